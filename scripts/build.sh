@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree. Usage: scripts/build.sh release|test [target...]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}
+shift || true
+case "$kind" in
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELO_SANITIZE=OFF -DKELO_BUILD_TESTS=OFF) ;;
+  test) flags=(-DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE=ON -DKELO_BUILD_TESTS=ON) ;;
+  bench) flags=(-DCMAKE_BUILD_TYPE=Release -DKELO_SANITIZE=OFF -DKELO_BUILD_TESTS=ON -DKELO_BUILD_BENCH=ON) ;;
+  *) echo "usage: $0 release|test|bench [target...]" >&2; exit 2 ;;
+esac
+dir="$top/build/$kind"
+cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+jobs=$(nproc)
+cmake --build "$dir" -j "$jobs" ${1:+--target "$@"}
