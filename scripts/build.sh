@@ -12,5 +12,5 @@ case "$kind" in
 esac
 dir="$top/build/$kind"
 cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-jobs=$(nproc)
+jobs=${KELO_JOBS:-$(nproc)}
 cmake --build "$dir" -j "$jobs" ${1:+--target "$@"}
