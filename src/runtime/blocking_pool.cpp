@@ -26,7 +26,7 @@ void BlockingPool::enqueue(Job job) {
         jobs_.push_back(std::move(job));
         if (jobs_.size() <= idle_) {
             wake_.notify_one();
-        } else if (alive_ < max_threads_) {
+        } else if (alive_ < max_threads_ && !stopping_) {  // while stopping, the live threads drain the queue
             // Threads that have ended are joined here, outside the lock.
             for (auto it = workers_.begin(); it != workers_.end();) {
                 auto next = std::next(it);

@@ -2,7 +2,7 @@
 // the room is full the oldest message is overwritten, and a receiver that had not read it is
 // told on its next receive how many messages it lost, then goes on from the oldest one kept.
 // Every receiver sees every message sent after it was made. Receivers read what is left after
-// the last sender has gone, then see the channel closed.
+// the last sender has gone, then see the channel closed. A moved-from end must not be used.
 #pragma once
 
 #include <chrono>

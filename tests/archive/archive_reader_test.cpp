@@ -106,6 +106,18 @@ TEST(ArchiveReader, ListsEntriesInArchiveOrderWithRawNames) {
     EXPECT_EQ(raw->value_or(""), "raw");
 }
 
+TEST(ArchiveReader, RefusesANameFlaggedUtf8ThatIsNot) {
+    const std::string zip = ZipBuilder()
+                                .file("good.txt", "g")
+                                .add(ZipEntry{"bad\xff.txt", "b", ZipEntryKind::file, ZipMethod::stored, {}, true, false})
+                                .bytes();
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_TRUE(reader) << reader.error();
+    auto entries = reader->entries();
+    ASSERT_FALSE(entries);
+    EXPECT_THAT(entries.error(), HasSubstr("entry name"));
+}
+
 TEST(ArchiveReader, FindsOnlyTheExactName) {
     const std::string zip = ZipBuilder().directory("config/").file("config/Options.txt", "x").bytes();
     auto reader = ArchiveReader::open_memory(zip);
