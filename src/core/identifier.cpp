@@ -1,8 +1,8 @@
-#include "launch/identifier.h"
+#include "core/identifier.h"
 
 #include "base/safe_path.h"
 
-namespace kelo::launch {
+namespace kelo::core {
 
 Result<void> validate_identifier(std::string_view id) {
     bool refused = id.empty() || id == "." || id.find("..") != std::string_view::npos ||
@@ -11,4 +11,4 @@ Result<void> validate_identifier(std::string_view id) {
     return success();
 }
 
-}  // namespace kelo::launch
+}  // namespace kelo::core

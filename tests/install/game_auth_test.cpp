@@ -1,25 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "launch/game_auth.h"
-#include "launch/identifier.h"
+#include "install/game_auth.h"
 
-namespace kelo::launch {
+namespace kelo::install {
 namespace {
-
-TEST(ValidateIdentifier, RefusesWhatCouldLeaveItsFolder) {
-    const std::pair<std::string_view, bool> cases[] = {
-        {"1.20.1", true}, {"my pack", true}, {"fabric-loader-1.21.1-0.16.10", true}, {".a", true},
-        {"", false}, {".", false}, {"..", false}, {"a..b", false}, {"a/b", false}, {"a\\b", false},
-        {"a\tb", false}, {"x\xc2\x85", false}, {"\x7f", false},
-    };
-    for (auto [id, ok] : cases) {
-        auto result = validate_identifier(id);
-        EXPECT_EQ(result.ok(), ok) << id;
-        if (!ok) {
-            EXPECT_EQ(result.error(), "Invalid identifier");
-        }
-    }
-}
 
 TEST(OfflineAuth, IsAStableVersion3UuidOfTheNameAlone) {
     // MD5 of the name with the version 3 and variant bits set.
@@ -41,4 +25,4 @@ TEST(OfflineAuth, IsAStableVersion3UuidOfTheNameAlone) {
 }
 
 }  // namespace
-}  // namespace kelo::launch
+}  // namespace kelo::install

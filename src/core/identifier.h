@@ -6,10 +6,10 @@
 
 #include "base/result.h"
 
-namespace kelo::launch {
+namespace kelo::core {
 
 // Refuses with "Invalid identifier" a text that is empty, is ".", holds "..", "/", "\" or a
 // control character. "." is refused because `instances/.` is the instances folder itself.
 Result<void> validate_identifier(std::string_view id);
 
-}  // namespace kelo::launch
+}  // namespace kelo::core

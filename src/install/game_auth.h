@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelo::launch {
+namespace kelo::install {
 
 struct GameAuth {
     std::string access_token;
@@ -19,4 +19,4 @@ struct GameAuth {
 // The identity of an offline player: a name-based UUID of the name alone, 32 hex digits.
 GameAuth offline_auth(std::string_view name);
 
-}  // namespace kelo::launch
+}  // namespace kelo::install
