@@ -1,8 +1,12 @@
 #include "platform/memory_info.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/unique_fd.h"
 
 namespace kelo::platform {
 namespace {
@@ -23,13 +27,20 @@ std::optional<std::uint64_t> total_physical_memory() {
 }
 
 std::optional<std::uint64_t> resident_memory() {
-    // statm holds sizes in pages: total program size, then the resident set.
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t total = 0;
-    std::uint64_t resident = 0;
+    UniqueFd statm(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
+    if (!statm) return std::nullopt;
+    char text[256];
+    ssize_t length = 0;
+    while ((length = ::read(statm.get(), text, sizeof text - 1)) < 0 && errno == EINTR) {
+    }
+    if (length <= 0) return std::nullopt;
+    text[length] = '\0';
+    // Sizes in pages: the whole program, then the resident set.
+    unsigned long long program = 0;
+    unsigned long long resident = 0;
     const auto size = page_size();
-    if (!(statm >> total >> resident) || !size) return std::nullopt;
-    return resident * *size;
+    if (std::sscanf(text, "%llu %llu", &program, &resident) != 2 || !size) return std::nullopt;
+    return static_cast<std::uint64_t>(resident) * *size;
 }
 
 }  // namespace kelo::platform

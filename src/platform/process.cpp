@@ -193,11 +193,15 @@ Result<int> Process::wait() {
     }
     // Wait without reaping, so that the pid stays ours until the lock is held.
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOWAIT) != 0) {
-        if (errno != EINTR) return fail(system_text(errno));
+    int waited = 0;
+    while ((waited = ::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOWAIT)) != 0 &&
+           errno == EINTR) {
     }
+    const int wait_error = errno;
     std::lock_guard lock(state_->mutex);
+    // Another thread may have reaped the child meanwhile.
     if (state_->exit_code) return *state_->exit_code;
+    if (waited != 0) return fail(system_text(wait_error));
     while (::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED) != 0) {
         if (errno != EINTR) return fail(system_text(errno));
     }
@@ -214,7 +218,7 @@ Result<void> Process::kill() {
 
 Result<Process> spawn(const Command& command) {
     KELO_TRY(check_command(command));
-    const std::vector<std::string> environment = child_environment(command);
+    std::vector<std::string> environment = child_environment(command);
     auto program = resolve_program(command, environment);
     if (!program) return fail(program.error());
 
@@ -244,15 +248,12 @@ Result<Process> spawn(const Command& command) {
     if (command.new_session) flags |= POSIX_SPAWN_SETSID;
     posix_spawnattr_setflags(&attributes.attributes, flags);
 
-    std::vector<char*> argv;
-    std::string argv0 = command.program.native();
-    argv.push_back(argv0.data());
-    std::vector<std::string> args = command.args;
-    for (auto& a : args) argv.push_back(a.data());
+    // posix_spawn takes char* const[] but does not write through them.
+    std::vector<char*> argv{const_cast<char*>(command.program.c_str())};
+    for (const auto& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> env_entries = environment;
     std::vector<char*> envp;
-    for (auto& e : env_entries) envp.push_back(e.data());
+    for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = -1;

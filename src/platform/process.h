@@ -53,7 +53,8 @@ struct Command {
 
 // A started child. Thread-safe: one thread may wait while another kills.
 // A child that has not been waited for when its Process is destroyed is killed (SIGKILL)
-// and reaped, so no zombie and no descriptor outlives the object.
+// and reaped, so no zombie and no descriptor outlives the object. A moved-from Process
+// may only be destroyed or assigned to.
 class Process {
 public:
     Process(Process&&) noexcept;

@@ -1,5 +1,8 @@
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -78,10 +81,13 @@ TEST(GioOpener, OpensAnAddressWithTheSchemesDefaultHandler) {
     PrivateDesktop desktop;
     const std::string answer = test::run_in_forked_child([&] {
         desktop.use_in_this_process();
-        return outcome(GioOpener().open_url("kelo-test:hello"));
+        const std::string opened = outcome(GioOpener().open_url("kelo-test:hello"));
+        const std::string received = desktop.wait_for_handler();
+        // The handler is not the opener's child, so it can never become the launcher's zombie.
+        const bool no_child = ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+        return opened + "|" + received + "|" + (no_child ? "no child" : "child left");
     });
-    ASSERT_EQ(answer, "ok");
-    EXPECT_EQ(desktop.wait_for_handler(), "kelo-test:hello");
+    EXPECT_EQ(answer, "ok|kelo-test:hello|no child");
 }
 
 TEST(GioOpener, OpensAFolderAsAFileAddress) {
