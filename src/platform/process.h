@@ -1,7 +1,7 @@
 // Child processes: started from an argument list (never through a shell), waited for and
 // killed. Every descriptor the launcher opens is close-on-exec, and a child starts with
-// only its standard streams 0, 1 and 2 open, its signal mask empty and every signal at its
-// default action.
+// only its standard streams 0, 1 and 2 open, its signal mask empty and every standard
+// signal at its default action (even one the launcher ignores, such as SIGPIPE).
 #pragma once
 
 #include <sys/types.h>

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/line_reader.h"
 #include "platform/process.h"
 #include "platform/run_command.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 namespace kelo::platform {
@@ -108,6 +110,34 @@ TEST(Spawn, ChildGetsOnlyItsStandardStreams) {
     process->take_stdin().reset();
     EXPECT_EQ(lines_of(process->take_stdout()), (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(*process->wait(), 0);
+}
+
+std::string status_line(const std::string& status, const std::string& key) {
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(key)) return line;
+    return key + " missing";
+}
+
+TEST(Spawn, ChildStartsWithNoSignalBlockedOrIgnored) {
+    // Changes the signal state, so it runs in a child of the test.
+    const std::string answer = test::run_in_forked_child([] {
+        ::signal(SIGPIPE, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        auto output = run_and_capture(program("/bin/cat", {"/proc/self/status"}));
+        if (!output) return output.error();
+        // Bits of signals 1 to 31; glibc's posix_spawn keeps its own two internal signals
+        // (32 and 33) ignored.
+        const auto standard = [&](const std::string& key) {
+            const std::string line = status_line(output->standard_output, key);
+            return std::to_string(std::stoull(line.substr(key.size()), nullptr, 16) & 0x7fffffffULL);
+        };
+        return "blocked " + standard("SigBlk:") + ", ignored " + standard("SigIgn:");
+    });
+    EXPECT_EQ(answer, "blocked 0, ignored 0");
 }
 
 TEST(Spawn, ReportsExitCodesAndDeathBySignalAsAShellWould) {
