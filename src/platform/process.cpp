@@ -55,7 +55,9 @@ Result<void> check_command(const Command& command) {
     for (const auto& a : command.args)
         if (has_nul(a)) return fail("argument contains a NUL byte");
     for (const auto& change : command.environment) {
-        if (change.name.empty() || change.name.find('=') != std::string::npos || has_nul(change.name))
+        const bool bad_name = change.name.empty() || has_nul(change.name) ||
+                              change.name.find('=') != std::string::npos;
+        if (bad_name)
             return fail("invalid environment variable name: " + change.name);
         if (change.value && has_nul(*change.value))
             return fail("environment variable " + change.name + " contains a NUL byte");
@@ -192,17 +194,17 @@ Result<int> Process::wait() {
         if (state_->exit_code) return *state_->exit_code;
     }
     // Wait without reaping, so that the pid stays ours until the lock is held.
+    const auto id = static_cast<id_t>(state_->pid);
     siginfo_t info{};
     int waited = 0;
-    while ((waited = ::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOWAIT)) != 0 &&
-           errno == EINTR) {
+    while ((waited = ::waitid(P_PID, id, &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
     }
     const int wait_error = errno;
     std::lock_guard lock(state_->mutex);
     // Another thread may have reaped the child meanwhile.
     if (state_->exit_code) return *state_->exit_code;
     if (waited != 0) return fail(system_text(wait_error));
-    while (::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED) != 0) {
+    while (::waitid(P_PID, id, &info, WEXITED) != 0) {
         if (errno != EINTR) return fail(system_text(errno));
     }
     state_->exit_code = exit_code_of(info);

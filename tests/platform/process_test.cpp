@@ -133,7 +133,8 @@ TEST(Spawn, ChildStartsWithNoSignalBlockedOrIgnored) {
         // (32 and 33) ignored.
         const auto standard = [&](const std::string& key) {
             const std::string line = status_line(output->standard_output, key);
-            return std::to_string(std::stoull(line.substr(key.size()), nullptr, 16) & 0x7fffffffULL);
+            const auto bits = std::stoull(line.substr(key.size()), nullptr, 16);
+            return std::to_string(bits & 0x7fffffffULL);
         };
         return "blocked " + standard("SigBlk:") + ", ignored " + standard("SigIgn:");
     });

@@ -25,7 +25,8 @@ std::string run_in_forked_child(const std::function<std::string()>& body) {
         }
         std::size_t written = 0;
         while (written < text.size()) {
-            const ssize_t n = ::write(pipe->write.get(), text.data() + written, text.size() - written);
+            const ssize_t n =
+                ::write(pipe->write.get(), text.data() + written, text.size() - written);
             if (n <= 0) _exit(1);
             written += static_cast<std::size_t>(n);
         }

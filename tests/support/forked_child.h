@@ -1,4 +1,4 @@
-// Runs a piece of a test in a forked child process, for work that changes process-wide
+// Runs some of a test in a forked child process, for work that changes process-wide
 // state (user id, environment) the rest of the test run must not see.
 #pragma once
 
