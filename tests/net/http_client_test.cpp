@@ -157,6 +157,30 @@ TEST(HttpClient, SendsMultipartForms) {
     }
 }
 
+TEST(HttpClient, StreamsTheBodyIntoASink) {
+    FixtureServer server;
+    const std::string big(300000, 'z');
+    server.route("/big", Reply::text(big, 203));
+    server.route("/old", Reply::redirect("/big"));
+    HttpClient client = make_client();
+
+    for (std::string path : {"/big", "/old"}) {
+        std::string received;
+        auto answer = client.send({.url = server.url(path)}, [&](std::string_view piece) {
+            received += piece;
+            return true;
+        });
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(answer->status, 203);
+        EXPECT_TRUE(answer->body.empty());
+        EXPECT_EQ(received, big) << path;
+    }
+
+    auto stopped = client.send({.url = server.url("/big")}, [](std::string_view) { return false; });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error_kind(), HttpErrorKind::body);
+}
+
 TEST(HttpClient, FollowsRedirectsOnlyWhenAsked) {
     FixtureServer server;
     server.route("/old", Reply::redirect("/new", 301));

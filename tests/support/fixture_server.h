@@ -52,7 +52,7 @@ struct Reply {
     int status = 200;
     std::string body{};
     std::string content_type = "application/octet-stream";
-    std::vector<HttpField> headers{};
+    std::vector<HttpField> headers{};  // a Content-Type here replaces content_type
     bool chunked = false;  // Transfer-Encoding: chunked instead of Content-Length
     std::optional<Stall> stall_before_headers{};
     // After this many body bytes the body pauses for `stall_in_body`.
