@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "support/fixture_server.h"
@@ -325,6 +326,24 @@ TEST(HttpClient, VerifiesTlsAgainstTheTrustedCertificate) {
     EXPECT_EQ(untrusted.error_kind(), HttpErrorKind::request);
 }
 
+TEST(HttpClient, ReusesIdleConnectionsUpToThePoolSize) {
+    FixtureServer server;
+    server.route("/", Reply::text("ok"));
+    struct Case {
+        std::size_t pool;
+        bool reused;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        HttpClient client = make_client({.max_idle_per_host = c.pool});
+        std::size_t before = server.request_count();
+        ASSERT_TRUE(client.get(server.url("/")));
+        ASSERT_TRUE(client.get(server.url("/")));
+        auto log = server.requests();
+        ASSERT_EQ(log.size(), before + 2);
+        EXPECT_EQ(log[before].client_port == log[before + 1].client_port, c.reused) << c.pool;
+    }
+}
+
 TEST(HttpClient, ServesManyThreadsThroughOneClient) {
     FixtureServer server;
     server.route_prefix("/item/", [](const RecordedRequest& r) { return Reply::text(r.path); });
@@ -344,7 +363,11 @@ TEST(HttpClient, ServesManyThreadsThroughOneClient) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(good.load(), kThreads * kRequestsEach);
-    EXPECT_EQ(server.request_count(), std::size_t{kThreads * kRequestsEach});
+    auto log = server.requests();
+    EXPECT_EQ(log.size(), std::size_t{kThreads * kRequestsEach});
+    std::set<int> connections;
+    for (const auto& request : log) connections.insert(request.client_port);
+    EXPECT_LT(connections.size(), log.size());  // pooled connections were reused
 }
 
 }  // namespace

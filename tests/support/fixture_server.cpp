@@ -55,6 +55,7 @@ RecordedRequest record(const httplib::Request& req) {
     out.body = req.body;
     for (const auto& [name, file] : req.files)
         out.form_parts.push_back({file.name, file.filename, file.content_type, file.content});
+    out.client_port = req.remote_port;
     return out;
 }
 

@@ -35,12 +35,13 @@ struct RecordedRequest {
     std::vector<HttpField> headers{};
     std::string body{};    // empty for multipart bodies, whose parts are in form_parts
     std::vector<ReceivedFormPart> form_parts{};
+    int client_port = 0;  // the peer's port: equal ports mean a reused connection
 
     // First value of the header (name compared without case), or nullopt.
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// A pause inside an answer: a fixed time, or until release_stalls() (or the server's end).
+// A pause inside an answer: a fixed time, or until release_stalls() or the server's end.
 struct Stall {
     std::optional<std::chrono::milliseconds> duration{};
 };
@@ -96,7 +97,7 @@ public:
     void route_prefix(std::string prefix, Handler handler);
     // Paths without a route answer 404 "not found".
 
-    // Ends every current and later "until released" stall.
+    // Ends every current and later stall, timed ones included.
     void release_stalls();
 
     std::vector<RecordedRequest> requests() const;
