@@ -13,8 +13,8 @@
 
 namespace kelo::net {
 
-// Takes the body of the final answer piece by piece; false stops the transfer (a body error).
-using BodySink = std::function<bool(std::string_view piece)>;
+// Takes the body of the final answer in chunks; false stops the transfer (a body error).
+using BodySink = std::function<bool(std::string_view chunk)>;
 
 class HttpClient {
 public:

@@ -167,8 +167,8 @@ TEST(HttpClient, StreamsTheBodyIntoASink) {
 
     for (std::string path : {"/big", "/old"}) {
         std::string received;
-        auto answer = client.send({.url = server.url(path)}, [&](std::string_view piece) {
-            received += piece;
+        auto answer = client.send({.url = server.url(path)}, [&](std::string_view chunk) {
+            received += chunk;
             return true;
         });
         ASSERT_TRUE(answer) << answer.error();
