@@ -88,6 +88,8 @@ public:
     // An enumeration value: a string, or an object with one member whose value is null.
     // `pick` receives the name and fails on an unknown one.
     virtual bool read_variant(FunctionRef<bool(JsonInput&, const std::string& name)> pick) = 0;
+    // After the top value of a text: only white space may follow ("trailing characters").
+    virtual bool finish() = 0;
 
     // Records a failure placed at the current read position.
     bool fail(std::string message);
@@ -111,10 +113,8 @@ private:
     bool unplaced_ = false;
 };
 
-// A reader over JSON text (one value, white space around it, nothing after it).
+// A reader over JSON text (one value, white space around it, nothing after it; call finish()).
 std::unique_ptr<JsonInput> json_text_input(std::string_view text);
-// Checks that only white space is left after the value.
-bool finish_json_text(JsonInput& input);
 // A reader over a parsed value (serde_json::from_value semantics).
 std::unique_ptr<JsonInput> json_value_input(const Json& value);
 
@@ -244,7 +244,7 @@ template <class T>
 Result<T> read_json(std::string_view text) {
     auto input = json_text_input(text);
     T value{};
-    if (!JsonRead<T>::read(*input, value) || !finish_json_text(*input)) return fail(input->error());
+    if (!JsonRead<T>::read(*input, value) || !input->finish()) return fail(input->error());
     return value;
 }
 

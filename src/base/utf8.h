@@ -20,8 +20,8 @@ std::string_view first_code_points(std::string_view text, std::size_t count);
 // Appends the UTF-8 form of a code point (a surrogate or anything above U+10FFFF gives U+FFFD).
 void append_utf8(std::string& out, char32_t code_point);
 
-// Decodes the code point at `offset` of valid UTF-8 text and moves `offset` past it;
-// an invalid byte is returned as U+FFFD and skipped alone.
+// Decodes the code point at `offset` and moves `offset` past it; a maximal invalid
+// subpart is returned as U+FFFD and skipped as a whole.
 char32_t next_code_point(std::string_view text, std::size_t& offset);
 
 }  // namespace kelo
