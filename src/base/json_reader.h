@@ -1,6 +1,11 @@
 // Strict JSON reading with serde_json's failure texts. Read from text, a failure ends with
 // " at line L column C" (C counts the bytes of the line read so far); read from an already
-// parsed value, the same texts come without a position. Strings must be UTF-8.
+// parsed value, the same texts come without a position.
+//
+// Text may be raw bytes: a kept string (a value or a key) that is not UTF-8 fails with
+// "invalid unicode code point" after its closing quote, while a skipped value is not checked,
+// as serde_json::from_slice does; valid UTF-8 text reads exactly as with from_str. A
+// byte-order mark is not skipped ("expected value at line 1 column 1").
 //
 //   auto cape = kelo::read_json<MinecraftCape>(body);        // text, with positions
 //   auto state = kelo::read_json_value<LauncherState>(arg);  // parsed value, no position
@@ -129,15 +134,13 @@ bool read_integer(JsonInput& in, std::int64_t min, std::uint64_t max, std::strin
                   std::int64_t& out_signed, std::uint64_t& out_unsigned);
 bool read_float(JsonInput& in, std::string_view name, double& out);
 
-template <class T> constexpr std::string_view integer_name();
-template <> constexpr std::string_view integer_name<std::int8_t>() { return "i8"; }
-template <> constexpr std::string_view integer_name<std::int16_t>() { return "i16"; }
-template <> constexpr std::string_view integer_name<std::int32_t>() { return "i32"; }
-template <> constexpr std::string_view integer_name<std::int64_t>() { return "i64"; }
-template <> constexpr std::string_view integer_name<std::uint8_t>() { return "u8"; }
-template <> constexpr std::string_view integer_name<std::uint16_t>() { return "u16"; }
-template <> constexpr std::string_view integer_name<std::uint32_t>() { return "u32"; }
-template <> constexpr std::string_view integer_name<std::uint64_t>() { return "u64"; }
+// serde's name of an integer type: "i32", "u64", ...
+template <class T>
+constexpr std::string_view integer_name() {
+    constexpr std::string_view signed_names[] = {"i8", "i16", "", "i32", "", "", "", "i64"};
+    constexpr std::string_view unsigned_names[] = {"u8", "u16", "", "u32", "", "", "", "u64"};
+    return std::is_signed_v<T> ? signed_names[sizeof(T) - 1] : unsigned_names[sizeof(T) - 1];
+}
 
 template <class T>
 concept JsonInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> &&

@@ -149,6 +149,10 @@ TEST(ReadJsonRecord, ReportsTheFirstProblemWhereSerdeJsonDoes) {
         {"{\"name\":\"a\",\"count\":1", "EOF while parsing an object at line 1 column 21", "-"},
         {"{\n  \"name\": \"a\",\n  \"count\": \"abc\"\n}",
          "invalid type: string \"abc\", expected i32 at line 3 column 16", ""},
+        {"{\"\xff\":1}", "invalid unicode code point at line 1 column 4", "-"},
+        {"{\"name\":\"\xc3\"}", "invalid unicode code point at line 1 column 11", "-"},
+        {"{\"other\":{\"\xff\":\"\xfe\\udc00\"},\"name\":\"a\"}", "", "-"},
+        {"{\n}", "missing field `name` at line 2 column 1", ""},
         {"{\"name\":\"\\n\\\"\\u0001\\u00a0é\\u0301\"}", "", ""},
     };
     for (const auto& c : cases) {
