@@ -35,6 +35,7 @@ struct RecordedRequest {
     std::vector<HttpField> headers;
     std::string body;    // empty for multipart bodies, whose parts are in form_parts
     std::vector<ReceivedFormPart> form_parts;
+    int remote_port = 0;  // the client's side of the connection
 
     // First value of the header (name compared without case), or nullopt.
     std::optional<std::string> header(std::string_view name) const;
