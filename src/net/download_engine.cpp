@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "net/curl_global.h"
 #include "net/download_phase_state.h"
 #include "net/download_transfer.h"
 
@@ -18,11 +19,6 @@ struct CurlMultiCleanup {
 };
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiCleanup>;
 
-void init_curl_once() {
-    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (code != CURLE_OK) throw std::runtime_error("curl_global_init failed");
-}
-
 // One attempt in flight, with the phase and job it belongs to.
 struct Attempt {
     std::shared_ptr<PhaseState> phase;
@@ -34,11 +30,12 @@ struct Attempt {
 }  // namespace
 
 struct EngineCore {
-    explicit EngineCore(DownloadSettings s) : settings(s) {
-        init_curl_once();
+    EngineCore(ClientSettings s, std::size_t most) : settings(std::move(s)), max_in_flight(most) {
+        ensure_curl_global_init();
         multi.reset(curl_multi_init());
         if (!multi) throw std::runtime_error("curl_multi_init failed");
-        curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, settings.idle_connections);
+        curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS,
+                          static_cast<long>(settings.max_idle_per_host));
     }
 
     void wake() { curl_multi_wakeup(multi.get()); }
@@ -61,7 +58,8 @@ struct EngineCore {
 
     void run();
 
-    const DownloadSettings settings;
+    const ClientSettings settings;
+    const std::size_t max_in_flight;
     CurlMulti multi;
 
     std::mutex mutex;
@@ -108,7 +106,7 @@ void EngineCore::start_attempt(const std::shared_ptr<PhaseState>& phase, std::si
 
 void EngineCore::start_waiting_jobs() {
     for (const auto& phase : active_) {
-        while (phase->in_flight < settings.max_in_flight && phase->next_job < phase->jobs.size()) {
+        while (phase->in_flight < max_in_flight && phase->next_job < phase->jobs.size()) {
             const std::size_t index = phase->next_job++;
             ++phase->in_flight;
             start_attempt(phase, index, phase->jobs[index].retries);
@@ -190,8 +188,8 @@ void EngineCore::run() {
 
 }  // namespace detail
 
-DownloadEngine::DownloadEngine(DownloadSettings settings)
-    : core_(std::make_shared<detail::EngineCore>(settings)),
+DownloadEngine::DownloadEngine(ClientSettings settings, std::size_t max_in_flight)
+    : core_(std::make_shared<detail::EngineCore>(std::move(settings), max_in_flight)),
       thread_([core = core_] { core->run(); }) {}
 
 DownloadEngine::~DownloadEngine() {
@@ -217,6 +215,6 @@ Result<void> DownloadEngine::download(DownloadJob job) const {
     return start(std::move(jobs)).wait();
 }
 
-const DownloadSettings& DownloadEngine::settings() const { return core_->settings; }
+const ClientSettings& DownloadEngine::settings() const { return core_->settings; }
 
 }  // namespace kelo::net

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/client_settings.h"
 #include "net/download_job.h"
 #include "net/download_phase.h"
 
@@ -19,7 +20,8 @@ struct EngineCore;
 
 class DownloadEngine {
 public:
-    explicit DownloadEngine(DownloadSettings settings = {});
+    // Every transfer carries the client's settings; a phase runs at most `max_in_flight` at once.
+    explicit DownloadEngine(ClientSettings settings = {}, std::size_t max_in_flight = 50);
     // Ends the phases still running (their unfinished jobs fail) and stops the thread.
     ~DownloadEngine();
     DownloadEngine(const DownloadEngine&) = delete;
@@ -31,7 +33,7 @@ public:
     // Starts one job and waits for it.
     Result<void> download(DownloadJob job) const;
 
-    const DownloadSettings& settings() const;
+    const ClientSettings& settings() const;
 
 private:
     std::shared_ptr<detail::EngineCore> core_;

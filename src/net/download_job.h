@@ -1,7 +1,6 @@
-// One file of a download phase, and the settings every transfer of an engine uses.
+// One file of a download phase.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -16,16 +15,6 @@ struct DownloadJob {
     std::filesystem::path path;  // the target; its folder must exist
     std::string sha1;            // checked only when 40 characters long, case not folded
     unsigned retries = 0;        // further complete attempts after a hash mismatch
-};
-
-struct DownloadSettings {
-    std::size_t max_in_flight = 50;  // per phase
-    long idle_connections = 50;      // kept in the pool for reuse
-    std::chrono::seconds idle_lifetime{90};
-    std::chrono::milliseconds connect_timeout{30'000};
-    long low_speed_limit = 1024;  // bytes per second; slower for low_speed_time aborts
-    std::chrono::seconds low_speed_time{60};
-    bool tcp_no_delay = true;
 };
 
 // Runs on the engine's thread once a job's file is in place, in the order the jobs end;

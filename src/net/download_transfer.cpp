@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "net/curl_options.h"
+
 namespace kelo::net {
 namespace {
 
@@ -20,26 +22,20 @@ std::string download_url(std::string_view url) {
     return out;
 }
 
-DownloadTransfer::DownloadTransfer(const DownloadJob& job, const DownloadSettings& settings)
+DownloadTransfer::DownloadTransfer(const DownloadJob& job, const ClientSettings& settings)
     : url_(download_url(job.url)), sha1_(job.sha1), writer_(job.path), handle_(curl_easy_init()) {
     if (!handle_) throw std::runtime_error("curl_easy_init failed");
     CURL* h = handle_.get();
-    curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, settings.tcp_no_delay ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(settings.idle_lifetime.count()));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, settings.low_speed_limit);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.low_speed_time.count()));
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer_);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadTransfer::on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_PRIVATE, this);
+    auto applied = apply_client_settings(h, settings);
+    if (!applied) throw std::runtime_error(applied.error());
+    CurlOptionSetter set(h);
+    set(CURLOPT_URL, url_.c_str());
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_ERRORBUFFER, error_buffer_);
+    set(CURLOPT_WRITEFUNCTION, &DownloadTransfer::on_body);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    auto ready = set.result();
+    if (!ready) throw std::runtime_error(ready.error());
 }
 
 std::size_t DownloadTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {

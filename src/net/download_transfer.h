@@ -4,26 +4,23 @@
 
 #include <curl/curl.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/result.h"
+#include "net/client_settings.h"
+#include "net/curl_handles.h"
 #include "net/download_file_writer.h"
 #include "net/download_job.h"
 
 namespace kelo::net {
 
-struct CurlEasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
-
 class DownloadTransfer {
 public:
     enum class Outcome { stored, hash_mismatch };
 
-    DownloadTransfer(const DownloadJob& job, const DownloadSettings& settings);
+    // Throws when the handle cannot be made or set up.
+    DownloadTransfer(const DownloadJob& job, const ClientSettings& settings);
     DownloadTransfer(const DownloadTransfer&) = delete;
     DownloadTransfer& operator=(const DownloadTransfer&) = delete;
 

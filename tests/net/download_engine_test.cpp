@@ -156,9 +156,7 @@ TEST(DownloadEngine, ReusesConnectionsAcrossTheJobsOfAPhase) {
     for (int i = 0; i < 40; ++i)
         jobs.push_back({server.url("/r/" + std::to_string(i)), dir / std::to_string(i), "", 0});
 
-    DownloadSettings settings;
-    settings.max_in_flight = 2;
-    DownloadEngine engine(settings);
+    DownloadEngine engine({}, 2);
     ASSERT_TRUE(engine.start(jobs).wait().ok());
 
     std::set<int> connections;

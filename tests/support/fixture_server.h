@@ -16,25 +16,25 @@
 namespace kelo::test {
 
 struct HttpField {
-    std::string name;
-    std::string value;
+    std::string name{};
+    std::string value{};
 };
 
 // One part of a multipart/form-data request body.
 struct ReceivedFormPart {
-    std::string name;
-    std::string filename;
-    std::string content_type;
-    std::string content;
+    std::string name{};
+    std::string filename{};
+    std::string content_type{};
+    std::string content{};
 };
 
 struct RecordedRequest {
-    std::string method;
-    std::string target;  // as sent: path and query, still percent-encoded
-    std::string path;    // decoded path, without the query
-    std::vector<HttpField> headers;
-    std::string body;    // empty for multipart bodies, whose parts are in form_parts
-    std::vector<ReceivedFormPart> form_parts;
+    std::string method{};
+    std::string target{};  // as sent: path and query, still percent-encoded
+    std::string path{};    // decoded path, without the query
+    std::vector<HttpField> headers{};
+    std::string body{};    // empty for multipart bodies, whose parts are in form_parts
+    std::vector<ReceivedFormPart> form_parts{};
     int remote_port = 0;  // the client's side of the connection
 
     // First value of the header (name compared without case), or nullopt.
@@ -43,7 +43,7 @@ struct RecordedRequest {
 
 // A pause inside an answer: a fixed time, or until release_stalls() (or the server's end).
 struct Stall {
-    std::optional<std::chrono::milliseconds> duration;
+    std::optional<std::chrono::milliseconds> duration{};
 };
 
 inline Stall stall_for(std::chrono::milliseconds duration) { return Stall{duration}; }
@@ -51,16 +51,16 @@ inline Stall stall_until_released() { return Stall{}; }
 
 struct Reply {
     int status = 200;
-    std::string body;
+    std::string body{};
     std::string content_type = "application/octet-stream";
-    std::vector<HttpField> headers;
+    std::vector<HttpField> headers{};
     bool chunked = false;  // Transfer-Encoding: chunked instead of Content-Length
-    std::optional<Stall> stall_before_headers;
+    std::optional<Stall> stall_before_headers{};
     // After this many body bytes the body pauses for `stall_in_body`.
-    std::optional<std::size_t> stall_after_bytes;
-    Stall stall_in_body;
+    std::optional<std::size_t> stall_after_bytes{};
+    Stall stall_in_body{};
     // After this many body bytes the connection is closed (the announced length stays).
-    std::optional<std::size_t> drop_after_bytes;
+    std::optional<std::size_t> drop_after_bytes{};
 
     static Reply text(std::string body, int status = 200);
     static Reply json(std::string body, int status = 200);
@@ -109,7 +109,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_{};
 };
 
 }  // namespace kelo::test
