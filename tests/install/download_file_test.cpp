@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -122,6 +127,42 @@ TEST(DownloadFile, FollowsARedirect) {
 
     ASSERT_TRUE(download_file(shared.get(), server.url("/moved"), dir / "f", sha1_hex("moved body"), 3).ok());
     EXPECT_EQ(test::read_file(dir / "f"), "moved body");
+}
+
+// A bound socket that does not listen: connecting to it is refused.
+class ClosedPort {
+public:
+    ClosedPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot bind a loopback socket");
+        port_ = ntohs(address.sin_port);
+    }
+    ~ClosedPort() { ::close(fd_); }
+    std::string url(std::string_view path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+TEST(DownloadFile, FailsWhenNoAnswerComes) {
+    ClosedPort closed;
+    TempDir dir;
+    SharedHttpClient shared;
+
+    auto result = download_file(shared.get(), closed.url("/f"), dir / "f", sha1_hex("x"), 3);
+
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().starts_with("Request to " + closed.url("/f") + " failed: "))
+        << result.error();
+    EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
 TEST(DownloadFile, FailsIntoAMissingFolderAfterTheRequest) {

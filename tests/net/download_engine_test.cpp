@@ -241,6 +241,25 @@ TEST(DownloadEngine, EndingTheEngineEndsItsRunningPhases) {
     EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
+TEST(DownloadEngine, TrustsOnlyTheClientsCertificates) {
+    FixtureServer server(test::FixtureOptions{.tls = true});
+    server.route("/secure", Reply::text("secret"));
+    TempDir dir;
+    ClientSettings trusting;
+    trusting.ca_file = server.ca_file();
+
+    DownloadEngine trusted(trusting);
+    ASSERT_TRUE(trusted.download({server.url("/secure"), dir / "a", sha1_hex("secret"), 0}).ok());
+    EXPECT_EQ(test::read_file(dir / "a"), "secret");
+
+    DownloadEngine system_store;
+    auto refused = system_store.download({server.url("/secure"), dir / "b", "", 0});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().starts_with("Request to " + server.url("/secure") + " failed: "))
+        << refused.error();
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"a"});
+}
+
 TEST(DownloadEngine, AnEmptyPhaseSucceedsAtOnce) {
     DownloadEngine engine;
     auto phase = engine.start({});
