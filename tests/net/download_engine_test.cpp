@@ -241,6 +241,24 @@ TEST(DownloadEngine, EndingTheEngineEndsItsRunningPhases) {
     EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
+TEST(DownloadEngine, JobsForTheSamePathNeverMixTheirBodies) {
+    FixtureServer server;
+    TempDir dir;
+    const std::string a(200 * 1024, 'a');
+    const std::string b(300 * 1024, 'b');
+    server.route("/a", Reply::text(a));
+    server.route("/b", Reply::text(b));
+    std::vector<DownloadJob> jobs;
+    for (int i = 0; i < 10; ++i) jobs.push_back({server.url(i % 2 ? "/a" : "/b"), dir / "same", "", 0});
+
+    DownloadEngine engine;
+    ASSERT_TRUE(engine.start(jobs).wait().ok());
+
+    const std::string stored = test::read_file(dir / "same");
+    EXPECT_TRUE(stored == a || stored == b);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"same"});
+}
+
 TEST(DownloadEngine, TrustsOnlyTheClientsCertificates) {
     FixtureServer server(test::FixtureOptions{.tls = true});
     server.route("/secure", Reply::text("secret"));
