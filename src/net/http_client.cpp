@@ -120,6 +120,7 @@ struct Transfer {
     bool final_headers = false;  // the headers of the answer that carries the body are complete
     std::vector<HttpHeader> headers;
     std::string body;
+    const BodySink* sink = nullptr;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -146,8 +147,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (transfer.final_headers) transfer.body.append(data, size * count);
-    return size * count;
+    std::size_t length = size * count;
+    if (!transfer.final_headers) return length;
+    if (!transfer.sink) {
+        transfer.body.append(data, length);
+        return length;
+    }
+    return (*transfer.sink)(std::string_view(data, length)) ? length : 0;
 }
 
 struct RequestParts {
@@ -236,7 +242,9 @@ HttpResult HttpClient::get(std::string url) const {
     return send(request);
 }
 
-HttpResult HttpClient::send(const HttpRequest& request) const {
+HttpResult HttpClient::send(const HttpRequest& request) const { return send(request, nullptr); }
+
+HttpResult HttpClient::send(const HttpRequest& request, const BodySink& sink) const {
     std::string origin = origin_of(request.url);
     CurlEasy easy = state_->checkout(origin);
     if (!easy) return HttpError{HttpErrorKind::request, "curl_easy_init failed"};
@@ -244,6 +252,7 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
     Transfer transfer;
     transfer.easy = easy.get();
     transfer.follow_redirects = state_->settings.follow_redirects;
+    if (sink) transfer.sink = &sink;
     RequestParts parts;
     std::array<char, CURL_ERROR_SIZE> message{};
 

@@ -2,8 +2,10 @@
 // session caches), and any number of threads may send through it at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "net/client_settings.h"
@@ -11,12 +13,17 @@
 
 namespace kelo::net {
 
+// Takes the body of the final answer in chunks; false stops the transfer (a body error).
+using BodySink = std::function<bool(std::string_view chunk)>;
+
 class HttpClient {
 public:
     // Fails with libcurl's text when its handles cannot be made.
     static Result<HttpClient> create(ClientSettings settings = {});
 
     HttpResult send(const HttpRequest& request) const;
+    // The answer's body goes to `sink` instead of into the response.
+    HttpResult send(const HttpRequest& request, const BodySink& sink) const;
     HttpResult get(std::string url) const;
 
     const ClientSettings& settings() const;

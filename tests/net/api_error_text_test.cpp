@@ -5,9 +5,9 @@
 namespace kelo::net {
 namespace {
 
-std::string repeat(std::string_view piece, std::size_t times) {
+std::string repeat(std::string_view unit, std::size_t times) {
     std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
     return out;
 }
 

@@ -160,7 +160,7 @@ TEST(DownloadEngine, ReusesConnectionsAcrossTheJobsOfAPhase) {
     ASSERT_TRUE(engine.start(jobs).wait().ok());
 
     std::set<int> connections;
-    for (const auto& request : server.requests()) connections.insert(request.remote_port);
+    for (const auto& request : server.requests()) connections.insert(request.client_port);
     EXPECT_LE(connections.size(), 2u);
 }
 

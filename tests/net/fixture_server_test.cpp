@@ -20,18 +20,22 @@ TEST(FixtureServer, ServesRoutesAndLogsRequests) {
     auto file = client.Get("/files/a/b");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->body, "/files/a/b");
+    auto encoded = client.Get("/files/a%20b");
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(encoded->body, "/files/a b");
     auto missing = client.Get("/nothing");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
 
     auto log = server.requests();
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].method, "POST");
     EXPECT_EQ(log[0].path, "/hello");
     EXPECT_EQ(log[0].target, "/hello?x=%20");
     EXPECT_EQ(log[0].body, "payload");
     EXPECT_EQ(log[0].header("x-test"), "1");
     EXPECT_EQ(server.request_count("/files/a/b"), 1u);
+    EXPECT_EQ(log[2].target, "/files/a%20b");
 }
 
 TEST(FixtureServer, ChunkedAndDroppedBodies) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "support/fixture_server.h"
@@ -157,6 +158,30 @@ TEST(HttpClient, SendsMultipartForms) {
     }
 }
 
+TEST(HttpClient, StreamsTheBodyIntoASink) {
+    FixtureServer server;
+    const std::string big(300000, 'z');
+    server.route("/big", Reply::text(big, 203));
+    server.route("/old", Reply::redirect("/big"));
+    HttpClient client = make_client();
+
+    for (std::string path : {"/big", "/old"}) {
+        std::string received;
+        auto answer = client.send({.url = server.url(path)}, [&](std::string_view chunk) {
+            received += chunk;
+            return true;
+        });
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(answer->status, 203);
+        EXPECT_TRUE(answer->body.empty());
+        EXPECT_EQ(received, big) << path;
+    }
+
+    auto stopped = client.send({.url = server.url("/big")}, [](std::string_view) { return false; });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error_kind(), HttpErrorKind::body);
+}
+
 TEST(HttpClient, FollowsRedirectsOnlyWhenAsked) {
     FixtureServer server;
     server.route("/old", Reply::redirect("/new", 301));
@@ -301,6 +326,24 @@ TEST(HttpClient, VerifiesTlsAgainstTheTrustedCertificate) {
     EXPECT_EQ(untrusted.error_kind(), HttpErrorKind::request);
 }
 
+TEST(HttpClient, ReusesIdleConnectionsUpToThePoolSize) {
+    FixtureServer server;
+    server.route("/", Reply::text("ok"));
+    struct Case {
+        std::size_t pool;
+        bool reused;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        HttpClient client = make_client({.max_idle_per_host = c.pool});
+        std::size_t before = server.request_count();
+        ASSERT_TRUE(client.get(server.url("/")));
+        ASSERT_TRUE(client.get(server.url("/")));
+        auto log = server.requests();
+        ASSERT_EQ(log.size(), before + 2);
+        EXPECT_EQ(log[before].client_port == log[before + 1].client_port, c.reused) << c.pool;
+    }
+}
+
 TEST(HttpClient, ServesManyThreadsThroughOneClient) {
     FixtureServer server;
     server.route_prefix("/item/", [](const RecordedRequest& r) { return Reply::text(r.path); });
@@ -320,7 +363,11 @@ TEST(HttpClient, ServesManyThreadsThroughOneClient) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(good.load(), kThreads * kRequestsEach);
-    EXPECT_EQ(server.request_count(), std::size_t{kThreads * kRequestsEach});
+    auto log = server.requests();
+    EXPECT_EQ(log.size(), std::size_t{kThreads * kRequestsEach});
+    std::set<int> connections;
+    for (const auto& request : log) connections.insert(request.client_port);
+    EXPECT_LT(connections.size(), log.size());  // pooled connections were reused
 }
 
 }  // namespace

@@ -77,9 +77,9 @@ RecordedRequest record(const httplib::Request& req) {
     out.path = req.path;
     for (const auto& [name, value] : req.headers) out.headers.push_back({name, value});
     out.body = req.body;
-    out.remote_port = req.remote_port;
     for (const auto& [name, file] : req.files)
         out.form_parts.push_back({file.name, file.filename, file.content_type, file.content});
+    out.client_port = req.remote_port;
     return out;
 }
 
@@ -182,21 +182,25 @@ struct FixtureServer::Impl {
         if (reply->stall_before_headers) wait(*reply->stall_before_headers);
 
         res.status = reply->status;
-        for (const auto& field : reply->headers) res.set_header(field.name, field.value);
+        std::string content_type = reply->content_type;
+        for (const auto& field : reply->headers) {
+            if (equal_ignoring_case(field.name, "Content-Type")) content_type = field.value;
+            else res.set_header(field.name, field.value);
+        }
         bool plain = !reply->chunked && !reply->stall_after_bytes && !reply->drop_after_bytes;
         if (plain) {
-            res.set_content(reply->body, reply->content_type);
+            res.set_content(reply->body, content_type);
             return;
         }
         auto stalled = std::make_shared<bool>(false);
         if (reply->chunked) {
             res.set_chunked_content_provider(
-                reply->content_type, [this, reply, stalled](std::size_t offset, httplib::DataSink& sink) {
+                content_type, [this, reply, stalled](std::size_t offset, httplib::DataSink& sink) {
                     return feed(reply, *stalled, offset, sink);
                 });
         } else {
             res.set_content_provider(
-                reply->body.size(), reply->content_type,
+                reply->body.size(), content_type,
                 [this, reply, stalled](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                     return feed(reply, *stalled, offset, sink);
                 });

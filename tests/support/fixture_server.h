@@ -35,13 +35,13 @@ struct RecordedRequest {
     std::vector<HttpField> headers{};
     std::string body{};    // empty for multipart bodies, whose parts are in form_parts
     std::vector<ReceivedFormPart> form_parts{};
-    int remote_port = 0;  // the client's side of the connection
+    int client_port = 0;  // the peer's port: equal ports mean a reused connection
 
     // First value of the header (name compared without case), or nullopt.
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// A pause inside an answer: a fixed time, or until release_stalls() (or the server's end).
+// A pause inside an answer: a fixed time, or until release_stalls() or the server's end.
 struct Stall {
     std::optional<std::chrono::milliseconds> duration{};
 };
@@ -53,7 +53,7 @@ struct Reply {
     int status = 200;
     std::string body{};
     std::string content_type = "application/octet-stream";
-    std::vector<HttpField> headers{};
+    std::vector<HttpField> headers{};  // a Content-Type here replaces content_type
     bool chunked = false;  // Transfer-Encoding: chunked instead of Content-Length
     std::optional<Stall> stall_before_headers{};
     // After this many body bytes the body pauses for `stall_in_body`.
@@ -97,7 +97,7 @@ public:
     void route_prefix(std::string prefix, Handler handler);
     // Paths without a route answer 404 "not found".
 
-    // Ends every current and later "until released" stall.
+    // Ends every current and later stall, timed ones included.
     void release_stalls();
 
     std::vector<RecordedRequest> requests() const;
