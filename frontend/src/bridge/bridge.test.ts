@@ -116,34 +116,32 @@ describe("the shell transport", () => {
   it("posts calls to the ipc scheme and fans events out", async () => {
     const posted: Array<{ url: string; body: unknown }> = [];
     const fetchImpl = (async (url: string, init: RequestInit) => {
-      const body = JSON.parse(String(init.body));
-      posted.push({ url, body });
-      const value = url.endsWith("listen") ? 7 : null;
-      return new Response(JSON.stringify({ ok: true, value }));
+      posted.push({ url, body: JSON.parse(String(init.body)) });
+      return new Response(url.endsWith("listen") ? "7" : "null");
     }) as typeof fetch;
     const target = {} as Window;
     const transport = createShellTransport(target, fetchImpl);
     const seen: unknown[] = [];
     const stop = await transport.subscribe("launch-progress", (p) => seen.push(p));
-    target.__KELO_IPC__!.emit("launch-progress", '{"status":"launching"}');
-    target.__KELO_IPC__!.emit("kelo-auth-error", '"other"');
+    target.__KELO_IPC__!.event("launch-progress", { status: "launching" });
+    target.__KELO_IPC__!.event("kelo-auth-error", "other");
     await stop();
-    target.__KELO_IPC__!.emit("launch-progress", '{"status":"success"}');
+    target.__KELO_IPC__!.event("launch-progress", { status: "success" });
     expect(seen).toEqual([{ status: "launching" }]);
     expect(posted).toEqual([
-      {
-        url: "kelo-ipc://localhost/plugin%3Aevent%7Clisten",
-        body: { event: "launch-progress", target: { kind: "Any" } },
-      },
-      { url: "kelo-ipc://localhost/plugin%3Aevent%7Cunlisten", body: { event: "launch-progress", eventId: 7 } },
+      { url: "ipc://localhost/plugin%3Aevent%7Clisten", body: { event: "launch-progress", target: { kind: "Any" } } },
+      { url: "ipc://localhost/plugin%3Aevent%7Cunlisten", body: { event: "launch-progress", eventId: 7 } },
     ]);
   });
 
   it.each([
-    { answer: { ok: false, error: "Игра уже запускается или запущена" }, error: "Игра уже запускается или запущена" },
-    { answer: { ok: true, value: [1, 2] }, value: [1, 2] },
-  ])("answers $answer", async ({ answer, error, value }) => {
-    const fetchImpl = (async () => new Response(JSON.stringify(answer))) as unknown as typeof fetch;
+    { status: 400, body: "Игра уже запускается или запущена", error: "Игра уже запускается или запущена" },
+    { status: 403, body: "", error: "IPC launch_game: HTTP 403" },
+    { status: 200, body: "[1,2]", value: [1, 2] },
+    { status: 200, body: "", value: null },
+    { status: 200, body: "{oops", error: "IPC launch_game: unreadable answer" },
+  ])("answers status $status with $body", async ({ status, body, error, value }) => {
+    const fetchImpl = (async () => new Response(body, { status })) as unknown as typeof fetch;
     connectTransport(createShellTransport({} as Window, fetchImpl));
     const call = invoke("launch_game", { profileId: "p", versionId: "v" });
     if (error) await expect(call).rejects.toBe(error);
