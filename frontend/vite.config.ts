@@ -3,6 +3,8 @@ import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 import preact from "@preact/preset-vite";
 import tailwindcss from "@tailwindcss/vite";
+// @ts-expect-error plain script without types
+import { renderArt } from "./scripts/render-art.mjs";
 
 // Licence texts of the fonts and flags that the bundle carries.
 const licences: Record<string, string> = {
@@ -23,9 +25,19 @@ function shipLicences(): Plugin {
   };
 }
 
+// The own artwork is rasterised before anything imports it.
+function rasteriseArt(): Plugin {
+  return {
+    name: "kelo-rasterise-art",
+    buildStart() {
+      renderArt();
+    },
+  };
+}
+
 export default defineConfig({
   base: "./",
-  plugins: [preact(), tailwindcss(), shipLicences()],
+  plugins: [rasteriseArt(), preact(), tailwindcss(), shipLicences()],
   define: {
     __KELO_API_BASE_URL__: JSON.stringify(process.env.KELO_API_BASE_URL ?? "https://api.kelolauncher.com"),
   },

@@ -31,26 +31,38 @@ function run(tool, args) {
     execFileSync(tool, args, { stdio: ["ignore", "ignore", "pipe"] });
   } catch (error) {
     const detail = error.code === "ENOENT" ? `${tool} is not installed (run scripts/install-deps.sh)` : String(error.stderr || error.message);
-    console.error(`render-art: ${detail}`);
-    process.exit(1);
+    throw new Error(`render-art: ${detail}`);
   }
 }
 
-const scriptTime = statSync(fileURLToPath(import.meta.url)).mtimeMs;
-mkdirSync(target, { recursive: true });
-const scratch = mkdtempSync(join(tmpdir(), "kelo-art-"));
-let rendered = 0;
-try {
-  for (const [name, format, width, height] of artwork) {
-    const svg = join(source, `${name}.svg`);
-    const out = join(target, `${name}.${format}`);
-    if (existsSync(out) && statSync(out).mtimeMs > Math.max(statSync(svg).mtimeMs, scriptTime)) continue;
-    const png = format === "png" ? out : join(scratch, `${name}.png`);
-    run("rsvg-convert", ["-w", String(width), "-h", String(height), "-f", "png", "-o", png, svg]);
-    if (format === "webp") run("cwebp", ["-quiet", "-q", "88", "-alpha_q", "100", png, "-o", out]);
-    rendered += 1;
+// Returns how many images it rendered.
+export function renderArt() {
+  const scriptTime = statSync(fileURLToPath(import.meta.url)).mtimeMs;
+  mkdirSync(target, { recursive: true });
+  const scratch = mkdtempSync(join(tmpdir(), "kelo-art-"));
+  let rendered = 0;
+  try {
+    for (const [name, format, width, height] of artwork) {
+      const svg = join(source, `${name}.svg`);
+      const out = join(target, `${name}.${format}`);
+      if (existsSync(out) && statSync(out).mtimeMs > Math.max(statSync(svg).mtimeMs, scriptTime)) continue;
+      const png = format === "png" ? out : join(scratch, `${name}.png`);
+      run("rsvg-convert", ["-w", String(width), "-h", String(height), "-f", "png", "-o", png, svg]);
+      if (format === "webp") run("cwebp", ["-quiet", "-q", "88", "-alpha_q", "100", png, "-o", out]);
+      rendered += 1;
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
   }
-} finally {
-  rmSync(scratch, { recursive: true, force: true });
+  return rendered;
 }
-if (rendered > 0) console.log(`render-art: ${rendered} image(s) rendered`);
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  try {
+    const rendered = renderArt();
+    if (rendered > 0) console.log(`render-art: ${rendered} image(s) rendered`);
+  } catch (error) {
+    console.error(error.message);
+    process.exit(1);
+  }
+}

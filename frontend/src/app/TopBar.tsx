@@ -31,7 +31,7 @@ function BarButton(props: {
     ? "bg-primary border-primary hover:bg-accent text-white"
     : pressed
       ? "border-primary bg-primary/20 text-white"
-      : "kelo-panel text-kelo-text hover:border-primary/70";
+      : "kelo-glass hover:border-primary/70";
   return (
     <button
       type="button"
@@ -54,13 +54,13 @@ export function TopBar({ view, accountOpen, onToggleView, onOpenAccount }: TopBa
   return (
     <>
       <div
-        class="kelo-panel pointer-events-none fixed top-2 left-4 z-50 flex h-[50px] items-center gap-3 rounded-xl px-3"
+        class="kelo-glass pointer-events-none fixed top-2 left-4 z-50 flex h-[50px] items-center gap-3 rounded-xl px-3"
         data-snow-ignore
       >
         <img src={art.logo} alt="" width={36} height={36} class="h-9 w-9" />
-        <span class="font-heading text-lg font-bold tracking-wide text-kelo-text">Kelo</span>
+        <span class="font-heading text-lg font-bold tracking-wide">Kelo</span>
         <span class="h-6 w-[3px] rounded bg-primary" />
-        <span class="font-heading text-sm font-semibold tracking-[0.2em] text-kelo-text-muted uppercase">Launcher</span>
+        <span class="font-heading text-sm font-semibold tracking-[0.2em] text-white/60 uppercase">Launcher</span>
       </div>
       <nav class="fixed top-2 right-4 z-50 flex items-center gap-2" data-snow-ignore>
         {viewButtons.map((b) => (
