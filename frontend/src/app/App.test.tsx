@@ -51,7 +51,12 @@ function backEnd(state: LauncherState) {
     .answer("refresh_profile_skin", null)
     .answer("update_launcher_state", null)
     .answer("plugin:webview|set_webview_zoom", null)
-    .answer("plugin:window|set_decorations", null);
+    .answer("plugin:window|set_decorations", null)
+    .answer("plugin:window|minimize", null)
+    .answer("plugin:window|toggle_maximize", null)
+    .answer("plugin:window|close", null)
+    .answer("plugin:window|start_dragging", null)
+    .answer("plugin:window|internal_toggle_maximize", null);
   connectTransport(fake);
   return fake;
 }
@@ -211,4 +216,41 @@ describe("App", () => {
     expect(container.querySelector("[role=alert]")!.textContent).toContain("No se pudo guardar: disco lleno");
     expect(root.dataset.theme).toBe("dark");
   });
+
+  it.each([
+    { press: () => button("minimize").click(), command: "plugin:window|minimize" },
+    { press: () => button("maximize").click(), command: "plugin:window|toggle_maximize" },
+    { press: () => button("close").click(), command: "plugin:window|close" },
+    { press: () => drag(1), command: "plugin:window|start_dragging" },
+    { press: () => drag(2), command: "plugin:window|internal_toggle_maximize" },
+  ])("sends $command", async ({ press, command }) => {
+    stubMedia(true);
+    backEnd(launcherState());
+    await mount();
+    const before = fake.calls.length;
+    await act(() => press());
+    await settle();
+    expect(fake.calls.slice(before)).toEqual([{ command, args: {} }]);
+  });
+
+  it("probes again when the browser goes online and marks the service down when it goes offline", async () => {
+    stubMedia(true);
+    let probes = 0;
+    vi.stubGlobal("fetch", async () => (probes++, new Response("{}", { status: 200 })));
+    backEnd(launcherState());
+    await mount();
+    expect(probes).toBe(1);
+    await act(() => window.dispatchEvent(new Event("offline")));
+    expect(useApiStatusStore.getState()).toMatchObject({ available: false, checked: true });
+    expect(probes).toBe(1);
+    await act(() => window.dispatchEvent(new Event("online")));
+    await settle();
+    expect(probes).toBe(2);
+    expect(useApiStatusStore.getState().available).toBe(true);
+  });
 });
+
+function drag(clicks: number) {
+  const strip = container.querySelector("[data-kelo-drag-region]")!;
+  strip.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: clicks }));
+}
