@@ -1,4 +1,4 @@
-// Rasterises the interface's own SVG artwork (art/) into src/generated/art/ with
+// Rasterises the interface's own SVG artwork (art/) into generated/art/ with
 // rsvg-convert and cwebp, at the sizes the interface shows them. Skips what is current.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
@@ -8,7 +8,7 @@ import { fileURLToPath } from "node:url";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const source = join(root, "art");
-const target = join(root, "src", "generated", "art");
+const target = join(root, "generated", "art");
 
 // name, output format, width, height
 const artwork = [

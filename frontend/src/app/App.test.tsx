@@ -240,10 +240,10 @@ describe("App", () => {
     backEnd(launcherState());
     await mount();
     expect(probes).toBe(1);
-    await act(() => window.dispatchEvent(new Event("offline")));
+    await act(() => void window.dispatchEvent(new Event("offline")));
     expect(useApiStatusStore.getState()).toMatchObject({ available: false, checked: true });
     expect(probes).toBe(1);
-    await act(() => window.dispatchEvent(new Event("online")));
+    await act(() => void window.dispatchEvent(new Event("online")));
     await settle();
     expect(probes).toBe(2);
     expect(useApiStatusStore.getState().available).toBe(true);

@@ -16,12 +16,21 @@ export function ViewHost({ view, reduced, reentry, render }: ViewHostProps) {
   const [shown, setShown] = useState(view);
   const box = useRef<HTMLDivElement>(null);
   const first = useRef(true);
+  const leaving = useRef(false);
 
   useEffect(() => {
-    if (view === shown) return;
+    if (view === shown) {
+      // Back to the shown view before it had left: bring it in again.
+      if (leaving.current) void playEntry(box.current, reduced);
+      leaving.current = false;
+      return;
+    }
     let cancelled = false;
+    leaving.current = true;
     void playExit(box.current, reduced).then(() => {
-      if (!cancelled) setShown(view);
+      if (cancelled) return;
+      leaving.current = false;
+      setShown(view);
     });
     return () => {
       cancelled = true;
