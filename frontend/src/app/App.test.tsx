@@ -181,7 +181,7 @@ describe("App", () => {
     stubMedia(true);
     backEnd(launcherState(settings));
     await mount();
-    expect(fake.calls.find((c) => c.command === "plugin:window|set_decorations")?.args).toEqual({ decorations: frame });
+    expect(fake.calls.find((c) => c.command === "plugin:window|set_decorations")?.args).toEqual({ value: frame });
     expect([...root.classList].filter((c) => c !== "dark").sort()).toEqual(classes);
   });
 

@@ -117,16 +117,17 @@ describe("the shell transport", () => {
     const posted: Array<{ url: string; body: unknown }> = [];
     const fetchImpl = (async (url: string, init: RequestInit) => {
       posted.push({ url, body: JSON.parse(String(init.body)) });
-      return new Response(url.endsWith("listen") ? "7" : "null");
+      return new Response(JSON.stringify({ ok: true, value: url.endsWith("listen") ? 7 : null }));
     }) as typeof fetch;
     const target = {} as Window;
     const transport = createShellTransport(target, fetchImpl);
     const seen: unknown[] = [];
     const stop = await transport.subscribe("launch-progress", (p) => seen.push(p));
-    target.__KELO_IPC__!.event("launch-progress", { status: "launching" });
-    target.__KELO_IPC__!.event("kelo-auth-error", "other");
+    target.__KELO_IPC__!.emit("launch-progress", '{"status":"launching"}');
+    target.__KELO_IPC__!.emit("launch-progress", "{unreadable");
+    target.__KELO_IPC__!.emit("kelo-auth-error", '"other"');
     await stop();
-    target.__KELO_IPC__!.event("launch-progress", { status: "success" });
+    target.__KELO_IPC__!.emit("launch-progress", '{"status":"success"}');
     expect(seen).toEqual([{ status: "launching" }]);
     expect(posted).toEqual([
       { url: "ipc://localhost/plugin%3Aevent%7Clisten", body: { event: "launch-progress", target: { kind: "Any" } } },
@@ -135,13 +136,13 @@ describe("the shell transport", () => {
   });
 
   it.each([
-    { status: 400, body: "Игра уже запускается или запущена", error: "Игра уже запускается или запущена" },
-    { status: 403, body: "", error: "IPC launch_game: HTTP 403" },
-    { status: 200, body: "[1,2]", value: [1, 2] },
-    { status: 200, body: "", value: null },
-    { status: 200, body: "{oops", error: "IPC launch_game: unreadable answer" },
-  ])("answers status $status with $body", async ({ status, body, error, value }) => {
-    const fetchImpl = (async () => new Response(body, { status })) as unknown as typeof fetch;
+    { status: 200, answer: { ok: false, error: "Игра уже запускается или запущена" }, error: "Игра уже запускается или запущена" },
+    { status: 403, answer: { ok: false, error: "plugin:shell|execute not allowed" }, error: "plugin:shell|execute not allowed" },
+    { status: 200, answer: { ok: true, value: [1, 2] }, value: [1, 2] },
+    { status: 200, answer: { ok: true }, value: null },
+    { status: 500, answer: "broken", error: "IPC launch_game: unreadable answer (HTTP 500)" },
+  ])("answers $answer", async ({ status, answer, error, value }) => {
+    const fetchImpl = (async () => new Response(JSON.stringify(answer), { status })) as unknown as typeof fetch;
     connectTransport(createShellTransport({} as Window, fetchImpl));
     const call = invoke("launch_game", { profileId: "p", versionId: "v" });
     if (error) await expect(call).rejects.toBe(error);

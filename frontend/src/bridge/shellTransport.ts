@@ -1,13 +1,12 @@
-// The native shell's transport: calls are POSTs to `ipc://localhost/<command>`, answered with
-// the JSON result (status 200) or the message text (any other status); events arrive through
-// `window.__KELO_IPC__.event(name, payload)`, which the shell calls with its arguments passed
-// as data. See README.md beside this file.
-import { errorText, type EventHandler, type Transport, type Unsubscribe } from "./transport";
+// The native shell's transport: calls are POSTs to `ipc://localhost/<command>`, events arrive
+// through `window.__KELO_IPC__.emit(event, payloadJson)`, which the shell calls with its
+// arguments passed as data. See README.md beside this file.
+import { errorText, readCallAnswer, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 export const SHELL_IPC_ORIGIN = "ipc://localhost";
 
 interface ShellEventSink {
-  event(name: string, payload: unknown): void;
+  emit(event: string, payloadJson: string): void;
 }
 
 declare global {
@@ -18,23 +17,21 @@ declare global {
 
 type Fetch = typeof fetch;
 
-async function readShellAnswer(command: string, response: Response): Promise<unknown> {
-  const text = await response.text();
-  if (!response.ok) throw text || `IPC ${command}: HTTP ${response.status}`;
-  if (text === "") return null;
-  try {
-    return JSON.parse(text);
-  } catch {
-    throw `IPC ${command}: unreadable answer`;
-  }
-}
-
 export function createShellTransport(target: Window = window, fetchImpl: Fetch = fetch.bind(globalThis)): Transport {
   const handlers = new Map<string, Set<EventHandler>>();
 
   target.__KELO_IPC__ = {
-    event(name, payload) {
-      for (const handler of [...(handlers.get(name) ?? [])]) handler(payload);
+    emit(event, payloadJson) {
+      const set = handlers.get(event);
+      if (!set) return;
+      let payload: unknown;
+      try {
+        payload = JSON.parse(payloadJson);
+      } catch {
+        console.error(`[Kelo IPC] Unreadable payload of "${event}"`);
+        return;
+      }
+      for (const handler of [...set]) handler(payload);
     },
   };
 
@@ -49,7 +46,7 @@ export function createShellTransport(target: Window = window, fetchImpl: Fetch =
     } catch (error) {
       throw `IPC ${command}: ${errorText(error)}`;
     }
-    return readShellAnswer(command, response);
+    return readCallAnswer(command, response);
   }
 
   async function subscribe(event: string, handler: EventHandler): Promise<Unsubscribe> {

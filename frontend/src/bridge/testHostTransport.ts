@@ -1,25 +1,6 @@
 // The loopback test host's transport: `POST /ipc/<command>` with the JSON arguments, and
 // server-sent events from `GET /events` (`event:` the name, `data:` the JSON payload).
-import { errorText, type EventHandler, type Transport, type Unsubscribe } from "./transport";
-
-// The answer to a call.
-export type CallAnswer = { ok: true; value: unknown } | { ok: false; error: string };
-
-// Reads a call answer out of an HTTP response; anything else becomes a rejection text.
-async function readCallAnswer(command: string, response: Response): Promise<unknown> {
-  let answer: unknown;
-  try {
-    answer = await response.json();
-  } catch {
-    throw `IPC ${command}: unreadable answer (HTTP ${response.status})`;
-  }
-  if (answer && typeof answer === "object" && "ok" in answer) {
-    const a = answer as CallAnswer;
-    if (a.ok === true) return a.value ?? null;
-    if (a.ok === false) throw typeof a.error === "string" ? a.error : errorText(a.error);
-  }
-  throw `IPC ${command}: unreadable answer (HTTP ${response.status})`;
-}
+import { errorText, readCallAnswer, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 type Fetch = typeof fetch;
 type EventSourceFactory = (url: string) => EventSource;

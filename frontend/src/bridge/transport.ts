@@ -11,6 +11,9 @@ export interface Transport {
   subscribe(event: string, handler: EventHandler): Promise<Unsubscribe>;
 }
 
+// The answer shape of a call, the same on both back ends.
+export type CallAnswer = { ok: true; value: unknown } | { ok: false; error: string };
+
 export function errorText(error: unknown): string {
   if (typeof error === "string") return error;
   if (error instanceof Error) return error.message;
@@ -19,4 +22,20 @@ export function errorText(error: unknown): string {
   } catch {
     return String(error);
   }
+}
+
+// Reads a call answer out of an HTTP response; anything else becomes a rejection text.
+export async function readCallAnswer(command: string, response: Response): Promise<unknown> {
+  let answer: unknown;
+  try {
+    answer = await response.json();
+  } catch {
+    throw `IPC ${command}: unreadable answer (HTTP ${response.status})`;
+  }
+  if (answer && typeof answer === "object" && "ok" in answer) {
+    const a = answer as CallAnswer;
+    if (a.ok === true) return a.value ?? null;
+    if (a.ok === false) throw typeof a.error === "string" ? a.error : errorText(a.error);
+  }
+  throw `IPC ${command}: unreadable answer (HTTP ${response.status})`;
 }

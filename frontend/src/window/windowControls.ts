@@ -9,7 +9,7 @@ export const toggleMaximizeFromDrag = () => invokeOrDefault("plugin:window|inter
 
 export async function setDecorations(value: boolean): Promise<void> {
   try {
-    await invoke("plugin:window|set_decorations", { decorations: value });
+    await invoke("plugin:window|set_decorations", { value });
   } catch {
     // The window keeps its frame as it is.
   }
