@@ -14,10 +14,11 @@ export function useWindowSize(): { width: number; height: number } {
 }
 
 export function useSystemPrefersDark(): boolean {
-  const query = mediaQuery("(prefers-color-scheme: dark)");
-  const [dark, setDark] = useState(query?.matches ?? true);
+  const [dark, setDark] = useState(() => mediaQuery("(prefers-color-scheme: dark)")?.matches ?? true);
   useEffect(() => {
+    const query = mediaQuery("(prefers-color-scheme: dark)");
     if (!query) return;
+    setDark(query.matches);
     const onChange = (event: MediaQueryListEvent) => setDark(event.matches);
     query.addEventListener("change", onChange);
     return () => query.removeEventListener("change", onChange);

@@ -1,6 +1,6 @@
 // A small observable record: read it anywhere, and a component that reads a part of it is
 // redrawn when that part changes.
-import { useEffect, useReducer, useRef } from "preact/hooks";
+import { useLayoutEffect, useReducer, useRef } from "preact/hooks";
 
 type Listener<S> = (state: S, previous: S) => void;
 type SetState<S> = (patch: Partial<S> | ((state: S) => Partial<S>)) => void;
@@ -38,16 +38,17 @@ export function createStore<S extends object>(build: (set: SetState<S>, get: () 
     const [, redraw] = useReducer((n: number) => n + 1, 0);
     const selected = select(state);
     const last = useRef(selected);
+    const latest = useRef(select);
     last.current = selected;
-    useEffect(
-      () =>
-        subscribe((next) => {
-          if (!Object.is(select(next), last.current)) redraw(0);
-        }),
-      // The selector is read afresh on every draw through `last`.
-      // eslint-disable-next-line react-hooks/exhaustive-deps
-      [],
-    );
+    latest.current = select;
+    useLayoutEffect(() => {
+      const stop = subscribe((next) => {
+        if (!Object.is(latest.current(next), last.current)) redraw(0);
+      });
+      // A change between the draw and the subscription.
+      if (!Object.is(latest.current(state), last.current)) redraw(0);
+      return stop;
+    }, []);
     return selected;
   }
 
