@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/os_error.h"
+
 namespace kelo::core {
 namespace {
 
@@ -25,15 +27,15 @@ Result<void> copy_tree(const fs::path& source, const fs::path& target, TreeCopy&
     std::error_code error;
     if (!fs::exists(target, error)) {
         fs::create_directories(target, error);
-        if (error) return fail(error.message());
+        if (error) return fail(os_error_text(error));
     }
     fs::directory_iterator it(source, error);
-    if (error) return fail(error.message());
+    if (error) return fail(os_error_text(error));
     for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error) return fail(error.message());
+        if (error) return fail(os_error_text(error));
         const fs::directory_entry& entry = *it;
         const auto status = entry.symlink_status(error);
-        if (error) return fail(error.message());
+        if (error) return fail(os_error_text(error));
         const fs::path destination = target / entry.path().filename();
         if (fs::is_directory(status)) {
             KELO_TRY(copy_tree(entry.path(), destination, tally));
@@ -42,13 +44,13 @@ Result<void> copy_tree(const fs::path& source, const fs::path& target, TreeCopy&
         if (fs::exists(fs::symlink_status(destination, error))) continue;
         if (auto failure = place_entry(entry, destination)) {
             std::fprintf(stderr, "[MIGRATION] Failed to copy %s: %s\n", entry.path().c_str(),
-                         failure.message().c_str());
+                         os_error_text(failure).c_str());
             ++tally.failed;
             continue;
         }
         ++tally.placed;
     }
-    if (error) return fail(error.message());
+    if (error) return fail(os_error_text(error));
     return success();
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/os_error.h"
 #include "core/copy_dir_recursive.h"
 
 namespace kelo::core {
@@ -74,7 +75,7 @@ bool migrate_config_file(const fs::path& candidate, const fs::path& data, std::s
     std::error_code error;
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
     if (error) {
-        std::fprintf(stderr, "[MIGRATION] Failed to copy %s: %s\n", source.c_str(), error.message().c_str());
+        std::fprintf(stderr, "[MIGRATION] Failed to copy %s: %s\n", source.c_str(), os_error_text(error).c_str());
         return false;
     }
     std::printf("[MIGRATION] Migrated config file: %.*s\n", static_cast<int>(name.size()), name.data());

@@ -1,7 +1,8 @@
 #include "instances/options_txt.h"
 
 #include "instances/read_whole_file.h"
-#include "instances/write_via_tmp.h"
+#include "base/atomic_file.h"
+#include "base/os_error.h"
 
 namespace kelo::instances {
 namespace {
@@ -11,7 +12,7 @@ constexpr std::string_view kForcedLines[] = {"lang:es_ec", "guiScale:2", "soundC
 Result<std::string> read_existing(const std::filesystem::path& path) {
     std::error_code error;
     const bool present = std::filesystem::exists(path, error);
-    if (error) return fail(error.message());
+    if (error) return fail(os_error_text(error));
     if (!present) return std::string();
     auto content = read_whole_file(path);
     if (!content) return fail("No se pudo leer options.txt: " + content.error());
@@ -52,11 +53,11 @@ std::string rewrite_options(std::string_view old_content) {
 Result<void> write_options_txt(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return fail(error.message());
+    if (error) return fail(os_error_text(error));
     const auto path = folder / "options.txt";
     auto old_content = read_existing(path);
     if (!old_content) return fail(old_content.error());
-    return write_via_tmp(path, folder / "options.txt.tmp", rewrite_options(*old_content));
+    return write_file_atomically(path, rewrite_options(*old_content));
 }
 
 }  // namespace kelo::instances

@@ -1,16 +1,17 @@
 #include "instances/read_whole_file.h"
 
+#include "base/os_error.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace kelo::instances {
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
+    if (fd < 0) return fail(os_error_text(errno));
     std::string content;
     char buffer[64 * 1024];
     for (;;) {
@@ -19,7 +20,7 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
         if (n < 0) {
             const int saved = errno;
             ::close(fd);
-            return fail(std::strerror(saved));
+            return fail(os_error_text(saved));
         }
         if (n == 0) break;
         content.append(buffer, static_cast<std::size_t>(n));

@@ -7,7 +7,8 @@
 #include "instances/gunzip.h"
 #include "instances/nbt.h"
 #include "instances/read_whole_file.h"
-#include "instances/write_via_tmp.h"
+#include "base/atomic_file.h"
+#include "base/os_error.h"
 
 namespace kelo::instances {
 namespace {
@@ -100,13 +101,13 @@ Result<std::string> encode_server_list(const ServerList& list) {
 Result<void> write_servers_dat(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return fail(error.message());
+    if (error) return fail(os_error_text(error));
 
     const auto path = folder / "servers.dat";
     ServerList list;
     const bool present = std::filesystem::exists(path, error);
     if (present || error) {
-        auto bytes = error ? Result<std::string>(fail(error.message())) : read_whole_file(path);
+        auto bytes = error ? Result<std::string>(fail(os_error_text(error))) : read_whole_file(path);
         auto decoded = bytes ? decode_server_list(as_bytes(*bytes)) : Result<ServerList>(fail(bytes.error()));
         if (!decoded) {
             std::fprintf(stderr, "[SERVERS] No se pudo leer servers.dat existente: %s\n", decoded.error().c_str());
@@ -126,7 +127,7 @@ Result<void> write_servers_dat(const std::filesystem::path& folder) {
 
     auto encoded = encode_server_list(list);
     if (!encoded) return fail(encoded.error());
-    return write_via_tmp(path, folder / "servers.dat.tmp", *encoded);
+    return write_file_atomically(path, *encoded);
 }
 
 }  // namespace kelo::instances

@@ -62,7 +62,7 @@ TEST(WriteOptionsTxt, LeavesAFileThatCannotBeReadAlone) {
     fs::create_directories(dir / "options.txt");
     auto result = write_options_txt(dir.path());
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "No se pudo leer options.txt: Is a directory");
+    EXPECT_EQ(result.error(), "No se pudo leer options.txt: Is a directory (os error 21)");
     EXPECT_TRUE(fs::is_directory(dir / "options.txt"));
 }
 
@@ -71,7 +71,7 @@ TEST(WriteOptionsTxt, ReportsAFolderThatCannotBeMade) {
     write_file(dir / "file", "x");
     auto result = write_options_txt(dir / "file" / "inst");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Not a directory");
+    EXPECT_EQ(result.error(), "Not a directory (os error 20)");
 }
 
 }  // namespace

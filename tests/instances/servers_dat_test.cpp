@@ -184,7 +184,7 @@ TEST(WriteServersDat, ReportsAFolderThatCannotBeMade) {
     write_file(dir / "file", "x");
     auto result = write_servers_dat(dir / "file" / "inst");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Not a directory");
+    EXPECT_EQ(result.error(), "Not a directory (os error 20)");
 }
 
 TEST(WriteServersDat, LeavesAFolderInItsPlaceAlone) {
