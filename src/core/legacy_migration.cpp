@@ -1,15 +1,14 @@
 #include "core/legacy_migration.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
 #include "base/os_error.h"
 #include "core/copy_dir_recursive.h"
+#include "platform/executable_path.h"
+#include "platform/user_folders.h"
 
 namespace kelo::core {
 namespace {
@@ -98,18 +97,14 @@ bool migrate_tree(const fs::path& source, const fs::path& target, std::uint64_t&
 
 }  // namespace
 
-LegacyBases legacy_bases_of_this_process() {
+LegacyBases legacy_bases_of_this_process(const platform::Environment& environment) {
     LegacyBases bases;
+    if (auto exe = platform::executable_path(); exe && exe->has_parent_path()) bases.exe_dir = exe->parent_path();
     std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (!error && exe.has_parent_path()) bases.exe_dir = exe.parent_path();
     const fs::path cwd = fs::current_path(error);
     if (!error) bases.cwd = cwd;
-    const char* home = std::getenv("HOME");
-    if (home && *home) bases.home = fs::path(home);
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config) bases.roaming = fs::path(config);
-    else if (bases.home) bases.roaming = *bases.home / ".config";
+    bases.roaming = platform::config_home(environment);
+    bases.home = platform::home_dir(environment);
     return bases;
 }
 

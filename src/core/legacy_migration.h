@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/environment.h"
+
 namespace kelo::core {
 
 // The base folders that locate legacy data; an unknown one is left out.
@@ -19,7 +21,7 @@ struct LegacyBases {
 
 // The running program's bases: its executable's folder, the working folder, the roaming
 // folder and $HOME.
-LegacyBases legacy_bases_of_this_process();
+LegacyBases legacy_bases_of_this_process(const platform::Environment& environment);
 
 struct FolderMove {
     std::filesystem::path from;
