@@ -14,7 +14,7 @@ struct BytesTooLarge {
 // stays in its array, so that reading the array afterwards names the first bad one.
 class ArgsScanner {
 public:
-    explicit ArgsScanner(const std::vector<Param>& params) : params_(params) {}
+    ArgsScanner(const std::vector<Param>& params, std::size_t max_bytes) : params_(params), max_bytes_(max_bytes) {}
 
     Json root;
     std::map<std::string, Bytes> bytes;
@@ -31,7 +31,7 @@ public:
     bool number_unsigned(Json::number_unsigned_t value) {
         if (!stack_.empty() && stack_.back().capture && value <= 255) {
             ++stack_.back().children;
-            if (++captured_[top_key_] > kMaxBytesArgument) throw BytesTooLarge{top_key_};
+            if (++captured_[top_key_] > max_bytes_) throw BytesTooLarge{top_key_};
             stack_.back().capture->push_back(static_cast<std::uint8_t>(value));
             return true;
         }
@@ -79,7 +79,7 @@ private:
         if (depth == 0) return nullptr;
         const ArgShape shape = shape_of(top_key_);
         if (depth == 1 && shape == ArgShape::bytes) return &bytes[top_key_];
-        if (shape != ArgShape::files || !stack_[1].node->is_array()) return nullptr;
+        if (shape != ArgShape::files || depth < 2 || !stack_[1].node->is_array()) return nullptr;
         if (depth == 2) {
             files[top_key_].resize(stack_[1].children + 1);
             return nullptr;
@@ -119,7 +119,7 @@ private:
         } else {
             node = place(std::move(container));
         }
-        stack_.push_back(Frame{node, capture});
+        stack_.push_back(Frame{node, capture, 0, {}});
         return true;
     }
 
@@ -129,6 +129,7 @@ private:
     }
 
     const std::vector<Param>& params_;
+    const std::size_t max_bytes_;
     std::vector<Frame> stack_;
     std::string top_key_;
     std::map<std::string, std::size_t> captured_;
@@ -172,7 +173,7 @@ Result<std::optional<FileList>> take_files(const Json& value, std::vector<Bytes>
 }  // namespace
 
 Result<CommandArgs> read_command_args(std::string_view command, const std::vector<Param>& params,
-                                      const CallBody& body) {
+                                      const CallBody& body, std::size_t max_bytes) {
     CommandArgs args;
     if (params.empty()) return args;
     if (body.raw) {
@@ -182,13 +183,13 @@ Result<CommandArgs> read_command_args(std::string_view command, const std::vecto
                                      " but the IPC call used a bytes payload"));
     }
 
-    ArgsScanner scanner(params);
+    ArgsScanner scanner(params, max_bytes);
     if (!body.text.empty()) {
         try {
             if (!Json::sax_parse(body.text, &scanner)) return fail(scanner.error);
         } catch (const BytesTooLarge& large) {
             return fail(invalid_args(large.key, command,
-                                     "the bytes are larger than the limit of " + std::to_string(kMaxBytesArgument) +
+                                     "the bytes are larger than the limit of " + std::to_string(max_bytes) +
                                          " bytes"));
         }
     }

@@ -30,7 +30,7 @@ struct NamedFile {
 };
 using FileList = std::vector<NamedFile>;
 
-// The largest bytes argument taken (one buffer, or the sum of a file list's buffers).
+// The largest bytes argument taken by default (one buffer, or the sum of a file list's buffers).
 inline constexpr std::size_t kMaxBytesArgument = std::size_t{1} << 30;
 
 enum class ArgShape { value, bytes, files };
@@ -99,6 +99,6 @@ struct CallBody {
 // Reads every parameter of `command` from the body, in parameter order; the first failure
 // is the call's rejection text, "invalid args `{key}` for command `{command}`: {cause}".
 Result<CommandArgs> read_command_args(std::string_view command, const std::vector<Param>& params,
-                                      const CallBody& body);
+                                      const CallBody& body, std::size_t max_bytes = kMaxBytesArgument);
 
 }  // namespace kelo::core
