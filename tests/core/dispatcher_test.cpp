@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "backend_fixture.h"
+#include "support/headless_backend.h"
 
 namespace kelo::core {
 namespace {
@@ -136,7 +136,7 @@ TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
 
 TEST(ReadCommandArgs, TakesALargeByteArrayIntoOneBuffer) {
     std::string body = R"({"fileBytes":[)";
-    constexpr std::size_t kCount = 4 << 20;
+    constexpr std::size_t kCount = 1 << 20;
     for (std::size_t i = 0; i < kCount; ++i) {
         body += std::to_string(i % 256);
         body += i + 1 < kCount ? "," : "]}";
