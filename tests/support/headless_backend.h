@@ -57,7 +57,7 @@ struct Backend {
     kelo::test::RecordingOpener opener;
     StartupClock startup{std::chrono::steady_clock::now()};
     AppState state{data, LauncherState{}};
-    AppHandle app{data, events, nullptr, opener, nullptr, startup,
+    AppHandle app{data, net::Endpoints(), events, nullptr, opener, nullptr, startup,
                   [] { return std::optional<std::uint64_t>(kEightGiB); }};
     CommandTable table;
     ThreadSpawner threads;  // last: its tasks end before what they use goes
