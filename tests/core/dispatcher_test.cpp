@@ -134,6 +134,15 @@ TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
     EXPECT_FALSE(read_command_args("create_instance", files, {R"({"files":[["a",[1,2,3]],["b",[4,5]]]})"}, 4));
 }
 
+TEST(ReadCommandArgs, SkipsMembersNoParameterReads) {
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    auto args = read_command_args("select_profile", {param<std::string>("id")},
+                                  {R"({"unused":)" + deep + R"(,"other":{"a":[1,[2,{"b":3}]]},"id":"p"})"});
+    ASSERT_TRUE(args) << args.error();
+    EXPECT_EQ(args->get<std::string>("id"), "p");
+}
+
 TEST(ReadCommandArgs, TakesALargeByteArrayIntoOneBuffer) {
     std::string body = R"({"fileBytes":[)";
     constexpr std::size_t kCount = 1 << 20;
