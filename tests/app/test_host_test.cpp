@@ -67,6 +67,8 @@ TEST(TestHost, AnswersCommandsAsTheInterfaceWouldReceiveThem) {
     EXPECT_EQ(ipc(h.port(), "select_profile", "{}")["error"],
               "invalid args `id` for command `select_profile`: command select_profile missing required key id");
     EXPECT_EQ(ipc(h.port(), "nope", "{}"), Json::parse(R"({"ok":false,"error":"Command nope not found"})"));
+    EXPECT_EQ(ipc(h.port(), "is%5Fgame%5Frunning", "{}"), Json::parse(R"({"ok":true,"value":false})"));
+    EXPECT_EQ(ipc(h.port(), "plugin%3Awindow%7Cminimize", "{}")["error"], "Command plugin:window|minimize not found");
     EXPECT_EQ(ipc(h.port(), "delete_instance", R"({"versionId":"pack"})")["ok"], true);
     EXPECT_FALSE(fs::exists(h.dir / "data" / "instances" / "pack"));
 }
