@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""The real launcher window under Xvfb, driven through WebKitWebDriver.
+
+Run inside xvfb-run and dbus-run-session. Checks that the window comes up with the page,
+that a command makes the round trip, that the bridge refuses a sandboxed frame and a
+refused shell command, that closing hides the window, that the tray's left click brings it
+back and that the tray's quit ends the program with exit code 0. Screenshots go to --out.
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+STEP_TIMEOUT = 60.0
+
+
+class Failure(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(what, check, timeout=STEP_TIMEOUT, interval=0.2):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = check()
+            if last:
+                return last
+        except (OSError, Failure, urllib.error.URLError) as error:
+            last = error
+        time.sleep(interval)
+    raise Failure(f"timed out waiting for {what} (last: {last!r})")
+
+
+class WebDriver:
+    def __init__(self, port):
+        self.base = f"http://127.0.0.1:{port}"
+        self.session = None
+
+    def request(self, method, path, body=None, timeout=STEP_TIMEOUT):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as error:
+            raise Failure(f"{method} {path}: {error.code} {error.read()[:400]!r}")
+
+    def start(self, binary, args):
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": args}}}}
+        self.session = self.request("POST", "/session", caps)["sessionId"]
+
+    def s(self, path):
+        return f"/session/{self.session}{path}"
+
+    def script(self, source, *args):
+        return self.request("POST", self.s("/execute/sync"), {"script": source, "args": list(args)})
+
+    def async_script(self, source, *args):
+        return self.request("POST", self.s("/execute/async"), {"script": source, "args": list(args)})
+
+    def title(self):
+        return self.request("GET", self.s("/title"))
+
+    def screenshot(self, path):
+        png = base64.b64decode(self.request("GET", self.s("/screenshot")))
+        with open(path, "wb") as out:
+            out.write(png)
+
+
+CALL = """
+const [command, args, done] = arguments;
+fetch('ipc://localhost/' + encodeURIComponent(command), {method: 'POST', body: JSON.stringify(args)})
+  .then(async (r) => done({status: r.status, text: await r.text()}))
+  .catch((e) => done({status: 0, text: String(e)}));
+"""
+
+SANDBOXED_FRAME_CALL = """
+const done = arguments[0];
+const frame = document.createElement('iframe');
+frame.setAttribute('sandbox', 'allow-scripts');
+frame.srcdoc = `<script>
+  fetch('ipc://localhost/plugin%3Aapp%7Cversion', {method: 'POST', body: '{}'})
+    .then(async (r) => parent.postMessage('answered ' + r.status + ' ' + await r.text(), '*'))
+    .catch((e) => parent.postMessage('failed ' + e, '*'));
+<\\/script>`;
+window.addEventListener('message', (m) => { frame.remove(); done(String(m.data)); }, {once: true});
+document.body.appendChild(frame);
+"""
+
+
+def gdbus(*args):
+    done = subprocess.run(["gdbus", "call", "--session", *args], capture_output=True, text=True, timeout=30)
+    if done.returncode != 0:
+        raise Failure(f"gdbus {' '.join(args)}: {done.stderr.strip()}")
+    return done.stdout
+
+
+def tray_bus_name():
+    names = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                  "--method", "org.freedesktop.DBus.ListNames")
+    for part in names.replace("(", "").replace(")", "").replace("[", "").replace("]", "").split(","):
+        name = part.strip().strip("'")
+        if name.startswith("org.kde.StatusNotifierItem-"):
+            return name
+    return None
+
+
+def run(args, work):
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    exit_file = os.path.join(work, "exit-code")
+    log_file = os.path.join(work, "launcher.log")
+
+    # The driver starts this wrapper, which keeps the launcher's exit code and output.
+    wrapper = os.path.join(work, "launcher.sh")
+    with open(wrapper, "w") as f:
+        f.write("#!/bin/sh\n"
+                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
+                "export ASAN_OPTIONS=detect_leaks=0\n"
+                f"'{args.launcher}' \"$@\" 2>>'{log_file}' &\n"
+                "child=$!\n"
+                "trap 'kill $child' TERM INT\n"
+                "wait $child\n"
+                f"echo $? > '{exit_file}'\n")
+    os.chmod(wrapper, stat.S_IRWXU)
+
+    driver = WebDriver(free_port())
+    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      start_new_session=True)
+    try:
+        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
+        driver.start(wrapper, ["--automation"])
+
+        wait_for("the page title", lambda: driver.title() == "Kelo | Launcher")
+        version = wait_for("the version answer",
+                           lambda: driver.script("return document.getElementById('version').textContent"))
+        if version != args.version:
+            raise Failure(f"the page shows {version!r}, expected {args.version!r}")
+        driver.screenshot(os.path.join(out, "window-up.png"))
+
+        refused = driver.async_script(CALL, "plugin:process|exit", {})
+        if refused["status"] != 400 or "not allowed" not in refused["text"]:
+            raise Failure(f"plugin:process|exit was not refused: {refused}")
+        unknown = driver.async_script(CALL, "plugin:window|set_title", {"value": "x"})
+        if unknown["status"] != 400:
+            raise Failure(f"plugin:window|set_title was not refused: {unknown}")
+
+        framed = driver.async_script(SANDBOXED_FRAME_CALL)
+        if args.version in framed:
+            raise Failure(f"a sandboxed frame got an answer: {framed}")
+        wait_for("the refusal in the launcher's log",
+                 lambda: "[SECURITY] Refused a command from origin null" in open(log_file).read())
+
+        visible = "return document.visibilityState"
+        driver.async_script(CALL, "plugin:window|close", {})
+        wait_for("the window to hide", lambda: driver.script(visible) == "hidden")
+
+        name = wait_for("the tray item on the bus", tray_bus_name)
+        gdbus("--dest", name, "--object-path", "/StatusNotifierItem",
+              "--method", "org.kde.StatusNotifierItem.Activate", "0", "0")
+        wait_for("the window to come back", lambda: driver.script(visible) == "visible")
+        driver.screenshot(os.path.join(out, "window-restored.png"))
+
+        layout = gdbus("--dest", name, "--object-path", "/MenuBar",
+                       "--method", "com.canonical.dbusmenu.GetLayout", "0", "int32 -1", "@as []")
+        if "'Mostrar'" not in layout or "'Salir'" not in layout:
+            raise Failure(f"unexpected tray menu: {layout}")
+        gdbus("--dest", name, "--object-path", "/MenuBar",
+              "--method", "com.canonical.dbusmenu.Event", "2", "clicked", "<int32 0>", "0")
+        code = wait_for("the launcher to end", lambda: os.path.exists(exit_file) and open(exit_file).read().strip())
+        if code != "0":
+            raise Failure(f"the launcher ended with {code}")
+    finally:
+        try:
+            if driver.session:
+                driver.request("DELETE", f"/session/{driver.session}", timeout=10)
+        except (Failure, OSError):
+            pass
+        try:
+            os.killpg(driver_process.pid, signal.SIGTERM)
+            driver_process.wait(timeout=10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            try:
+                os.killpg(driver_process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if os.path.exists(log_file):
+            shutil.copy(log_file, os.path.join(out, "launcher.log"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    work = tempfile.mkdtemp(prefix="kelo-window-")
+    try:
+        run(args, work)
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        log = os.path.join(work, "launcher.log")
+        if os.path.exists(log):
+            print(open(log).read()[-4000:], file=sys.stderr)
+        return 1
+    finally:
+        window_manager.terminate()
+        try:
+            window_manager.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            window_manager.kill()
+        shutil.rmtree(work, ignore_errors=True)
+    print("window smoke test passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
