@@ -112,3 +112,23 @@ TEST(TrayMenu, HasShowThenQuit) {
 
 }  // namespace
 }  // namespace kelo::shell
+
+#include "shell/window_events.h"
+
+namespace kelo::shell {
+namespace {
+
+TEST(HideOnClose, HidesOnACloseRequestAndIgnoresTheRest) {
+    const std::pair<WindowEvent, bool> cases[] = {
+        {WindowEvent::close_requested, true}, {WindowEvent::focused, false},  {WindowEvent::unfocused, false},
+        {WindowEvent::moved, false},          {WindowEvent::resized, false},  {WindowEvent::destroyed, false},
+    };
+    for (const auto& [event, prevented] : cases) {
+        RecordingWindow window;
+        EXPECT_EQ(hide_on_close(window, event), prevented);
+        EXPECT_EQ(window.calls, prevented ? std::vector<std::string>{"hide"} : std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace kelo::shell

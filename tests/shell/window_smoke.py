@@ -61,7 +61,7 @@ class WebDriver:
             with urllib.request.urlopen(req, timeout=timeout) as response:
                 return json.loads(response.read() or b"{}").get("value")
         except urllib.error.HTTPError as error:
-            raise Failure(f"{method} {path}: {error.code} {error.read()[:400]!r}")
+            raise Failure(f"{method} {path} {body!r}: {error.code} {error.read()[:400]!r}")
 
     def start(self, binary, args):
         caps = {"capabilities": {"alwaysMatch": {
@@ -88,9 +88,24 @@ class WebDriver:
 
 CALL = """
 const [command, args, done] = arguments;
-fetch('ipc://localhost/' + encodeURIComponent(command), {method: 'POST', body: JSON.stringify(args)})
-  .then(async (r) => done({status: r.status, text: await r.text()}))
-  .catch((e) => done({status: 0, text: String(e)}));
+fetch('ipc://localhost/' + encodeURIComponent(command),
+      {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
+  .then(async (r) => done({status: r.status, answer: await r.json()}))
+  .catch((e) => done({status: 0, answer: String(e)}));
+"""
+
+FRAME_VIOLATION = """
+const [url, done] = arguments;
+document.addEventListener('securitypolicyviolation',
+  (e) => { frame.remove(); done(e.violatedDirective + ' ' + e.blockedURI); }, {once: true});
+const frame = document.createElement('iframe');
+frame.src = url;
+document.body.appendChild(frame);
+"""
+
+FETCH = """
+const [url, done] = arguments;
+fetch(url).then(() => done('answered'), (e) => done(String(e)));
 """
 
 SANDBOXED_FRAME_CALL = """
@@ -122,6 +137,55 @@ def tray_bus_name():
         if name.startswith("org.kde.StatusNotifierItem-"):
             return name
     return None
+
+
+class PageServer:
+    def __init__(self, server):
+        self.server = server
+        self.requests = 0
+        self.url = f"http://127.0.0.1:{server.server_address[1]}/"
+
+    def shutdown(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def start_page_server(work):
+    import http.server
+    import threading
+
+    holder = {}
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = b"<!doctype html><title>Elsewhere</title>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            holder["page"].requests += 1
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    page = PageServer(server)
+    holder["page"] = page
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return page
+
+
+def wrapper_env_launcher(launcher, runtime, work):
+    """A start of the launcher in the same user session as the first one."""
+    path = os.path.join(work, "second.sh")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n"
+                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
+                "export ASAN_OPTIONS=detect_leaks=0\n"
+                f"exec '{launcher}' \"$@\"\n")
+    os.chmod(path, stat.S_IRWXU)
+    return path
 
 
 def run(args, work):
@@ -160,12 +224,22 @@ def run(args, work):
             raise Failure(f"the page shows {version!r}, expected {args.version!r}")
         driver.screenshot(os.path.join(out, "window-up.png"))
 
-        refused = driver.async_script(CALL, "plugin:process|exit", {})
-        if refused["status"] != 400 or "not allowed" not in refused["text"]:
-            raise Failure(f"plugin:process|exit was not refused: {refused}")
-        unknown = driver.async_script(CALL, "plugin:window|set_title", {"value": "x"})
-        if unknown["status"] != 400:
-            raise Failure(f"plugin:window|set_title was not refused: {unknown}")
+        answered = driver.async_script(CALL, "plugin:app|name", {})
+        if answered["answer"] != {"ok": True, "value": "Kelo Launcher"}:
+            raise Failure(f"plugin:app|name answered {answered}")
+        for command in ("plugin:process|exit", "plugin:window|set_title", "plugin:deep-link|get_current"):
+            refused = driver.async_script(CALL, command, {})
+            if refused["answer"] != {"ok": False, "error": f"{command} not allowed"}:
+                raise Failure(f"{command} was not refused: {refused}")
+
+        # The page's policy: no plain-http frame; requests to the local machine over http.
+        local = start_page_server(work)
+        violation = driver.async_script(FRAME_VIOLATION, local.url)
+        if not violation.startswith("frame-src") or local.requests != 0:
+            raise Failure(f"the page's policy let a plain-http frame load: {violation}")
+        driver.async_script(FETCH, local.url.replace("127.0.0.1", "localhost"))
+        wait_for("a request to the local machine", lambda: local.requests == 1)
+        local.shutdown()
 
         framed = driver.async_script(SANDBOXED_FRAME_CALL)
         if args.version in framed:
@@ -173,15 +247,42 @@ def run(args, work):
         wait_for("the refusal in the launcher's log",
                  lambda: "[SECURITY] Refused a command from origin null" in open(log_file).read())
 
+        # Leaving the application's pages is refused; the page stays.
+        driver.script("window.__stays = true")
+        elsewhere = start_page_server(work)
+        driver.script("location.href = arguments[0]", elsewhere.url)
+        wait_for("the navigation's request", lambda: elsewhere.requests > 0)
+        driver.async_script(CALL, "plugin:app|version", {})
+        if driver.title() != "Kelo | Launcher" or driver.script("return window.__stays") is not True:
+            raise Failure("the window navigated away from the launcher's page")
+        elsewhere.shutdown()
+
         visible = "return document.visibilityState"
         driver.async_script(CALL, "plugin:window|close", {})
         wait_for("the window to hide", lambda: driver.script(visible) == "hidden")
+
+        # A second start hands over and ends; the running window comes back.
+        second = subprocess.run([wrapper_env_launcher(args.launcher, runtime, work), "kelo-launcher://x"],
+                                timeout=STEP_TIMEOUT)
+        if second.returncode != 0:
+            raise Failure(f"the second start ended with {second.returncode}")
+        wait_for("the window to come back on a second start", lambda: driver.script(visible) == "visible")
+
+        driver.async_script(CALL, "plugin:window|close", {})
+        wait_for("the window to hide again", lambda: driver.script(visible) == "hidden")
 
         name = wait_for("the tray item on the bus", tray_bus_name)
         gdbus("--dest", name, "--object-path", "/StatusNotifierItem",
               "--method", "org.kde.StatusNotifierItem.Activate", "0", "0")
         wait_for("the window to come back", lambda: driver.script(visible) == "visible")
         driver.screenshot(os.path.join(out, "window-restored.png"))
+
+        # Restored from maximized: 1024 x 600, centred on the 1280 x 800 screen.
+        driver.async_script(CALL, "plugin:window|toggle_maximize", {})
+        rect = wait_for("the restored size", lambda: (lambda r: r if r["width"] == 1024 else None)(
+            driver.request("GET", driver.s("/window/rect"))))
+        if (rect["width"], rect["height"], rect["x"], rect["y"]) != (1024, 600, 128, 100):
+            raise Failure(f"restored window at {rect}")
 
         layout = gdbus("--dest", name, "--object-path", "/MenuBar",
                        "--method", "com.canonical.dbusmenu.GetLayout", "0", "int32 -1", "@as []")
@@ -221,7 +322,7 @@ def main():
     work = tempfile.mkdtemp(prefix="kelo-window-")
     try:
         run(args, work)
-    except Failure as failure:
+    except (Failure, OSError, subprocess.SubprocessError) as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         log = os.path.join(work, "launcher.log")
         if os.path.exists(log):

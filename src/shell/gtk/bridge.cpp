@@ -38,13 +38,12 @@ void finish_command(WebKitURISchemeRequest* request, int status, const char* rea
            {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Cache-Control", "no-store"}});
 }
 
-void finish_result(WebKitURISchemeRequest* request, const Result<Json>& result) {
-    if (result) {
-        finish_command(request, 200, "OK", result->dump(-1, ' ', false, Json::error_handler_t::replace),
-                       "application/json");
-    } else {
-        finish_command(request, 400, "Bad Request", result.error(), "text/plain; charset=utf-8");
-    }
+// Every call answers {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
+void finish_result(WebKitURISchemeRequest* request, const Result<Json>& result, int status = 200,
+                   const char* reason = "OK") {
+    const Json answer = result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};
+    finish_command(request, status, reason, answer.dump(-1, ' ', false, Json::error_handler_t::replace),
+                   "application/json");
 }
 
 // One call's answer: the first reply wins; a call dropped without one is rejected.
@@ -111,8 +110,17 @@ void ShellApp::handle_asset_request(WebKitURISchemeRequest* request) {
 
 void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method && std::string_view(method) == "OPTIONS") {
+        // The CORS preflight of a call with a JSON content type: only our page may follow it.
+        finish(request, 204, "No Content", "", "text/plain",
+               {{"Access-Control-Allow-Origin", std::string(app_origin)},
+                {"Access-Control-Allow-Methods", "POST"},
+                {"Access-Control-Allow-Headers", "Content-Type"},
+                {"Cache-Control", "no-store"}});
+        return;
+    }
     if (!method || std::string_view(method) != "POST") {
-        finish_command(request, 405, "Method Not Allowed", "Commands are sent with POST", "text/plain; charset=utf-8");
+        finish_result(request, fail("Commands are sent with POST"), 405, "Method Not Allowed");
         return;
     }
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -125,7 +133,7 @@ void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
         caller = fail("Command refused: unknown command host");
     if (!caller) {
         std::fprintf(stderr, "[SECURITY] Refused a command from origin %s\n", origin ? origin : "(none)");
-        finish_command(request, 403, "Forbidden", caller.error(), "text/plain; charset=utf-8");
+        finish_result(request, fail(caller.error()), 403, "Forbidden");
         return;
     }
 
@@ -173,7 +181,7 @@ void ShellApp::send_event(const std::string& event, const std::string& payload) 
     webkit_web_view_call_async_javascript_function(
         web_view_,
         "const receiver = window.__KELO_IPC__;\n"
-        "if (receiver && typeof receiver.event === 'function') receiver.event(event, JSON.parse(payload));",
+        "if (receiver && typeof receiver.emit === 'function') receiver.emit(event, payload);",
         -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -111,6 +111,7 @@ private:
         guint32 time = 0;
     } last_press_;
 
+    std::string last_clicked_link_;
     std::map<std::string, std::set<long>> listeners_;  // event -> listener ids
     long next_listener_id_ = 1;
     int exit_code_ = 0;

@@ -42,9 +42,9 @@ void ShellApp::run_shell_command(const std::string& name, const Json& args, core
         return done();
     }
     if (name == "plugin:window|set_decorations") {
-        if (!args.contains("decorations") || !args["decorations"].is_boolean())
-            return reply(fail("invalid args `decorations` for command `set_decorations`"));
-        if (window) gtk_window_set_decorated(window, args["decorations"].get<bool>());
+        if (!args.contains("value") || !args["value"].is_boolean())
+            return reply(fail("invalid args `value` for command `set_decorations`"));
+        if (window) gtk_window_set_decorated(window, args["value"].get<bool>());
         return done();
     }
     if (name == "plugin:webview|set_webview_zoom") {

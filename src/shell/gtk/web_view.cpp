@@ -153,6 +153,8 @@ gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
+        // Which frame follows the link is known only at the response: remember the click.
+        if (link && webkit_navigation_action_is_user_gesture(action) && uri) app->last_clicked_link_ = uri;
         return FALSE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -160,7 +162,9 @@ gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
         const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
         if (is_app_address(uri)) return FALSE;
-        if (has_scheme(uri, {"http:", "https:"})) app->open_external(uri);
+        // Leaving the application's pages: a clicked link opens in the browser instead.
+        if (uri && app->last_clicked_link_ == uri) app->open_external(uri);
+        app->last_clicked_link_.clear();
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }

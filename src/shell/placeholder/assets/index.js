@@ -1,12 +1,15 @@
 // The page shown until the interface is built: the launcher's name, and the version the
 // back end answers through the command bridge.
-const ipc = (command, args = {}) =>
-  fetch(`ipc://localhost/${encodeURIComponent(command)}`, { method: "POST", body: JSON.stringify(args) })
-    .then(async (response) => {
-      const text = await response.text();
-      if (!response.ok) throw new Error(text);
-      return JSON.parse(text);
-    });
+const ipc = async (command, args = {}) => {
+  const response = await fetch(`ipc://localhost/${encodeURIComponent(command)}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(args),
+  });
+  const answer = await response.json();
+  if (answer.ok) return answer.value;
+  throw answer.error;
+};
 
 const root = document.getElementById("root");
 const title = document.createElement("h1");
@@ -17,6 +20,4 @@ root.append(title, version);
 
 ipc("plugin:app|version")
   .then((v) => { version.textContent = v; })
-  .catch((e) => { version.textContent = String(e.message || e); });
-
-window.__KELO_IPC__ = { ipc };
+  .catch((e) => { version.textContent = String(e); });
