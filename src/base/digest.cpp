@@ -18,16 +18,6 @@ std::array<std::uint8_t, N> digest_of(const EVP_MD* type, std::string_view data)
 
 }  // namespace
 
-std::string to_hex(const std::uint8_t* data, std::size_t size) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out(size * 2, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        out[2 * i] = digits[data[i] >> 4];
-        out[2 * i + 1] = digits[data[i] & 0x0F];
-    }
-    return out;
-}
-
 Md5Digest md5(std::string_view data) { return digest_of<16>(EVP_md5(), data); }
 Sha1Digest sha1(std::string_view data) { return digest_of<20>(EVP_sha1(), data); }
 Sha256Digest sha256(std::string_view data) { return digest_of<32>(EVP_sha256(), data); }

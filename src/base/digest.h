@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex.h"
+
 struct evp_md_ctx_st;  // libcrypto's EVP_MD_CTX
 
 namespace kelo {
@@ -39,8 +41,5 @@ private:
     std::unique_ptr<evp_md_ctx_st, Free> ctx_;
 };
 
-std::string to_hex(const std::uint8_t* data, std::size_t size);
-template <std::size_t N>
-std::string to_hex(const std::array<std::uint8_t, N>& bytes) { return to_hex(bytes.data(), N); }
 
 }  // namespace kelo

@@ -1,0 +1,37 @@
+#include "base/hex.h"
+
+namespace kelo {
+namespace {
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string to_hex(const std::uint8_t* data, std::size_t size) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out(size * 2, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        out[2 * i] = digits[data[i] >> 4];
+        out[2 * i + 1] = digits[data[i] & 0x0F];
+    }
+    return out;
+}
+
+Result<std::string> hex_decode(std::string_view text) {
+    if (text.size() % 2 != 0) return fail("Invalid hex: odd length");
+    std::string out(text.size() / 2, '\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        int hi = digit_value(text[2 * i]);
+        int lo = digit_value(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return fail("Invalid hex: unexpected character");
+        out[i] = static_cast<char>(hi << 4 | lo);
+    }
+    return out;
+}
+
+}  // namespace kelo

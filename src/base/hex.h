@@ -1,0 +1,24 @@
+// Lower-case hexadecimal text of bytes, and its strict inverse.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace kelo {
+
+std::string to_hex(const std::uint8_t* data, std::size_t size);
+inline std::string to_hex(std::string_view bytes) {
+    return to_hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+template <std::size_t N>
+std::string to_hex(const std::array<std::uint8_t, N>& bytes) { return to_hex(bytes.data(), N); }
+
+// Accepts upper- and lower-case digits; an odd length or another character fails.
+Result<std::string> hex_decode(std::string_view text);
+
+}  // namespace kelo
