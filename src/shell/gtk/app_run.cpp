@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "shell/app_context.h"
-#include "shell/data_folder.h"
+#include "core/data_dir.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/shell_app.h"
 #include "shell/gtk/url_scheme_registration.h"
@@ -53,7 +53,7 @@ std::string current_folder() {
 
 Result<void> setup_app(ShellApp& app, const AppHooks& hooks) {
     if (hooks.on_deep_link_urls) app.deep_links().listen(hooks.on_deep_link_urls);
-    if (hooks.prepare_data_and_state) hooks.prepare_data_and_state(launcher_data_dir());
+    if (hooks.prepare_data_and_state) hooks.prepare_data_and_state(core::data_dir());
     KELO_TRY(app.create_tray());
     app.set_window_icon_from_program_icon();
     return success();

@@ -15,6 +15,7 @@
 
 #include "core/command_dispatcher.h"
 #include "core/event_sink.h"
+#include "platform/gio_opener.h"
 #include "shell/app_context.h"
 #include "shell/deep_links.h"
 #include "shell/single_instance.h"
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<core::CommandDispatcher> dispatcher_;
     std::unique_ptr<SingleInstanceServer> single_instance_;
     DeepLinks deep_links_;
+    platform::GioOpener opener_;
 
     GtkWidget* window_ = nullptr;  // owned by GTK as a toplevel; destroyed in cleanup()
     WebKitWebContext* web_context_ = nullptr;

@@ -14,11 +14,6 @@ std::string version_text(const SemVer& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
 }
 
-struct OpenRequest {
-    core::CommandReply reply;
-    std::string url;
-};
-
 }  // namespace
 
 void ShellApp::run_shell_command(const std::string& name, const Json& args, core::CommandReply reply) {
@@ -79,21 +74,9 @@ void ShellApp::run_shell_command(const std::string& name, const Json& args, core
         const std::string url = args["url"].get<std::string>();
         if (!opener_url_allowed(context_.permissions.table, url))
             return reply(fail("Not allowed to open url " + url));
-        auto request = std::make_unique<OpenRequest>(OpenRequest{std::move(reply), url});
-        g_app_info_launch_default_for_uri_async(
-            url.c_str(), nullptr, nullptr,
-            [](GObject*, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
-                GError* raw = nullptr;
-                if (g_app_info_launch_default_for_uri_finish(result, &raw)) {
-                    request->reply(Json(nullptr));
-                } else {
-                    GErrorPtr error{raw};
-                    request->reply(fail("Failed to open " + request->url + ": " + (error ? error->message : "")));
-                }
-            },
-            request.release());
-        return;
+        auto opened = opener_.open_url(url);
+        if (!opened) return reply(fail("Failed to open " + url + ": " + opened.error()));
+        return done();
     }
     if (name == "plugin:process|restart") {
         done();

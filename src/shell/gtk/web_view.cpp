@@ -5,7 +5,7 @@
 
 #include "build_config.h"
 #include "shell/bridge_request.h"
-#include "shell/data_folder.h"
+#include "core/data_dir.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/shell_app.h"
 
@@ -63,7 +63,7 @@ bool resizable_now(GtkWidget* window) {
 }  // namespace
 
 void ShellApp::create_web_view() {
-    const auto data = launcher_data_dir() / "webview";
+    const auto data = core::data_dir() / "webview";
     GObjectPtr<WebKitWebsiteDataManager> manager{webkit_website_data_manager_new(
         "base-data-directory", (data / "data").c_str(), "base-cache-directory", (data / "cache").c_str(), nullptr)};
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
@@ -124,7 +124,8 @@ void ShellApp::open_external(const std::string& url) {
         std::fprintf(stderr, "[SECURITY] Not opening %s\n", url.c_str());
         return;
     }
-    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, nullptr, nullptr);
+    auto opened = opener_.open_url(url);
+    if (!opened) std::fprintf(stderr, "Cannot open %s: %s\n", url.c_str(), opened.error().c_str());
 }
 
 // Navigation inside the window stays on the application's own pages: links that leave it,
