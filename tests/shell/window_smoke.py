@@ -218,10 +218,11 @@ def run(args, work):
         driver.start(wrapper, ["--automation"])
 
         wait_for("the page title", lambda: driver.title() == "Kelo | Launcher")
-        version = wait_for("the version answer",
-                           lambda: driver.script("return document.getElementById('version').textContent"))
-        if version != args.version:
-            raise Failure(f"the page shows {version!r}, expected {args.version!r}")
+        wait_for("the interface in its root element",
+                 lambda: driver.script("return document.getElementById('root').childElementCount > 0"))
+        version = driver.async_script(CALL, "plugin:app|version", {})
+        if version["answer"] != {"ok": True, "value": args.version}:
+            raise Failure(f"plugin:app|version answered {version}")
         driver.screenshot(os.path.join(out, "window-up.png"))
 
         answered = driver.async_script(CALL, "plugin:app|name", {})
