@@ -5,9 +5,10 @@ namespace kelo::shell {
 void restore_main_window(AppHandle& app) {
     auto window = app.main_window();
     if (!window) return;
-    window->show();
-    window->unminimize();
-    window->set_focus();
+    // Each failure is ignored.
+    (void)window->show();
+    (void)window->unminimize();
+    (void)window->set_focus();
 }
 
 void handle_tray_click(AppHandle& app, const TrayIconEvent& event) {

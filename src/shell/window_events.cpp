@@ -4,7 +4,7 @@ namespace kelo::shell {
 
 bool hide_on_close(core::WindowHandle& window, WindowEvent event) {
     if (event != WindowEvent::close_requested) return false;
-    window.hide();
+    (void)window.hide();  // a failure to hide is ignored
     return true;
 }
 

@@ -11,11 +11,16 @@ namespace {
 
 struct RecordingWindow : core::WindowHandle {
     std::vector<std::string> calls;
-    void show() override { calls.push_back("show"); }
-    void hide() override { calls.push_back("hide"); }
-    void minimize() override { calls.push_back("minimize"); }
-    void unminimize() override { calls.push_back("unminimize"); }
-    void set_focus() override { calls.push_back("set_focus"); }
+    bool failing = false;
+    Result<void> record(const char* call) {
+        calls.push_back(call);
+        return failing ? Result<void>(fail("no window system")) : success();
+    }
+    Result<void> show() override { return record("show"); }
+    Result<void> hide() override { return record("hide"); }
+    Result<void> minimize() override { return record("minimize"); }
+    Result<void> unminimize() override { return record("unminimize"); }
+    Result<void> set_focus() override { return record("set_focus"); }
 };
 
 struct ExitNow : std::runtime_error {
@@ -64,6 +69,13 @@ TEST(HandleTrayClick, RestoresTheWindowOnlyOnAReleasedLeftClick) {
         handle_tray_click(app, c.event);
         EXPECT_EQ(app.window->calls, c.restores ? restored : std::vector<std::string>{}) << c.name;
     }
+}
+
+TEST(HandleTrayClick, GoesThroughAllThreeStepsWhenEachFails) {
+    RecordingApp app;
+    app.window->failing = true;
+    handle_tray_click(app, {});
+    EXPECT_EQ(app.window->calls, restored);
 }
 
 TEST(HandleTrayClick, DoesNothingWithoutAWindow) {

@@ -164,8 +164,8 @@ void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
     dispatcher_->invoke(*name, std::move(*args), std::move(reply));
 }
 
-void ShellApp::emit(std::string_view event, Json payload) {
-    post_to_main([this, event = std::string(event), payload = std::move(payload)] {
+void ShellApp::emit(std::string_view event, const Json& payload) {
+    post_to_main([this, event = std::string(event), payload = payload] {
         const auto it = listeners_.find(event);
         if (it == listeners_.end() || it->second.empty()) return;
         send_event(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -15,18 +15,18 @@ class GtkMainWindow : public core::WindowHandle, public std::enable_shared_from_
 public:
     explicit GtkMainWindow(GtkWindow* window) : window_(window) {}
 
-    void show() override;
-    void hide() override;
-    void minimize() override;
-    void unminimize() override;
-    void set_focus() override;
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> minimize() override;
+    Result<void> unminimize() override;
+    Result<void> set_focus() override;
 
     // Called on the main thread before the window is destroyed.
     void forget() { alive_ = false; }
 
 private:
     template <class F>
-    void post(F operation);
+    Result<void> post(F operation);
 
     GtkWindow* window_;
     std::atomic<bool> alive_{true};

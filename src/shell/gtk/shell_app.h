@@ -67,7 +67,7 @@ public:
     void request_restart();
 
     // EventSink: sends an event with listeners to the page.
-    void emit(std::string_view event, Json payload) override;
+    void emit(std::string_view event, const Json& payload) override;
 
     // The bridge's entry points (main thread).
     void handle_asset_request(WebKitURISchemeRequest* request);
