@@ -233,6 +233,21 @@ def run(args, work):
             if refused["answer"] != {"ok": False, "error": f"{command} not allowed"}:
                 raise Failure(f"{command} was not refused: {refused}")
 
+        # An event reaches the page's receiver as data, whatever its text holds.
+        driver.script("window.__KELO_IPC__ = Object.assign(window.__KELO_IPC__ || {}, {"
+                      "emit: (event, payload) => (window.__smokeEvents = window.__smokeEvents || [])"
+                      ".push([event, payload])})")
+        listened = driver.async_script(CALL, "plugin:event|listen", {"event": "smoke-event"})
+        tricky = {"line": "</script><script>window.__injected = 1</script>'\"`${x}`\u2028"}
+        driver.async_script(CALL, "plugin:event|emit", {"event": "smoke-event", "payload": tricky})
+        driver.async_script(CALL, "plugin:event|emit", {"event": "unheard-event", "payload": 1})
+        events = wait_for("the event in the page", lambda: driver.script("return window.__smokeEvents"))
+        if events != [["smoke-event", json.dumps(tricky, separators=(",", ":"), ensure_ascii=False)]] \
+                or driver.script("return window.__injected") is not None:
+            raise Failure(f"the page received {events}")
+        driver.async_script(CALL, "plugin:event|unlisten", {"event": "smoke-event",
+                                                           "eventId": listened["answer"]["value"]})
+
         # The page's policy: no plain-http frame; requests to the local machine over http.
         local = start_page_server(work)
         violation = driver.async_script(FRAME_VIOLATION, local.url)

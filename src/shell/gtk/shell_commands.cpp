@@ -68,6 +68,12 @@ void ShellApp::run_shell_command(const std::string& name, const Json& args, core
         }
         return done();
     }
+    if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
+        if (!args.contains("event") || !args["event"].is_string())
+            return reply(fail("invalid args `event` for command `emit`"));
+        emit(args["event"].get<std::string>(), args.contains("payload") ? args["payload"] : Json(nullptr));
+        return done();
+    }
     if (name == "plugin:opener|open_url") {
         if (!args.contains("url") || !args["url"].is_string())
             return reply(fail("invalid args `url` for command `open_url`"));
