@@ -1,6 +1,10 @@
 #include "support/fixture_server.h"
 
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -44,6 +48,26 @@ std::unique_ptr<httplib::Server> make_tls_server(const SelfSignedCert& cert) {
     auto server = std::make_unique<httplib::SSLServer>(x509.get(), key.get());
     if (!server->is_valid()) throw std::runtime_error("fixture server: TLS set-up failed");
     return server;
+}
+
+// Debian's build of the library listens with a backlog of 5, too short for a download phase
+// that connects 50 times at once (dropped SYNs come back a second later), and writes headers
+// and body separately without TCP_NODELAY (each answer on a kept connection then waits for a
+// delayed ACK). Widen the backlog and set TCP_NODELAY, which accepted sockets inherit.
+void tune_listener(int port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        int listening = 0;
+        socklen_t flag_size = sizeof listening;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) continue;
+        if (address.sin_family != AF_INET || ntohs(address.sin_port) != port) continue;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_size) != 0 || !listening)
+            continue;
+        ::listen(fd, SOMAXCONN);
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
 }
 
 RecordedRequest record(const httplib::Request& req) {
@@ -217,6 +241,7 @@ FixtureServer::FixtureServer(FixtureOptions options) : impl_(std::make_unique<Im
 
     impl.port = server.bind_to_any_port("127.0.0.1");
     if (impl.port <= 0) throw std::runtime_error("fixture server: cannot bind 127.0.0.1");
+    tune_listener(impl.port);
     impl.base_url = std::string(options.tls ? "https" : "http") + "://127.0.0.1:" +
                     std::to_string(impl.port);
     impl.listener = std::thread([&impl] {
