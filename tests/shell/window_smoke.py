@@ -2,9 +2,11 @@
 """The real launcher window under Xvfb, driven through WebKitWebDriver.
 
 Run inside xvfb-run and dbus-run-session. Checks that the window comes up with the page,
-that a command makes the round trip, that the bridge refuses a sandboxed frame and a
-refused shell command, that closing hides the window, that the tray's left click brings it
-back and that the tray's quit ends the program with exit code 0. Screenshots go to --out.
+that a command makes the round trip, that the bridge refuses a sandboxed frame and refused
+shell commands, that events reach the page as data, the page's policy, that the window does
+not navigate away, that closing hides the window, that a second start and the tray's left
+click bring it back, its restored size, resizing from its edge and moving on request, and
+that the tray's quit ends the program with exit code 0. Screenshots go to --out.
 """
 import argparse
 import base64
@@ -127,6 +129,12 @@ def gdbus(*args):
     if done.returncode != 0:
         raise Failure(f"gdbus {' '.join(args)}: {done.stderr.strip()}")
     return done.stdout
+
+
+def xdotool(*args):
+    done = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
+    if done.returncode != 0:
+        raise Failure(f"xdotool {' '.join(args)}: {done.stderr.strip()}")
 
 
 def tray_bus_name():
@@ -299,6 +307,27 @@ def run(args, work):
             driver.request("GET", driver.s("/window/rect"))))
         if (rect["width"], rect["height"], rect["x"], rect["y"]) != (1024, 600, 128, 100):
             raise Failure(f"restored window at {rect}")
+
+        # The undecorated window: the shell resizes it from its border, and moves it when
+        # the page asks on a button press.
+        window_rect = lambda: driver.request("GET", driver.s("/window/rect"))
+        xdotool("mousemove", "1150", "400", "mousedown", "1")
+        xdotool("mousemove", "1250", "420", "mouseup", "1")
+        rect = wait_for("the window resized from its edge", lambda: (lambda r: r if r["width"] > 1024 else None)(
+            window_rect()))
+        if rect["x"] != 128 or rect["height"] != 600:
+            raise Failure(f"resizing from the right edge gave {rect}")
+
+        driver.script("window.__dragAsked = false; document.addEventListener('mousedown', () => fetch("
+                      "'ipc://localhost/' + encodeURIComponent('plugin:window|start_dragging'), "
+                      "{method: 'POST', body: '{}'}).then(() => { window.__dragAsked = true; }), {once: true})")
+        xdotool("mousemove", "600", "300", "mousedown", "1")
+        wait_for("the drag request", lambda: driver.script("return window.__dragAsked"))
+        xdotool("mousemove", "560", "260")
+        xdotool("mousemove", "540", "240", "mouseup", "1")
+        moved = wait_for("the window moved", lambda: (lambda r: r if r["x"] != 128 else None)(window_rect()))
+        if (moved["x"], moved["y"]) != (68, 40):
+            raise Failure(f"dragging moved the window to {moved}")
 
         layout = gdbus("--dest", name, "--object-path", "/MenuBar",
                        "--method", "com.canonical.dbusmenu.GetLayout", "0", "int32 -1", "@as []")
