@@ -233,6 +233,12 @@ def run(args, work):
             raise Failure(f"plugin:app|version answered {version}")
         driver.screenshot(os.path.join(out, "window-up.png"))
 
+        settings = driver.async_script(CALL, "get_launcher_state", {})
+        if settings["answer"].get("ok") is not True or not isinstance(settings["answer"].get("value"), dict):
+            raise Failure(f"get_launcher_state answered {settings}")
+        missing = driver.async_script(CALL, "no_such_command", {})
+        if missing["answer"] != {"ok": False, "error": "Command no_such_command not found"}:
+            raise Failure(f"an unknown command answered {missing}")
         answered = driver.async_script(CALL, "plugin:app|name", {})
         if answered["answer"] != {"ok": True, "value": "Kelo Launcher"}:
             raise Failure(f"plugin:app|name answered {answered}")

@@ -10,6 +10,7 @@
 #include "shell/app_context.h"
 #include "core/data_dir.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/backend.h"
 #include "shell/gtk/shell_app.h"
 #include "shell/gtk/url_scheme_registration.h"
 
@@ -51,9 +52,9 @@ std::string current_folder() {
 
 }  // namespace
 
-Result<void> setup_app(ShellApp& app, const AppHooks& hooks) {
+Result<void> setup_app(ShellApp& app, Backend& backend, const AppHooks& hooks) {
     if (hooks.on_deep_link_urls) app.deep_links().listen(hooks.on_deep_link_urls);
-    if (hooks.prepare_data_and_state) hooks.prepare_data_and_state(core::data_dir());
+    backend.prepare(core::data_dir());
     KELO_TRY(app.create_tray());
     app.set_window_icon_from_program_icon();
     return success();
@@ -105,10 +106,11 @@ int app_run(int argc, char** argv, AppHooks hooks) {
     register_url_schemes(deep_link_schemes(context->config));
     app.deep_links().deliver(app.deep_links().urls_in(options.args));
 
-    app.set_setup([&hooks](ShellApp& a) { return setup_app(a, hooks); });
+    auto backend = std::make_unique<Backend>(start_instant, app, [&app] { return app.main_window().get(); });
+    Backend& back_end = *backend;
+    app.set_setup([&hooks, &back_end](ShellApp& a) { return setup_app(a, back_end, hooks); });
     app.set_window_event_handler(hide_on_close);
-    if (hooks.make_dispatcher)
-        app.set_dispatcher(hooks.make_dispatcher(start_instant, app, [&app] { return app.main_window(); }));
+    app.set_dispatcher(std::move(backend));
     return app.run();
 }
 

@@ -61,7 +61,7 @@ struct PendingCall {
     }
 };
 
-core::CommandReply reply_for(WebKitURISchemeRequest* request) {
+CallReply reply_for(WebKitURISchemeRequest* request) {
     auto call = std::make_shared<PendingCall>(request);
     return [call](Result<Json> result) {
         if (call->answered.exchange(true)) return;

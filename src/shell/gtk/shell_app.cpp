@@ -52,6 +52,7 @@ int ShellApp::run() {
 }
 
 void ShellApp::cleanup() {
+    dispatcher_.reset();  // its tasks end while the window and the event sink still exist
     tray_.reset();
     single_instance_.reset();
     if (main_window_) main_window_->forget();

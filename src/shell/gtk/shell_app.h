@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_dispatcher.h"
+#include "shell/command_handler.h"
 #include "core/event_sink.h"
 #include "platform/gio_opener.h"
 #include "shell/app_context.h"
@@ -44,7 +44,7 @@ public:
 
     void set_setup(SetupHook hook) { setup_ = std::move(hook); }
     void set_window_event_handler(WindowEventHook hook) { window_event_ = std::move(hook); }
-    void set_dispatcher(std::unique_ptr<core::CommandDispatcher> dispatcher) { dispatcher_ = std::move(dispatcher); }
+    void set_dispatcher(std::unique_ptr<CommandHandler> dispatcher) { dispatcher_ = std::move(dispatcher); }
     void set_single_instance(std::unique_ptr<SingleInstanceServer> server) { single_instance_ = std::move(server); }
 
     // Creates the window, runs set-up and the event loop; returns the exit code.
@@ -76,7 +76,7 @@ public:
 private:
     void create_window();
     void create_web_view();
-    void run_shell_command(const std::string& name, const Json& args, core::CommandReply reply);
+    void run_shell_command(const std::string& name, const Json& args, CallReply reply);
     void start_dragging();
     void toggle_maximize();
     void open_external(const std::string& url);
@@ -94,7 +94,7 @@ private:
     ShellOptions options_;
     SetupHook setup_;
     WindowEventHook window_event_;
-    std::unique_ptr<core::CommandDispatcher> dispatcher_;
+    std::unique_ptr<CommandHandler> dispatcher_;
     std::unique_ptr<SingleInstanceServer> single_instance_;
     DeepLinks deep_links_;
     platform::GioOpener opener_;

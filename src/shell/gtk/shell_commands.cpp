@@ -16,7 +16,7 @@ std::string version_text(const SemVer& v) {
 
 }  // namespace
 
-void ShellApp::run_shell_command(const std::string& name, const Json& args, core::CommandReply reply) {
+void ShellApp::run_shell_command(const std::string& name, const Json& args, CallReply reply) {
     GtkWindow* window = window_ ? GTK_WINDOW(window_) : nullptr;
     const auto done = [&] { reply(Json(nullptr)); };
 

@@ -8,16 +8,16 @@
 #include "base/json.h"
 #include "base/result.h"
 
-namespace kelo::core {
+namespace kelo::shell {
 
 // May be called from any thread.
-using CommandReply = std::function<void(Result<Json>)>;
+using CallReply = std::function<void(Result<Json>)>;
 
-class CommandDispatcher {
+class CommandHandler {
 public:
-    virtual ~CommandDispatcher() = default;
+    virtual ~CommandHandler() = default;
     // Called on the main thread; the reply may come later from another thread.
-    virtual void invoke(std::string_view name, Json args, CommandReply reply) = 0;
+    virtual void invoke(std::string_view name, Json args, CallReply reply) = 0;
 };
 
-}  // namespace kelo::core
+}  // namespace kelo::shell
