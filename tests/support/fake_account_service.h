@@ -58,6 +58,8 @@ public:
     std::vector<RecordedRequest> requests() const { return server_.requests(); }
     std::size_t request_count(std::string_view path) const { return server_.request_count(path); }
     std::size_t request_count() const { return server_.request_count(); }
+    bool wait_for_requests(std::size_t count) const { return server_.wait_for_requests(count); }
+    void release_stalls() { server_.release_stalls(); }
 
     // The whole length announced, half of the body sent, then the connection closed.
     static Reply cut_body(std::string body);

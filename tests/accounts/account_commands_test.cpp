@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "accounts/account_commands.h"
+#include "accounts/offline_profile.h"
+#include "accounts_harness.h"
+#include "base/json.h"
+#include "base/json_reader.h"
+#include "core/app_state.h"
+#include "core/core_commands.h"
+#include "core/dispatcher.h"
+#include "support/recording_opener.h"
+
+namespace kelo::accounts {
+namespace {
+
+using test::Reply;
+
+class NoEvents final : public core::EventSink {
+public:
+    void emit(std::string_view, const Json&) override {}
+};
+
+// The command table of the account and settings rows, answering every call on the caller's
+// thread (no task runner).
+struct CommandHarness : AccountsHarness {
+    core::CommandTable table;
+    core::AppState state{dir.path(), core::default_launcher_state()};
+    NoEvents events;
+    test::RecordingOpener opener;
+    core::StartupClock startup{std::nullopt};
+    core::AppHandle app{dir.path(), events, nullptr, opener, {}, startup, [] { return std::nullopt; }};
+
+    CommandHarness() {
+        add_account_commands(table, accounts);
+        core::add_settings_commands(table);
+    }
+
+    core::CommandReply call(const std::string& name, const std::string& args = "{}") {
+        core::CommandReply reply;
+        bool known = core::dispatch_command(table, state, app,
+                                            {name, {args, false}, [&](core::CommandReply r) { reply = std::move(r); }});
+        EXPECT_TRUE(known) << name;
+        return reply;
+    }
+
+    Json ok(const std::string& name, const std::string& args = "{}") {
+        auto reply = call(name, args);
+        EXPECT_TRUE(reply.ok) << name << ": " << reply.text;
+        return reply.ok ? *parse_json(reply.text) : Json();
+    }
+};
+
+TEST(AccountCommands, AddListSelectAndRemoveAnOfflineProfile) {
+    CommandHarness h;
+    EXPECT_EQ(h.ok("get_profiles"), Json::array());
+    Json added = h.ok("add_offline_profile", R"({"username":"Steve"})");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]["id"], "c0a391a6-070b-3ca8-8647-24919f87cf40");
+    EXPECT_EQ(h.ok("add_offline_profile", R"({"username":"Steve"})").size(), 1u);
+    EXPECT_EQ(h.ok("get_profiles"), added);
+
+    EXPECT_EQ(h.ok("select_profile", R"({"id":"c0a391a6-070b-3ca8-8647-24919f87cf40"})"), Json(nullptr));
+    EXPECT_EQ(h.ok("remove_profile", R"({"id":"c0a391a6-070b-3ca8-8647-24919f87cf40"})"), Json::array());
+    EXPECT_EQ(h.service.request_count(), 0u);  // an offline profile has no session to end
+    auto selected = h.state.launcher_state.with(
+        [](core::LauncherState& s) -> Result<std::optional<std::string>> { return s.selectedProfileId; });
+    EXPECT_FALSE(*selected);
+}
+
+TEST(AccountCommands, SignInRefreshAndRemoveAMicrosoftProfile) {
+    CommandHarness h;
+    h.service.script("/auth/microsoft/device/start", {Reply::json(test::device_code_body("flow-7", 1))});
+    h.service.script_prefix("/auth/microsoft/device/poll/", {Reply::text("", 202), Reply::json(test::auth_result_body({}))});
+    h.service.script("/auth/microsoft/refresh", {Reply::json(test::auth_result_body({}))});
+    h.service.script("/auth/microsoft/logout", {Reply::text("", 500)});
+
+    Json code = h.ok("start_msa_auth");
+    EXPECT_EQ(code["flow_id"], "flow-7");
+    EXPECT_EQ(code["verification_uri_complete"], nullptr);
+
+    h.ok("add_offline_profile", R"({"username":"Alex"})");
+    Json profile = h.ok("poll_msa_auth", R"({"flowId":"flow-7","interval":1})");
+    EXPECT_EQ(profile["microsoft"], true);
+    // Tokens stay in the store; the interface never sees them.
+    for (const char* key : {"accessToken", "refreshToken", "sessionToken"}) EXPECT_EQ(profile[key], nullptr) << key;
+    Json listed = h.ok("get_profiles");
+    ASSERT_EQ(listed.size(), 1u);  // replaced the offline "Alex" in place
+    EXPECT_EQ(listed[0], profile);
+    EXPECT_EQ(h.accounts->profiles().load()[0].sessionToken, "session-token");
+
+    const std::string id = profile["id"];
+    EXPECT_EQ(h.ok("refresh_profile_token", R"({"profileId":")" + id + R"("})"), Json(nullptr));
+    EXPECT_EQ(h.service.request_count("/auth/microsoft/refresh"), 0u);  // just signed in: fresh
+    h.now += 600;
+    EXPECT_EQ(h.ok("refresh_profile_token", R"({"profileId":")" + id + R"("})"), Json(nullptr));
+    EXPECT_EQ(h.service.request_count("/auth/microsoft/refresh"), 1u);
+
+    h.ok("select_profile", R"({"id":")" + id + R"("})");
+    EXPECT_EQ(h.ok("remove_profile", R"({"id":")" + id + R"("})"), Json::array());
+    auto logouts = h.service.requests();
+    ASSERT_EQ(logouts.back().path, "/auth/microsoft/logout");
+    EXPECT_EQ(logouts.back().header("Authorization"), "Bearer session-token");
+    EXPECT_NE(test::read_file(h.dir / "launcher_state.json").find("\"selectedProfileId\": null"), std::string::npos);
+}
+
+TEST(AccountCommands, RemovalSucceedsWhenTheServiceIsUnreachable) {
+    CommandHarness h;
+    Profile p;
+    p.id = "m";
+    p.username = "Alex";
+    p.microsoft = true;
+    p.sessionToken = "s";
+    ASSERT_TRUE(h.accounts->profiles().update([&](auto& list) -> Result<void> {
+        list = {p};
+        return success();
+    }));
+    h.service.script("/auth/microsoft/logout", {test::FakeAccountService::no_answer()});
+    EXPECT_EQ(h.ok("remove_profile", R"({"id":"m"})"), Json::array());
+    EXPECT_EQ(h.ok("remove_profile", R"({"id":"unknown"})"), Json::array());
+}
+
+TEST(AccountCommands, WardrobeRoundTrip) {
+    CommandHarness h;
+    Json skin = h.ok("add_skin_to_wardrobe", R"({"fileBytes":[1,2,3],"name":"cape","slim":true,"profileId":"p"})");
+    EXPECT_EQ(skin["base64Data"], "data:image/png;base64,AQID");
+    EXPECT_EQ(h.ok("get_wardrobe"), Json::array({skin}));
+    EXPECT_EQ(h.ok("remove_skin_from_wardrobe", R"({"id":")" + std::string(skin["id"]) + R"("})"), Json(nullptr));
+    EXPECT_EQ(h.ok("get_wardrobe"), Json::array());
+}
+
+TEST(AccountCommands, RefusesMissingOrMistypedArguments) {
+    CommandHarness h;
+    auto reply = h.call("poll_msa_auth", R"({"flowId":"f","interval":-1})");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.text.starts_with("invalid args `interval` for command `poll_msa_auth`: ")) << reply.text;
+    reply = h.call("add_offline_profile", "{}");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.text.starts_with("invalid args `username` for command `add_offline_profile`: ")) << reply.text;
+}
+
+}  // namespace
+}  // namespace kelo::accounts
