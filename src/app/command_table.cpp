@@ -1,15 +1,24 @@
 #include "app/command_table.h"
 
+#include "accounts/account_commands.h"
+#include "accounts/unix_clock.h"
 #include "core/core_commands.h"
+#include "core/http_client_factory.h"
 #include "instances/instance_folder_commands.h"
 
 namespace kelo::app {
 
-core::CommandTable build_command_table() {
+core::CommandTable build_command_table(const std::filesystem::path& data_dir, const net::Endpoints& endpoints,
+                                       AppServices& services) {
     core::CommandTable table;
     core::add_settings_commands(table);
     core::add_status_commands(table);
     instances::add_instance_folder_commands(table);
+    auto accounts = std::make_shared<accounts::Accounts>(
+        data_dir / "profiles.json", data_dir / "wardrobe.json",
+        accounts::AccountsDeps{endpoints, *services.credentials, services.sleeper, services.clock,
+                               accounts::system_unix_clock(), [] { return core::build_http_client(); }});
+    accounts::add_account_commands(table, std::move(accounts));
     return table;
 }
 

@@ -30,7 +30,7 @@ struct CommandHarness : AccountsHarness {
     NoEvents events;
     test::RecordingOpener opener;
     core::StartupClock startup{std::nullopt};
-    core::AppHandle app{dir.path(), events, nullptr, opener, {}, startup, [] { return std::nullopt; }};
+    core::AppHandle app{dir.path(), net::Endpoints(), events, nullptr, opener, {}, startup, [] { return std::nullopt; }};
 
     CommandHarness() {
         add_account_commands(table, accounts);

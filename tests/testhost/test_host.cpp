@@ -58,7 +58,8 @@ public:
             options_.data_dir, options_.endpoints, events_, nullptr, opener_,
             [pool = pool_.get()](std::function<void()> task) { pool->submit(std::move(task)); }, startup_,
             options_.total_memory});
-        table_ = app::build_command_table();
+        services_ = app::make_app_services();
+        table_ = app::build_command_table(options_.data_dir, options_.endpoints, *services_);
         routes();
         if (!stopping_) server_.listen_after_bind();
     }
@@ -131,6 +132,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex main_thread_;
     std::unique_ptr<core::AppState> state_;
+    std::unique_ptr<app::AppServices> services_;
     std::unique_ptr<core::AppHandle> handle_;
     core::CommandTable table_;
     std::unique_ptr<runtime::WorkerPool> pool_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/command_table.h"
 #include "app/setup.h"
 #include "core/dispatcher.h"
 #include "core/legacy_migration.h"
@@ -12,8 +13,7 @@ namespace kelo::shell {
 
 Backend::Backend(std::chrono::steady_clock::time_point start_instant, core::EventSink& events,
                  std::function<core::WindowHandle*()> main_window)
-    : events_(events), main_window_(std::move(main_window)), startup_(start_instant),
-      table_(app::build_command_table()) {}
+    : events_(events), main_window_(std::move(main_window)), startup_(start_instant) {}
 
 Backend::~Backend() { pool_.reset(); }
 
@@ -24,6 +24,8 @@ void Backend::prepare(const std::filesystem::path& data_dir) {
     // A state registered once stays: a second set-up keeps the first.
     if (state_) return;
     state_ = std::make_unique<core::AppState>(data_dir, std::move(settings));
+    services_ = app::make_app_services();
+    table_ = app::build_command_table(data_dir, net::Endpoints(), *services_);
     pool_ = std::make_unique<runtime::WorkerPool>(std::max(2u, std::thread::hardware_concurrency()));
     handle_ = std::make_unique<core::AppHandle>(core::AppHandle{
         data_dir, net::Endpoints(), events_, main_window_(), opener_,

@@ -31,6 +31,7 @@ private:
     std::function<core::WindowHandle*()> main_window_;
     core::StartupClock startup_;
     platform::GioOpener opener_;
+    std::unique_ptr<app::AppServices> services_;
     core::CommandTable table_;
     std::unique_ptr<core::AppState> state_;
     std::unique_ptr<core::AppHandle> handle_;

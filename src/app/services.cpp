@@ -1,0 +1,13 @@
+#include "app/services.h"
+
+#include "platform/secret_service_store.h"
+
+namespace kelo::app {
+
+std::unique_ptr<AppServices> make_app_services() {
+    auto services = std::make_unique<AppServices>();
+    services->credentials = platform::make_secret_service_store();
+    return services;
+}
+
+}  // namespace kelo::app
