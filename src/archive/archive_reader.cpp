@@ -1,0 +1,168 @@
+#include "archive/archive_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/libarchive_handle.h"
+#include "archive/utf8_check.h"
+
+namespace kelo::archive {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+EntryKind kind_of(archive_entry* entry) {
+    if (archive_entry_hardlink(entry)) return EntryKind::hardlink;
+    switch (archive_entry_filetype(entry)) {
+        case AE_IFREG: return EntryKind::file;
+        case AE_IFDIR: return EntryKind::directory;
+        case AE_IFLNK: return EntryKind::symlink;
+        default: return EntryKind::other;
+    }
+}
+
+Result<EntryInfo> info_of(::archive* a, archive_entry* entry) {
+    const char* name = archive_entry_pathname(entry);
+    if (!name) name = archive_entry_pathname_utf8(entry);
+    if (!name) return fail("Cannot read an entry name: " + error_text(a));
+    EntryInfo info;
+    info.name = name;
+    info.kind = kind_of(entry);
+    info.size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+    info.mode = static_cast<std::uint32_t>(archive_entry_perm(entry)) & 07777;
+    if (const char* link = archive_entry_hardlink(entry)) info.link_target = link;
+    else if (const char* target = archive_entry_symlink(entry)) info.link_target = target;
+    return info;
+}
+
+bool starts_with_gzip_magic(std::string_view bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+           static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
+}  // namespace
+
+Result<std::size_t> EntryStream::read_some(char* buffer, std::size_t size) {
+    const la_ssize_t got = archive_read_data(handle_, buffer, size);
+    if (got < 0) {
+        std::string why = error_text(handle_);
+        // Debian's libarchive knows the method but cannot decompress it.
+        if (why.find("compression method (9:") != std::string::npos)
+            why = "Deflate64 compression (method 9) is not supported";
+        return fail("Cannot read entry '" + info_.name + "': " + why);
+    }
+    return static_cast<std::size_t>(got);
+}
+
+Result<std::string> EntryStream::read_all() {
+    std::string out;
+    if (info_.size > 0 && info_.size < (std::uint64_t{1} << 31)) out.reserve(info_.size);
+    std::string block(kBlockSize, '\0');
+    for (;;) {
+        auto got = read_some(block.data(), block.size());
+        if (!got) return fail(got.error());
+        if (*got == 0) return out;
+        out.append(block, 0, *got);
+    }
+}
+
+Result<ArchiveReader> ArchiveReader::open_file(const std::filesystem::path& path) {
+    char magic[2] = {};
+    std::size_t got = 0;
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{std::fopen(path.c_str(), "rb"), &std::fclose};
+        if (!file) return fail("Cannot read archive " + path.string() + ": " + std::strerror(errno));
+        got = std::fread(magic, 1, sizeof magic, file.get());
+    }
+    ArchiveReader reader{path, starts_with_gzip_magic({magic, got}) ? Format::gzip : Format::zip};
+    KELO_TRY(reader.visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return Visit::stop; }));
+    return reader;
+}
+
+Result<ArchiveReader> ArchiveReader::open_memory(std::string bytes) {
+    const Format format = starts_with_gzip_magic(bytes) ? Format::gzip : Format::zip;
+    ArchiveReader reader{std::make_shared<const std::string>(std::move(bytes)), format};
+    KELO_TRY(reader.visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return Visit::stop; }));
+    return reader;
+}
+
+std::string ArchiveReader::description() const {
+    if (const auto* path = std::get_if<std::filesystem::path>(&source_)) return path->string();
+    return "archive in memory";
+}
+
+Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
+    Utf8NameScope names;
+    ReadHandle handle{archive_read_new()};
+    if (!handle) return fail("Cannot read archive: out of memory");
+    ::archive* a = handle.get();
+    if (format_ == Format::zip) {
+        archive_read_support_format_zip_seekable(a);
+    } else {
+        archive_read_support_filter_gzip(a);
+        archive_read_support_format_tar(a);
+        archive_read_support_format_raw(a);
+    }
+    int rc = ARCHIVE_OK;
+    if (const auto* path = std::get_if<std::filesystem::path>(&source_)) {
+        rc = archive_read_open_filename(a, path->c_str(), kBlockSize);
+    } else {
+        const auto& bytes = *std::get<std::shared_ptr<const std::string>>(source_);
+        rc = archive_read_open_memory(a, bytes.data(), bytes.size());
+    }
+    if (rc != ARCHIVE_OK) return fail("Cannot read archive " + description() + ": " + error_text(a));
+
+    for (;;) {
+        archive_entry* entry = nullptr;
+        rc = archive_read_next_header(a, &entry);
+        if (rc == ARCHIVE_EOF) return success();
+        if (rc < ARCHIVE_WARN) return fail("Cannot read archive " + description() + ": " + error_text(a));
+        auto info = info_of(a, entry);
+        if (!info) return fail(info.error());
+        EntryStream stream{a, *info};
+        auto visit = visitor(*info, stream);
+        if (!visit) return fail(visit.error());
+        if (*visit == Visit::stop) return success();
+    }
+}
+
+Result<std::vector<EntryInfo>> ArchiveReader::entries() const {
+    std::vector<EntryInfo> out;
+    KELO_TRY(visit([&](const EntryInfo& info, EntryStream&) -> Result<Visit> {
+        out.push_back(info);
+        return Visit::next;
+    }));
+    return out;
+}
+
+Result<std::optional<EntryInfo>> ArchiveReader::find(std::string_view name) const {
+    std::optional<EntryInfo> found;
+    KELO_TRY(visit([&](const EntryInfo& info, EntryStream&) -> Result<Visit> {
+        if (info.name != name) return Visit::next;
+        found = info;
+        return Visit::stop;
+    }));
+    return found;
+}
+
+Result<std::optional<std::string>> ArchiveReader::read(std::string_view name) const {
+    std::optional<std::string> contents;
+    KELO_TRY(visit([&](const EntryInfo& info, EntryStream& stream) -> Result<Visit> {
+        if (info.name != name) return Visit::next;
+        auto bytes = stream.read_all();
+        if (!bytes) return fail(bytes.error());
+        contents = std::move(*bytes);
+        return Visit::stop;
+    }));
+    return contents;
+}
+
+Result<std::optional<std::string>> ArchiveReader::read_text(std::string_view name) const {
+    auto bytes = read(name);
+    if (!bytes) return fail(bytes.error());
+    if (*bytes && !is_valid_utf8(**bytes)) return fail("stream did not contain valid UTF-8");
+    return std::move(*bytes);
+}
+
+}  // namespace kelo::archive

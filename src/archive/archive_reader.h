@@ -1,0 +1,79 @@
+// Reads zip, tar.gz and single gzip archives through libarchive, from a file or from memory:
+// lists entries in archive order, finds and reads one entry by its exact name, and visits every
+// entry with its contents. A reader is immutable; each operation reads the archive afresh, so
+// one reader may be used from several threads.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+
+struct archive;  // libarchive's reader handle
+
+namespace kelo::archive {
+
+enum class EntryKind { file, directory, symlink, hardlink, other };
+
+struct EntryInfo {
+    std::string name;  // as stored; names flagged UTF-8 in a zip come NFC-normalised
+    EntryKind kind = EntryKind::file;
+    std::uint64_t size = 0;   // uncompressed size, 0 when the archive does not record it
+    std::uint32_t mode = 0;   // permission bits (07777)
+    std::string link_target;  // for symlinks and hard links
+};
+
+// The contents of the entry being visited; valid only inside the visitor call.
+class EntryStream {
+public:
+    // Returns 0 at the end of the entry. A failed check (CRC, corrupt data) is an error.
+    Result<std::size_t> read_some(char* buffer, std::size_t size);
+    Result<std::string> read_all();
+
+private:
+    friend class ArchiveReader;
+    EntryStream(struct ::archive* handle, const EntryInfo& info) : handle_(handle), info_(info) {}
+    struct ::archive* handle_;
+    const EntryInfo& info_;
+};
+
+enum class Visit { next, stop };
+using EntryVisitor = std::function<Result<Visit>(const EntryInfo&, EntryStream&)>;
+
+class ArchiveReader {
+public:
+    // A file starting with the gzip magic is read as tar.gz, or else as one gzip stream whose
+    // single entry is named "data"; anything else must be a zip with a central directory.
+    static Result<ArchiveReader> open_file(const std::filesystem::path& path);
+    static Result<ArchiveReader> open_memory(std::string bytes);
+
+    // Entries in archive order: for a zip, the order of their local headers.
+    Result<void> visit(const EntryVisitor& visitor) const;
+    Result<std::vector<EntryInfo>> entries() const;
+
+    // Exact, case-sensitive name match; absent when no entry has the name.
+    Result<std::optional<EntryInfo>> find(std::string_view name) const;
+    Result<std::optional<std::string>> read(std::string_view name) const;
+    // As read, and the bytes must be valid UTF-8.
+    Result<std::optional<std::string>> read_text(std::string_view name) const;
+
+    // Names the archive in error texts: the file path, or "archive in memory".
+    std::string description() const;
+
+private:
+    enum class Format { zip, gzip };
+    using Source = std::variant<std::filesystem::path, std::shared_ptr<const std::string>>;
+    ArchiveReader(Source source, Format format) : source_(std::move(source)), format_(format) {}
+
+    Source source_;
+    Format format_;
+};
+
+}  // namespace kelo::archive

@@ -1,0 +1,246 @@
+#include "archive/archive_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/tar_builder.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
+
+namespace kelo::archive {
+namespace {
+
+using test::ZipBuilder;
+using test::ZipEntry;
+using test::ZipEntryKind;
+using test::ZipMethod;
+using ::testing::HasSubstr;
+
+// Compressible but not trivial text, the same on every run.
+std::string sample_text(std::size_t size) {
+    static const char* const words[] = {"block", "stone", "creeper", "nether", "ender", "pickaxe", "\n"};
+    std::string out;
+    std::uint32_t state = 12345;
+    while (out.size() < size) {
+        state = state * 1103515245u + 12345u;
+        out += words[(state >> 16) % 7];
+        out += ' ';
+    }
+    out.resize(size);
+    return out;
+}
+
+std::vector<std::string> names_of(const std::vector<EntryInfo>& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    return names;
+}
+
+struct MethodCase {
+    const char* label;
+    ZipMethod method;
+};
+
+TEST(ArchiveReader, ReadsEveryZipCompressionMethodFromMemoryAndFile) {
+    const MethodCase cases[] = {
+        {"stored", ZipMethod::stored}, {"deflate", ZipMethod::deflate}, {"bzip2", ZipMethod::bzip2},
+        {"lzma", ZipMethod::lzma},     {"xz", ZipMethod::xz},           {"zstd", ZipMethod::zstd},
+        {"ppmd", ZipMethod::ppmd},
+    };
+    const std::string content = sample_text(200000);
+    const std::string small = sample_text(3000);
+    for (const auto& c : cases) {
+        const std::string zip =
+            ZipBuilder().file("first.txt", small, c.method).file("data/big.txt", content, c.method).bytes();
+        test::TempDir dir;
+        test::write_file(dir / "a.zip", zip);
+        auto from_memory = ArchiveReader::open_memory(zip);
+        auto from_file = ArchiveReader::open_file(dir / "a.zip");
+        ASSERT_TRUE(from_memory) << c.label << ": " << from_memory.error();
+        ASSERT_TRUE(from_file) << c.label << ": " << from_file.error();
+        for (const ArchiveReader* reader : {&*from_memory, &*from_file}) {
+            auto big = reader->read("data/big.txt");
+            ASSERT_TRUE(big) << c.label << ": " << big.error();
+            ASSERT_TRUE(big->has_value()) << c.label;
+            EXPECT_TRUE(**big == content) << c.label;
+            auto first = reader->read_text("first.txt");
+            ASSERT_TRUE(first) << c.label << ": " << first.error();
+            EXPECT_TRUE(first->value_or("") == small) << c.label;
+        }
+    }
+}
+
+TEST(ArchiveReader, RefusesDeflate64EntriesClearlyAndReadsTheOthers) {
+    const std::string zip =
+        ZipBuilder().file("old.bin", sample_text(5000), ZipMethod::deflate64).file("new.txt", "fine").bytes();
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_TRUE(reader) << reader.error();
+    auto old = reader->read("old.bin");
+    ASSERT_FALSE(old);
+    EXPECT_THAT(old.error(), HasSubstr("old.bin"));
+    EXPECT_THAT(old.error(), HasSubstr("Deflate64"));
+    auto fine = reader->read("new.txt");
+    ASSERT_TRUE(fine) << fine.error();
+    EXPECT_EQ(fine->value_or(""), "fine");
+}
+
+TEST(ArchiveReader, ListsEntriesInArchiveOrderWithRawNames) {
+    ZipBuilder builder;
+    builder.file("zeta.txt", "z")
+        .directory("assets/")
+        .file("assets/icon.png", "png", ZipMethod::stored)
+        .file("Caf\xc3\xa9.txt", "utf8")  // flagged UTF-8
+        .add(ZipEntry{"raw\xff\xfe.txt", "raw", ZipEntryKind::file, ZipMethod::deflate, {}, false, false})
+        .file("alpha.txt", "a");
+    auto reader = ArchiveReader::open_memory(builder.bytes());
+    ASSERT_TRUE(reader) << reader.error();
+    auto entries = reader->entries();
+    ASSERT_TRUE(entries) << entries.error();
+    EXPECT_EQ(names_of(*entries), (std::vector<std::string>{"zeta.txt", "assets/", "assets/icon.png",
+                                                            "Caf\xc3\xa9.txt", "raw\xff\xfe.txt", "alpha.txt"}));
+    EXPECT_EQ((*entries)[1].kind, EntryKind::directory);
+    EXPECT_EQ((*entries)[2].kind, EntryKind::file);
+    EXPECT_EQ((*entries)[2].size, 3u);
+    auto raw = reader->read("raw\xff\xfe.txt");
+    ASSERT_TRUE(raw) << raw.error();
+    EXPECT_EQ(raw->value_or(""), "raw");
+}
+
+TEST(ArchiveReader, RefusesANameFlaggedUtf8ThatIsNot) {
+    const std::string zip = ZipBuilder()
+                                .file("good.txt", "g")
+                                .add(ZipEntry{"bad\xff.txt", "b", ZipEntryKind::file, ZipMethod::stored, {}, true, false})
+                                .bytes();
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_TRUE(reader) << reader.error();
+    auto entries = reader->entries();
+    ASSERT_FALSE(entries);
+    EXPECT_THAT(entries.error(), HasSubstr("entry name"));
+}
+
+TEST(ArchiveReader, FindsOnlyTheExactName) {
+    const std::string zip = ZipBuilder().directory("config/").file("config/Options.txt", "x").bytes();
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_TRUE(reader) << reader.error();
+    const std::pair<const char*, bool> cases[] = {
+        {"config/Options.txt", true}, {"config/options.txt", false}, {"CONFIG/Options.txt", false},
+        {"Options.txt", false},       {"config/Options.txt/", false}, {"/config/Options.txt", false},
+        {"config\\Options.txt", false}, {"config/", true},          {"config", false},
+    };
+    for (const auto& [name, present] : cases) {
+        auto found = reader->find(name);
+        ASSERT_TRUE(found) << found.error();
+        EXPECT_EQ(found->has_value(), present) << name;
+        auto read = reader->read(name);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read->has_value(), present) << name;
+    }
+}
+
+TEST(ArchiveReader, ReadTextRefusesBytesThatAreNotUtf8) {
+    const std::string zip = ZipBuilder().file("good.json", "{\"a\":\"\xc3\xb1\"}").file("bad.json", "\xc3\x28").bytes();
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_TRUE(reader) << reader.error();
+    auto good = reader->read_text("good.json");
+    ASSERT_TRUE(good) << good.error();
+    EXPECT_EQ(good->value_or(""), "{\"a\":\"\xc3\xb1\"}");
+    auto bad = reader->read_text("bad.json");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(), "stream did not contain valid UTF-8");
+    auto bytes = reader->read("bad.json");
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(bytes->value_or(""), "\xc3\x28");
+}
+
+TEST(ArchiveReader, RefusesWhatIsNotAReadableZip) {
+    const std::string zip = ZipBuilder().file("a.txt", sample_text(4000)).file("b.txt", "b").bytes();
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"text", "this is not an archive at all"},
+        {"truncated", zip.substr(0, zip.size() / 2)},
+        {"no end record", zip.substr(0, zip.size() - 22)},
+    };
+    for (const auto& [label, bytes] : cases) {
+        auto reader = ArchiveReader::open_memory(bytes);
+        ASSERT_FALSE(reader) << label;
+        EXPECT_THAT(reader.error(), HasSubstr("Cannot read archive")) << label;
+    }
+}
+
+TEST(ArchiveReader, ReportsCorruptEntriesWhenRead) {
+    ZipEntry wrong_crc{"crc.txt", "checked", ZipEntryKind::file, ZipMethod::stored, {}, {}, true};
+    std::string zip = ZipBuilder().add(wrong_crc).file("deflated.txt", sample_text(20000)).bytes();
+    // Garble the middle of the deflate stream of the second entry.
+    const std::size_t at = zip.find("deflated.txt") + 12 + 200;
+    for (std::size_t i = 0; i < 64; ++i) zip[at + i] = static_cast<char>(zip[at + i] ^ 0x55);
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_TRUE(reader) << reader.error();
+    for (const char* name : {"crc.txt", "deflated.txt"}) {
+        auto read = reader->read(name);
+        ASSERT_FALSE(read) << name;
+        EXPECT_THAT(read.error(), HasSubstr(name));
+    }
+}
+
+TEST(ArchiveReader, NamesAMissingFileInItsError) {
+    test::TempDir dir;
+    auto reader = ArchiveReader::open_file(dir / "missing.zip");
+    ASSERT_FALSE(reader);
+    EXPECT_THAT(reader.error(), HasSubstr("missing.zip"));
+}
+
+TEST(ArchiveReader, ReadsTarGzAndSingleGzipStreams) {
+    test::TempDir dir;
+    test::TarGzBuilder().directory("jdk/").file("jdk/release", "JAVA_VERSION=17").symlink("jdk/link", "release")
+        .write(dir / "jdk.tar.gz");
+    auto tar = ArchiveReader::open_file(dir / "jdk.tar.gz");
+    ASSERT_TRUE(tar) << tar.error();
+    auto entries = tar->entries();
+    ASSERT_TRUE(entries) << entries.error();
+    EXPECT_EQ(names_of(*entries), (std::vector<std::string>{"jdk/", "jdk/release", "jdk/link"}));
+    EXPECT_EQ((*entries)[2].kind, EntryKind::symlink);
+    EXPECT_EQ((*entries)[2].link_target, "release");
+    auto release = tar->read_text("jdk/release");
+    ASSERT_TRUE(release) << release.error();
+    EXPECT_EQ(release->value_or(""), "JAVA_VERSION=17");
+
+    const std::string content = sample_text(30000);
+    auto gz = ArchiveReader::open_memory(test::gzip_bytes(content));
+    ASSERT_TRUE(gz) << gz.error();
+    auto data = gz->read("data");
+    ASSERT_TRUE(data) << data.error();
+    EXPECT_TRUE(data->value_or("") == content);
+}
+
+TEST(ArchiveReader, VisitsEntriesWithTheirContentsAndStopsOnRequest) {
+    const std::string zip = ZipBuilder().file("1", "one").file("2", "two").file("3", "three").bytes();
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_TRUE(reader) << reader.error();
+    std::vector<std::string> seen;
+    auto visited = reader->visit([&](const EntryInfo& info, EntryStream& stream) -> Result<Visit> {
+        auto bytes = stream.read_all();
+        if (!bytes) return fail(bytes.error());
+        seen.push_back(info.name + "=" + *bytes);
+        return info.name == "2" ? Visit::stop : Visit::next;
+    });
+    ASSERT_TRUE(visited) << visited.error();
+    EXPECT_EQ(seen, (std::vector<std::string>{"1=one", "2=two"}));
+
+    auto failed = reader->visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return fail("stop here"); });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "stop here");
+}
+
+TEST(ArchiveReader, ReadsAJarManifest) {
+    const std::string jar = test::jar_builder({{"Main-Class", "net.example.Main"}})
+                                .file("net/example/Main.class", "\xca\xfe\xba\xbe")
+                                .bytes();
+    auto reader = ArchiveReader::open_memory(jar);
+    ASSERT_TRUE(reader) << reader.error();
+    auto manifest = reader->read_text("META-INF/MANIFEST.MF");
+    ASSERT_TRUE(manifest) << manifest.error();
+    EXPECT_THAT(manifest->value_or(""), HasSubstr("Main-Class: net.example.Main\r\n"));
+}
+
+}  // namespace
+}  // namespace kelo::archive
