@@ -1,0 +1,18 @@
+#include "core/http_client_factory.h"
+
+#include <chrono>
+
+#include "build_config.h"
+
+namespace kelo::core {
+
+std::string launcher_user_agent() { return std::string("KeloLauncher/") + KELO_VERSION; }
+
+Result<net::HttpClient> build_http_client() {
+    net::ClientSettings settings;
+    settings.user_agent = launcher_user_agent();
+    settings.timeout = std::chrono::seconds(60);
+    return net::HttpClient::create(std::move(settings));
+}
+
+}  // namespace kelo::core
