@@ -235,3 +235,94 @@ TEST(InstallWorld, PostsTheStagesInOrder) {
 
 }  // namespace
 }  // namespace kelo::install
+
+namespace kelo::install {
+namespace {
+
+struct FaultCase {
+    const char* name;
+    std::string path;
+    test::Reply reply;
+    std::string error_names;  // a part of the failure text
+};
+
+TEST(InstallWorld, AFaultyServerFailsNamingTheFileAndTheNextInstallSucceeds) {
+    const std::string bare = "/libraries/com/test/bare/2.0/bare-2.0.jar";
+    const std::string hashed = "/libraries/com/test/artifact/1.0/artifact-1.0.jar";
+    test::Reply dropped{200, "bare jar"};
+    dropped.drop_after_bytes = 3;
+    test::Reply stalled{200, "bare jar"};
+    stalled.stall_after_bytes = 2;
+    stalled.stall_in_body = test::stall_until_released();
+    const FaultCase cases[] = {
+        {"server error", bare, test::Reply::text("oops", 500), "HTTP status 500 for"},
+        {"wrong body", hashed, test::Reply{200, "not the artifact"}, "Failed to download file (hash mismatch): "},
+        {"dropped connection", bare, dropped, "bare-2.0.jar"},
+        {"stalled body", bare, stalled, "bare-2.0.jar"},
+    };
+    for (const auto& c : cases) {
+        InstallWorld world;
+        const std::string original = world.mirror.file(c.path);
+        world.mirror.server().route(c.path, c.reply);
+        auto failed = world.install("1.20.1");
+        world.mirror.server().release_stalls();
+        ASSERT_FALSE(failed) << c.name;
+        EXPECT_NE(failed.error().find(c.error_names), std::string::npos) << c.name << ": " << failed.error();
+        const fs::path target = world.root / ("libraries" + c.path.substr(std::string("/libraries").size()));
+        EXPECT_NE(failed.error().find(target.filename().string()), std::string::npos) << c.name << ": " << failed.error();
+        EXPECT_FALSE(path_exists(target)) << c.name;
+
+        world.mirror.put(c.path, original);
+        auto retried = world.install("1.20.1");
+        ASSERT_TRUE(retried) << c.name << ": " << retried.error();
+        EXPECT_EQ(read_file(target), original) << c.name;
+        expect_sound_data_folder(world.root);
+    }
+}
+
+TEST(InstallWorld, RefusesDocumentsThatWouldPlaceFilesOutsideTheirFolders) {
+    struct UnsafeCase {
+        const char* name;
+        std::string path;
+        std::function<void(Json&)> change;
+        std::string error;
+    };
+    const std::string document = "/manifest/v1/packages/1.20.1.json";
+    const UnsafeCase cases[] = {
+        {"library", document, [](Json& d) { d["libraries"].push_back({{"name", "evil:../../../x:1"}}); },
+         "Unsafe library name: evil:../../../x:1"},
+        {"index id", document, [](Json& d) { d["assets"] = ".."; }, "Unsafe asset index id: .."},
+        {"object name", "/manifest/indexes/5.json",
+         [](Json& d) { d["objects"]["../../escape"] = {{"hash", std::string(40, 'a')}, {"size", 1}}; }, ""},
+        {"object hash", "/manifest/indexes/5.json",
+         [](Json& d) { d["objects"]["x"] = {{"hash", "../../../../etc"}, {"size", 1}}; }, "Unsafe asset object: x"},
+    };
+    for (const auto& c : cases) {
+        InstallWorld world;
+        Json changed = Json::parse(world.mirror.file(c.path));
+        c.change(changed);
+        world.mirror.put(c.path, changed.dump());
+        if (c.path != document) {  // the version document names the index by its hash
+            Json version = Json::parse(world.mirror.file(document));
+            version["assetIndex"]["sha1"] = sha1_hex(changed.dump());
+            version["assets"] = "legacy";
+            version["assetIndex"]["id"] = "legacy";
+            world.mirror.put(document, version.dump());
+            Json manifest = Json::parse(world.mirror.file("/manifest/mc/game/version_manifest_v2.json"));
+            manifest["versions"][1]["sha1"] = sha1_hex(version.dump());
+            world.mirror.put("/manifest/mc/game/version_manifest_v2.json", manifest.dump());
+        } else {
+            Json manifest = Json::parse(world.mirror.file("/manifest/mc/game/version_manifest_v2.json"));
+            manifest["versions"][1]["sha1"] = sha1_hex(changed.dump());
+            world.mirror.put("/manifest/mc/game/version_manifest_v2.json", manifest.dump());
+        }
+        auto installed = world.install("1.20.1");
+        ASSERT_FALSE(installed) << c.name;
+        if (!c.error.empty()) EXPECT_EQ(installed.error(), c.error) << c.name;
+        else EXPECT_TRUE(installed.error().starts_with("Unsafe asset object: ")) << installed.error();
+        EXPECT_FALSE(path_exists(world.work / "escape")) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kelo::install
