@@ -77,7 +77,8 @@ InstallMirror::InstallMirror(const std::filesystem::path& work) {
         {"quilt_meta", base + "/quilt-meta"},
         {"quilt_maven", base + "/quilt/repository/release"},
     };
-    auto endpoints = net::Endpoints::with_overrides(overrides.dump());
+    overrides_ = overrides.dump();
+    auto endpoints = net::Endpoints::with_overrides(overrides_);
     if (!endpoints) throw std::runtime_error(endpoints.error());
     endpoints_ = std::move(*endpoints);
 

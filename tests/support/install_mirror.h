@@ -33,6 +33,8 @@ public:
 
     FixtureServer& server() { return server_; }
     const net::Endpoints& endpoints() const { return endpoints_; }
+    // The endpoint overrides (a JSON object) that point every host at this mirror.
+    const std::string& endpoint_overrides() const { return overrides_; }
 
     // Every file served, by server path (e.g. "/libraries/com/test/...jar").
     const std::map<std::string, std::string>& files() const { return files_; }
@@ -56,6 +58,7 @@ private:
 
     FixtureServer server_;
     net::Endpoints endpoints_;
+    std::string overrides_;
     std::map<std::string, std::string> files_;
     std::string processor_jar_;
     std::string helper_jar_;
