@@ -1,11 +1,14 @@
-// Fetches 2,000 generated files of 1 to 64 KiB from a fixture server on 127.0.0.1, once with
-// the download engine and once with `curl --parallel --parallel-max 50`, and prints the ratio.
+// Fetches 2,000 generated files of 1 to 64 KiB from a fixture server on 127.0.0.1 with the
+// download engine and with `curl --parallel --parallel-max 50`, and prints the time ratio.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -101,31 +104,46 @@ void run_curl(const std::filesystem::path& folder, const std::filesystem::path& 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
 }
 
-void BM_DownloadEngine(benchmark::State& state) {
-    kelo::test::TempDir dir;
-    for (auto _ : state) run_engine(dir.path());
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFiles));
+double elapsed_ms(const std::function<void()>& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
 }
 
-void BM_CurlParallel(benchmark::State& state) {
-    kelo::test::TempDir dir;
-    for (auto _ : state) run_curl(dir.path(), dir / "urls.txt");
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFiles));
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-BENCHMARK(BM_DownloadEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Each iteration fetches everything with the engine and then with curl, so that both see the
+// same machine load; the counters are the medians over the iterations.
+void BM_EngineVersusCurl(benchmark::State& state) {
+    kelo::test::TempDir engine_dir;
+    kelo::test::TempDir curl_dir;
+    std::vector<double> engine_ms, curl_ms, ratios;
+    for (auto _ : state) {
+        engine_ms.push_back(elapsed_ms([&] { run_engine(engine_dir.path()); }));
+        curl_ms.push_back(elapsed_ms([&] { run_curl(curl_dir.path(), curl_dir / "urls.txt"); }));
+        ratios.push_back(engine_ms.back() / curl_ms.back());
+    }
+    state.counters["engine_ms"] = median(engine_ms);
+    state.counters["curl_ms"] = median(curl_ms);
+    state.counters["ratio"] = median(ratios);
+}
 
-// Keeps the real time per iteration of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+BENCHMARK(BM_EngineVersusCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+
+// Keeps the counters of the comparison for the summary line.
+class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_name.function_name == "BM_EngineVersusCurl" && run.counters.count("ratio"))
+                counters = run.counters;
     }
-    std::map<std::string, double> times;
+    benchmark::UserCounters counters;
 };
 
 }  // namespace
@@ -134,15 +152,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     fixture();
-    RatioReporter reporter;
+    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto engine = reporter.times.find("BM_DownloadEngine");
-    const auto curl = reporter.times.find("BM_CurlParallel");
-    if (engine == reporter.times.end() || curl == reporter.times.end()) return 0;
-    std::printf("download of %zu files (1-64 KiB): engine %.1f ms, curl --parallel-max 50 %.1f ms, "
-                "engine/curl ratio %.2f\n",
-                kFiles, engine->second, curl->second, engine->second / curl->second);
+    if (reporter.counters.empty()) return 0;
+    std::printf("download of %zu files (1-64 KiB): engine %.0f ms, curl --parallel --parallel-max 50 "
+                "%.0f ms, engine/curl ratio %.2f (medians)\n",
+                kFiles, double(reporter.counters["engine_ms"]), double(reporter.counters["curl_ms"]),
+                double(reporter.counters["ratio"]));
     return 0;
 }

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "archive/libarchive_handle.h"
-#include "archive/utf8_check.h"
+#include "base/utf8.h"
+#include "base/os_error.h"
 
 namespace kelo::archive {
 namespace {
@@ -72,7 +72,7 @@ Result<ArchiveReader> ArchiveReader::open_file(const std::filesystem::path& path
     std::size_t got = 0;
     {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{std::fopen(path.c_str(), "rb"), &std::fclose};
-        if (!file) return fail("Cannot read archive " + path.string() + ": " + std::strerror(errno));
+        if (!file) return fail("Cannot read archive " + path.string() + ": " + os_error_text(errno));
         got = std::fread(magic, 1, sizeof magic, file.get());
     }
     ArchiveReader reader{path, starts_with_gzip_magic({magic, got}) ? Format::gzip : Format::zip};

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "archive/entry_path.h"
+#include "base/os_error.h"
 
 namespace kelo::archive {
 namespace {
@@ -34,7 +34,7 @@ private:
 };
 
 Error system_error(std::string_view what, const fs::path& path) {
-    return fail("Cannot " + std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+    return fail("Cannot " + std::string(what) + " " + path.string() + ": " + os_error_text(errno));
 }
 
 Error refused(const std::string& name, std::string_view why) {
@@ -141,9 +141,9 @@ Result<void> extract_archive(const ArchiveReader& reader, const fs::path& target
     KELO_TRY(check_all(reader));
     std::error_code ec;
     fs::create_directories(target, ec);
-    if (ec) return fail("Cannot create folder " + target.string() + ": " + ec.message());
+    if (ec) return fail("Cannot create folder " + target.string() + ": " + os_error_text(ec));
     const fs::path root = fs::canonical(target, ec);
-    if (ec) return fail("Cannot open folder " + target.string() + ": " + ec.message());
+    if (ec) return fail("Cannot open folder " + target.string() + ": " + os_error_text(ec));
 
     std::vector<PendingLink> symlinks;
     std::vector<PendingLink> hardlinks;

@@ -4,8 +4,4 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kelo {
-
-using Json = nlohmann::ordered_json;
-
-}  // namespace kelo
+#include "base/json_fwd.h"

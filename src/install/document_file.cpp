@@ -7,6 +7,8 @@
 
 #include "base/atomic_file.h"
 #include "base/json.h"
+#include "base/json_reader.h"
+#include "base/json_writer.h"
 #include "base/os_error.h"
 
 namespace kelo::install {
@@ -15,10 +17,6 @@ namespace {
 std::string path_error(const std::filesystem::path& path, const std::string& text) {
     return path.string() + ": " + text;
 }
-
-// Keys sorted at every level: nlohmann's plain json keeps its objects sorted.
-nlohmann::json sorted(const Json& value) { return nlohmann::json(value); }
-
 }  // namespace
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
@@ -31,11 +29,7 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
 }
 
 Result<Json> parse_document(std::string_view text) {
-    try {
-        return Json::parse(text);
-    } catch (const Json::exception& e) {
-        return fail(e.what());
-    }
+    return parse_json(text);
 }
 
 Result<Json> read_document(const std::filesystem::path& path) {
@@ -47,13 +41,13 @@ Result<Json> read_document(const std::filesystem::path& path) {
 }
 
 Result<void> write_document(const std::filesystem::path& path, const Json& document) {
-    auto written = write_file_atomically(path, document.dump());
+    auto written = write_file_atomically(path, write_json_compact(document));
     if (!written) return fail(path_error(path, written.error()));
     return success();
 }
 
 Result<void> write_sorted_document(const std::filesystem::path& path, const Json& document) {
-    auto written = write_file_atomically(path, sorted(document).dump());
+    auto written = write_file_atomically(path, write_json_sorted(document));
     if (!written) return fail(path_error(path, written.error()));
     return success();
 }

@@ -13,6 +13,7 @@
 #include "install/document_file.h"
 #include "install/download_file.h"
 #include "install/launcher_error.h"
+#include "install/progress_stage.h"
 #include "install/mc_version.h"
 #include "net/download_job.h"
 

@@ -4,6 +4,7 @@
 #include "install/install_natives.h"
 #include "install/installer_processors.h"
 #include "install/launcher_error.h"
+#include "install/progress_stage.h"
 #include "install/library_artifacts.h"
 #include "install/library_phase.h"
 

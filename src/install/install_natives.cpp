@@ -6,6 +6,7 @@
 #include "install/document_file.h"
 #include "install/download_file.h"
 #include "install/library_artifacts.h"
+#include "install/progress_stage.h"
 #include "install/native_libraries.h"
 
 namespace kelo::install {

@@ -1,32 +1,35 @@
 #include "install/launcher.h"
 
 namespace kelo::install {
+namespace {
 
-Launcher::Launcher(std::filesystem::path root, std::filesystem::path java, ResolvedVersion version)
-    : Launcher(std::move(root), std::move(java), std::move(version),
-               runtime::broadcast_channel<StageProgress>(kProgressChannelRoom)) {}
+auto make_channel() { return runtime::broadcast_channel<StageProgress>(kProgressChannelCapacity); }
 
-Launcher::Launcher(std::filesystem::path root, std::filesystem::path java, ResolvedVersion version,
-                   std::pair<ProgressSender, ProgressReceiver> channel)
+}  // namespace
+
+Launcher::Launcher(std::filesystem::path root, std::filesystem::path java)
     : root_dir(std::move(root)),
       java_path(std::move(java)),
-      progress_sender(std::move(channel.first)),
-      progress_receiver(std::move(channel.second)),
-      mc_version(std::move(version.mc_version)),
-      loader_version(std::move(version.loader_version)),
-      forge(std::move(version.forge)),
-      neoforge(std::move(version.neoforge)),
-      fabric(std::move(version.fabric)),
-      quilt(std::move(version.quilt)),
-      forge_legacy(version.forge_legacy),
-      version_document(std::move(version.version_document)),
-      loader_profile(std::move(version.loader_profile)),
-      installer_profile(std::move(version.installer_profile)),
-      auth(offline_auth("Player")) {}
+      progress_sender(make_channel().first),
+      progress_receiver(progress_sender.subscribe()) {}
 
-void set_progress_stage(Launcher& launcher, std::string stage, std::uint64_t count) {
-    launcher.stage_progress = StageProgress{std::move(stage), {}, count, 0};
-    launcher.progress_sender.send(launcher.stage_progress);
+const LoaderTarget* Launcher::enabled_loader() const {
+    for (const LoaderTarget* target : {&forge, &neoforge, &fabric, &quilt})
+        if (target->enabled) return target;
+    return nullptr;
+}
+
+void set_loader_targets(Launcher& launcher, std::string_view loader) {
+    const std::string& mc = launcher.mc_version;
+    const std::string& lv = launcher.loader_version;
+    auto target = [&](std::string id, std::string_view name) {
+        auto dir = launcher.root_dir / "versions" / id;
+        return LoaderTarget{std::move(id), std::move(dir), loader == name};
+    };
+    launcher.forge = target("forge-" + mc + "-" + lv, "forge");
+    launcher.neoforge = target("neoforge-" + lv, "neoforge");
+    launcher.fabric = target("fabric-loader-" + mc + "-" + lv, "fabric");
+    launcher.quilt = target("quilt-loader-" + lv, "quilt");
 }
 
 }  // namespace kelo::install

@@ -1,13 +1,12 @@
-// The install and launch context of one launch: folders, the three documents as read (never
-// merged), the loader targets, the argument lists, the identity, the current stage and both
-// ends of the progress channel.
+// The install and launch context of one launch: created by the pipeline, completed by
+// version resolution, changed by the install steps, read last by the command-line builder.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -17,40 +16,26 @@
 
 namespace kelo::install {
 
-using ProgressSender = runtime::BroadcastSender<StageProgress>;
-using ProgressReceiver = runtime::BroadcastReceiver<StageProgress>;
-
-// Room for unread messages on a launch's progress channel.
-inline constexpr std::size_t kProgressChannelRoom = 16;
-
+// One mod loader's version folder; `enabled` for the launch's own loader only.
 struct LoaderTarget {
     std::string id;
-    std::filesystem::path dir;  // root_dir/versions/<id>
+    std::filesystem::path dir;
     bool enabled = false;
 };
 
-// What `resolve_version` works out: the version part of a Launcher.
-struct ResolvedVersion {
-    std::string mc_version;
-    std::string loader_version;
-    LoaderTarget forge;
-    LoaderTarget neoforge;
-    LoaderTarget fabric;
-    LoaderTarget quilt;
-    bool forge_legacy = false;
-    Json version_document;   // null: none held
-    Json loader_profile;     // null: none
-    Json installer_profile;  // null: none
-};
+inline constexpr std::size_t kProgressChannelCapacity = 16;
 
 struct Launcher {
-    Launcher(std::filesystem::path root, std::filesystem::path java, ResolvedVersion version);
+    Launcher(std::filesystem::path root_dir, std::filesystem::path java_path);
 
+    // Set at creation; never changed.
     std::filesystem::path root_dir;
     std::filesystem::path java_path;
-    ProgressSender progress_sender;
-    ProgressReceiver progress_receiver;
+    runtime::BroadcastSender<StageProgress> progress_sender;
+    // Never read: the progress relay subscribes through it.
+    runtime::BroadcastReceiver<StageProgress> progress_receiver;
 
+    // Set by version resolution.
     std::string mc_version;
     std::string loader_version;
     LoaderTarget forge;
@@ -58,24 +43,23 @@ struct Launcher {
     LoaderTarget fabric;
     LoaderTarget quilt;
     bool forge_legacy = false;
-    Json version_document;
-    Json loader_profile;
-    Json installer_profile;
+    Json version_document;   // null until read or downloaded
+    Json loader_profile;     // null when there is none
+    Json installer_profile;  // null when there is none
 
     std::vector<std::string> jvm_args;
     std::vector<std::string> game_args;
-    GameAuth auth;
+    GameAuth auth = offline_auth("Player");
     StageProgress stage_progress;
     std::optional<std::filesystem::path> game_dir;
     std::map<std::string, std::string> features;
 
-private:
-    Launcher(std::filesystem::path root, std::filesystem::path java, ResolvedVersion version,
-             std::pair<ProgressSender, ProgressReceiver> channel);
+    // The enabled loader target, if any.
+    const LoaderTarget* enabled_loader() const;
 };
 
-// Replaces the stage (detail empty, `count` as total, current 0) and posts a copy; a send
-// that finds no receiver is ignored.
-void set_progress_stage(Launcher& launcher, std::string stage, std::uint64_t count);
+// The four loader targets of a version and loader version; only a loader name of exactly
+// "forge", "neoforge", "fabric" or "quilt" enables its target.
+void set_loader_targets(Launcher& launcher, std::string_view loader);
 
 }  // namespace kelo::install

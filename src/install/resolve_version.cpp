@@ -10,11 +10,6 @@
 namespace kelo::install {
 namespace {
 
-LoaderTarget target(const std::filesystem::path& root, std::string id, bool enabled) {
-    std::filesystem::path dir = root / "versions" / id;
-    return {std::move(id), std::move(dir), enabled};
-}
-
 // An optional "+" and then decimal digits only, fitting 32 bits.
 std::optional<std::uint32_t> read_build(std::string_view piece) {
     if (piece.starts_with('+')) piece.remove_prefix(1);
@@ -33,15 +28,6 @@ Result<Json> existing_document(const std::filesystem::path& path) {
 
 }  // namespace
 
-void fill_loader_targets(ResolvedVersion& v, const std::filesystem::path& root, std::string_view loader) {
-    const std::string& mc = v.mc_version;
-    const std::string& lv = v.loader_version;
-    v.forge = target(root, "forge-" + mc + "-" + lv, loader == "forge");
-    v.neoforge = target(root, "neoforge-" + lv, loader == "neoforge");
-    v.fabric = target(root, "fabric-loader-" + mc + "-" + lv, loader == "fabric");
-    v.quilt = target(root, "quilt-loader-" + lv, loader == "quilt");
-}
-
 bool is_legacy_forge(std::string_view mc_version, std::string_view loader_version) {
     const McVersion version = parse_mc_version(mc_version);
     if (version.major != 1) return false;
@@ -57,18 +43,17 @@ bool is_legacy_forge(std::string_view mc_version, std::string_view loader_versio
     return version.minor == 12 && version.patch == 2 && (!build || *build <= 2847);
 }
 
-Result<ResolvedVersion> resolve_version(const std::filesystem::path& root, std::string_view mc_version,
-                                        std::string_view loader, std::string_view loader_version) {
+Result<void> resolve_version(Launcher& l, std::string_view mc_version, std::string_view loader,
+                             std::string_view loader_version) {
     KELO_TRY(core::validate_identifier(mc_version));
     if (!loader_version.empty()) KELO_TRY(core::validate_identifier(loader_version));
 
-    ResolvedVersion v;
-    v.mc_version = std::string(mc_version);
-    v.loader_version = std::string(loader_version);
-    auto document = existing_document(root / "versions" / v.mc_version / (v.mc_version + ".json"));
+    l.mc_version = std::string(mc_version);
+    l.loader_version = std::string(loader_version);
+    auto document = existing_document(l.root_dir / "versions" / l.mc_version / (l.mc_version + ".json"));
     if (!document) return fail(document.error());
-    v.version_document = std::move(*document);
-    fill_loader_targets(v, root, loader);
+    l.version_document = std::move(*document);
+    set_loader_targets(l, loader);
 
     const auto load = [](Json& field, const std::filesystem::path& path) -> Result<void> {
         auto found = existing_document(path);
@@ -76,15 +61,15 @@ Result<ResolvedVersion> resolve_version(const std::filesystem::path& root, std::
         field = std::move(*found);
         return success();
     };
-    for (const LoaderTarget* t : {&v.forge, &v.neoforge}) {
+    for (const LoaderTarget* t : {&l.forge, &l.neoforge}) {
         if (!t->enabled) continue;
-        KELO_TRY(load(v.loader_profile, t->dir / (t->id + ".json")));
-        KELO_TRY(load(v.installer_profile, t->dir / "install_profile.json"));
+        KELO_TRY(load(l.loader_profile, t->dir / (t->id + ".json")));
+        KELO_TRY(load(l.installer_profile, t->dir / "install_profile.json"));
     }
-    for (const LoaderTarget* t : {&v.fabric, &v.quilt})
-        if (t->enabled) KELO_TRY(load(v.loader_profile, t->dir / (t->id + ".json")));
-    v.forge_legacy = loader == "forge" && is_legacy_forge(mc_version, loader_version);
-    return v;
+    for (const LoaderTarget* t : {&l.fabric, &l.quilt})
+        if (t->enabled) KELO_TRY(load(l.loader_profile, t->dir / (t->id + ".json")));
+    l.forge_legacy = loader == "forge" && is_legacy_forge(mc_version, loader_version);
+    return success();
 }
 
 }  // namespace kelo::install

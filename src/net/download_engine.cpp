@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -30,7 +31,8 @@ struct Attempt {
 }  // namespace
 
 struct EngineCore {
-    EngineCore(ClientSettings s, std::size_t most) : settings(std::move(s)), max_in_flight(most) {
+    EngineCore(ClientSettings s, std::size_t most)
+        : settings(std::move(s)), max_in_flight(std::max<std::size_t>(most, 1)) {
         ensure_curl_global_init();
         multi.reset(curl_multi_init());
         if (!multi) throw std::runtime_error("curl_multi_init failed");

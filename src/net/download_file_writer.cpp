@@ -1,11 +1,11 @@
 #include "net/download_file_writer.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 namespace kelo::net {
 namespace {
@@ -13,7 +13,8 @@ namespace {
 constexpr std::string_view kTempSuffix = ".part";
 
 std::string random_tag() {
-    const unsigned value = std::random_device{}();
+    unsigned value = 0;
+    if (::getrandom(&value, sizeof value, 0) != sizeof value) value = static_cast<unsigned>(::getpid());
     static constexpr char digits[] = "0123456789abcdef";
     std::string tag(8, '0');
     for (int i = 0; i < 8; ++i) tag[i] = digits[(value >> (4 * i)) & 0xF];
@@ -34,9 +35,11 @@ DownloadFileWriter::~DownloadFileWriter() { discard(); }
 
 Result<void> DownloadFileWriter::open() {
     const std::filesystem::path folder = target_.parent_path();
-    const std::string name = "." + target_.filename().string() + ".";
+    const std::string name = target_.filename().string();
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::filesystem::path candidate = folder / (name + random_tag() + std::string(kTempSuffix));
+        std::string file = ".";
+        file.append(name).append(".").append(random_tag()).append(kTempSuffix);
+        std::filesystem::path candidate = folder / file;
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;

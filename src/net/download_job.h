@@ -18,8 +18,8 @@ struct DownloadJob {
 };
 
 // Runs on the engine's thread once a job's file is in place, in the order the jobs end;
-// a failure it answers becomes the job's result. Transfers wait while it runs, and it may
-// run after the caller has returned, so it owns what it captures.
+// a failure it answers becomes the job's result. Transfers wait while it runs (it must not
+// wait for a phase), and it may run after the caller has returned, so it owns what it captures.
 using JobDone = std::function<Result<void>(std::size_t index)>;
 
 }  // namespace kelo::net

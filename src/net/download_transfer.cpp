@@ -8,6 +8,9 @@
 namespace kelo::net {
 namespace {
 
+// Fewer, larger writes than libcurl's default of 16 KiB.
+constexpr long kReceiveBuffer = 64 * 1024;
+
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
 std::string status_text(long status, std::string_view url) {
@@ -31,6 +34,7 @@ DownloadTransfer::DownloadTransfer(const DownloadJob& job, const ClientSettings&
     CurlOptionSetter set(h);
     set(CURLOPT_URL, url_.c_str());
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
     set(CURLOPT_ERRORBUFFER, error_buffer_);
     set(CURLOPT_WRITEFUNCTION, &DownloadTransfer::on_body);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));

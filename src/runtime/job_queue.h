@@ -1,4 +1,4 @@
-// A queue entry of the pools: a type-erased move-only task that records its own result.
+// A queue entry of the pools: a type-erased move-only task that hands its result to its handle.
 #pragma once
 
 #include <future>
@@ -10,13 +10,13 @@ namespace kelo::runtime {
 
 using Job = std::packaged_task<void()>;
 
-// Wraps `f` into a Job and the handle that receives its result or exception.
+// Wraps `f` into a Job and the handle that receives its result.
 template <class F>
 std::pair<Job, TaskHandle<TaskResultOf<F>>> make_job(F&& f) {
     using R = TaskResultOf<F>;
-    std::packaged_task<R()> task(std::forward<F>(f));
-    TaskHandle<R> handle{task.get_future()};
-    Job job([task = std::move(task)]() mutable { task(); });
+    std::promise<Joined<R>> promise;
+    TaskHandle<R> handle{promise.get_future()};
+    Job job([f = std::forward<F>(f), promise = std::move(promise)]() mutable { promise.set_value(run_captured(f)); });
     return {std::move(job), std::move(handle)};
 }
 

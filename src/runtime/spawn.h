@@ -12,9 +12,10 @@ namespace kelo::runtime {
 template <class F>
 TaskHandle<TaskResultOf<F>> spawn(F&& f) {
     using R = TaskResultOf<F>;
-    std::packaged_task<R()> task(std::forward<F>(f));
-    auto future = task.get_future();
-    std::jthread thread([task = std::move(task)]() mutable { task(); });
+    std::promise<Joined<R>> promise;
+    auto future = promise.get_future();
+    std::jthread thread(
+        [f = std::forward<F>(f), promise = std::move(promise)]() mutable { promise.set_value(run_captured(f)); });
     return TaskHandle<R>(std::move(future), std::move(thread));
 }
 

@@ -1,5 +1,5 @@
 // The joinable handle of a submitted or spawned task. An exception that escapes the task is
-// caught and becomes the error of `join`, so it never ends the process.
+// caught on the task's own thread and becomes the error of `join`, so it never ends the process.
 #pragma once
 
 #include <chrono>
@@ -25,11 +25,32 @@ struct JoinedOf<Result<T>> {
 template <class T>
 using Joined = typename JoinedOf<T>::type;
 
+template <class F>
+using TaskResultOf = std::invoke_result_t<std::decay_t<F>&>;
+
+// Runs `f`, turning an escaped exception into an error.
+template <class F>
+Joined<TaskResultOf<F>> run_captured(F& f) {
+    using R = TaskResultOf<F>;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            f();
+            return success();
+        } else {
+            return Joined<R>(f());
+        }
+    } catch (const std::exception& e) {
+        return fail(std::string("task failed: ") + e.what());
+    } catch (...) {
+        return fail("task failed");
+    }
+}
+
 template <class T>
 class TaskHandle {
 public:
     TaskHandle() = default;
-    explicit TaskHandle(std::future<T> future, std::jthread thread = {})
+    explicit TaskHandle(std::future<Joined<T>> future, std::jthread thread = {})
         : future_(std::move(future)), thread_(std::move(thread)) {}
 
     bool valid() const { return future_.valid(); }
@@ -43,26 +64,17 @@ public:
     // Waits for the task and takes its result; a handle can be joined once.
     Joined<T> join() {
         if (!future_.valid()) return fail("task already joined");
+        if (thread_.joinable()) thread_.join();
         try {
-            if constexpr (std::is_void_v<T>) {
-                future_.get();
-                return success();
-            } else {
-                return Joined<T>(future_.get());
-            }
-        } catch (const std::exception& e) {
-            return fail(std::string("task failed: ") + e.what());
-        } catch (...) {
-            return fail("task failed");
+            return future_.get();
+        } catch (const std::future_error&) {
+            return fail("task dropped before it ran");
         }
     }
 
 private:
-    std::future<T> future_;
+    std::future<Joined<T>> future_;
     std::jthread thread_;  // set for spawned tasks: joined when the handle goes
 };
-
-template <class F>
-using TaskResultOf = std::invoke_result_t<std::decay_t<F>&>;
 
 }  // namespace kelo::runtime

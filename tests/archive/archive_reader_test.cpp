@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -229,6 +232,24 @@ TEST(ArchiveReader, VisitsEntriesWithTheirContentsAndStopsOnRequest) {
     auto failed = reader->visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return fail("stop here"); });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "stop here");
+}
+
+TEST(ArchiveReader, ServesSeveralThreadsAtOnce) {
+    const std::string content = sample_text(50000);
+    auto reader = ArchiveReader::open_memory(ZipBuilder().file("a.txt", content).file("b.txt", "b").bytes());
+    ASSERT_TRUE(reader) << reader.error();
+    std::atomic<int> good{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 10; ++i) {
+                    auto read = reader->read("a.txt");
+                    if (read && read->value_or("") == content) ++good;
+                }
+            });
+    }
+    EXPECT_EQ(good.load(), 40);
 }
 
 TEST(ArchiveReader, ReadsAJarManifest) {

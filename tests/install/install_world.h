@@ -30,9 +30,9 @@ struct InstallWorld {
     InstallServices services() const { return {client, mirror.endpoints()}; }
 
     Result<Launcher> launcher(std::string_view mc, std::string_view loader = "vanilla", std::string_view lv = "") const {
-        auto version = resolve_version(root, mc, loader, lv);
-        if (!version) return fail(version.error());
-        return Launcher(root, "java", std::move(*version));
+        Launcher l(root, "java");
+        KELO_TRY(resolve_version(l, mc, loader, lv));
+        return l;
     }
 
     // The launch's install steps in their order.
@@ -74,7 +74,7 @@ private:
         }
     }
 
-    ProgressReceiver receiver_;
+    runtime::BroadcastReceiver<StageProgress> receiver_;
     std::atomic<bool> stopping_{false};
     std::vector<StageProgress> messages_;
     std::thread thread_;

@@ -30,9 +30,9 @@ TEST(InstallChild, InstallsTheLegacyVersion) {
     ASSERT_TRUE(endpoints) << endpoints.error();
     InstallClient client(net::HttpClient::create(test_client_settings()).value(), test_client_settings());
     const InstallServices services{client, *endpoints};
-    auto version = resolve_version(root, "1.12.2", "vanilla", "");
-    ASSERT_TRUE(version) << version.error();
-    Launcher l(root, "java", std::move(*version));
+    Launcher l(root, "java");
+    auto resolved = resolve_version(l, "1.12.2", "vanilla", "");
+    ASSERT_TRUE(resolved) << resolved.error();
     auto installed = install_version(l, services);
     if (installed) installed = install_assets(l, services);
     if (installed) installed = install_libraries(l, services);

@@ -42,8 +42,10 @@ TEST(ResolveVersion, NamesEveryLoaderTargetAndEnablesTheChosenOne) {
         {"vanilla", false, false, false, false}, {"Forge", false, false, false, false},
     };
     for (const auto& c : cases) {
-        auto v = resolve_version(root.path(), "1.20.1", c.loader, "0.16.10");
-        ASSERT_TRUE(v) << v.error();
+        Launcher l(root.path(), "java");
+        auto resolved = resolve_version(l, "1.20.1", c.loader, "0.16.10");
+        ASSERT_TRUE(resolved) << resolved.error();
+        const Launcher* v = &l;
         EXPECT_EQ(v->forge.id, "forge-1.20.1-0.16.10");
         EXPECT_EQ(v->neoforge.id, "neoforge-0.16.10");
         EXPECT_EQ(v->fabric.id, "fabric-loader-1.20.1-0.16.10");
@@ -63,22 +65,26 @@ TEST(ResolveVersion, LoadsTheDocumentsOnDisk) {
     test::write_file(root / "versions/1.12.2/1.12.2.json", R"({"id":"1.12.2"})");
     test::write_file(root / "versions/forge-1.12.2-14.23.5.2847/forge-1.12.2-14.23.5.2847.json", R"({"p":1})");
     test::write_file(root / "versions/forge-1.12.2-14.23.5.2847/install_profile.json", R"({"i":2})");
-    auto v = resolve_version(root.path(), "1.12.2", "forge", "14.23.5.2847");
-    ASSERT_TRUE(v) << v.error();
+    Launcher l(root.path(), "java");
+    auto resolved = resolve_version(l, "1.12.2", "forge", "14.23.5.2847");
+    ASSERT_TRUE(resolved) << resolved.error();
+    const Launcher* v = &l;
     EXPECT_EQ(v->version_document, Json::parse(R"({"id":"1.12.2"})"));
     EXPECT_EQ(v->loader_profile, Json::parse(R"({"p":1})"));
     EXPECT_EQ(v->installer_profile, Json::parse(R"({"i":2})"));
     EXPECT_TRUE(v->forge_legacy);
 
     test::write_file(root / "versions/1.12.2/1.12.2.json", "{broken");
-    EXPECT_FALSE(resolve_version(root.path(), "1.12.2", "forge", "14.23.5.2847"));
+    Launcher again(root.path(), "java");
+    EXPECT_FALSE(resolve_version(again, "1.12.2", "forge", "14.23.5.2847"));
 }
 
 TEST(ResolveVersion, RefusesIdentifiersThatAreNoPlainNames) {
     test::TempDir root;
     for (const auto& [mc, lv] : std::vector<std::pair<std::string, std::string>>{
              {"..", ""}, {"1.20.1", ".."}, {"a/b", ""}, {"1.20.1", "x\\y"}, {"", ""}, {".", ""}}) {
-        auto v = resolve_version(root.path(), mc, "fabric", lv);
+        Launcher l(root.path(), "java");
+        auto v = resolve_version(l, mc, "fabric", lv);
         ASSERT_FALSE(v) << mc << " " << lv;
         EXPECT_EQ(v.error(), "Invalid identifier");
     }
