@@ -1,14 +1,15 @@
 // Installs a synthetic version (4,000 asset objects of 1 to 256 KiB and 100 libraries) from a
 // fixture server on 127.0.0.1 into an empty data folder, in a child process, and compares the
-// wall time with `curl --parallel --parallel-max 50` fetching the same URLs; then installs
+// wall time (medians of alternating rounds) with `curl --parallel --parallel-max 50` fetching the same URLs; then installs
 // again with everything present, and reports the install's peak resident memory.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -53,11 +54,13 @@ struct World {
             for (char& c : body) c = static_cast<char>(generator());
             return body;
         };
-        // Sizes spread evenly on a log scale from 1 KiB to 256 KiB.
-        std::uniform_real_distribution<double> exponent(10.0, 18.0);
+        // Sizes from 1 KiB to 256 KiB on a log scale, more small files than large ones
+        // (about 150 MB in all).
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const auto size_exponent = [&] { return 10.0 + 8.0 * std::pow(unit(generator), 1.35); };
         Json objects = Json::object();
         for (std::size_t i = 0; i < kObjects; ++i) {
-            std::string body = random_body(static_cast<std::size_t>(std::exp2(exponent(generator))));
+            std::string body = random_body(static_cast<std::size_t>(std::exp2(size_exponent())));
             const std::string hash = kelo::sha1_hex(body);
             objects["objects/" + std::to_string(i)] = {{"hash", hash}, {"size", body.size()}};
             put("/resources/" + hash.substr(0, 2) + "/" + hash, std::move(body));
@@ -105,6 +108,15 @@ struct World {
     }
 };
 
+// The high-water mark of this process's resident memory since its exec, in KiB.
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return 0;
+}
+
 // The child: one install of the version; writes its own wall time in ms to `report`.
 int install_child(const char* root, const char* overrides, const char* report) {
     auto endpoints = kelo::net::Endpoints::with_overrides(overrides);
@@ -115,20 +127,27 @@ int install_child(const char* root, const char* overrides, const char* report) {
     kelo::install::Launcher launcher(root, "java");
     if (!kelo::install::resolve_version(launcher, kVersion, "vanilla", "")) return 3;
     auto done = kelo::install::install_version(launcher, services);
+    const auto t1 = Clock::now();
     if (done) done = kelo::install::install_assets(launcher, services);
+    const auto t2 = Clock::now();
     if (done) done = kelo::install::install_libraries(launcher, services);
+    const auto t3 = Clock::now();
+    if (std::getenv("KELO_BENCH_PHASES"))
+        std::fprintf(stderr, "version %.1f assets %.1f libraries %.1f ms\n",
+                     std::chrono::duration<double, std::milli>(t1 - start).count(),
+                     std::chrono::duration<double, std::milli>(t2 - t1).count(),
+                     std::chrono::duration<double, std::milli>(t3 - t2).count());
     if (!done) {
         std::fprintf(stderr, "install failed: %s\n", done.error().c_str());
         return 1;
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::ofstream(report) << ms;
+    std::ofstream(report) << ms << ' ' << peak_resident_kib();
     return 0;
 }
 
 struct ChildRun {
     double wall_ms = 0;
-    long peak_kib = 0;
 };
 
 ChildRun run_child(const std::vector<std::string>& args) {
@@ -143,17 +162,26 @@ ChildRun run_child(const std::vector<std::string>& args) {
         _exit(127);
     }
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
-    return {ms, usage.ru_maxrss};
+    return {ms};
 }
 
-double read_ms(const std::filesystem::path& report) {
+struct Report {
     double ms = 0;
-    std::ifstream(report) >> ms;
-    return ms;
+    long peak_kib = 0;
+};
+
+Report read_report(const std::filesystem::path& report) {
+    Report out;
+    std::ifstream(report) >> out.ms >> out.peak_kib;
+    return out;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -167,29 +195,41 @@ int main(int argc, char** argv) {
     char executable[4096] = {};
     if (readlink(self.c_str(), executable, sizeof executable - 1) < 0) return 1;
 
-    const auto config = dir / "curl.txt";
-    {
-        std::ofstream out(config);
-        std::size_t i = 0;
-        for (const auto& [path, body] : world.files)
-            out << "url = \"" << world.server.url(path) << "\"\noutput = \"" << (dir / "curl" / std::to_string(i++)).string() << "\"\n";
+    // Rounds alternate the two fetches; the medians are compared.
+    constexpr int kRounds = 5;
+    std::vector<double> curl_ms, install_ms, present_ms;
+    long peak_kib = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto folder = dir / ("round" + std::to_string(round));
+        const auto config = folder / "curl.txt";
+        std::filesystem::create_directories(folder / "curl");
+        {
+            std::ofstream out(config);
+            std::size_t i = 0;
+            for (const auto& [path, body] : world.files)
+                out << "url = \"" << world.server.url(path) << "\"\noutput = \"" << (folder / "curl" / std::to_string(i++)).string() << "\"\n";
+        }
+        curl_ms.push_back(run_child({"curl", "--silent", "--show-error", "--no-progress-meter", "--fail", "--parallel",
+                                     "--parallel-max", "50", "--config", config.string()})
+                              .wall_ms);
+        const auto root = folder / "data";
+        const auto report = folder / "install.txt";
+        install_ms.push_back(run_child({executable, "--install-child", root.string(), world.overrides, report.string()}).wall_ms);
+        peak_kib = std::max(peak_kib, read_report(report).peak_kib);
+        run_child({executable, "--install-child", root.string(), world.overrides, report.string()});
+        const Report present = read_report(report);
+        present_ms.push_back(present.ms);
+        peak_kib = std::max(peak_kib, present.peak_kib);
+        std::filesystem::remove_all(folder);
     }
-    std::filesystem::create_directories(dir / "curl");
-    const ChildRun curl = run_child({"curl", "--silent", "--show-error", "--fail", "--parallel", "--parallel-max", "50",
-                                     "--config", config.string()});
-
-    const auto root = dir / "data";
-    const auto report = dir / "install-ms.txt";
-    const ChildRun first = run_child({executable, "--install-child", root.string(), world.overrides, report.string()});
-    const ChildRun second = run_child({executable, "--install-child", root.string(), world.overrides, report.string()});
-    const double second_ms = read_ms(report);
+    const double curl = median(curl_ms);
+    const double first = median(install_ms);
 
     std::printf("files: %zu (%.1f MB): %zu asset objects, %zu libraries, index, client, documents\n", world.files.size(),
                 static_cast<double>(world.bytes) / 1e6, kObjects, kLibraries);
-    std::printf("empty data folder: install %.1f ms, curl --parallel-max 50 %.1f ms, install/curl ratio %.2f (target <= 1.25)\n",
-                first.wall_ms, curl.wall_ms, first.wall_ms / curl.wall_ms);
-    std::printf("everything present: install %.1f ms (target < 100 ms), process %.1f ms\n", second_ms, second.wall_ms);
-    std::printf("peak resident memory of the install: %.1f MB (target < 64 MB)\n",
-                static_cast<double>(std::max(first.peak_kib, second.peak_kib)) / 1024.0);
+    std::printf("empty data folder (medians of %d): install %.1f ms, curl --parallel-max 50 %.1f ms, "
+                "install/curl ratio %.2f (target <= 1.25)\n", kRounds, first, curl, first / curl);
+    std::printf("everything present: install %.1f ms (target < 100 ms)\n", median(present_ms));
+    std::printf("peak resident memory of the install: %.1f MiB (target < 64 MB)\n", static_cast<double>(peak_kib) / 1024.0);
     return 0;
 }
