@@ -1,0 +1,235 @@
+// Installs a synthetic version (4,000 asset objects of 1 to 256 KiB and 100 libraries) from a
+// fixture server on 127.0.0.1 into an empty data folder, in a child process, and compares the
+// wall time (medians of alternating rounds) with `curl --parallel --parallel-max 50` fetching the same URLs; then installs
+// again with everything present, and reports the install's peak resident memory.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/digest.h"
+#include "base/json.h"
+#include "install/install_assets.h"
+#include "install/install_libraries.h"
+#include "install/install_version.h"
+#include "install/resolve_version.h"
+#include "support/fixture_server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kelo::Json;
+
+constexpr std::size_t kObjects = 4000;
+constexpr std::size_t kLibraries = 100;
+constexpr const char* kVersion = "1.20.1";
+
+struct World {
+    kelo::test::FixtureServer server;
+    std::map<std::string, std::string> files;  // server path → body
+    std::uint64_t bytes = 0;
+    std::string overrides;
+
+    void put(const std::string& path, std::string body) {
+        bytes += body.size();
+        files[path] = std::move(body);
+    }
+
+    World() {
+        std::mt19937_64 generator(20261215);
+        const auto random_body = [&](std::size_t size) {
+            std::string body(size, '\0');
+            for (char& c : body) c = static_cast<char>(generator());
+            return body;
+        };
+        // Sizes from 1 KiB to 256 KiB on a log scale, more small files than large ones
+        // (about 150 MB in all).
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const auto size_exponent = [&] { return 10.0 + 8.0 * std::pow(unit(generator), 1.35); };
+        Json objects = Json::object();
+        for (std::size_t i = 0; i < kObjects; ++i) {
+            std::string body = random_body(static_cast<std::size_t>(std::exp2(size_exponent())));
+            const std::string hash = kelo::sha1_hex(body);
+            objects["objects/" + std::to_string(i)] = {{"hash", hash}, {"size", body.size()}};
+            put("/resources/" + hash.substr(0, 2) + "/" + hash, std::move(body));
+        }
+        const std::string index = Json{{"objects", objects}}.dump();
+        put("/meta/indexes/bench.json", index);
+
+        Json libraries = Json::array();
+        for (std::size_t i = 0; i < kLibraries; ++i) {
+            const std::string name = "bench" + std::to_string(i);
+            const std::string path = "/libraries/org/bench/" + name + "/1.0/" + name + "-1.0.jar";
+            std::string body = random_body(64 * 1024);
+            libraries.push_back({{"name", "org.bench:" + name + ":1.0"},
+                                 {"downloads", {{"artifact", {{"url", server.url(path)}, {"sha1", kelo::sha1_hex(body)}}}}}});
+            put(path, std::move(body));
+        }
+        std::string client = random_body(1024 * 1024);
+        const std::string client_sha1 = kelo::sha1_hex(client);
+        put("/meta/client.jar", std::move(client));
+        const Json version = {
+            {"id", kVersion},
+            {"type", "release"},
+            {"mainClass", "net.minecraft.client.main.Main"},
+            {"assets", "bench"},
+            {"assetIndex", {{"id", "bench"}, {"url", server.url("/meta/indexes/bench.json")}, {"sha1", kelo::sha1_hex(index)}}},
+            {"downloads", {{"client", {{"url", server.url("/meta/client.jar")}, {"sha1", client_sha1}}}}},
+            {"libraries", libraries},
+        };
+        const std::string document = version.dump();
+        put("/meta/version.json", document);
+        const Json manifest = {{"versions", {{{"id", kVersion}, {"type", "release"}, {"url", server.url("/meta/version.json")},
+                                              {"sha1", kelo::sha1_hex(document)}}}}};
+        put("/meta/mc/game/version_manifest_v2.json", manifest.dump());
+
+        server.route_prefix("/", [this](const kelo::test::RecordedRequest& request) {
+            const auto found = files.find(request.path);
+            if (found == files.end()) return kelo::test::Reply::text("not found", 404);
+            kelo::test::Reply reply;
+            reply.body = found->second;
+            return reply;
+        });
+        overrides = Json{{"manifest", server.url("/meta")}, {"resources", server.url("/resources")},
+                         {"libraries", server.url("/libraries")}}
+                        .dump();
+    }
+};
+
+// The high-water mark of this process's resident memory since its exec, in KiB.
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return 0;
+}
+
+// The child: one install of the version; writes its own wall time in ms to `report`.
+int install_child(const char* root, const char* overrides, const char* report) {
+    auto endpoints = kelo::net::Endpoints::with_overrides(overrides);
+    if (!endpoints) return 2;
+    const auto start = Clock::now();
+    kelo::install::SharedHttpClient shared;
+    const kelo::install::InstallServices services{shared.get(), *endpoints};
+    kelo::install::Launcher launcher(root, "java");
+    if (!kelo::install::resolve_version(launcher, kVersion, "vanilla", "")) return 3;
+    auto done = kelo::install::install_version(launcher, services);
+    const auto t1 = Clock::now();
+    if (done) done = kelo::install::install_assets(launcher, services);
+    const auto t2 = Clock::now();
+    if (done) done = kelo::install::install_libraries(launcher, services);
+    const auto t3 = Clock::now();
+    if (std::getenv("KELO_BENCH_PHASES"))
+        std::fprintf(stderr, "version %.1f assets %.1f libraries %.1f ms\n",
+                     std::chrono::duration<double, std::milli>(t1 - start).count(),
+                     std::chrono::duration<double, std::milli>(t2 - t1).count(),
+                     std::chrono::duration<double, std::milli>(t3 - t2).count());
+    if (!done) {
+        std::fprintf(stderr, "install failed: %s\n", done.error().c_str());
+        return 1;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::ofstream(report) << ms << ' ' << peak_resident_kib();
+    return 0;
+}
+
+struct ChildRun {
+    double wall_ms = 0;
+};
+
+ChildRun run_child(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+    return {ms};
+}
+
+struct Report {
+    double ms = 0;
+    long peak_kib = 0;
+};
+
+Report read_report(const std::filesystem::path& report) {
+    Report out;
+    std::ifstream(report) >> out.ms >> out.peak_kib;
+    return out;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--install-child") == 0) return install_child(argv[2], argv[3], argv[4]);
+
+    World world;
+    kelo::test::TempDir dir;
+    const std::string self = "/proc/self/exe";
+    char executable[4096] = {};
+    if (readlink(self.c_str(), executable, sizeof executable - 1) < 0) return 1;
+
+    // Rounds alternate the two fetches; the medians are compared.
+    constexpr int kRounds = 5;
+    std::vector<double> curl_ms, install_ms, present_ms;
+    long peak_kib = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto folder = dir / ("round" + std::to_string(round));
+        const auto config = folder / "curl.txt";
+        std::filesystem::create_directories(folder / "curl");
+        {
+            std::ofstream out(config);
+            std::size_t i = 0;
+            for (const auto& [path, body] : world.files)
+                out << "url = \"" << world.server.url(path) << "\"\noutput = \"" << (folder / "curl" / std::to_string(i++)).string() << "\"\n";
+        }
+        curl_ms.push_back(run_child({"curl", "--silent", "--show-error", "--no-progress-meter", "--fail", "--parallel",
+                                     "--parallel-max", "50", "--config", config.string()})
+                              .wall_ms);
+        const auto root = folder / "data";
+        const auto report = folder / "install.txt";
+        install_ms.push_back(run_child({executable, "--install-child", root.string(), world.overrides, report.string()}).wall_ms);
+        peak_kib = std::max(peak_kib, read_report(report).peak_kib);
+        run_child({executable, "--install-child", root.string(), world.overrides, report.string()});
+        const Report present = read_report(report);
+        present_ms.push_back(present.ms);
+        peak_kib = std::max(peak_kib, present.peak_kib);
+        std::filesystem::remove_all(folder);
+    }
+    const double curl = median(curl_ms);
+    const double first = median(install_ms);
+
+    std::printf("files: %zu (%.1f MB): %zu asset objects, %zu libraries, index, client, documents\n", world.files.size(),
+                static_cast<double>(world.bytes) / 1e6, kObjects, kLibraries);
+    std::printf("empty data folder (medians of %d): install %.1f ms, curl --parallel-max 50 %.1f ms, "
+                "install/curl ratio %.2f (target <= 1.25)\n", kRounds, first, curl, first / curl);
+    std::printf("everything present: install %.1f ms (target < 100 ms)\n", median(present_ms));
+    std::printf("peak resident memory of the install: %.1f MiB (target < 64 MB)\n", static_cast<double>(peak_kib) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "install/document_file.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/json.h"
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+#include "base/os_error.h"
+
+namespace kelo::install {
+namespace {
+
+std::string path_error(const std::filesystem::path& path, const std::string& text) {
+    return path.string() + ": " + text;
+}
+}  // namespace
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(path_error(path, os_error_text(errno)));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return fail(path_error(path, os_error_text(errno)));
+    return std::move(text).str();
+}
+
+Result<Json> parse_document(std::string_view text) {
+    return parse_json(text);
+}
+
+Result<Json> read_document(const std::filesystem::path& path) {
+    auto text = read_text_file(path);
+    if (!text) return fail(text.error());
+    auto document = parse_document(*text);
+    if (!document) return fail(path_error(path, document.error()));
+    return document;
+}
+
+Result<void> write_document(const std::filesystem::path& path, const Json& document) {
+    auto written = write_file_atomically(path, write_json_compact(document));
+    if (!written) return fail(path_error(path, written.error()));
+    return success();
+}
+
+Result<void> write_sorted_document(const std::filesystem::path& path, const Json& document) {
+    auto written = write_file_atomically(path, write_json_sorted(document));
+    if (!written) return fail(path_error(path, written.error()));
+    return success();
+}
+
+Result<void> create_folders(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return fail(path_error(path, os_error_text(error)));
+    return success();
+}
+
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+}  // namespace kelo::install
