@@ -1,6 +1,8 @@
 #include "app/command_table.h"
 
 #include "core/core_commands.h"
+#include "install/catalog_commands.h"
+#include "instances/create_instance.h"
 #include "instances/instance_folder_commands.h"
 
 namespace kelo::app {
@@ -10,6 +12,8 @@ core::CommandTable build_command_table() {
     core::add_settings_commands(table);
     core::add_status_commands(table);
     instances::add_instance_folder_commands(table);
+    install::add_catalog_commands(table);
+    instances::add_create_instance_command(table);
     return table;
 }
 
