@@ -8,6 +8,10 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -83,6 +87,34 @@ RecordedRequest record(const httplib::Request& req) {
     return out;
 }
 
+bool has_port(int fd, int (*name)(int, sockaddr*, socklen_t*), int port) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (name(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    return address.sin_family == AF_INET && ntohs(address.sin_port) == port;
+}
+
+// Closes the connection from 127.0.0.1:peer_port to the server without answering: its
+// descriptor is replaced by an unconnected UDP socket, so the peer sees the close at once and
+// the server's own writes to it fail quietly (no SIGPIPE).
+void drop_connection(int server_port, int peer_port) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (...) {
+            continue;
+        }
+        if (!has_port(fd, ::getsockname, server_port) || !has_port(fd, ::getpeername, peer_port)) continue;
+        int stand_in = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (stand_in < 0) return;
+        ::dup2(stand_in, fd);
+        ::close(stand_in);
+        return;
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
@@ -104,6 +136,12 @@ Reply Reply::json(std::string body, int status) {
     reply.status = status;
     reply.body = std::move(body);
     reply.content_type = "application/json";
+    return reply;
+}
+
+Reply Reply::none() {
+    Reply reply;
+    reply.no_answer = true;
     return reply;
 }
 
@@ -180,6 +218,10 @@ struct FixtureServer::Impl {
         auto reply = std::make_shared<const Reply>(handler ? handler(request)
                                                            : Reply::text("not found", 404));
         if (reply->stall_before_headers) wait(*reply->stall_before_headers);
+        if (reply->no_answer && !options.tls) {
+            drop_connection(port, req.remote_port);
+            return;
+        }
 
         res.status = reply->status;
         std::string content_type = reply->content_type;

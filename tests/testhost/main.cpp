@@ -12,6 +12,12 @@
 #include "platform/environment.h"
 #include "testhost/test_host.h"
 
+#ifdef KELO_TESTHOST_ASSETS
+#include "shell/app_config.h"
+#include "shell/asset_table.h"
+#include "shell/mime_types.h"
+#endif
+
 namespace {
 
 int usage() {
@@ -49,6 +55,16 @@ int main(int argc, char** argv) {
     }
     options.legacy = kelo::core::legacy_bases_of_this_process(kelo::platform::SystemEnvironment());
     options.total_memory = kelo::core::system_total_memory();
+#ifdef KELO_TESTHOST_ASSETS
+    // The embedded interface, as the shell serves it, so that a browser can drive it here.
+    options.assets = [](std::string_view path) -> std::optional<kelo::testhost::TestHostOptions::Asset> {
+        auto bytes = kelo::shell::embedded_assets().get(path);
+        if (!bytes) return std::nullopt;
+        return kelo::testhost::TestHostOptions::Asset{std::string(bytes->begin(), bytes->end()),
+                                                      std::string(kelo::shell::mime_type_for(path))};
+    };
+    options.content_security_policy = kelo::shell::content_security_policy();
+#endif
 
     // SIGINT and SIGTERM end the server from a thread of their own.
     sigset_t signals;

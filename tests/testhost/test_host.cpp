@@ -89,6 +89,19 @@ private:
             const bool raw = request.get_header_value("Content-Type") == "application/octet-stream";
             response.set_content(ipc_answer(call(request.matches[1], {request.body, raw})), "application/json");
         });
+        if (options_.assets) {
+            server_.Get(R"(/(?!ipc/|events$).*)", [this](const httplib::Request& request, httplib::Response& response) {
+                const std::string path = request.path == "/" ? "/index.html" : request.path;
+                auto asset = options_.assets(path);
+                if (!asset) {
+                    response.status = 404;
+                    return;
+                }
+                if (!options_.content_security_policy.empty())
+                    response.set_header("Content-Security-Policy", options_.content_security_policy);
+                response.set_content(std::move(asset->bytes), asset->content_type);
+            });
+        }
         server_.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
             auto reader = events_.subscribe();
             response.set_header("Cache-Control", "no-cache");

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "core/event_sink.h"
@@ -22,6 +25,13 @@ struct TestHostOptions {
     net::Endpoints endpoints;
     core::LegacyBases legacy;
     core::TotalMemory total_memory;
+    // The interface's pages, served for every other GET (empty: none).
+    struct Asset {
+        std::string bytes;
+        std::string content_type;
+    };
+    std::function<std::optional<Asset>(std::string_view path)> assets;
+    std::string content_security_policy;
 };
 
 class TestHost {
