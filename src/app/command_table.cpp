@@ -4,6 +4,8 @@
 #include "accounts/unix_clock.h"
 #include "core/core_commands.h"
 #include "core/http_client_factory.h"
+#include "install/catalog_commands.h"
+#include "instances/create_instance.h"
 #include "instances/instance_folder_commands.h"
 
 namespace kelo::app {
@@ -19,6 +21,8 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
         accounts::AccountsDeps{endpoints, *services.credentials, services.sleeper, services.clock,
                                accounts::system_unix_clock(), [] { return core::build_http_client(); }});
     accounts::add_account_commands(table, std::move(accounts));
+    install::add_catalog_commands(table);
+    instances::add_create_instance_command(table);
     return table;
 }
 

@@ -110,14 +110,14 @@ Result<std::vector<GameVersionEntry>> get_versions(const VersionListSources& sou
     const auto cache_path = sources.data_dir / std::string(kVersionManifestCache);
     auto manifest = read_cached_manifest(cache_path);
     if (manifest) {
-        if (sources.spawn) {
-            sources.spawn([client = sources.client, url = sources.manifest_url, cache_path,
+        if (sources.spawn && sources.client) {
+            sources.spawn([client = *sources.client, url = sources.manifest_url, cache_path,
                            timeout = sources.refresh_timeout] {
                 (void)fetch_version_manifest(client, url, cache_path, timeout);
             });
         }
-    } else {
-        manifest = fetch_version_manifest(sources.client, sources.manifest_url, cache_path, sources.direct_timeout);
+    } else if (sources.client) {
+        manifest = fetch_version_manifest(*sources.client, sources.manifest_url, cache_path, sources.direct_timeout);
     }
     auto entries = manifest ? manifest_entries(*manifest) : std::vector<GameVersionEntry>{};
 

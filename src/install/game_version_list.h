@@ -52,7 +52,7 @@ std::vector<GameVersionEntry> arrange_version_list(std::vector<GameVersionEntry>
 
 struct VersionListSources {
     std::filesystem::path data_dir;
-    net::HttpClient client;  // the shared client
+    std::optional<net::HttpClient> client;  // the shared client; none: no manifest
     std::string manifest_url;
     // Runs the background refresh; nobody waits for it.
     std::function<void(std::function<void()>)> spawn;

@@ -3,6 +3,7 @@
 #include "install/java/java_runtime.h"
 #include "support/fake_java.h"
 #include "support/fixture_server.h"
+#include "support/java_runtime_fixture.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -17,7 +18,7 @@ using test::TempDir;
 using test::write_fake_runtime;
 using test::write_file;
 
-constexpr std::string_view kRuntimePath = "/v3/binary/latest/17/ga/linux/x64/jre/hotspot/normal/eclipse";
+const std::string kRuntimePath = test::adoptium_runtime_path(17);
 
 struct Fixture {
     TempDir dir;
@@ -85,20 +86,12 @@ TEST(EnsureJavaRuntime, DownloadsAndUnpacksTheServedArchive) {
         std::string archive;
     };
     const Case cases[] = {
-        {"tar.gz", test::TarGzBuilder()
-                       .directory("jdk-17.0.9+9-jre/")
-                       .file("jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\"\n")
-                       .file("jdk-17.0.9+9-jre/bin/java", runtime_script(), 0755)
-                       .bytes()},
-        {"zip", test::ZipBuilder()
-                    .file("jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\"\n")
-                    .file("jdk-17.0.9+9-jre/bin/java", runtime_script(), test::ZipMethod::deflate, 0755)
-                    .bytes()},
+        {"tar.gz", test::java_runtime_tar_gz("17.0.9")},
+        {"zip", test::java_runtime_zip("17.0.9")},
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.server.route(std::string(kRuntimePath), Reply::redirect("/files/runtime"));
-        f.server.route("/files/runtime", Reply{200, c.archive});
+        test::route_adoptium_runtime(f.server, 17, c.archive);
         auto java = f.ensure("1.20.1");
         ASSERT_TRUE(java) << c.name << ": " << java.error();
         const auto expected = f.search.data_dir / "jre" / "17" / "jdk-17.0.9+9-jre" / "bin" / "java";
@@ -108,13 +101,13 @@ TEST(EnsureJavaRuntime, DownloadsAndUnpacksTheServedArchive) {
         const std::vector<std::pair<std::string, double>> stages = {{"downloading_java", 0.1},
                                                                     {"extracting_java", 0.5}};
         EXPECT_EQ(f.progress, stages) << c.name;
-        EXPECT_EQ(f.server.request_count("/files/runtime"), 1u) << c.name;
+        EXPECT_EQ(f.server.request_count("/files/jre-17"), 1u) << c.name;
 
         // The next launch takes it from the jre folder.
         auto again = f.ensure("1.20.1");
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, expected.string());
-        EXPECT_EQ(f.server.request_count("/files/runtime"), 1u) << c.name;
+        EXPECT_EQ(f.server.request_count("/files/jre-17"), 1u) << c.name;
     }
 }
 
@@ -134,7 +127,7 @@ TEST(EnsureJavaRuntime, ReportsFailedDownloadsAndLeavesNoRuntime) {
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.server.route(std::string(kRuntimePath), c.reply);
+        f.server.route(kRuntimePath, c.reply);
         auto java = f.ensure("1.20.1");
         ASSERT_FALSE(java) << c.name;
         if (!c.expected.empty()) {
