@@ -16,3 +16,6 @@ set(KELO_ENDPOINT_quilt_meta "https://meta.quiltmc.org" CACHE STRING "Quilt meta
 set(KELO_ENDPOINT_quilt_maven "https://maven.quiltmc.org/repository/release" CACHE STRING "Quilt maven")
 set(KELO_ENDPOINT_adoptium "https://api.adoptium.net" CACHE STRING "Adoptium binary API")
 set(KELO_ENDPOINT_gpu_driver "https://www.nvidia.com" CACHE STRING "Graphics driver download page")
+
+# The maker's game server, listed as "Principal" in every instance's servers.dat (host only).
+set(KELO_PRINCIPAL_SERVER_HOST "play.kelolauncher.com" CACHE STRING "The maker's game server host")

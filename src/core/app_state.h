@@ -1,0 +1,30 @@
+// The application state that set-up builds once and every command borrows.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/launcher_state.h"
+#include "core/poison_lock.h"
+#include "launch/crash_diagnostics.h"
+
+namespace kelo::core {
+
+struct AppState {
+    AppState(const std::filesystem::path& data_dir, LauncherState settings)
+        : profiles_path(data_dir / "profiles.json"),
+          wardrobe_path(data_dir / "wardrobe.json"),
+          launcher_state(std::move(settings)) {}
+
+    const std::filesystem::path profiles_path;
+    const std::filesystem::path wardrobe_path;
+    PoisonLock<LauncherState> launcher_state;
+    PoisonLock<std::optional<launch::CrashDiagnostics>> last_crash;
+    std::atomic<bool> game_running{false};
+    // The version the running launch plays, set and cleared together with `game_running`.
+    PoisonLock<std::optional<std::string>> running_version_id;
+};
+
+}  // namespace kelo::core

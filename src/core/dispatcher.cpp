@@ -1,0 +1,83 @@
+#include "core/dispatcher.h"
+
+#include <atomic>
+#include <exception>
+
+#include "base/json.h"
+#include "base/json_writer.h"
+
+namespace kelo::core {
+namespace {
+
+// Answers the call once; a call dropped unanswered (a task that never ran) is rejected.
+class Reply {
+public:
+    explicit Reply(Resolver resolve) : state_(std::make_shared<State>(std::move(resolve))) {}
+
+    void operator()(CommandReply reply) const { state_->answer(std::move(reply)); }
+
+private:
+    struct State {
+        explicit State(Resolver r) : resolve(std::move(r)) {}
+        ~State() { answer({false, "the command ended without an answer"}); }
+        void answer(CommandReply reply) {
+            if (!answered.exchange(true) && resolve) resolve(std::move(reply));
+        }
+        Resolver resolve;
+        std::atomic<bool> answered{false};
+    };
+    std::shared_ptr<State> state_;
+};
+
+void run_command(const Command& command, AppState& state, AppHandle& app, const CallBody& body, const Reply& reply) {
+    try {
+        auto args = read_command_args(command.name, command.params, body);
+        if (!args) return reply({false, args.error()});
+        CommandCall call{state, app, *args};
+        auto result = command.body(call);
+        if (!result) return reply({false, result.error()});
+        reply({true, write_json_compact(*result)});
+    } catch (const std::exception& failure) {
+        reply({false, failure.what()});
+    } catch (...) {
+        reply({false, "the command failed"});
+    }
+}
+
+}  // namespace
+
+void CommandTable::add(Command command) {
+    auto name = command.name;
+    commands_.insert_or_assign(std::move(name), std::move(command));
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+    auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CommandTable::names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, command] : commands_) names.push_back(name);
+    return names;
+}
+
+std::string command_not_found_text(std::string_view name) {
+    return "Command " + std::string(name) + " not found";
+}
+
+bool dispatch_command(const CommandTable& table, AppState& state, AppHandle& app, Invocation invocation) {
+    const Command* command = table.find(invocation.command);
+    if (!command) return false;
+    Reply reply(std::move(invocation.resolve));
+    if (command->run == Run::inline_ || !app.spawn) {
+        run_command(*command, state, app, invocation.body, reply);
+        return true;
+    }
+    app.spawn([command, &state, &app, body = std::move(invocation.body), reply]() {
+        run_command(*command, state, app, body, reply);
+    });
+    return true;
+}
+
+}  // namespace kelo::core

@@ -1,0 +1,55 @@
+#include "base/json.h"
+#include "core/core_commands.h"
+#include "core/identifier.h"
+
+namespace kelo::core {
+namespace {
+
+Result<Json> get_launcher_state(CommandCall& call) {
+    auto copy = call.state.launcher_state.with(
+        [](LauncherState& state) -> Result<LauncherState> { return clone_launcher_state(state); });
+    if (!copy) return fail(copy.error());
+    return launcher_state_json(*copy);
+}
+
+Result<Json> update_launcher_state(CommandCall& call) {
+    LauncherState& next = call.args.get<LauncherState>("newState");
+    auto saved = call.state.launcher_state.with([&](LauncherState& state) -> Result<void> {
+        state = std::move(next);
+        normalize_launcher_state(state, call.app.total_memory);
+        return save_launcher_state(state, call.app.data_dir);
+    });
+    if (!saved) return fail(saved.error());
+    return Json(nullptr);
+}
+
+template <std::optional<std::string> LauncherState::*Selection>
+Result<Json> select(CommandCall& call, const std::string& id) {
+    auto saved = call.state.launcher_state.with([&](LauncherState& state) -> Result<void> {
+        state.*Selection = id;
+        return save_launcher_state(state, call.app.data_dir);
+    });
+    if (!saved) return fail(saved.error());
+    return Json(nullptr);
+}
+
+Result<Json> select_profile(CommandCall& call) {
+    return select<&LauncherState::selectedProfileId>(call, call.args.get<std::string>("id"));
+}
+
+Result<Json> select_version(CommandCall& call) {
+    const auto& id = call.args.get<std::string>("id");
+    KELO_TRY(validate_identifier(id));
+    return select<&LauncherState::selectedVersionId>(call, id);
+}
+
+}  // namespace
+
+void add_settings_commands(CommandTable& table) {
+    table.add({"get_launcher_state", Run::inline_, {}, get_launcher_state});
+    table.add({"update_launcher_state", Run::inline_, {param<LauncherState>("newState")}, update_launcher_state});
+    table.add({"select_profile", Run::inline_, {param<std::string>("id")}, select_profile});
+    table.add({"select_version", Run::inline_, {param<std::string>("id")}, select_version});
+}
+
+}  // namespace kelo::core

@@ -1,0 +1,23 @@
+// The game's options file, options.txt: the launcher forces the game language, the
+// interface scale and the music volume, and keeps every other line as it is.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace kelo::instances {
+
+// False for a line that starts with "lang:", "guiScale:" or "soundCategory_music:".
+bool keep_option_line(std::string_view line);
+
+// The new content of options.txt for the given old bytes (line rules of the game's file).
+std::string rewrite_options(std::string_view old_content);
+
+// Rewrites <folder>/options.txt through options.txt.tmp. An existing file that cannot be
+// read is left alone and reported.
+Result<void> write_options_txt(const std::filesystem::path& folder);
+
+}  // namespace kelo::instances

@@ -1,0 +1,43 @@
+// The game's multiplayer server list, servers.dat: every instance lists the maker's game
+// server under the name "Principal".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "build_config.h"
+
+namespace kelo::instances {
+
+inline constexpr std::string_view PRINCIPAL_SERVER_HOST = KELO_PRINCIPAL_SERVER_HOST;
+
+struct ServerEntry {
+    std::string name;
+    std::string ip;
+    std::string icon;
+    std::int8_t accept_textures = 0;
+    std::int8_t hidden = 0;
+
+    bool operator==(const ServerEntry&) const = default;
+};
+
+struct ServerList {
+    std::vector<ServerEntry> servers;
+};
+
+// Reads the list from raw or gzip-compressed NBT.
+Result<ServerList> decode_server_list(std::span<const std::uint8_t> bytes);
+
+// Writes the list as uncompressed NBT with all five fields of every entry.
+Result<std::string> encode_server_list(const ServerList& list);
+
+// Renames the entry of PRINCIPAL_SERVER_HOST to "Principal", or inserts it first, and
+// rewrites <folder>/servers.dat. An existing file that does not read is left alone (logged).
+Result<void> write_servers_dat(const std::filesystem::path& folder);
+
+}  // namespace kelo::instances

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "backend_fixture.h"
+
+namespace kelo::core {
+namespace {
+
+using test::Backend;
+
+// A command with every argument type, answering what it received.
+Command probe_command(Run run) {
+    return {"probe",
+            run,
+            {param<std::string>("name"), param<std::optional<std::string>>("note"), param<std::uint32_t>("count"),
+             param<std::optional<std::uint32_t>>("limit"), param<bool>("flag"), param<Bytes>("data")},
+            [](CommandCall& call) -> Result<Json> {
+                const Bytes& data = call.args.get<Bytes>("data");
+                unsigned sum = 0;
+                for (auto b : data) sum += b;
+                const auto& note = call.args.get<std::optional<std::string>>("note");
+                const auto& limit = call.args.get<std::optional<std::uint32_t>>("limit");
+                return Json{{"name", call.args.get<std::string>("name")},
+                            {"note", note ? Json(*note) : Json(nullptr)},
+                            {"count", call.args.get<std::uint32_t>("count")},
+                            {"limit", limit ? Json(*limit) : Json(nullptr)},
+                            {"flag", call.args.get<bool>("flag")},
+                            {"size", data.size()},
+                            {"sum", sum}};
+            }};
+}
+
+Command files_command() {
+    return {"files_probe", Run::spawned, {param<std::optional<FileList>>("files")}, [](CommandCall& call) -> Result<Json> {
+                const auto& files = call.args.get<std::optional<FileList>>("files");
+                if (!files) return Json("none");
+                Json out = Json::array();
+                for (const auto& file : *files) out.push_back(Json{file.name, file.bytes.size()});
+                return out;
+            }};
+}
+
+struct ArgCase {
+    std::string_view body;
+    std::string_view answer;  // the compact value, or the rejection text
+    bool ok;
+};
+
+TEST(DispatchCommand, TakesEveryArgumentInParameterOrderWithExactErrors) {
+    Backend b;
+    b.table.add(probe_command(Run::inline_));
+    const std::string err = "invalid args ";
+    const ArgCase cases[] = {
+        {R"({"name":"a","count":1,"flag":true,"data":[1,2,255]})",
+         R"({"name":"a","note":null,"count":1,"limit":null,"flag":true,"size":3,"sum":258})", true},
+        {R"({"name":"a","note":null,"count":1,"limit":null,"flag":false,"data":[],"extra":{"x":[1]}})",
+         R"({"name":"a","note":null,"count":1,"limit":null,"flag":false,"size":0,"sum":0})", true},
+        {R"({"name":"a","note":"n","count":4294967295,"limit":7,"flag":true,"data":[0]})",
+         R"({"name":"a","note":"n","count":4294967295,"limit":7,"flag":true,"size":1,"sum":0})", true},
+        {"{}", "invalid args `name` for command `probe`: command probe missing required key name", false},
+        {"", "invalid args `name` for command `probe`: command probe missing required key name", false},
+        {"[1,2]", "invalid args `name` for command `probe`: command probe missing required key name", false},
+        {R"({"name":null})", "invalid args `name` for command `probe`: invalid type: null, expected a string", false},
+        {R"({"name":5})", "invalid args `name` for command `probe`: invalid type: integer `5`, expected a string", false},
+        {R"({"name":"a","note":3,"count":"x","flag":1})",
+         "invalid args `note` for command `probe`: invalid type: integer `3`, expected a string", false},
+        {R"({"name":"a","count":"x","flag":1})",
+         "invalid args `count` for command `probe`: invalid type: string \"x\", expected u32", false},
+        {R"({"name":"a","count":-1})", "invalid args `count` for command `probe`: invalid value: integer `-1`, expected u32",
+         false},
+        {R"({"name":"a","count":1.5})",
+         "invalid args `count` for command `probe`: invalid type: floating point `1.5`, expected u32", false},
+        {R"({"name":"a","count":1,"limit":null})", "invalid args `flag` for command `probe`: command probe missing required key flag",
+         false},
+        {R"({"name":"a","count":1,"flag":"yes"})",
+         "invalid args `flag` for command `probe`: invalid type: string \"yes\", expected a boolean", false},
+        {R"({"name":"a","count":1,"flag":true})", "invalid args `data` for command `probe`: command probe missing required key data",
+         false},
+        {R"({"name":"a","count":1,"flag":true,"data":[1,300,2]})",
+         "invalid args `data` for command `probe`: invalid value: integer `300`, expected u8", false},
+        {R"({"name":"a","count":1,"flag":true,"data":[1,-1]})",
+         "invalid args `data` for command `probe`: invalid value: integer `-1`, expected u8", false},
+        {R"({"name":"a","count":1,"flag":true,"data":"abc"})",
+         "invalid args `data` for command `probe`: invalid type: string \"abc\", expected a sequence", false},
+        {R"({"name":"a","count":1,"flag":true,"data":null})",
+         "invalid args `data` for command `probe`: invalid type: null, expected a sequence", false},
+        {R"({"name":"a","count":1,"flag":true,"data":[1,[2]]})",
+         "invalid args `data` for command `probe`: invalid type: sequence, expected u8", false},
+        {R"({"name":"a","count":1,"flag":true,"data":[9],"data":[1,2]})",
+         R"({"name":"a","note":null,"count":1,"limit":null,"flag":true,"size":2,"sum":3})", true},
+    };
+    for (const auto& c : cases) {
+        const auto reply = b.call("probe", std::string(c.body));
+        EXPECT_EQ(reply.ok, c.ok) << c.body << " -> " << reply.text;
+        EXPECT_EQ(reply.text, c.answer) << c.body;
+    }
+}
+
+TEST(DispatchCommand, RefusesABytesPayloadForTheFirstArgument) {
+    Backend b;
+    b.table.add(probe_command(Run::inline_));
+    const auto reply = b.call("probe", "\x01\x02", true);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.text, "invalid args `name` for command `probe`: command probe expected a value for key name but "
+                          "the IPC call used a bytes payload");
+    EXPECT_TRUE(b.call("is_game_running", "\x01", true).ok);
+}
+
+TEST(DispatchCommand, ReadsFileListsIntoBuffers) {
+    Backend b;
+    b.table.add(files_command());
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"{}", R"("none")"},
+        {R"({"files":null})", R"("none")"},
+        {R"({"files":[]})", "[]"},
+        {R"({"files":[["a.txt",[104,105]],["empty",[]],["b",[1,2,3]]]})", R"([["a.txt",2],["empty",0],["b",3]])"},
+        {R"({"files":[["a"]]})", "invalid args `files` for command `files_probe`: invalid length 1, expected a tuple of size 2"},
+        {R"({"files":[[1,[1]]]})", "invalid args `files` for command `files_probe`: invalid type: integer `1`, expected a string"},
+        {R"({"files":[["a",[256]]]})", "invalid args `files` for command `files_probe`: invalid value: integer `256`, expected u8"},
+        {R"({"files":"x"})", "invalid args `files` for command `files_probe`: invalid type: string \"x\", expected a sequence"},
+    };
+    for (const auto& [body, answer] : cases) EXPECT_EQ(b.call("files_probe", std::string(body)).text, answer) << body;
+}
+
+TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
+    const std::vector<Param> params = {param<Bytes>("fileBytes")};
+    EXPECT_TRUE(read_command_args("import_modpack", params, {R"({"fileBytes":[1,2,3,4]})"}, 4));
+    auto big = read_command_args("import_modpack", params, {R"({"fileBytes":[1,2,3,4,5]})"}, 4);
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error(), "invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes");
+    const std::vector<Param> files = {param<std::optional<FileList>>("files")};
+    EXPECT_FALSE(read_command_args("create_instance", files, {R"({"files":[["a",[1,2,3]],["b",[4,5]]]})"}, 4));
+}
+
+TEST(ReadCommandArgs, TakesALargeByteArrayIntoOneBuffer) {
+    std::string body = R"({"fileBytes":[)";
+    constexpr std::size_t kCount = 4 << 20;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        body += std::to_string(i % 256);
+        body += i + 1 < kCount ? "," : "]}";
+    }
+    auto args = read_command_args("import_modpack", {param<Bytes>("fileBytes")}, {body});
+    ASSERT_TRUE(args) << args.error();
+    const Bytes& bytes = args->get<Bytes>("fileBytes");
+    ASSERT_EQ(bytes.size(), kCount);
+    EXPECT_EQ(bytes[257], 1);
+}
+
+TEST(DispatchCommand, UnknownNamesAreLeftToTheFrontEnd) {
+    Backend b;
+    for (std::string name : {"Get_launcher_state", "get_launcher_state ", "nope"}) {
+        bool answered = false;
+        EXPECT_FALSE(dispatch_command(b.table, b.state, b.app, {name, {}, [&](CommandReply) { answered = true; }}));
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(b.call(name).text, "Command " + name + " not found");
+    }
+}
+
+TEST(DispatchCommand, InlineCommandsAnswerOnTheCallingThreadAndSpawnedOnesOnATask) {
+    Backend b;
+    const auto here = std::this_thread::get_id();
+    std::thread::id inline_thread, task_thread;
+    b.table.add({"inline_probe", Run::inline_, {}, [&](CommandCall&) -> Result<Json> {
+                     inline_thread = std::this_thread::get_id();
+                     return Json(nullptr);
+                 }});
+    b.table.add({"task_probe", Run::spawned, {}, [&](CommandCall&) -> Result<Json> {
+                     task_thread = std::this_thread::get_id();
+                     return Json(nullptr);
+                 }});
+    bool answered_before_return = false;
+    EXPECT_TRUE(dispatch_command(b.table, b.state, b.app,
+                                 {"inline_probe", {}, [&](CommandReply) { answered_before_return = true; }}));
+    EXPECT_TRUE(answered_before_return);
+    EXPECT_EQ(inline_thread, here);
+    EXPECT_EQ(b.call("task_probe").text, "null");
+    EXPECT_NE(task_thread, here);
+}
+
+TEST(DispatchCommand, AnExceptionBecomesTheRejectionAndPoisonsTheLockItHeld) {
+    Backend b;
+    b.table.add({"throws", Run::spawned, {}, [](CommandCall&) -> Result<Json> { throw std::runtime_error("broken"); }});
+    b.table.add({"throws_in_settings", Run::spawned, {}, [](CommandCall& call) -> Result<Json> {
+                     return call.state.launcher_state.with([](LauncherState&) -> Result<Json> {
+                         throw std::runtime_error("failed inside");
+                     });
+                 }});
+    EXPECT_EQ(b.call("throws").text, "broken");
+    EXPECT_TRUE(b.call("get_launcher_state").ok);
+    const auto failed = b.call("throws_in_settings");
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.text, "failed inside");
+    for (const char* name : {"get_launcher_state", "select_profile"}) {
+        const auto reply = b.call(name, R"({"id":"x"})");
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.text, "poisoned lock: another task failed inside") << name;
+    }
+}
+
+TEST(DispatchCommand, ATaskThatNeverRunsIsStillAnswered) {
+    Backend b;
+    b.table.add({"task_probe", Run::spawned, {}, [](CommandCall&) -> Result<Json> { return Json(1); }});
+    std::vector<CommandReply> replies;
+    b.app.spawn = [](std::function<void()>) {};  // the pool drops the task
+    EXPECT_TRUE(dispatch_command(b.table, b.state, b.app,
+                                 {"task_probe", {}, [&](CommandReply reply) { replies.push_back(reply); }}));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_FALSE(replies[0].ok);
+}
+
+}  // namespace
+}  // namespace kelo::core
