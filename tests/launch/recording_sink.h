@@ -51,9 +51,10 @@ public:
     bool wait_for(const std::function<bool(const RecordedEvent&)>& match,
                   std::chrono::seconds limit = std::chrono::seconds(120)) const {
         std::unique_lock lock(mutex_);
+        std::size_t checked = 0;
         return arrived_.wait_for(lock, limit, [&] {
-            for (const auto& event : events_)
-                if (match(event)) return true;
+            for (; checked < events_.size(); ++checked)
+                if (match(events_[checked])) return true;
             return false;
         });
     }
