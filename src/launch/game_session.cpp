@@ -102,22 +102,23 @@ void monitor_game_process(GameSession session, const SessionServices& services) 
 namespace kelo::launch {
 
 Result<void> start_game_session(const platform::Command& command, SessionSettings settings,
-                                const SessionServices& services, SessionThreads& threads) {
+                                std::shared_ptr<const SessionServices> shared, SessionThreads& threads) {
+    const SessionServices& services = *shared;
     auto process = platform::spawn(command);
     if (!process) return fail(process.error());
-    if (settings.minimize_on_launch) threads.start([&services] { minimize_after_launch(services); });
+    if (settings.minimize_on_launch) threads.start([shared] { minimize_after_launch(*shared); });
     auto buffer = std::make_shared<OutputBuffer>();
     const runtime::Instant started_at = services.clock.now();
     if (auto out = process->take_stdout()) {
         buffer->relay_started();
-        threads.start([pipe = std::make_shared<platform::UniqueFd>(std::move(out)), buffer, &services]() mutable {
-            relay_game_stdout(std::move(*pipe), buffer, services.events);
+        threads.start([pipe = std::make_shared<platform::UniqueFd>(std::move(out)), buffer, shared]() mutable {
+            relay_game_stdout(std::move(*pipe), buffer, shared->events);
         });
     }
     if (auto err = process->take_stderr()) {
         buffer->relay_started();
-        threads.start([pipe = std::make_shared<platform::UniqueFd>(std::move(err)), buffer, &services]() mutable {
-            relay_game_stderr(std::move(*pipe), buffer, services.events);
+        threads.start([pipe = std::make_shared<platform::UniqueFd>(std::move(err)), buffer, shared]() mutable {
+            relay_game_stderr(std::move(*pipe), buffer, shared->events);
         });
     }
     emit_launch_progress(services.events, {"success", 1.0f, std::nullopt});
@@ -125,7 +126,7 @@ Result<void> start_game_session(const platform::Command& command, SessionSetting
                                                              std::move(settings.hook_folder), std::move(settings.version_id),
                                                              started_at, std::move(buffer), settings.memory_mb,
                                                              settings.close_after_launch, settings.refocus_on_game_close});
-    threads.start([session, &services] { monitor_game_process(std::move(*session), services); });
+    threads.start([session, shared] { monitor_game_process(std::move(*session), *shared); });
     return success();
 }
 

@@ -84,7 +84,7 @@ struct SessionSettings {
 // "success", and the exit monitor, all on `threads`. Fails with the system's text when the
 // command cannot be started.
 Result<void> start_game_session(const platform::Command& command, SessionSettings settings,
-                                const SessionServices& services, SessionThreads& threads);
+                                std::shared_ptr<const SessionServices> services, SessionThreads& threads);
 
 // Runs the session to its end. The session length is taken when the game has exited, before
 // the post-exit command; the diagnosis waits for the relays (at most kRelayDrainLimit).

@@ -30,9 +30,9 @@ struct SessionFixture {
     test::FakeClock clock;
     test::FakeSleeper sleeper{clock};
     core::PoisonLock<std::optional<fs::path>> crash_folder;
-    SessionServices services{state,  sink, &window, dir.path(), clock, sleeper,
-                             {[](std::string_view) { return 17u; }, "https://drivers.example/Download/index.aspx"},
-                             crash_folder};
+    std::shared_ptr<SessionServices> services = std::make_shared<SessionServices>(SessionServices{
+        state, sink, &window, dir.path(), clock, sleeper,
+        {[](std::string_view) { return 17u; }, "https://drivers.example/Download/index.aspx"}, crash_folder});
     fs::path instance = dir / "instances/1.20.1";
 
     SessionFixture() { fs::create_directories(instance); }
