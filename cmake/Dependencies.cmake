@@ -8,9 +8,10 @@ find_package(ZLIB REQUIRED)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 add_library(kelo_deps INTERFACE)
 add_library(kelo::deps ALIAS kelo_deps)
 target_link_libraries(kelo_deps INTERFACE
   CURL::libcurl OpenSSL::Crypto nlohmann_json::nlohmann_json ZLIB::ZLIB
-  PkgConfig::LIBARCHIVE PkgConfig::BROTLI PkgConfig::GIO)
+  PkgConfig::LIBARCHIVE PkgConfig::BROTLI PkgConfig::GIO PkgConfig::LIBSECRET)

@@ -10,6 +10,8 @@ packages=(
   libbrotli-dev libsecret-1-dev libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless xvfb xauth dbus dbus-x11 gnome-keyring chromium
+  librsvg2-bin webp fonts-noto-core fonts-noto-cjk
+  libpng-dev libglib2.0-bin webkit2gtk-driver openbox python3 xdotool
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "archive/libarchive_handle.h"
-#include "archive/utf8_check.h"
+#include "base/utf8.h"
 #include "base/os_error.h"
 
 namespace kelo::archive {

@@ -1,5 +1,6 @@
-// What a command receives from its front end besides the state: the data folder, the event
-// sink, the window, the opener, the task runner and the clock of the process start.
+// What a command receives from its front end besides the state: the data folder, the outside
+// services' base URLs, the event sink, the window, the opener, the task runner and the clock
+// of the process start.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "core/event_sink.h"
 #include "core/launcher_state.h"
 #include "core/window_handle.h"
+#include "net/endpoints.h"
 #include "platform/opener.h"
 
 namespace kelo::core {
@@ -34,6 +36,7 @@ private:
 
 struct AppHandle {
     std::filesystem::path data_dir;
+    net::Endpoints endpoints;
     EventSink& events;
     WindowHandle* main_window = nullptr;  // none without a window
     platform::Opener& opener;

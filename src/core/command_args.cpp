@@ -29,7 +29,7 @@ public:
     bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))); }
 
     bool number_unsigned(Json::number_unsigned_t value) {
-        if (!stack_.empty() && stack_.back().capture && value <= 255) {
+        if (!skipping() && !stack_.empty() && stack_.back().capture && value <= 255) {
             ++stack_.back().children;
             if (++captured_[top_key_] > max_bytes_) throw BytesTooLarge{top_key_};
             stack_.back().capture->push_back(static_cast<std::uint8_t>(value));
@@ -49,6 +49,8 @@ public:
             bytes.erase(name);
             files.erase(name);
             captured_.erase(name);
+            // Members no parameter reads are parsed but not kept.
+            skip_member_ = !is_param(name);
         }
         stack_.back().key = std::move(name);
         return true;
@@ -67,6 +69,15 @@ private:
         std::string key;
     };
 
+    bool is_param(const std::string& key) const {
+        for (const auto& p : params_) {
+            if (p.key == key) return true;
+        }
+        return false;
+    }
+
+    bool skipping() const { return !stack_.empty() && (stack_.back().node == nullptr || (stack_.size() == 1 && skip_member_)); }
+
     ArgShape shape_of(const std::string& key) const {
         for (const auto& p : params_) {
             if (p.key == key) return p.shape;
@@ -76,7 +87,7 @@ private:
 
     Bytes* capture_for_new_array() {
         const std::size_t depth = stack_.size();
-        if (depth == 0) return nullptr;
+        if (depth == 0 || skipping()) return nullptr;
         const ArgShape shape = shape_of(top_key_);
         if (depth == 1 && shape == ArgShape::bytes) return &bytes[top_key_];
         if (shape != ArgShape::files || depth < 2 || !stack_[1].node->is_array()) return nullptr;
@@ -107,12 +118,16 @@ private:
             root = std::move(value);
             return true;
         }
-        place(std::move(value));
+        if (!skipping()) place(std::move(value));
         return true;
     }
 
     bool open(Json container, Bytes* capture) {
         Json* node = nullptr;
+        if (skipping()) {
+            stack_.push_back(Frame{nullptr, nullptr, 0, {}});
+            return true;
+        }
         if (stack_.empty()) {
             root = std::move(container);
             node = &root;
@@ -132,6 +147,7 @@ private:
     const std::size_t max_bytes_;
     std::vector<Frame> stack_;
     std::string top_key_;
+    bool skip_member_ = false;
     std::map<std::string, std::size_t> captured_;
 };
 

@@ -1,7 +1,7 @@
 #include "core/launcher_state.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "base/atomic_file.h"
 #include "base/json.h"
@@ -22,15 +22,13 @@ std::int32_t clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
 
 // The whole file, or none when it cannot be read.
 std::optional<std::string> read_settings_file(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return std::nullopt;
     std::string content;
     char buffer[16 * 1024];
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return std::nullopt;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, n);
+    if (std::ferror(file.get()) != 0) return std::nullopt;
     return content;
 }
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "instances/gunzip.h"
-#include "instances/nbt.h"
-#include "instances/read_whole_file.h"
+#include "archive/gzip.h"
 #include "base/atomic_file.h"
 #include "base/os_error.h"
+#include "instances/nbt.h"
+#include "instances/read_whole_file.h"
 
 namespace kelo::instances {
 namespace {
@@ -72,10 +72,10 @@ bool is_gzip(std::span<const std::uint8_t> bytes) {
 
 Result<ServerList> decode_server_list(std::span<const std::uint8_t> bytes) {
     if (is_gzip(bytes)) {
-        auto raw = gunzip(bytes);
+        auto raw = archive::decompress_gzip({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         if (!raw) return fail(raw.error());
-        if (is_gzip(*raw)) return fail("gzip data inside gzip data");
-        auto root = read_nbt(*raw);
+        if (is_gzip(as_bytes(*raw))) return fail("gzip data inside gzip data");
+        auto root = read_nbt(as_bytes(*raw));
         if (!root) return fail(root.error());
         return decode_root(*root);
     }

@@ -1,9 +1,9 @@
 // Process entry of the launcher.
-#include <cstdio>
+#include <pthread.h>
 
-#include "build_config.h"
+#include "shell/gtk/app_run.h"
 
-int main() {
-    std::printf("Kelo Launcher %s\n", KELO_VERSION);
-    return 0;
+int main(int argc, char** argv) {
+    pthread_setname_np(pthread_self(), "main");
+    return kelo::shell::app_run(argc, argv, {});
 }

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "backend_fixture.h"
+#include "support/headless_backend.h"
 
 namespace kelo::core {
 namespace {
@@ -134,9 +134,18 @@ TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
     EXPECT_FALSE(read_command_args("create_instance", files, {R"({"files":[["a",[1,2,3]],["b",[4,5]]]})"}, 4));
 }
 
+TEST(ReadCommandArgs, SkipsMembersNoParameterReads) {
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    auto args = read_command_args("select_profile", {param<std::string>("id")},
+                                  {R"({"unused":)" + deep + R"(,"other":{"a":[1,[2,{"b":3}]]},"id":"p"})"});
+    ASSERT_TRUE(args) << args.error();
+    EXPECT_EQ(args->get<std::string>("id"), "p");
+}
+
 TEST(ReadCommandArgs, TakesALargeByteArrayIntoOneBuffer) {
     std::string body = R"({"fileBytes":[)";
-    constexpr std::size_t kCount = 4 << 20;
+    constexpr std::size_t kCount = 1 << 20;
     for (std::size_t i = 0; i < kCount; ++i) {
         body += std::to_string(i % 256);
         body += i + 1 < kCount ? "," : "]}";

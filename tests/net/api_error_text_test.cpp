@@ -26,7 +26,7 @@ TEST(ApiErrorText, NamesTheStatusAndAtMost400CharactersOfTheBody) {
         {401, repeat("é", 401), "kelo-api respondio 401: " + repeat("é", 400)},
         {429, repeat("€", 399) + "😀😀", "kelo-api respondio 429: " + repeat("€", 399) + "😀"},
         {502, "bad \xff byte", "kelo-api respondio 502: bad \xEF\xBF\xBD byte"},
-        {503, "cut \xE2\x82", "kelo-api respondio 503: cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {503, "cut \xE2\x82", "kelo-api respondio 503: cut \xEF\xBF\xBD"},
         {65535, "x", "kelo-api respondio 65535: x"},
     };
     for (const auto& c : cases)

@@ -1,9 +1,17 @@
 #include "support/fixture_server.h"
 
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +54,26 @@ std::unique_ptr<httplib::Server> make_tls_server(const SelfSignedCert& cert) {
     return server;
 }
 
+// Debian's build of the library listens with a backlog of 5, too short for a download phase
+// that connects 50 times at once (dropped SYNs come back a second later), and writes headers
+// and body separately without TCP_NODELAY (each answer on a kept connection then waits for a
+// delayed ACK). Widen the backlog and set TCP_NODELAY, which accepted sockets inherit.
+void tune_listener(int port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        int listening = 0;
+        socklen_t flag_size = sizeof listening;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) continue;
+        if (address.sin_family != AF_INET || ntohs(address.sin_port) != port) continue;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_size) != 0 || !listening)
+            continue;
+        ::listen(fd, SOMAXCONN);
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+}
+
 RecordedRequest record(const httplib::Request& req) {
     RecordedRequest out;
     out.method = req.method;
@@ -57,6 +85,34 @@ RecordedRequest record(const httplib::Request& req) {
         out.form_parts.push_back({file.name, file.filename, file.content_type, file.content});
     out.client_port = req.remote_port;
     return out;
+}
+
+bool has_port(int fd, int (*name)(int, sockaddr*, socklen_t*), int port) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (name(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    return address.sin_family == AF_INET && ntohs(address.sin_port) == port;
+}
+
+// Closes the connection from 127.0.0.1:peer_port to the server without answering: its
+// descriptor is replaced by an unconnected UDP socket, so the peer sees the close at once and
+// the server's own writes to it fail quietly (no SIGPIPE).
+void drop_connection(int server_port, int peer_port) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (...) {
+            continue;
+        }
+        if (!has_port(fd, ::getsockname, server_port) || !has_port(fd, ::getpeername, peer_port)) continue;
+        int stand_in = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (stand_in < 0) return;
+        ::dup2(stand_in, fd);
+        ::close(stand_in);
+        return;
+    }
 }
 
 }  // namespace
@@ -80,6 +136,12 @@ Reply Reply::json(std::string body, int status) {
     reply.status = status;
     reply.body = std::move(body);
     reply.content_type = "application/json";
+    return reply;
+}
+
+Reply Reply::none() {
+    Reply reply;
+    reply.no_answer = true;
     return reply;
 }
 
@@ -156,6 +218,10 @@ struct FixtureServer::Impl {
         auto reply = std::make_shared<const Reply>(handler ? handler(request)
                                                            : Reply::text("not found", 404));
         if (reply->stall_before_headers) wait(*reply->stall_before_headers);
+        if (reply->no_answer && !options.tls) {
+            drop_connection(port, req.remote_port);
+            return;
+        }
 
         res.status = reply->status;
         std::string content_type = reply->content_type;
@@ -217,6 +283,7 @@ FixtureServer::FixtureServer(FixtureOptions options) : impl_(std::make_unique<Im
 
     impl.port = server.bind_to_any_port("127.0.0.1");
     if (impl.port <= 0) throw std::runtime_error("fixture server: cannot bind 127.0.0.1");
+    tune_listener(impl.port);
     impl.base_url = std::string(options.tls ? "https" : "http") + "://127.0.0.1:" +
                     std::to_string(impl.port);
     impl.listener = std::thread([&impl] {

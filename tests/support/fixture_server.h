@@ -61,10 +61,13 @@ struct Reply {
     Stall stall_in_body{};
     // After this many body bytes the connection is closed (the announced length stays).
     std::optional<std::size_t> drop_after_bytes{};
+    // The connection is closed before a byte of the answer is sent (plain HTTP only).
+    bool no_answer = false;
 
     static Reply text(std::string body, int status = 200);
     static Reply json(std::string body, int status = 200);
     static Reply redirect(std::string location, int status = 302);
+    static Reply none();
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;

@@ -1,0 +1,68 @@
+// Rasterises the interface's own SVG artwork (art/) into generated/art/ with
+// rsvg-convert and cwebp, at the sizes the interface shows them. Skips what is current.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+const source = join(root, "art");
+const target = join(root, "generated", "art");
+
+// name, output format, width, height
+const artwork = [
+  ["logo", "png", 256, 256],
+  ["window-background", "webp", 1536, 1024],
+  ["character", "webp", 1024, 1536],
+  ["icon-screenshots", "webp", 500, 500],
+  ["icon-skins", "webp", 500, 500],
+  ["icon-content", "webp", 500, 500],
+  ["icon-settings", "webp", 500, 500],
+  ["icon-account", "webp", 500, 500],
+  ["link-website", "webp", 500, 500],
+  ["link-chat", "webp", 500, 500],
+  ["link-hosting", "webp", 500, 500],
+  ["link-status", "webp", 500, 500],
+];
+
+function run(tool, args) {
+  try {
+    execFileSync(tool, args, { stdio: ["ignore", "ignore", "pipe"] });
+  } catch (error) {
+    const detail = error.code === "ENOENT" ? `${tool} is not installed (run scripts/install-deps.sh)` : String(error.stderr || error.message);
+    throw new Error(`render-art: ${detail}`);
+  }
+}
+
+// Returns how many images it rendered.
+export function renderArt() {
+  const scriptTime = statSync(fileURLToPath(import.meta.url)).mtimeMs;
+  mkdirSync(target, { recursive: true });
+  const scratch = mkdtempSync(join(tmpdir(), "kelo-art-"));
+  let rendered = 0;
+  try {
+    for (const [name, format, width, height] of artwork) {
+      const svg = join(source, `${name}.svg`);
+      const out = join(target, `${name}.${format}`);
+      if (existsSync(out) && statSync(out).mtimeMs > Math.max(statSync(svg).mtimeMs, scriptTime)) continue;
+      const png = format === "png" ? out : join(scratch, `${name}.png`);
+      run("rsvg-convert", ["-w", String(width), "-h", String(height), "-f", "png", "-o", png, svg]);
+      if (format === "webp") run("cwebp", ["-quiet", "-q", "88", "-alpha_q", "100", png, "-o", out]);
+      rendered += 1;
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+  return rendered;
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  try {
+    const rendered = renderArt();
+    if (rendered > 0) console.log(`render-art: ${rendered} image(s) rendered`);
+  } catch (error) {
+    console.error(error.message);
+    process.exit(1);
+  }
+}

@@ -1,0 +1,69 @@
+// The root of the interface: background, top bar, the shown view and the window-wide settings.
+import { useState } from "preact/hooks";
+import { useLauncherStore } from "../stores/launcherStore";
+import { ContentView } from "../views/content/ContentView";
+import { DashboardView } from "../views/dashboard/DashboardView";
+import { ScreenshotsView } from "../views/screenshots/ScreenshotsView";
+import { SettingsView } from "../views/settings/SettingsView";
+import { SkinsView } from "../views/skins/SkinsView";
+import { Background } from "./Background";
+import { DragRegion } from "./DragRegion";
+import { ErrorNotice } from "./ErrorNotice";
+import { prefersReducedMotion } from "./media";
+import { TopBar } from "./TopBar";
+import { useProfileRefresh, useStartup } from "./useStartup";
+import { useWindowSettings } from "./useWindowSettings";
+import { useSystemPrefersDark, useWindowSize } from "./useWindowState";
+import { ViewHost } from "./ViewHost";
+import { toggleView, type View } from "./views";
+
+export function App() {
+  const [view, setView] = useState<View>("dashboard");
+  const [accountOpen, setAccountOpen] = useState(false);
+  const state = useLauncherStore((s) => s.state);
+  const size = useWindowSize();
+  const systemPrefersDark = useSystemPrefersDark();
+
+  useStartup();
+  useWindowSettings(state, systemPrefersDark);
+  useProfileRefresh(state?.selectedProfileId);
+
+  const reduced = state?.reduceMotion === true || prefersReducedMotion();
+  const back = () => setView("dashboard");
+
+  const render = (shown: View) => {
+    switch (shown) {
+      case "dashboard":
+        return state ? <DashboardView onBack={back} /> : null;
+      case "content":
+        return <ContentView onBack={back} />;
+      case "screenshots":
+        return <ScreenshotsView onBack={back} />;
+      case "skins":
+        return <SkinsView onBack={back} />;
+      case "settings":
+        return <SettingsView onBack={back} />;
+    }
+  };
+
+  return (
+    <div class="relative h-full w-full overflow-hidden bg-kelo-bg font-sans text-kelo-text">
+      <Background width={size.width} height={size.height} />
+      <DragRegion />
+      <TopBar
+        view={view}
+        accountOpen={accountOpen}
+        onToggleView={(pressed) => setView((current) => toggleView(current, pressed))}
+        onOpenAccount={() => setAccountOpen(true)}
+      />
+      <main class="absolute inset-0 z-10 overflow-y-auto pt-16">
+        <div class="mx-auto flex w-full max-w-[1800px] justify-center gap-4 px-4 pb-8">
+          <div class="w-full max-w-[1152px]">
+            <ViewHost view={view} reduced={reduced} reentry={state !== null} render={render} />
+          </div>
+        </div>
+      </main>
+      <ErrorNotice />
+    </div>
+  );
+}

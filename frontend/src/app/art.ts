@@ -1,0 +1,28 @@
+// The interface's own artwork, rasterised at build time.
+import logo from "../../generated/art/logo.png";
+import windowBackground from "../../generated/art/window-background.webp";
+import character from "../../generated/art/character.webp";
+import iconScreenshots from "../../generated/art/icon-screenshots.webp";
+import iconSkins from "../../generated/art/icon-skins.webp";
+import iconContent from "../../generated/art/icon-content.webp";
+import iconSettings from "../../generated/art/icon-settings.webp";
+import iconAccount from "../../generated/art/icon-account.webp";
+import linkWebsite from "../../generated/art/link-website.webp";
+import linkChat from "../../generated/art/link-chat.webp";
+import linkHosting from "../../generated/art/link-hosting.webp";
+import linkStatus from "../../generated/art/link-status.webp";
+
+export const art = {
+  logo,
+  windowBackground,
+  character,
+  iconScreenshots,
+  iconSkins,
+  iconContent,
+  iconSettings,
+  iconAccount,
+  linkWebsite,
+  linkChat,
+  linkHosting,
+  linkStatus,
+};

@@ -1,0 +1,65 @@
+// The native shell's transport: calls are POSTs to `ipc://localhost/<command>`, events arrive
+// through `window.__KELO_IPC__.emit(event, payloadJson)`, which the shell calls with its
+// arguments passed as data. See README.md beside this file.
+import { errorText, readCallAnswer, type EventHandler, type Transport, type Unsubscribe } from "./transport";
+
+export const SHELL_IPC_ORIGIN = "ipc://localhost";
+
+interface ShellEventSink {
+  emit(event: string, payloadJson: string): void;
+}
+
+declare global {
+  interface Window {
+    __KELO_IPC__?: ShellEventSink;
+  }
+}
+
+type Fetch = typeof fetch;
+
+export function createShellTransport(target: Window = window, fetchImpl: Fetch = fetch.bind(globalThis)): Transport {
+  const handlers = new Map<string, Set<EventHandler>>();
+
+  target.__KELO_IPC__ = {
+    emit(event, payloadJson) {
+      const set = handlers.get(event);
+      if (!set) return;
+      let payload: unknown;
+      try {
+        payload = JSON.parse(payloadJson);
+      } catch {
+        console.error(`[Kelo IPC] Unreadable payload of "${event}"`);
+        return;
+      }
+      for (const handler of [...set]) handler(payload);
+    },
+  };
+
+  async function call(command: string, args: Record<string, unknown>): Promise<unknown> {
+    let response: Response;
+    try {
+      response = await fetchImpl(`${SHELL_IPC_ORIGIN}/${encodeURIComponent(command)}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(args),
+      });
+    } catch (error) {
+      throw `IPC ${command}: ${errorText(error)}`;
+    }
+    return readCallAnswer(command, response);
+  }
+
+  async function subscribe(event: string, handler: EventHandler): Promise<Unsubscribe> {
+    const eventId = await call("plugin:event|listen", { event, target: { kind: "Any" } });
+    let set = handlers.get(event);
+    if (!set) handlers.set(event, (set = new Set()));
+    set.add(handler);
+    return async () => {
+      set.delete(handler);
+      if (set.size === 0) handlers.delete(event);
+      await call("plugin:event|unlisten", { event, eventId });
+    };
+  }
+
+  return { call, subscribe };
+}

@@ -1,0 +1,41 @@
+// How the interface reaches a back end: named calls with a JSON object of arguments, and
+// named events with a JSON payload.
+
+export type EventHandler = (payload: unknown) => void;
+export type Unsubscribe = () => Promise<void>;
+
+export interface Transport {
+  // Resolves with the command's JSON result; rejects with the command's message text.
+  call(command: string, args: Record<string, unknown>): Promise<unknown>;
+  // Resolves once the subscription stands, with the function that ends it.
+  subscribe(event: string, handler: EventHandler): Promise<Unsubscribe>;
+}
+
+// The answer shape of a call, the same on both back ends.
+export type CallAnswer = { ok: true; value: unknown } | { ok: false; error: string };
+
+export function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  try {
+    return JSON.stringify(error) ?? String(error);
+  } catch {
+    return String(error);
+  }
+}
+
+// Reads a call answer out of an HTTP response; anything else becomes a rejection text.
+export async function readCallAnswer(command: string, response: Response): Promise<unknown> {
+  let answer: unknown;
+  try {
+    answer = await response.json();
+  } catch {
+    throw `IPC ${command}: unreadable answer (HTTP ${response.status})`;
+  }
+  if (answer && typeof answer === "object" && "ok" in answer) {
+    const a = answer as CallAnswer;
+    if (a.ok === true) return a.value ?? null;
+    if (a.ok === false) throw typeof a.error === "string" ? a.error : errorText(a.error);
+  }
+  throw `IPC ${command}: unreadable answer (HTTP ${response.status})`;
+}

@@ -1,0 +1,75 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { setLocale, t, translate, type Values } from ".";
+import { LOCALES, tables } from "./tables";
+
+type Table = Record<string, Record<string, string>>;
+
+const english = tables.en as Table;
+const keysOf = (table: Table) => Object.entries(table).flatMap(([s, keys]) => Object.keys(keys).map((k) => `${s}.${k}`));
+const placeholders = (text: string) => [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort();
+const textOf = (table: Table, key: string) => {
+  const [section, name] = key.split(".") as [string, string];
+  return table[section]?.[name];
+};
+
+const englishKeys = keysOf(english);
+const rows = LOCALES.flatMap((locale) => englishKeys.map((key) => ({ locale, key })));
+
+describe("translation tables", () => {
+  it("English holds the 272 keys and the two extra keys", () => {
+    expect(englishKeys).toHaveLength(274);
+    expect(english.onboarding!.finish).toBe("Launch");
+    expect(english.launch!.success).toBe("Success!");
+  });
+
+  it("are registered in their order", () => {
+    expect(LOCALES).toEqual(["en", "es", "fr", "de", "tr", "ru", "zh", "ja", "hi", "pt"]);
+  });
+
+  it.each(LOCALES)("%s has the same sections and keys in the same order", (locale) => {
+    const table = tables[locale] as Table;
+    expect(Object.keys(table)).toEqual(["profile", "version", "launch", "settings", "onboarding", "common", "content", "ui"]);
+    expect(keysOf(table)).toEqual(englishKeys);
+  });
+
+  it.each(rows)("$locale $key is present, not empty, with the English placeholders and names", ({ locale, key }) => {
+    const text = textOf(tables[locale] as Table, key);
+    const source = textOf(english, key)!;
+    expect(typeof text).toBe("string");
+    expect(text!.trim()).not.toBe("");
+    expect(placeholders(text!)).toEqual(placeholders(source));
+    for (const name of ["Kelo", "Halvex"]) {
+      if (source.includes(name)) expect(text).toContain(name);
+    }
+  });
+});
+
+describe("t", () => {
+  afterEach(() => setLocale("en"));
+
+  it.each([
+    { locale: "en", key: "ui.page", values: { current: 2, total: 7 }, text: "Page 2 of 7" },
+    { locale: "es", key: "ui.close", values: undefined, text: "Cerrar" },
+    { locale: "de", key: "ui.results", values: { count: 12 }, text: "12 Ergebnisse" },
+    { locale: "en", key: "settings.repairResult", values: { checked: 10, repaired: 0 }, text: "Checked 10 files and repaired 0 entries." },
+    { locale: "en", key: "settings.cacheCleared", values: { size: "<b>1 GB</b>" }, text: "Freed <b>1 GB</b> of disk space." },
+    { locale: "en", key: "ui.page", values: { current: 1 }, text: "Page 1 of {{total}}" },
+    { locale: "fr", key: "launch.paused", values: undefined, text: "launch.paused" },
+    { locale: "en", key: "nothing", values: undefined, text: "nothing" },
+    { locale: "ja", key: "nosection.key", values: undefined, text: "nosection.key" },
+  ] as const)("$locale $key gives $text", ({ locale, key, values, text }) => {
+    setLocale(locale);
+    expect(t(key, values as Values | undefined)).toBe(text);
+  });
+
+  it("falls back to English for a key the table lacks", () => {
+    const spanish = tables.es.ui as Record<string, string>;
+    const saved = spanish.close!;
+    delete spanish.close;
+    try {
+      expect(translate("es", "ui.close")).toBe("Close");
+    } finally {
+      spanish.close = saved;
+    }
+  });
+});

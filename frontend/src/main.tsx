@@ -1,0 +1,12 @@
+import { render } from "preact";
+import { App } from "./app/App";
+import { connectTransport } from "./bridge";
+import { detectEnvironment } from "./bridge/environment";
+import { setApiBaseUrl } from "./config";
+import "./styles/index.css";
+
+const environment = detectEnvironment();
+connectTransport(environment.transport);
+setApiBaseUrl(environment.apiBaseUrl);
+
+render(<App />, document.getElementById("root")!);

@@ -1,0 +1,324 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { connectTransport } from "../bridge";
+import { FakeTransport } from "../bridge/fakeTransport";
+import { useLauncherStore, type LauncherStore } from "./launcherStore";
+import { launcherState, profile, skin, version } from "./testFixtures";
+
+const initial = useLauncherStore.getState();
+
+const p1 = profile("p1", "Steve");
+const p2 = profile("p2", "Alex");
+const p3 = profile("p3", "Herobrine");
+const stored = launcherState({ selectedProfileId: "p1", selectedVersionId: "1.20.1" });
+const changed = launcherState({ theme: "LIGHT", selectedProfileId: "p1", selectedVersionId: "1.20.1" });
+const capes = [{ id: "c1", state: "ACTIVE", url: "http://127.0.0.1/c1.png", alias: "Migrator", base64: null }];
+
+type Call = [string, Record<string, unknown>];
+
+interface ActionCase {
+  action: string;
+  run: (s: LauncherStore) => Promise<unknown>;
+  answers: Record<string, unknown>;
+  // The command that fails in the failure run; every other command answers as above.
+  failing: string;
+  calls: Call[];
+  after: Partial<LauncherStore>;
+  result?: unknown;
+  callsOnFailure: Call[];
+  afterFailure: Partial<LauncherStore>;
+  resultOnFailure?: unknown;
+  rejects?: boolean;
+}
+
+const cases: ActionCase[] = [
+  {
+    action: "fetchState",
+    run: (s) => s.fetchState(),
+    answers: { get_launcher_state: changed },
+    failing: "get_launcher_state",
+    calls: [["get_launcher_state", {}]],
+    after: { state: changed },
+    callsOnFailure: [["get_launcher_state", {}]],
+    afterFailure: { state: stored, lastError: "" },
+  },
+  {
+    action: "updateState",
+    run: (s) => s.updateState(changed),
+    answers: { update_launcher_state: null, get_launcher_state: stored },
+    failing: "update_launcher_state",
+    calls: [["update_launcher_state", { newState: changed }]],
+    after: { state: changed, lastError: "" },
+    callsOnFailure: [
+      ["update_launcher_state", { newState: changed }],
+      ["get_launcher_state", {}],
+    ],
+    afterFailure: { state: stored, lastError: "boom" },
+  },
+  {
+    action: "fetchProfiles",
+    run: (s) => s.fetchProfiles(),
+    answers: { get_profiles: [p3] },
+    failing: "get_profiles",
+    calls: [["get_profiles", {}]],
+    after: { profiles: [p3] },
+    callsOnFailure: [["get_profiles", {}]],
+    afterFailure: { profiles: [p1, p2], lastError: "boom" },
+  },
+  {
+    action: "addOfflineProfile of a new name",
+    run: (s) => s.addOfflineProfile("Herobrine"),
+    answers: { add_offline_profile: [p1, p2, p3], select_profile: null },
+    failing: "add_offline_profile",
+    calls: [
+      ["add_offline_profile", { username: "Herobrine" }],
+      ["select_profile", { id: "p3" }],
+    ],
+    after: { profiles: [p1, p2, p3], state: { ...stored, selectedProfileId: "p3" } },
+    callsOnFailure: [["add_offline_profile", { username: "Herobrine" }]],
+    afterFailure: { profiles: [p1, p2], state: stored },
+  },
+  {
+    action: "addOfflineProfile of an existing name",
+    run: (s) => s.addOfflineProfile("Alex"),
+    answers: { add_offline_profile: [p1, p2], select_profile: null },
+    failing: "select_profile",
+    calls: [
+      ["add_offline_profile", { username: "Alex" }],
+      ["select_profile", { id: "p2" }],
+    ],
+    after: { state: { ...stored, selectedProfileId: "p2" } },
+    callsOnFailure: [
+      ["add_offline_profile", { username: "Alex" }],
+      ["select_profile", { id: "p2" }],
+      ["get_launcher_state", {}],
+    ],
+    afterFailure: { state: stored, lastError: "boom" },
+  },
+  {
+    action: "selectProfile",
+    run: (s) => s.selectProfile("p2"),
+    answers: { select_profile: null, get_launcher_state: stored },
+    failing: "select_profile",
+    calls: [["select_profile", { id: "p2" }]],
+    after: { state: { ...stored, selectedProfileId: "p2" } },
+    callsOnFailure: [
+      ["select_profile", { id: "p2" }],
+      ["get_launcher_state", {}],
+    ],
+    afterFailure: { state: stored, lastError: "boom" },
+  },
+  {
+    action: "removeProfile of the selected profile",
+    run: (s) => s.removeProfile("p1"),
+    answers: { remove_profile: [p2] },
+    failing: "remove_profile",
+    calls: [["remove_profile", { id: "p1" }]],
+    after: { profiles: [p2], state: { ...stored, selectedProfileId: null } },
+    callsOnFailure: [["remove_profile", { id: "p1" }]],
+    afterFailure: { profiles: [p1, p2], state: stored },
+  },
+  {
+    action: "removeProfile of another profile",
+    run: (s) => s.removeProfile("p2"),
+    answers: { remove_profile: [p1] },
+    failing: "remove_profile",
+    calls: [["remove_profile", { id: "p2" }]],
+    after: { profiles: [p1], state: stored },
+    callsOnFailure: [["remove_profile", { id: "p2" }]],
+    afterFailure: { profiles: [p1, p2], state: stored },
+  },
+  {
+    action: "fetchVersions",
+    run: (s) => s.fetchVersions(),
+    answers: { get_versions: [version("1.21.1")] },
+    failing: "get_versions",
+    calls: [["get_versions", {}]],
+    after: { versions: [version("1.21.1")] },
+    callsOnFailure: [["get_versions", {}]],
+    afterFailure: { versions: [version("1.20.1", true)], lastError: "boom" },
+  },
+  {
+    action: "selectVersion",
+    run: (s) => s.selectVersion("1.21.1"),
+    answers: { select_version: null, get_launcher_state: stored },
+    failing: "select_version",
+    calls: [["select_version", { id: "1.21.1" }]],
+    after: { state: { ...stored, selectedVersionId: "1.21.1" } },
+    callsOnFailure: [
+      ["select_version", { id: "1.21.1" }],
+      ["get_launcher_state", {}],
+    ],
+    afterFailure: { state: stored, lastError: "boom" },
+  },
+  {
+    action: "openVersionFolder",
+    run: (s) => s.openVersionFolder("1.20.1"),
+    answers: { open_version_folder: null },
+    failing: "open_version_folder",
+    calls: [["open_version_folder", { versionId: "1.20.1" }]],
+    after: { state: stored },
+    callsOnFailure: [["open_version_folder", { versionId: "1.20.1" }]],
+    afterFailure: { state: stored, lastError: "" },
+  },
+  {
+    action: "deleteInstance of the selected version",
+    run: (s) => s.deleteInstance("1.20.1"),
+    answers: { delete_instance: null, get_versions: [version("1.21.1")] },
+    failing: "delete_instance",
+    calls: [
+      ["delete_instance", { versionId: "1.20.1" }],
+      ["get_versions", {}],
+    ],
+    after: { versions: [version("1.21.1")], state: { ...stored, selectedVersionId: null } },
+    callsOnFailure: [
+      ["delete_instance", { versionId: "1.20.1" }],
+      ["get_versions", {}],
+    ],
+    afterFailure: { versions: [version("1.21.1")], state: { ...stored, selectedVersionId: null } },
+  },
+  {
+    action: "fetchWardrobe",
+    run: (s) => s.fetchWardrobe(),
+    answers: { get_wardrobe: [skin("s2", "red")] },
+    failing: "get_wardrobe",
+    calls: [["get_wardrobe", {}]],
+    after: { wardrobe: [skin("s2", "red")] },
+    callsOnFailure: [["get_wardrobe", {}]],
+    afterFailure: { wardrobe: [skin("s1", "blue")], lastError: "boom" },
+  },
+  {
+    action: "refreshProfileSkin",
+    run: (s) => s.refreshProfileSkin("p1"),
+    answers: { refresh_profile_skin: p1, get_profiles: [p1] },
+    failing: "refresh_profile_skin",
+    calls: [
+      ["refresh_profile_skin", { profileId: "p1" }],
+      ["get_profiles", {}],
+    ],
+    after: { profiles: [p1] },
+    callsOnFailure: [
+      ["refresh_profile_skin", { profileId: "p1" }],
+      ["get_profiles", {}],
+    ],
+    afterFailure: { profiles: [p1] },
+  },
+  {
+    action: "refreshProfileToken",
+    run: (s) => s.refreshProfileToken("p1"),
+    answers: { refresh_profile_token: p1, get_profiles: [p1] },
+    failing: "refresh_profile_token",
+    calls: [
+      ["refresh_profile_token", { profileId: "p1" }],
+      ["get_profiles", {}],
+    ],
+    after: { profiles: [p1] },
+    callsOnFailure: [
+      ["refresh_profile_token", { profileId: "p1" }],
+      ["get_profiles", {}],
+    ],
+    afterFailure: { profiles: [p1] },
+  },
+  {
+    action: "applySkin",
+    run: (s) => s.applySkin("p1", "s1"),
+    answers: { apply_skin: null, get_profiles: [p2] },
+    failing: "apply_skin",
+    calls: [
+      ["apply_skin", { profileId: "p1", skinId: "s1" }],
+      ["get_profiles", {}],
+    ],
+    after: { profiles: [p2] },
+    callsOnFailure: [["apply_skin", { profileId: "p1", skinId: "s1" }]],
+    afterFailure: { profiles: [p1, p2] },
+    rejects: true,
+  },
+  {
+    action: "getAccountCapes",
+    run: (s) => s.getAccountCapes("p1"),
+    answers: { get_account_capes: capes },
+    failing: "get_account_capes",
+    calls: [["get_account_capes", { profileId: "p1" }]],
+    after: {},
+    result: capes,
+    callsOnFailure: [["get_account_capes", { profileId: "p1" }]],
+    afterFailure: {},
+    resultOnFailure: [],
+  },
+  {
+    action: "setActiveCape with no cape",
+    run: (s) => s.setActiveCape("p1", null),
+    answers: { set_active_cape: null },
+    failing: "set_active_cape",
+    calls: [["set_active_cape", { profileId: "p1", capeId: null }]],
+    after: {},
+    callsOnFailure: [["set_active_cape", { profileId: "p1", capeId: null }]],
+    afterFailure: {},
+    rejects: true,
+  },
+];
+
+function start(answers: Record<string, unknown>, failing?: string): FakeTransport {
+  const fake = new FakeTransport();
+  for (const [command, value] of Object.entries(answers)) fake.answer(command, value);
+  if (failing) fake.fail(failing, "boom");
+  connectTransport(fake);
+  useLauncherStore.setState({
+    ...initial,
+    state: stored,
+    profiles: [p1, p2],
+    versions: [version("1.20.1", true)],
+    wardrobe: [skin("s1", "blue")],
+  });
+  return fake;
+}
+
+function expectStore(expected: Partial<LauncherStore>) {
+  const store = useLauncherStore.getState() as unknown as Record<string, unknown>;
+  for (const [key, value] of Object.entries(expected)) expect(store[key], key).toEqual(value);
+}
+
+describe("useLauncherStore actions", () => {
+  beforeEach(() => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+
+  it.each(cases)("$action calls its command and updates the store on success", async (c) => {
+    const fake = start(c.answers);
+    const result = await c.run(useLauncherStore.getState());
+    expect(fake.calls.map((call) => [call.command, call.args])).toEqual(c.calls);
+    expectStore({ lastError: "", ...c.after });
+    if ("result" in c) expect(result).toEqual(c.result);
+  });
+
+  it.each(cases)("$action on failure", async (c) => {
+    const fake = start(c.answers, c.failing);
+    const run = c.run(useLauncherStore.getState());
+    if (c.rejects) await expect(run).rejects.toBe("boom");
+    const result = c.rejects ? undefined : await run;
+    expect(fake.calls.map((call) => [call.command, call.args])).toEqual(c.callsOnFailure);
+    expectStore(c.afterFailure);
+    if ("resultOnFailure" in c) expect(result).toEqual(c.resultOnFailure);
+  });
+
+  it("has sixteen actions", () => {
+    const actions = Object.entries(initial).filter(([key, value]) => typeof value === "function" && key !== "clearError");
+    expect(actions.map(([key]) => key)).toEqual([
+      "fetchState",
+      "updateState",
+      "fetchProfiles",
+      "addOfflineProfile",
+      "selectProfile",
+      "removeProfile",
+      "fetchVersions",
+      "selectVersion",
+      "openVersionFolder",
+      "deleteInstance",
+      "fetchWardrobe",
+      "refreshProfileSkin",
+      "refreshProfileToken",
+      "applySkin",
+      "getAccountCapes",
+      "setActiveCape",
+    ]);
+  });
+});

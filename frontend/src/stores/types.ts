@@ -1,0 +1,116 @@
+// Records the back end sends, as the interface reads them.
+
+export type Theme = "LIGHT" | "DARK" | "OLED" | "SYSTEM";
+export type Language =
+  | "ENGLISH"
+  | "FRENCH"
+  | "GERMAN"
+  | "TURKISH"
+  | "RUSSIAN"
+  | "CHINESE"
+  | "JAPANESE"
+  | "HINDI"
+  | "SPANISH"
+  | "PORTUGUESE";
+
+export interface LauncherState {
+  scale: number;
+  language: Language;
+  theme: Theme;
+  memoryAmount: number;
+  autoMemory: boolean;
+  screenWidth: number;
+  screenHeight: number;
+  fullscreen: boolean;
+  lockAspectRatio: boolean;
+  jvmArguments: string;
+  javaPath: string | null;
+  closeAfterLaunch: boolean;
+  minimizeOnLaunch: boolean;
+  refocusOnGameClose: boolean;
+  visualEffects: boolean;
+  reduceMotion: boolean;
+  syncTheme: boolean;
+  advancedRendering: boolean;
+  nativeDecorations: boolean;
+  syncFeatures: boolean;
+  showWorldsTab: boolean;
+  showFilesTab: boolean;
+  showScreenshotsTab: boolean;
+  showAllScreenshotsSidebar: boolean;
+  showSkinSelectorSidebar: boolean;
+  quickInstances: number;
+  showPlaySection: boolean;
+  showRecentInstances: boolean;
+  syncBehavior: boolean;
+  showSidebar: boolean;
+  compactMode: boolean;
+  showPlaytime: boolean;
+  hideNametag: boolean;
+  warnUnknownModpacks: boolean;
+  skipNonEssentialWarnings: boolean;
+  environmentVariables: string;
+  preLaunchCommand: string;
+  wrapperCommand: string;
+  postExitCommand: string;
+  syncGameOptions: boolean;
+  syncServers: boolean;
+  syncResourcePacks: boolean;
+  syncCommandHistory: boolean;
+  syncHotbars: boolean;
+  cacheLimitGb: number;
+  maxConcurrentDownloads: number;
+  maxConcurrentWrites: number;
+  releaseFilter: boolean;
+  moddedFilter: boolean;
+  snapshotFilter: boolean;
+  legacyFilter: boolean;
+  selectedProfileId: string | null;
+  selectedVersionId: string | null;
+}
+
+export interface MinecraftCape {
+  id: string;
+  state: string;
+  url: string;
+  alias: string | null;
+  base64: string | null;
+}
+
+export interface Profile {
+  id: string;
+  username: string;
+  microsoft: boolean;
+  skinPng: string | null;
+  capePng: string | null;
+  slim: boolean;
+  capes: MinecraftCape[];
+  accessToken: string | null;
+  refreshToken: string | null;
+  sessionToken: string | null;
+  sessionExpiresAt: number | null;
+  tokenRefreshedAt: number | null;
+}
+
+export interface GameVersionEntry {
+  id: string;
+  type: string;
+  isLocal: boolean;
+  releaseTime: string | null;
+  name: string | null;
+}
+
+export interface WardrobeSkin {
+  id: string;
+  name: string;
+  base64Data: string;
+  slim: boolean;
+  profileId: string | null;
+}
+
+export interface KeloUser {
+  id: string;
+  username: string;
+  avatar: string | null;
+  provider: string;
+}

@@ -1,0 +1,9 @@
+import { ViewHeader, type ViewProps } from "../ViewHeader";
+
+export function ContentView(_props: ViewProps) {
+  return (
+    <section data-view="content" class="flex flex-col gap-4">
+      <ViewHeader title="content.title" subtitle="content.subtitle" />
+    </section>
+  );
+}

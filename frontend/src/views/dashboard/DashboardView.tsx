@@ -1,0 +1,6 @@
+import type { ViewProps } from "../ViewHeader";
+
+// The play area fills this view.
+export function DashboardView(_props: ViewProps) {
+  return <section data-view="dashboard" class="min-h-[60vh]" />;
+}

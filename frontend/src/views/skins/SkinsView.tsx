@@ -1,0 +1,9 @@
+import { ViewHeader, type ViewProps } from "../ViewHeader";
+
+export function SkinsView(_props: ViewProps) {
+  return (
+    <section data-view="skins" class="flex flex-col gap-4">
+      <ViewHeader title="ui.skins" subtitle="ui.skinsSubtitle" />
+    </section>
+  );
+}

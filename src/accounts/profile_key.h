@@ -1,0 +1,32 @@
+// The key text of the profile store: kept in the credential store (service "kelo-launcher",
+// account "profile-encryption-key"), copied once from the earlier brand's entry, and kept in
+// `profiles.key` beside the store only when there is no credential store to hold it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/credential_store.h"
+
+namespace kelo::accounts {
+
+inline constexpr std::string_view kKeyService = "kelo-launcher";
+inline constexpr std::string_view kLegacyKeyService = "vorn-launcher";
+inline constexpr std::string_view kKeyAccount = "profile-encryption-key";
+
+// Two random UUIDs in their hyphenated form, one after the other: 72 characters.
+std::string new_key_text();
+
+std::filesystem::path key_file_path(const std::filesystem::path& store_path);
+
+// The current entry, else the legacy entry (copied into the current one), else a new key
+// text stored in the current entry; the key file when the credential store is unavailable or
+// refuses the new text. Fails, creating nothing, when the credential store answers with an
+// error on reading, when an existing key file cannot be read, and when a new key text could
+// be kept nowhere. Texts are used exactly as found.
+Result<std::string> get_or_create_profile_key(const std::filesystem::path& store_path,
+                                              platform::CredentialStore& credentials);
+
+}  // namespace kelo::accounts

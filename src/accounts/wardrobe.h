@@ -1,0 +1,65 @@
+// The wardrobe `wardrobe.json`: the three newest saved skins as a pretty JSON array, written
+// through a sibling temporary file. A file that does not read is moved aside.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accounts/unix_clock.h"
+#include "base/json_fwd.h"
+#include "base/json_record.h"
+#include "base/result.h"
+
+namespace kelo::accounts {
+
+inline constexpr std::size_t kWardrobeLimit = 3;
+
+struct WardrobeSkin {
+    std::string id;
+    std::string name;
+    std::string base64Data;
+    bool slim = false;
+    std::optional<std::string> profileId;
+
+    bool operator==(const WardrobeSkin&) const = default;
+};
+
+void describe_json(JsonRecord<WardrobeSkin>& record);
+
+Json serialize_wardrobe_skin(const WardrobeSkin& skin);
+
+// Keeps the newest `kWardrobeLimit` skins (the last ones).
+void trim_wardrobe(std::vector<WardrobeSkin>& skins);
+
+// The list (at most three; a longer file is cut and written back, a failed write ignored);
+// empty for a missing file, and for one that does not read, which is then moved aside.
+std::vector<WardrobeSkin> load_wardrobe(const std::filesystem::path& path, std::int64_t unix_seconds);
+
+Result<void> save_wardrobe(const std::filesystem::path& path, const std::vector<WardrobeSkin>& skins);
+
+// A change answers whether the list is to be saved.
+using WardrobeChange = std::function<Result<bool>(std::vector<WardrobeSkin>&)>;
+
+// The wardrobe file with the lock that serialises every load-change-save of it.
+class WardrobeStore {
+public:
+    WardrobeStore(std::filesystem::path path, UnixClock clock);
+    WardrobeStore(const WardrobeStore&) = delete;
+    WardrobeStore& operator=(const WardrobeStore&) = delete;
+
+    std::vector<WardrobeSkin> load();
+    Result<void> update(const WardrobeChange& change);
+
+private:
+    std::filesystem::path path_;
+    UnixClock clock_;
+    std::mutex mutex_;
+};
+
+}  // namespace kelo::accounts

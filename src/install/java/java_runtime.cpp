@@ -1,0 +1,148 @@
+#include "install/java/java_runtime.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "archive/archive_reader.h"
+#include "archive/extract.h"
+#include "base/os_error.h"
+#include "install/java/java_requirement.h"
+#include "net/http_client.h"
+#include "net/status_text.h"
+
+namespace kelo::install {
+namespace {
+
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+bool matches(const std::string& java, std::uint32_t required, const SearchPath& path) {
+    auto major = probe_java_major(java, path);
+    return major && *major == required;
+}
+
+std::optional<std::string> installed_java(const JavaSearch& search, std::uint32_t required) {
+    if (search.java_home) {
+        auto program = std::filesystem::path(*search.java_home) / "bin" / kJavaProgram;
+        if (path_exists(program) && matches(program.string(), required, search.path)) return program.string();
+    }
+    for (const auto& base : search.system_folders) {
+        std::error_code error;
+        std::filesystem::directory_iterator it(base, error), end;
+        for (; !error && it != end; it.increment(error)) {
+            auto program = it->path() / "bin" / kJavaProgram;
+            if (path_exists(program) && matches(program.string(), required, search.path)) return program.string();
+        }
+    }
+    if (matches(std::string(kJavaProgram), required, search.path)) return std::string(kJavaProgram);
+    return std::nullopt;
+}
+
+void tell(const JavaProgress& progress, std::string_view status, double fraction) {
+    if (progress) progress(status, fraction);
+}
+
+Error report(std::string_view line, std::string text) {
+    std::cerr << line << text << '\n';
+    return fail(std::move(text));
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+}
+
+}  // namespace
+
+std::string_view adoptium_architecture() {
+#if defined(__x86_64__)
+    return "x64";
+#elif defined(__aarch64__)
+    return "aarch64";
+#elif defined(__i386__)
+    return "x86";
+#else
+    return "x64";
+#endif
+}
+
+net::ClientSettings java_download_client_settings() {
+    net::ClientSettings settings;
+    settings.connect_timeout = std::chrono::seconds(30);
+    settings.low_speed = net::LowSpeedLimit{1024, std::chrono::seconds(60)};
+    return settings;
+}
+
+JavaDownload adoptium_download(std::string adoptium_base) {
+    JavaDownload download;
+    download.adoptium_base = std::move(adoptium_base);
+    download.architecture = std::string(adoptium_architecture());
+    download.client = java_download_client_settings();
+    return download;
+}
+
+std::string adoptium_runtime_url(const JavaDownload& download, std::uint32_t major) {
+    return download.adoptium_base + "/v3/binary/latest/" + std::to_string(major) + "/ga/" + download.os + "/" +
+           download.architecture + "/jre/hotspot/normal/eclipse";
+}
+
+Result<std::string> download_java_runtime(std::uint32_t major, const std::filesystem::path& data_dir,
+                                          const JavaDownload& download, const JavaProgress& progress) {
+    tell(progress, "downloading_java", 0.1);
+    const auto jre = data_dir / "jre";
+    const auto home = jre / std::to_string(major);
+    const auto staging = jre / (std::to_string(major) + ".partial");
+    std::error_code error;
+    std::filesystem::create_directories(jre, error);
+    if (error) return fail(os_error_text(error));
+
+    auto client = net::HttpClient::create(download.client);
+    if (!client) return report("Java download failed: ", client.error());
+    const auto url = adoptium_runtime_url(download, major);
+    auto answer = client->get(url);
+    if (!answer) {
+        if (answer.error_kind() == net::HttpErrorKind::body) return report("Failed to read bytes: ", answer.error());
+        return report("Java download failed: ", answer.error());
+    }
+    if (answer->status < 200 || answer->status > 299)
+        return report("", "HTTP Error: " + net::status_line_text(answer->status));
+
+    tell(progress, "extracting_java", 0.5);
+    auto archive = archive::ArchiveReader::open_memory(std::move(answer->body));
+    if (!archive) return report("Failed to open Java archive: ", archive.error());
+    remove_quietly(staging);
+    std::filesystem::create_directory(staging, error);
+    if (error) return fail(os_error_text(error));
+    if (auto extracted = archive::extract_archive(*archive, staging); !extracted) {
+        remove_quietly(staging);
+        return report("Zip extraction failed: ", extracted.error());
+    }
+    auto program = find_file_named(staging, kJavaProgram);
+    if (!program) {
+        remove_quietly(staging);
+        return fail("Failed to find java executable after extraction");
+    }
+    const auto relative = program->lexically_relative(staging);
+    remove_quietly(home);
+    std::filesystem::rename(staging, home, error);
+    if (error) {
+        remove_quietly(staging);
+        return fail(os_error_text(error));
+    }
+    return (home / relative).string();
+}
+
+Result<std::string> ensure_java_runtime(std::string_view version_id, const JavaSearch& search,
+                                        const JavaDownload& download, const JavaProgress& progress) {
+    const auto required = required_java_major(search.data_dir, version_id);
+    const auto home = search.data_dir / "jre" / std::to_string(required);
+    if (path_exists(home)) {
+        if (auto program = find_file_named(home, kJavaProgram)) return program->string();
+    }
+    if (auto installed = installed_java(search, required)) return *installed;
+    return download_java_runtime(required, search.data_dir, download, progress);
+}
+
+}  // namespace kelo::install

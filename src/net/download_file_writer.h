@@ -1,0 +1,48 @@
+// Writes a download into a sibling temporary file of its target, hashing it on the way, and
+// moves it over the target only when asked to; otherwise the temporary file is removed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/digest.h"
+#include "base/result.h"
+
+namespace kelo::net {
+
+class DownloadFileWriter {
+public:
+    explicit DownloadFileWriter(std::filesystem::path target);
+    ~DownloadFileWriter();
+    DownloadFileWriter(const DownloadFileWriter&) = delete;
+    DownloadFileWriter& operator=(const DownloadFileWriter&) = delete;
+
+    // The temporary file is created by the first write (or by commit for an empty body),
+    // so a missing folder shows up once the answer is there.
+    Result<void> write(std::string_view data);
+
+    // Lower-case hex SHA-1 of everything written so far; call once.
+    std::string finish_hex();
+
+    // Closes the temporary file and renames it over the target.
+    Result<void> commit();
+
+    // Removes the temporary file, if any.
+    void discard();
+
+    const std::filesystem::path& target() const { return target_; }
+
+private:
+    Result<void> open();
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+    Sha1Hasher hasher_;
+};
+
+// The hash is checked only when it has exactly 40 characters; case is not folded.
+bool sha1_is_checked(std::string_view expected);
+
+}  // namespace kelo::net

@@ -1,0 +1,37 @@
+// A running set of download jobs, shared between its caller and the engine's thread: the
+// caller may wait, cancel or just let go, and the jobs left run to their end safely.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "base/result.h"
+
+namespace kelo::net {
+
+namespace detail {
+struct PhaseState;
+}
+
+class DownloadPhase {
+public:
+    explicit DownloadPhase(std::shared_ptr<detail::PhaseState> state);
+
+    // Waits for the jobs one by one in job order and answers the first failure as soon as
+    // every job before it has ended; the jobs after it go on. Success when all succeeded.
+    Result<void> wait() const;
+
+    // Waits for every job; the results in job order.
+    std::vector<Result<void>> wait_all() const;
+
+    // Ends every unfinished job with a failure; their temporary files are removed.
+    void cancel() const;
+
+    std::size_t size() const;
+
+private:
+    std::shared_ptr<detail::PhaseState> state_;
+};
+
+}  // namespace kelo::net

@@ -1,0 +1,50 @@
+// One attempt at one download job on a libcurl easy handle: the answer's status is checked
+// before any byte is kept, and the body goes through a DownloadFileWriter.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "net/client_settings.h"
+#include "net/curl_handles.h"
+#include "net/download_file_writer.h"
+#include "net/download_job.h"
+
+namespace kelo::net {
+
+class DownloadTransfer {
+public:
+    enum class Outcome { stored, hash_mismatch };
+
+    // Throws when the handle cannot be made or set up.
+    DownloadTransfer(const DownloadJob& job, const ClientSettings& settings);
+    DownloadTransfer(const DownloadTransfer&) = delete;
+    DownloadTransfer& operator=(const DownloadTransfer&) = delete;
+
+    CURL* handle() const { return handle_.get(); }
+
+    // Called once libcurl is done with the handle; on success the file is in place.
+    Result<Outcome> finish(CURLcode code);
+
+private:
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
+    std::size_t take_body(std::string_view data);
+    std::string curl_error_text(CURLcode code) const;
+    long response_code() const;
+
+    std::string url_;
+    std::string sha1_;
+    DownloadFileWriter writer_;
+    CurlEasy handle_;
+    bool status_checked_ = false;
+    std::optional<std::string> failure_;
+    char error_buffer_[CURL_ERROR_SIZE] = {};
+};
+
+// The URL as it is requested: every "\" becomes "/".
+std::string download_url(std::string_view url);
+
+}  // namespace kelo::net

@@ -1,0 +1,23 @@
+// The handler of every program command that the interface invokes: a name and a JSON object
+// of camelCase arguments, answered exactly once with a JSON result or one message text.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace kelo::shell {
+
+// May be called from any thread.
+using CallReply = std::function<void(Result<Json>)>;
+
+class CommandHandler {
+public:
+    virtual ~CommandHandler() = default;
+    // Called on the main thread; the reply may come later from another thread.
+    virtual void invoke(std::string_view name, Json args, CallReply reply) = 0;
+};
+
+}  // namespace kelo::shell

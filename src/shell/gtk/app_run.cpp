@@ -1,0 +1,117 @@
+#include "shell/gtk/app_run.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "shell/app_context.h"
+#include "core/data_dir.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/backend.h"
+#include "shell/gtk/shell_app.h"
+#include "shell/gtk/url_scheme_registration.h"
+
+namespace kelo::shell {
+
+namespace {
+
+constexpr std::size_t context_stack_size = 8u << 20;
+
+// Builds the context on a thread with an 8 MiB stack and waits for it.
+Result<AppContext> build_context_on_large_stack() {
+    struct Job {
+        std::optional<Result<AppContext>> result;
+    } job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack_size);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            static_cast<Job*>(data)->result.emplace(build_app_context(embedded_assets()));
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (created != 0) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+        std::abort();
+    }
+    pthread_join(thread, nullptr);
+    return std::move(*job.result);
+}
+
+std::string current_folder() {
+    std::error_code ec;
+    return std::filesystem::current_path(ec).string();
+}
+
+}  // namespace
+
+Result<void> setup_app(ShellApp& app, Backend& backend, const AppHooks& hooks) {
+    if (hooks.on_deep_link_urls) app.deep_links().listen(hooks.on_deep_link_urls);
+    backend.prepare(core::data_dir());
+    KELO_TRY(app.create_tray());
+    app.set_window_icon_from_program_icon();
+    return success();
+}
+
+int app_run(int argc, char** argv, AppHooks hooks) {
+    const auto start_instant = std::chrono::steady_clock::now();
+
+    ShellOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--automation") options.automation = true;  // test switch: WebDriver drives the view
+        else options.args.push_back(arg);
+    }
+
+    auto context = build_context_on_large_stack();
+    if (!context) {
+        std::fprintf(stderr, "Failed to create the application context: %s\n", context.error().c_str());
+        return 101;
+    }
+
+    // Single instance: a later start hands its arguments over and ends.
+    auto socket = single_instance_socket_path(context->config.identifier);
+    std::unique_ptr<SingleInstanceServer> server;
+    if (socket) {
+        auto forwarded = forward_to_running_instance(*socket, {options.args, current_folder()});
+        if (forwarded && *forwarded) return 0;
+        if (!forwarded) std::fprintf(stderr, "Single instance: %s\n", forwarded.error().c_str());
+    } else {
+        std::fprintf(stderr, "Single instance: %s\n", socket.error().c_str());
+    }
+
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "error while running Kelo Launcher: cannot open the display\n");
+        return 1;
+    }
+
+    ShellApp app(*context, options);
+    if (socket) {
+        auto listening = SingleInstanceServer::listen(*socket, [&app](SecondStart start) {
+            post_to_main([&app, start = std::move(start)]() mutable { app.on_second_start(std::move(start)); });
+        });
+        if (listening) app.set_single_instance(std::move(*listening));
+        else std::fprintf(stderr, "Single instance: %s\n", listening.error().c_str());
+    }
+    if (hooks.on_second_instance) app.second_instance_callback = hooks.on_second_instance;
+
+    // Deep links: the schemes go to the desktop; a link given to this start waits for set-up.
+    register_url_schemes(deep_link_schemes(context->config));
+    app.deep_links().deliver(app.deep_links().urls_in(options.args));
+
+    auto backend = std::make_unique<Backend>(start_instant, app, [&app] { return app.main_window().get(); });
+    Backend& back_end = *backend;
+    app.set_setup([&hooks, &back_end](ShellApp& a) { return setup_app(a, back_end, hooks); });
+    app.set_window_event_handler(hide_on_close);
+    app.set_dispatcher(std::move(backend));
+    return app.run();
+}
+
+}  // namespace kelo::shell

@@ -1,0 +1,40 @@
+// The launcher's back end inside the shell: set-up's data steps, the application state and
+// the command table, with `dispatch_command` behind the bridge.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/command_table.h"
+#include "core/app_handle.h"
+#include "core/app_state.h"
+#include "platform/gio_opener.h"
+#include "runtime/worker_pool.h"
+#include "shell/command_handler.h"
+
+namespace kelo::shell {
+
+class Backend : public CommandHandler {
+public:
+    Backend(std::chrono::steady_clock::time_point start_instant, core::EventSink& events,
+            std::function<core::WindowHandle*()> main_window);
+    ~Backend() override;
+
+    // Set-up steps 2 to 6: renames, migration, the instance passes, the settings, `AppState`.
+    void prepare(const std::filesystem::path& data_dir);
+
+    void invoke(std::string_view name, Json args, CallReply reply) override;
+
+private:
+    core::EventSink& events_;
+    std::function<core::WindowHandle*()> main_window_;
+    core::StartupClock startup_;
+    platform::GioOpener opener_;
+    core::CommandTable table_;
+    std::unique_ptr<core::AppState> state_;
+    std::unique_ptr<core::AppHandle> handle_;
+    std::unique_ptr<runtime::WorkerPool> pool_;  // last: ends first, before what its tasks use
+};
+
+}  // namespace kelo::shell

@@ -1,0 +1,157 @@
+#include "shell/gtk/shell_app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "build_config.h"
+#include "shell/bridge_request.h"
+#include "core/data_dir.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/main_window.h"
+#include "shell/gtk/status_notifier_tray.h"
+#include "shell/program_icon.h"
+
+namespace kelo::shell {
+
+namespace fs = std::filesystem;
+
+ShellApp::ShellApp(const AppContext& context, ShellOptions options)
+    : context_(context), options_(std::move(options)), deep_links_(deep_link_schemes(context.config)) {
+    second_instance_callback = [](ShellApp& app, const SecondStart&) { restore_main_window(app); };
+}
+
+ShellApp::~ShellApp() { cleanup(); }
+
+int ShellApp::run() {
+    create_window();
+    if (setup_) {
+        auto setup = setup_(*this);
+        if (!setup) {
+            std::fprintf(stderr, "Kelo Launcher set-up failed: %s\n", setup.error().c_str());
+            cleanup();
+            return 1;
+        }
+    }
+    gtk_main();
+    cleanup();
+    if (restart_) {
+        std::error_code ec;
+        const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(self.c_str()));
+        for (auto& arg : options_.args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (!ec) ::execv(self.c_str(), argv.data());
+        std::fprintf(stderr, "Kelo Launcher could not restart itself\n");
+        return 1;
+    }
+    return exit_code_;
+}
+
+void ShellApp::cleanup() {
+    dispatcher_.reset();  // its tasks end while the window and the event sink still exist
+    tray_.reset();
+    single_instance_.reset();
+    if (main_window_) main_window_->forget();
+    if (window_) {
+        gtk_widget_destroy(window_);
+        window_ = nullptr;
+        web_view_ = nullptr;
+    }
+    if (web_context_) {
+        g_object_unref(web_context_);
+        web_context_ = nullptr;
+    }
+}
+
+std::shared_ptr<core::WindowHandle> ShellApp::main_window() { return main_window_; }
+
+bool ShellApp::request_exit(int code) {
+    exit_code_ = code;
+    if (gtk_main_level() == 0) return false;
+    gtk_main_quit();
+    return true;
+}
+
+void ShellApp::exit_now(int code) {
+    cleanup();
+    std::exit(code);
+}
+
+void ShellApp::request_restart() {
+    restart_ = true;
+    if (!request_exit(0)) exit_now(0);
+}
+
+void ShellApp::on_second_start(SecondStart start) {
+    deep_links_.deliver(deep_links_.urls_in(start.args));
+    if (second_instance_callback) second_instance_callback(*this, start);
+}
+
+Result<void> ShellApp::create_tray() {
+    auto tray = StatusNotifierTray::create(
+        program_icon_png(), [this](const TrayIconEvent& event) { handle_tray_click(*this, event); },
+        [this](std::string_view id) { handle_tray_menu(*this, id); });
+    if (!tray) return fail(tray.error());
+    tray_ = std::move(*tray);
+    return success();
+}
+
+void ShellApp::set_window_icon_from_program_icon() {
+    if (!window_) return;
+    const auto png = program_icon_png();
+    GObjectPtr<GdkPixbufLoader> loader{gdk_pixbuf_loader_new_with_type("png", nullptr)};
+    if (!loader) return;
+    const bool decoded = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) &&
+                         gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (pixbuf) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+}
+
+void ShellApp::create_window() {
+    const WindowConfig* config = context_.config.window("main");
+    WindowConfig defaults;
+    if (!config) config = &defaults;
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, config->title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(config->width), static_cast<int>(config->height));
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(config->min_width);
+    hints.min_height = static_cast<int>(config->min_height);
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    if (config->center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_decorated(window, config->decorations);
+    gtk_window_set_resizable(window, config->resizable);
+
+    const auto icon = context_.default_window_icon;
+    if (icon.size() == 32u * 32u * 4u) {
+        GBytes* bytes = g_bytes_new_static(icon.data(), icon.size());
+        GObjectPtr<GdkPixbuf> pixbuf{gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4)};
+        g_bytes_unref(bytes);
+        gtk_window_set_icon(window, pixbuf.get());
+    }
+
+    create_web_view();
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+    main_window_ = std::make_shared<GtkMainWindow>(window);
+
+    if (config->maximized) gtk_window_maximize(window);
+    webkit_web_view_load_uri(web_view_, (std::string(app_origin) + "/" + config->url).c_str());
+    gtk_widget_show(GTK_WIDGET(web_view_));
+    if (config->visible) gtk_widget_show(window_);
+    if (config->focus) gtk_window_present(window);
+}
+
+gboolean ShellApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* app = static_cast<ShellApp*>(self);
+    if (!app->window_event_ || !app->main_window_) return FALSE;
+    return app->window_event_(*app->main_window_, WindowEvent::close_requested) ? TRUE : FALSE;
+}
+
+}  // namespace kelo::shell

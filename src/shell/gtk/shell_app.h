@@ -1,0 +1,123 @@
+// The running application: the window `main` with its web view, the command bridge, the
+// tray and the plugins' state. Lives on the main thread; its WindowHandle may be used from
+// any thread.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/command_handler.h"
+#include "core/event_sink.h"
+#include "platform/gio_opener.h"
+#include "shell/app_context.h"
+#include "shell/deep_links.h"
+#include "shell/single_instance.h"
+#include "shell/tray_handlers.h"
+#include "shell/window_events.h"
+
+namespace kelo::shell {
+
+class StatusNotifierTray;
+class GtkMainWindow;
+
+struct ShellOptions {
+    std::vector<std::string> args;  // the program's arguments, without the program
+    bool automation = false;        // driven by WebKitWebDriver (test switch)
+};
+
+class ShellApp : public AppHandle, public core::EventSink {
+public:
+    using SetupHook = std::function<Result<void>(ShellApp&)>;
+    using WindowEventHook = std::function<bool(core::WindowHandle&, WindowEvent)>;
+
+    ShellApp(const AppContext& context, ShellOptions options);
+    ~ShellApp() override;
+    ShellApp(const ShellApp&) = delete;
+    ShellApp& operator=(const ShellApp&) = delete;
+
+    void set_setup(SetupHook hook) { setup_ = std::move(hook); }
+    void set_window_event_handler(WindowEventHook hook) { window_event_ = std::move(hook); }
+    void set_dispatcher(std::unique_ptr<CommandHandler> dispatcher) { dispatcher_ = std::move(dispatcher); }
+    void set_single_instance(std::unique_ptr<SingleInstanceServer> server) { single_instance_ = std::move(server); }
+
+    // Creates the window, runs set-up and the event loop; returns the exit code.
+    int run();
+
+    const AppContext& context() const { return context_; }
+    DeepLinks& deep_links() { return deep_links_; }
+    // A second start's arguments, on the main thread.
+    void on_second_start(SecondStart start);
+    std::function<void(ShellApp&, const SecondStart&)> second_instance_callback;
+
+    // Set-up's steps that need the shell.
+    Result<void> create_tray();
+    void set_window_icon_from_program_icon();
+
+    // AppHandle
+    std::shared_ptr<core::WindowHandle> main_window() override;
+    bool request_exit(int code) override;
+    [[noreturn]] void exit_now(int code) override;
+    void request_restart();
+
+    // EventSink: sends an event with listeners to the page.
+    void emit(std::string_view event, const Json& payload) override;
+
+    // The bridge's entry points (main thread).
+    void handle_asset_request(WebKitURISchemeRequest* request);
+    void handle_ipc_request(WebKitURISchemeRequest* request);
+
+private:
+    void create_window();
+    void create_web_view();
+    void run_shell_command(const std::string& name, const Json& args, CallReply reply);
+    void start_dragging();
+    void toggle_maximize();
+    void open_external(const std::string& url);
+    void send_event(const std::string& event, const std::string& payload);
+    void cleanup();
+
+    static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
+
+    const AppContext& context_;
+    ShellOptions options_;
+    SetupHook setup_;
+    WindowEventHook window_event_;
+    std::unique_ptr<CommandHandler> dispatcher_;
+    std::unique_ptr<SingleInstanceServer> single_instance_;
+    DeepLinks deep_links_;
+    platform::GioOpener opener_;
+
+    GtkWidget* window_ = nullptr;  // owned by GTK as a toplevel; destroyed in cleanup()
+    WebKitWebContext* web_context_ = nullptr;
+    WebKitWebView* web_view_ = nullptr;
+    GdkWindowEdge pointer_edge_ = GDK_WINDOW_EDGE_NORTH_WEST;
+    bool on_edge_ = false;
+    std::shared_ptr<GtkMainWindow> main_window_;
+    std::unique_ptr<StatusNotifierTray> tray_;
+
+    struct ButtonPress {
+        guint button = 0;
+        gdouble x_root = 0, y_root = 0;
+        guint32 time = 0;
+    } last_press_;
+
+    std::string last_clicked_link_;
+    std::map<std::string, std::set<long>> listeners_;  // event -> listener ids
+    long next_listener_id_ = 1;
+    int exit_code_ = 0;
+    bool restart_ = false;
+};
+
+}  // namespace kelo::shell

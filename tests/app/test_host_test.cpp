@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <future>
+#include <thread>
+
+#include "base/json.h"
+#include "platform/line_reader.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+#include "testhost/test_host.h"
+
+namespace kelo::testhost {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+Json ipc(int port, const std::string& command, const std::string& body) {
+    httplib::Client client("127.0.0.1", port);
+    auto response = client.Post(("/ipc/" + command).c_str(), body, "application/json");
+    EXPECT_TRUE(response) << command;
+    if (!response) return Json();
+    EXPECT_EQ(response->status, 200);
+    return Json::parse(response->body);
+}
+
+// A test host in this process, serving from a thread of its own.
+struct InProcessHost {
+    TempDir dir;
+    std::unique_ptr<TestHost> host;
+    std::jthread serving;
+
+    InProcessHost() {
+        TestHostOptions options;
+        options.data_dir = dir / "data";
+        options.legacy = {dir / "exe", dir / "work", dir / "home" / ".config", dir / "home"};
+        options.total_memory = [] { return std::optional<std::uint64_t>(std::uint64_t{16} << 30); };
+        write_file(dir / "data" / "instances" / "pack" / "options.txt", "lang:en_us\nfov:1\n");
+        auto bound = TestHost::bind(std::move(options));
+        EXPECT_TRUE(bound) << bound.error();
+        host = std::move(*bound);
+        // Requests wait in the listening socket's queue until set-up is done.
+        serving = std::jthread([this] { host->setup_and_serve(); });
+    }
+    ~InProcessHost() {
+        host->stop();
+        serving.join();
+    }
+    int port() const { return host->port(); }
+};
+
+TEST(TestHost, AnswersCommandsAsTheInterfaceWouldReceiveThem) {
+    InProcessHost h;
+    const Json state = ipc(h.port(), "get_launcher_state", "{}");
+    EXPECT_EQ(state["ok"], true);
+    EXPECT_EQ(state["value"]["memoryAmount"], 8192);
+    EXPECT_EQ(state["value"].size(), 53u);
+
+    EXPECT_EQ(ipc(h.port(), "select_version", R"({"id":"pack"})"), Json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(ipc(h.port(), "get_launcher_state", "")["value"]["selectedVersionId"], "pack");
+    EXPECT_EQ(ipc(h.port(), "select_version", R"({"id":"a/b"})"),
+              Json::parse(R"({"ok":false,"error":"Invalid identifier"})"));
+    EXPECT_EQ(ipc(h.port(), "select_profile", "{}")["error"],
+              "invalid args `id` for command `select_profile`: command select_profile missing required key id");
+    EXPECT_EQ(ipc(h.port(), "nope", "{}"), Json::parse(R"({"ok":false,"error":"Command nope not found"})"));
+    EXPECT_EQ(ipc(h.port(), "is%5Fgame%5Frunning", "{}"), Json::parse(R"({"ok":true,"value":false})"));
+    EXPECT_EQ(ipc(h.port(), "plugin%3Awindow%7Cminimize", "{}")["error"], "Command plugin:window|minimize not found");
+    EXPECT_EQ(ipc(h.port(), "delete_instance", R"({"versionId":"pack"})")["ok"], true);
+    EXPECT_FALSE(fs::exists(h.dir / "data" / "instances" / "pack"));
+}
+
+TEST(TestHost, RanSetUpBeforeServing) {
+    InProcessHost h;
+    EXPECT_EQ(ipc(h.port(), "is_game_running", "{}")["value"], false);
+    EXPECT_TRUE(fs::exists(h.dir / "data" / "launcher_state.json"));
+    EXPECT_TRUE(fs::exists(h.dir / "data" / ".migration_completed"));
+    EXPECT_EQ(read_file(h.dir / "data" / "instances" / "pack" / "options.txt"),
+              "fov:1\nlang:es_ec\nguiScale:2\nsoundCategory_music:0\n");
+    EXPECT_TRUE(fs::exists(h.dir / "data" / "instances" / "pack" / "servers.dat"));
+}
+
+TEST(TestHost, StreamsEventsAsServerSentEvents) {
+    InProcessHost h;
+    std::string received;
+    std::promise<void> connected;
+    std::jthread reader([&] {
+        httplib::Client client("127.0.0.1", h.port());
+        client.Get(
+            "/events",
+            [&](const httplib::Response& response) {
+                EXPECT_EQ(response.get_header_value("Content-Type"), "text/event-stream");
+                connected.set_value();  // the host subscribed this reader before answering
+                return true;
+            },
+            [&](const char* data, std::size_t length) {
+                received.append(data, length);
+                return received.find("\n\n", received.find("second")) == std::string::npos;
+            });
+    });
+    connected.get_future().wait();
+    h.host->events().emit("launch-progress", Json{{"status", "first"}, {"progress", 0.5}, {"detail", nullptr}});
+    h.host->events().emit("minecraft-log", Json("second"));
+    reader.join();
+    EXPECT_EQ(received,
+              "event: launch-progress\ndata: {\"status\":\"first\",\"progress\":0.5,\"detail\":null}\n\n"
+              "event: minecraft-log\ndata: \"second\"\n\n");
+}
+
+TEST(TestHostProgram, PrintsItsPortFirstAndServesUntilTerminated) {
+    TempDir dir;
+    write_file(dir / "home" / ".vorn" / "playtime.json", "[]");
+    platform::Command command;
+    command.program = KELO_TESTHOST_PATH;
+    command.args = {"--data-dir", (dir / "data").string(), "--port", "0"};
+    command.working_dir = dir.path();
+    command.set_env("HOME", (dir / "home").string()).unset_env("XDG_CONFIG_HOME");
+    command.stdout_mode = platform::Stdio::pipe;
+    auto process = platform::spawn(command);
+    ASSERT_TRUE(process) << process.error();
+    platform::LineReader lines(process->take_stdout());
+
+    const auto first = lines.next_line();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->starts_with("listening on 127.0.0.1:")) << *first;
+    const int port = std::stoi(first->substr(std::string_view("listening on 127.0.0.1:").size()));
+    EXPECT_GT(port, 0);
+    EXPECT_EQ(lines.next_line(), "[MIGRATION] Migrated config file: playtime.json");
+
+    httplib::Client client("127.0.0.1", port);
+    auto response = client.Post("/ipc/get_launcher_state", "{}", "application/json");
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(Json::parse(response->body)["ok"]);
+    EXPECT_EQ(read_file(dir / "data" / "playtime.json"), "[]");
+
+    ::kill(process->id(), SIGTERM);
+    auto code = process->wait();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+}
+
+TEST(TestHostProgram, RefusesAMissingDataFolderArgument) {
+    platform::Command command;
+    command.program = KELO_TESTHOST_PATH;
+    command.args = {"--port", "0"};
+    command.stderr_mode = platform::Stdio::null;
+    auto process = platform::spawn(command);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->wait().value_or(-1), 2);
+}
+
+}  // namespace
+}  // namespace kelo::testhost
