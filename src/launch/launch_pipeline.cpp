@@ -209,7 +209,7 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
 
     auto session_services = std::make_shared<SessionServices>(SessionServices{
         state, app.events, app.main_window, data_dir, services.clock, services.sleeper,
-        CrashLookups{steps.required_java_major, services.driver_page}, services.last_crash_folder});
+        CrashLookups{steps.required_java_major, app.endpoints.url(net::Endpoint::gpu_driver, "/Download/index.aspx")}, services.last_crash_folder});
     if (auto running = state.running_version_id.lock()) **running = id;
     auto started = start_game_session(*command, std::move(session), std::move(session_services), services.threads);
     if (!started) {

@@ -49,14 +49,12 @@ struct LaunchSteps {
 // What launches keep for the life of the process. Declare it after the state and the
 // handle it serves: its session threads are joined first.
 struct LaunchServices {
-    LaunchServices(LaunchSteps launch_steps, const runtime::Clock& clock_, runtime::Sleeper& sleeper_,
-                   std::string driver_page_)
-        : steps(std::move(launch_steps)), clock(clock_), sleeper(sleeper_), driver_page(std::move(driver_page_)) {}
+    LaunchServices(LaunchSteps launch_steps, const runtime::Clock& clock_, runtime::Sleeper& sleeper_)
+        : steps(std::move(launch_steps)), clock(clock_), sleeper(sleeper_) {}
 
     LaunchSteps steps;
     const runtime::Clock& clock;
     runtime::Sleeper& sleeper;
-    std::string driver_page;
     // The folder the game of the last crash ran in, for its crash actions.
     core::PoisonLock<std::optional<std::filesystem::path>> last_crash_folder;
     SessionThreads threads;

@@ -51,7 +51,7 @@ struct LaunchBackend {
     test::RecordingOpener opener;
     core::StartupClock startup{std::chrono::steady_clock::now()};
     core::AppState state{data, core::default_launcher_state()};
-    core::AppHandle app{data, events, &window, opener, nullptr, startup, [] { return std::optional<std::uint64_t>(); }};
+    core::AppHandle app{data, net::Endpoints(), events, &window, opener, nullptr, startup, [] { return std::optional<std::uint64_t>(); }};
     core::CommandTable table;
     runtime::SteadyClock clock;
     test::FakeClock idle_clock;
@@ -93,8 +93,7 @@ struct LaunchBackend {
         steps.install_version = step("install_version");
         steps.install_assets = step("install_assets");
         steps.install_libraries = step("install_libraries");
-        services = std::make_unique<LaunchServices>(std::move(steps), clock, sleeper,
-                                                    "https://drivers.example/Download/index.aspx");
+        services = std::make_unique<LaunchServices>(std::move(steps), clock, sleeper);
         core::add_status_commands(table);
         add_launch_commands(table, *services);
     }
