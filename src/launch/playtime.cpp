@@ -1,0 +1,104 @@
+#include "launch/playtime.h"
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/json.h"
+#include "base/json_reader.h"
+#include "base/json_record.h"
+#include "base/json_writer.h"
+
+namespace kelo::launch {
+
+void describe_json(JsonRecord<PlaytimeStore>& record) {
+    record.name("PlaytimeStore")
+        .required("totalSeconds", &PlaytimeStore::totalSeconds)
+        .required("versions", &PlaytimeStore::versions)
+        .required("lastPlayed", &PlaytimeStore::lastPlayed);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::optional<std::string> read_text(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return std::nullopt;
+    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[8192];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+    if (std::ferror(file.get()) != 0) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+fs::path playtime_path(const fs::path& data_dir) { return data_dir / "playtime.json"; }
+
+PlaytimeStore load_playtime(const fs::path& data_dir) {
+    const auto text = read_text(playtime_path(data_dir));
+    if (!text) return {};
+    auto store = read_json<PlaytimeStore>(*text);
+    return store ? std::move(*store) : PlaytimeStore{};
+}
+
+void record_session(PlaytimeStore& store, std::string_view version_id, std::uint64_t seconds,
+                    std::uint64_t now_unix_seconds) {
+    store.totalSeconds = saturating_add(store.totalSeconds, seconds);
+    auto& played = store.versions[std::string(version_id)];
+    played = saturating_add(played, seconds);
+    store.lastPlayed[std::string(version_id)] = now_unix_seconds;
+}
+
+void save_playtime(const fs::path& data_dir, const PlaytimeStore& store) {
+    const fs::path path = playtime_path(data_dir);
+    std::error_code error;
+    fs::create_directories(data_dir, error);
+    if (fs::exists(path, error)) {
+        const auto text = read_text(path);
+        if (!text || !read_json<PlaytimeStore>(*text)) {
+            fs::path kept = path;
+            kept += ".bad";
+            fs::rename(path, kept, error);
+        }
+    }
+    (void)write_file_atomically(path, write_json_pretty(to_json(store)));
+}
+
+std::string format_playtime(std::uint64_t seconds) {
+    if (seconds >= 3600) return std::to_string(seconds / 3600) + "h " + std::to_string(seconds % 3600 / 60) + "m";
+    if (seconds >= 60) return std::to_string(seconds / 60) + "m";
+    return std::to_string(seconds) + "s";
+}
+
+Json get_playtime_summary(const fs::path& data_dir) {
+    const PlaytimeStore store = load_playtime(data_dir);
+    Json formatted = Json::object();
+    for (const auto& [id, seconds] : store.versions) formatted[id] = format_playtime(seconds);
+    Json summary = Json::object();
+    summary["totalSeconds"] = store.totalSeconds;
+    summary["formattedTotal"] = format_playtime(store.totalSeconds);
+    summary["versions"] = to_json(store.versions);
+    summary["formattedVersions"] = std::move(formatted);
+    return summary;
+}
+
+std::uint64_t unix_now_seconds() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+}  // namespace kelo::launch

@@ -1,0 +1,127 @@
+#include "launch/user_commands.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "base/unicode_space.h"
+#include "base/utf8.h"
+#include "platform/run_command.h"
+
+namespace kelo::launch {
+namespace {
+
+bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+
+bool is_variable_name(std::string_view name) {
+    if (name.empty() || !is_name_start(name[0])) return false;
+    for (const char c : name)
+        if (!is_name_char(c)) return false;
+    return true;
+}
+
+// Words separated by runs of Unicode white space.
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const std::size_t start = offset;
+        const char32_t code_point = next_code_point(text, offset);
+        if (is_unicode_whitespace(code_point)) {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word.append(text.substr(start, offset - start));
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+}  // namespace
+
+std::string shell_quote(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+std::string expand_instance_variables(std::string_view command, std::string_view version_id,
+                                      const std::filesystem::path& instance_dir, std::string_view java_path,
+                                      std::string_view jvm_arguments) {
+    const std::string folder = utf8_lossy(instance_dir.string());
+    // Longer names first where one name starts another ($INST_JAVA_ARGS, $INST_JAVA).
+    const std::pair<std::string_view, std::string_view> variables[] = {
+        {"$INST_NAME", version_id},           {"$INST_ID", version_id}, {"$INST_DIR", folder},
+        {"$INST_MC_DIR", folder},             {"$INST_JAVA_ARGS", jvm_arguments},
+        {"$INST_JAVA", java_path},
+    };
+    std::string out;
+    std::size_t at = 0;
+    while (at < command.size()) {
+        const auto next = command.find("$INST_", at);
+        if (next == std::string_view::npos) break;
+        out.append(command.substr(at, next - at));
+        at = next;
+        bool replaced = false;
+        for (const auto& [name, value] : variables) {
+            if (command.substr(at).starts_with(name)) {
+                out += shell_quote(value);
+                at += name.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            out += '$';
+            ++at;
+        }
+    }
+    out.append(command.substr(at));
+    return out;
+}
+
+void run_hook_command(std::string_view command, const std::filesystem::path& folder) {
+    auto code = platform::run_shell_command(command, folder);
+    if (code) {
+        std::cout << "[HOOK] '" << command << "' exited with exit code: " << *code << "\n" << std::flush;
+    } else {
+        std::cerr << "[HOOK] Failed to run '" << command << "': " << code.error() << "\n" << std::flush;
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> parse_environment_variables(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (;;) {
+        const auto end = text.find_first_of("\n,");
+        const std::string_view piece = text.substr(0, end);
+        const auto equals = piece.find('=');
+        if (equals != std::string_view::npos) {
+            const std::string_view name = trim_unicode(piece.substr(0, equals));
+            const std::string_view value = trim_unicode(piece.substr(equals + 1));
+            if (is_variable_name(name)) pairs.emplace_back(name, value);
+        }
+        if (end == std::string_view::npos) return pairs;
+        text.remove_prefix(end + 1);
+    }
+}
+
+platform::Command wrap_command(std::string_view wrapper, const platform::Command& game) {
+    const auto space = wrapper.find(' ');
+    platform::Command wrapped;
+    wrapped.program = std::string(wrapper.substr(0, space));
+    if (space != std::string_view::npos) wrapped.args = split_words(wrapper.substr(space + 1));
+    wrapped.args.push_back(game.program.string());
+    wrapped.args.insert(wrapped.args.end(), game.args.begin(), game.args.end());
+    wrapped.working_dir = game.working_dir;
+    for (const auto& change : game.environment)
+        if (change.value) wrapped.environment.push_back(change);
+    return wrapped;
+}
+
+}  // namespace kelo::launch

@@ -1,0 +1,19 @@
+// A small Java program that stands in for the game: compiled at test time with javac, it
+// prints its arguments, working folder, JVM flags and chosen variables, then follows the
+// script in `fakegame.txt` in its working folder (one command a line):
+//   print TEXT | eprint TEXT | lines N | elines N | raw HEX | eraw HEX
+//   env NAME | wait-for FILE | exit CODE
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kelo::launch::test_support {
+
+// The folder holding FakeGame.class, compiled once per test process.
+const std::filesystem::path& fake_game_classes();
+
+// The class file's bytes, for a client jar.
+std::string fake_game_class_bytes();
+
+}  // namespace kelo::launch::test_support
