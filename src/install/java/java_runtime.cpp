@@ -145,4 +145,10 @@ Result<std::string> ensure_java_runtime(std::string_view version_id, const JavaS
     return download_java_runtime(required, search.data_dir, download, progress);
 }
 
+Result<std::string> ensure_system_java_runtime(std::string_view version_id, const std::filesystem::path& data_dir,
+                                               const net::Endpoints& endpoints, const JavaProgress& progress) {
+    return ensure_java_runtime(version_id, system_java_search(platform::SystemEnvironment(), data_dir),
+                               adoptium_download(endpoints.base(net::Endpoint::adoptium)), progress);
+}
+
 }  // namespace kelo::install

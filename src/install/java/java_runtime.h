@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "install/java/java_search.h"
 #include "net/client_settings.h"
+#include "net/endpoints.h"
 
 namespace kelo::install {
 
@@ -46,5 +47,9 @@ Result<std::string> download_java_runtime(std::uint32_t major, const std::filesy
 // the search path's "java" only when their "-version" says exactly the required major.
 Result<std::string> ensure_java_runtime(std::string_view version_id, const JavaSearch& search,
                                         const JavaDownload& download, const JavaProgress& progress);
+
+// ensure_java_runtime over the launcher's own environment and the Adoptium endpoint.
+Result<std::string> ensure_system_java_runtime(std::string_view version_id, const std::filesystem::path& data_dir,
+                                               const net::Endpoints& endpoints, const JavaProgress& progress);
 
 }  // namespace kelo::install
