@@ -8,7 +8,7 @@
 
 #include "core/launcher_state.h"
 #include "core/poison_lock.h"
-#include "launch/crash_diagnostics.h"
+#include "core/crash_diagnostics.h"
 
 namespace kelo::core {
 
@@ -21,7 +21,7 @@ struct AppState {
     const std::filesystem::path profiles_path;
     const std::filesystem::path wardrobe_path;
     PoisonLock<LauncherState> launcher_state;
-    PoisonLock<std::optional<launch::CrashDiagnostics>> last_crash;
+    PoisonLock<std::optional<CrashDiagnostics>> last_crash;
     std::atomic<bool> game_running{false};
     // The version the running launch plays, set and cleared together with `game_running`.
     PoisonLock<std::optional<std::string>> running_version_id;

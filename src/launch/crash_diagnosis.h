@@ -8,9 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "launch/crash_diagnostics.h"
+#include "core/crash_diagnostics.h"
 
 namespace kelo::launch {
+
+using core::CrashAction;
+using core::CrashDiagnostics;
+using core::new_crash_action;
 
 // What the rules look up outside the output.
 struct CrashLookups {

@@ -1,9 +1,9 @@
-#include "launch/crash_diagnostics.h"
+#include "core/crash_diagnostics.h"
 
 #include "base/json.h"
 #include "base/json_writer.h"
 
-namespace kelo::launch {
+namespace kelo::core {
 
 CrashAction new_crash_action(std::string_view kind, std::string_view label, std::string_view arg,
                              std::string_view hint) {
@@ -36,4 +36,4 @@ std::string serialize_crash_diagnostics(const CrashDiagnostics& diagnostics) {
     return write_json_compact(crash_diagnostics_json(diagnostics));
 }
 
-}  // namespace kelo::launch
+}  // namespace kelo::core

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "launch/crash_diagnostics.h"
+#include "core/crash_diagnostics.h"
 
-namespace kelo::launch {
+namespace kelo::core {
 namespace {
 
 TEST(SerializeCrashDiagnostics, WritesTheCompactFormInKeyOrder) {
@@ -42,4 +42,4 @@ TEST(NewCrashAction, CopiesItsFourTexts) {
 }
 
 }  // namespace
-}  // namespace kelo::launch
+}  // namespace kelo::core

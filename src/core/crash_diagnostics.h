@@ -11,7 +11,7 @@
 
 #include "base/json_fwd.h"
 
-namespace kelo::launch {
+namespace kelo::core {
 
 struct CrashAction {
     std::string kind;   // "set-ram", "install-java", "disable-mod", "open-url", "open-folder"
@@ -37,4 +37,4 @@ Json crash_diagnostics_json(const CrashDiagnostics& diagnostics);
 // Its compact text.
 std::string serialize_crash_diagnostics(const CrashDiagnostics& diagnostics);
 
-}  // namespace kelo::launch
+}  // namespace kelo::core
