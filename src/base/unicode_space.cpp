@@ -43,4 +43,21 @@ bool has_non_whitespace(std::string_view text) {
     return !trim_unicode_start(text).empty();
 }
 
+std::vector<std::string> split_unicode_whitespace(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const std::size_t start = offset;
+        if (is_unicode_whitespace(next_code_point(text, offset))) {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word.append(text.substr(start, offset - start));
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
 }  // namespace kelo

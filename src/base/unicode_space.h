@@ -2,9 +2,15 @@
 // trim_start and trim_end semantics.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <string_view>
 
 namespace kelo {
+
+// The words of `text` between runs of White_Space, as Rust's split_whitespace gives them.
+std::vector<std::string> split_unicode_whitespace(std::string_view text);
 
 bool is_unicode_whitespace(char32_t code_point);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/json_access.h"
 #include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/os_error.h"
@@ -20,19 +21,8 @@
 namespace kelo::install {
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* text_member(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
 std::string text_or_empty(const Json& object, std::string_view key) {
-    const std::string* value = text_member(object, key);
+    const std::string* value = json_text_member(object, key);
     return value ? *value : std::string();
 }
 
@@ -43,7 +33,7 @@ bool is_hex_hash(std::string_view hash) {
 }
 
 std::uint64_t size_of(const Json& entry) {
-    const Json* size = member(entry, "size");
+    const Json* size = json_member(entry, "size");
     if (!size) return 0;
     if (size->is_number_unsigned()) return size->get<std::uint64_t>();
     if (size->is_number_integer() && size->get<std::int64_t>() >= 0) return size->get<std::uint64_t>();
@@ -77,10 +67,10 @@ struct AssetObject {
 Result<std::vector<AssetObject>> index_objects(const Json& index, const std::filesystem::path& objects_dir,
                                                const std::optional<std::filesystem::path>& resources_dir) {
     std::vector<AssetObject> list;
-    const Json* objects = member(index, "objects");
+    const Json* objects = json_member(index, "objects");
     if (!objects || !objects->is_object()) return list;
     for (const auto& [name, entry] : objects->items()) {
-        const std::string* hash = text_member(entry, "hash");
+        const std::string* hash = json_text_member(entry, "hash");
         if (!hash || !is_hex_hash(*hash)) return fail("Unsafe asset object: " + name);
         AssetObject object{name, *hash, size_of(entry), objects_dir / hash->substr(0, 2) / *hash, std::nullopt};
         if (resources_dir) {
@@ -106,21 +96,21 @@ void create_object_folders(const std::filesystem::path& objects_dir) {
 }  // namespace
 
 std::string asset_index_id(const Json& version_document) {
-    const std::string* id = text_member(version_document, "assets");
+    const std::string* id = json_text_member(version_document, "assets");
     return id ? *id : "legacy";
 }
 
 Result<void> install_log_config(Launcher& l, const InstallServices& s) {
-    const Json* logging = member(l.version_document, "logging");
-    const Json* client = logging ? member(*logging, "client") : nullptr;
+    const Json* logging = json_member(l.version_document, "logging");
+    const Json* client = logging ? json_member(*logging, "client") : nullptr;
     if (!client || !client->is_object()) return success();
     const McVersion version = parse_mc_version(l.mc_version);
     if (!(version.minor < 18 || (version.minor == 18 && version.patch == 0))) return success();
 
-    const Json* file = member(*client, "file");
-    const std::string* id = file ? text_member(*file, "id") : nullptr;
-    const std::string* url = file ? text_member(*file, "url") : nullptr;
-    const std::string* argument = text_member(*client, "argument");
+    const Json* file = json_member(*client, "file");
+    const std::string* id = file ? json_text_member(*file, "id") : nullptr;
+    const std::string* url = file ? json_text_member(*file, "url") : nullptr;
+    const std::string* argument = json_text_member(*client, "argument");
     if (!id || !url || !argument) return fail("The version document's logging configuration is incomplete");
     if (!is_safe_path_segment(*id)) return fail("Unsafe logging configuration name: " + *id);
 
@@ -157,8 +147,8 @@ Result<void> install_assets(Launcher& l, const InstallServices& s) {
     KELO_TRY(create_folders(indexes));
     KELO_TRY(create_folders(objects_dir));
     if (!path_exists(index_file)) {
-        const Json* asset_index = member(l.version_document, "assetIndex");
-        const std::string* url = asset_index ? text_member(*asset_index, "url") : nullptr;
+        const Json* asset_index = json_member(l.version_document, "assetIndex");
+        const std::string* url = asset_index ? json_text_member(*asset_index, "url") : nullptr;
         if (url) KELO_TRY(download_file(s.client, *url, index_file, text_or_empty(*asset_index, "sha1"), 0));
     }
     auto index = read_document(index_file);

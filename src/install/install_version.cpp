@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/json_access.h"
 #include "base/json.h"
 #include "base/os_error.h"
 #include "install/document_file.h"
@@ -13,22 +14,16 @@
 namespace kelo::install {
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
 std::string text_or_empty(const Json* value) {
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 // The manifest entry of the version, or a failure naming what is missing.
 Result<Json> manifest_entry(const Json& manifest, const std::string& mc_version) {
-    const Json* versions = member(manifest, "versions");
+    const Json* versions = json_member(manifest, "versions");
     if (!versions || !versions->is_array()) return fail("The version manifest has no version list");
     for (const Json& entry : *versions) {
-        const Json* id = member(entry, "id");
+        const Json* id = json_member(entry, "id");
         if (!id || !id->is_string()) return fail("The version manifest has an entry without an id");
         if (*id == mc_version) return entry;
     }
@@ -47,9 +42,9 @@ Result<void> install_version_document(Launcher& l, const InstallServices& s, con
     if (!manifest) return fail(manifest.error());
     auto entry = manifest_entry(*manifest, l.mc_version);
     if (!entry) return fail(entry.error());
-    const Json* url = member(*entry, "url");
+    const Json* url = json_member(*entry, "url");
     if (!url || !url->is_string()) return fail("The version manifest gives no address for " + l.mc_version);
-    auto document = fetch_document(s.client.http, url->get<std::string>(), text_or_empty(member(*entry, "sha1")));
+    auto document = fetch_document(s.client.http, url->get<std::string>(), text_or_empty(json_member(*entry, "sha1")));
     if (!document) return fail(document.error());
     KELO_TRY(write_document(file, *document));
     l.version_document = std::move(*document);
@@ -61,11 +56,11 @@ Result<void> install_client(const Launcher& l, const InstallServices& s, const s
     if (path_exists(jar)) return success();
     auto document = read_document(folder / (l.mc_version + ".json"));
     if (!document) return fail(document.error());
-    const Json* downloads = member(*document, "downloads");
-    const Json* client = downloads ? member(*downloads, "client") : nullptr;
-    const Json* url = client ? member(*client, "url") : nullptr;
+    const Json* downloads = json_member(*document, "downloads");
+    const Json* client = downloads ? json_member(*downloads, "client") : nullptr;
+    const Json* url = client ? json_member(*client, "url") : nullptr;
     if (!url || !url->is_string()) return fail("The version document of " + l.mc_version + " gives no client address");
-    return download_file(s.client, url->get<std::string>(), jar, text_or_empty(member(*client, "sha1")), 0);
+    return download_file(s.client, url->get<std::string>(), jar, text_or_empty(json_member(*client, "sha1")), 0);
 }
 
 Result<void> remove_folder(const std::filesystem::path& folder) {
@@ -88,10 +83,10 @@ Result<void> unpack_installer(Launcher& l, const LoaderTarget& t, const std::fil
         KELO_TRY(extract_zip_entry(installer, "install_profile.json", profile_file));
         auto profile = read_document(profile_file);
         if (!profile) return fail(profile.error());
-        const Json* version_info = member(*profile, "versionInfo");
+        const Json* version_info = json_member(*profile, "versionInfo");
         l.loader_profile = version_info ? *version_info : Json();
-        const Json* install = member(*profile, "install");
-        const Json* file_path = install ? member(*install, "filePath") : nullptr;
+        const Json* install = json_member(*profile, "install");
+        const Json* file_path = install ? json_member(*install, "filePath") : nullptr;
         if (!file_path || !file_path->is_string()) return fail("The Forge installer profile names no universal jar");
         return extract_zip_entry(installer, file_path->get<std::string>(), t.dir / (t.id + ".jar"));
     }
@@ -152,7 +147,7 @@ bool loader_step_done(const Launcher& l) {
     if (l.forge.enabled || l.neoforge.enabled) return l.loader_profile.is_object() && l.installer_profile.is_object();
     if (!l.loader_profile.is_object()) return false;
     if (!l.quilt.enabled) return true;
-    const Json* inherits = member(l.loader_profile, "inheritsFrom");
+    const Json* inherits = json_member(l.loader_profile, "inheritsFrom");
     return inherits && *inherits == l.mc_version;
 }
 

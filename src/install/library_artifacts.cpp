@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/json_access.h"
 #include "base/json.h"
 #include "install/library_rules.h"
 #include "install/maven_path.h"
 
 namespace kelo::install {
 namespace {
-
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* text_member(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
 
 std::string with_slash(std::string base) {
     if (!base.empty() && base.back() != '/') base.push_back('/');
@@ -34,26 +24,26 @@ Result<std::vector<LibraryDownload>> library_artifact_entry(const Json& entries,
     std::vector<LibraryDownload> jobs;
     if (!entries.is_array()) return jobs;
     for (const Json& entry : entries) {
-        const std::string* name = text_member(entry, "name");
+        const std::string* name = json_text_member(entry, "name");
         if (!name) continue;
         auto relative = maven_path(*name);
         if (!relative) return fail(relative.error());
 
-        const std::string* own_base = text_member(entry, "url");
+        const std::string* own_base = json_text_member(entry, "url");
         const Json* artifact = nullptr;
-        if (const Json* downloads = member(entry, "downloads"); downloads && downloads->is_object())
-            if (const Json* found = member(*downloads, "artifact"); found && found->is_object())
+        if (const Json* downloads = json_member(entry, "downloads"); downloads && downloads->is_object())
+            if (const Json* found = json_member(*downloads, "artifact"); found && found->is_object())
                 artifact = found;
 
         std::string url;
-        if (const Json* artifact_url = artifact ? member(*artifact, "url") : nullptr) {
+        if (const Json* artifact_url = artifact ? json_member(*artifact, "url") : nullptr) {
             if (!artifact_url->is_string()) continue;
             url = artifact_url->get<std::string>();
         } else {
             url = with_slash(own_base ? *own_base : std::string(base)) + *relative;
         }
         std::string hash;
-        if (const Json* sha1 = artifact ? member(*artifact, "sha1") : nullptr) {
+        if (const Json* sha1 = artifact ? json_member(*artifact, "sha1") : nullptr) {
             if (!sha1->is_string()) continue;
             hash = sha1->get<std::string>();
         }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/json_access.h"
 #include "archive/archive_reader.h"
 #include "archive/entry_path.h"
 #include "base/json.h"
@@ -17,17 +18,6 @@ namespace {
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
-}
-
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* text_member(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
 bool skipped_name(std::string_view name) {
@@ -68,7 +58,7 @@ Result<std::string> native_jar_file_name(std::string_view coordinate) {
 bool natives_recorded(const Json& record) {
     if (!record.is_array() || record.empty()) return false;
     for (const Json& file : record) {
-        const std::string* path = text_member(file, "path");
+        const std::string* path = json_text_member(file, "path");
         if (!path || !path_exists(*path)) return false;
     }
     return true;
@@ -81,13 +71,13 @@ Result<std::vector<LibraryDownload>> native_library_entries(const Json& entries,
     const std::string classifier = native_classifier();
     const std::filesystem::path record_file = natives_dir / kNativesRecord;
     for (const Json& entry : entries) {
-        const std::string* name = text_member(entry, "name");
-        const Json* downloads = member(entry, "downloads");
-        const Json* classifiers = downloads ? member(*downloads, "classifiers") : nullptr;
-        const Json* native = classifiers ? member(*classifiers, classifier) : nullptr;
+        const std::string* name = json_text_member(entry, "name");
+        const Json* downloads = json_member(entry, "downloads");
+        const Json* classifiers = downloads ? json_member(*downloads, "classifiers") : nullptr;
+        const Json* native = classifiers ? json_member(*classifiers, classifier) : nullptr;
         if (!name || !native) continue;
-        const std::string* sha1 = text_member(*native, "sha1");
-        const std::string* url = text_member(*native, "url");
+        const std::string* sha1 = json_text_member(*native, "sha1");
+        const std::string* url = json_text_member(*native, "url");
         if (!sha1 || !url) continue;
         auto file_name = native_jar_file_name(*name);
         if (!file_name) return fail(file_name.error());

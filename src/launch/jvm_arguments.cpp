@@ -22,29 +22,12 @@ constexpr std::string_view kRefusedPrefixes[] = {
 };
 constexpr std::int64_t kFreshSessionSeconds = 28'800;
 
-std::vector<std::string> split_words(std::string_view text) {
-    std::vector<std::string> words;
-    std::string word;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        const std::size_t start = offset;
-        if (is_unicode_whitespace(next_code_point(text, offset))) {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.append(text.substr(start, offset - start));
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
-}
-
 }  // namespace
 
 std::vector<std::string> compose_jvm_arguments(std::int32_t memory_mb, std::string_view user_arguments) {
     std::vector<std::string> args{"-Xmx" + std::to_string(memory_mb) + "M"};
     for (const auto flag : kCollectorDefaults) args.emplace_back(flag);
-    for (auto& word : split_words(user_arguments)) {
+    for (auto& word : split_unicode_whitespace(user_arguments)) {
         const std::string low = unicode_lowercase(word);
         bool refused = false;
         for (const auto prefix : kRefusedPrefixes) refused = refused || low.starts_with(prefix);

@@ -21,24 +21,6 @@ bool is_variable_name(std::string_view name) {
 }
 
 // Words separated by runs of Unicode white space.
-std::vector<std::string> split_words(std::string_view text) {
-    std::vector<std::string> words;
-    std::string word;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        const std::size_t start = offset;
-        const char32_t code_point = next_code_point(text, offset);
-        if (is_unicode_whitespace(code_point)) {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.append(text.substr(start, offset - start));
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
-}
-
 }  // namespace
 
 std::string shell_quote(std::string_view text) {
@@ -115,7 +97,7 @@ platform::Command wrap_command(std::string_view wrapper, const platform::Command
     const auto space = wrapper.find(' ');
     platform::Command wrapped;
     wrapped.program = std::string(wrapper.substr(0, space));
-    if (space != std::string_view::npos) wrapped.args = split_words(wrapper.substr(space + 1));
+    if (space != std::string_view::npos) wrapped.args = split_unicode_whitespace(wrapper.substr(space + 1));
     wrapped.args.push_back(game.program.string());
     wrapped.args.insert(wrapped.args.end(), game.args.begin(), game.args.end());
     wrapped.working_dir = game.working_dir;
