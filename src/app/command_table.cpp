@@ -2,11 +2,13 @@
 
 #include "accounts/account_commands.h"
 #include "accounts/unix_clock.h"
+#include "app/launch_steps.h"
 #include "core/core_commands.h"
 #include "core/http_client_factory.h"
 #include "install/catalog_commands.h"
 #include "instances/create_instance.h"
 #include "instances/instance_folder_commands.h"
+#include "launch/launch_commands.h"
 
 namespace kelo::app {
 
@@ -20,6 +22,9 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
         data_dir / "profiles.json", data_dir / "wardrobe.json",
         accounts::AccountsDeps{endpoints, *services.credentials, services.sleeper, services.clock,
                                accounts::system_unix_clock(), [] { return core::build_http_client(); }});
+    services.launch = std::make_unique<launch::LaunchServices>(
+        make_launch_steps(data_dir, endpoints, accounts, services.install_client), services.clock, services.sleeper);
+    launch::add_launch_commands(table, *services.launch);
     accounts::add_account_commands(table, std::move(accounts));
     install::add_catalog_commands(table);
     instances::add_create_instance_command(table);

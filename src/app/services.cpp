@@ -1,8 +1,12 @@
 #include "app/services.h"
 
+#include "launch/launch_pipeline.h"
 #include "platform/secret_service_store.h"
 
 namespace kelo::app {
+
+AppServices::AppServices() = default;
+AppServices::~AppServices() = default;
 
 std::unique_ptr<AppServices> make_app_services() {
     auto services = std::make_unique<AppServices>();

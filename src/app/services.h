@@ -3,15 +3,28 @@
 
 #include <memory>
 
+#include "install/shared_http_client.h"
 #include "platform/credential_store.h"
 #include "runtime/clock.h"
 
+namespace kelo::launch {
+struct LaunchServices;
+}
+
 namespace kelo::app {
 
+// Declare it after the application state and handle: its launches' session threads, joined
+// when it goes, use them.
 struct AppServices {
+    AppServices();
+    ~AppServices();
+
     std::unique_ptr<platform::CredentialStore> credentials;
     runtime::ThreadSleeper sleeper;
     runtime::SteadyClock clock;
+    install::SharedHttpClient install_client;
+    // Set by build_command_table; last, so that it goes first.
+    std::unique_ptr<launch::LaunchServices> launch;
 };
 
 // The desktop's Secret Service (or its file fallback when none answers), real time.

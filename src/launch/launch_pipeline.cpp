@@ -123,7 +123,7 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
         java = *settings.javaPath;
     } else {
         java_major = steps.required_java_major(choice.mc_version);
-        auto ensured = steps.ensure_java_runtime(choice.mc_version);
+        auto ensured = steps.ensure_java_runtime(choice.mc_version, app.events);
         if (!ensured) return fail(ensured.error());
         java = ensured->string();
         java_from_runtime = true;
@@ -168,7 +168,7 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
         // The version document may only now say which Java the version needs.
         const unsigned needed = steps.required_java_major(choice.mc_version);
         if (needed != java_major) {
-            auto ensured = steps.ensure_java_runtime(choice.mc_version);
+            auto ensured = steps.ensure_java_runtime(choice.mc_version, app.events);
             if (!ensured) return fail(ensured.error());
             java = ensured->string();
             launcher->java_path = *ensured;

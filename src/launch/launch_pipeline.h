@@ -18,6 +18,7 @@
 namespace kelo::core {
 struct AppState;
 struct AppHandle;
+class EventSink;
 }  // namespace kelo::core
 namespace kelo::install {
 struct Launcher;
@@ -34,7 +35,9 @@ struct LaunchSteps {
     std::function<Result<std::string>(std::string_view loader, std::string_view mc_version)> pick_loader_version;
     std::optional<std::string> (*neoforge_minecraft_version)(std::string_view loader_version) = nullptr;
     std::function<unsigned(std::string_view version_id)> required_java_major;
-    std::function<Result<std::filesystem::path>(std::string_view mc_version)> ensure_java_runtime;
+    // Reports its download as "launch-progress" events on `events`.
+    std::function<Result<std::filesystem::path>(std::string_view mc_version, core::EventSink& events)>
+        ensure_java_runtime;
     // A launch context with its version part resolved ("vanilla" and "" without a loader).
     std::function<Result<std::unique_ptr<install::Launcher>>(const std::filesystem::path& root,
                                                              const std::filesystem::path& java,

@@ -76,7 +76,7 @@ struct LaunchBackend {
         };
         steps.pick_loader_version = [](std::string_view, std::string_view) -> Result<std::string> { return fail("no loaders"); };
         steps.required_java_major = [](std::string_view) { return 17u; };
-        steps.ensure_java_runtime = [](std::string_view) -> Result<fs::path> { return fs::path("/usr/bin/java"); };
+        steps.ensure_java_runtime = [](std::string_view, core::EventSink&) -> Result<fs::path> { return fs::path("/usr/bin/java"); };
         steps.create_launcher = [](const fs::path& root, const fs::path& java, const std::string& mc, const std::string&,
                                    const std::string&) -> Result<std::unique_ptr<install::Launcher>> {
             auto launcher = std::make_unique<install::Launcher>(root, java);

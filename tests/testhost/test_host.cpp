@@ -132,8 +132,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex main_thread_;
     std::unique_ptr<core::AppState> state_;
-    std::unique_ptr<app::AppServices> services_;
     std::unique_ptr<core::AppHandle> handle_;
+    std::unique_ptr<app::AppServices> services_;  // after the state: joins the game sessions
     core::CommandTable table_;
     std::unique_ptr<runtime::WorkerPool> pool_;
 };

@@ -31,10 +31,10 @@ private:
     std::function<core::WindowHandle*()> main_window_;
     core::StartupClock startup_;
     platform::GioOpener opener_;
-    std::unique_ptr<app::AppServices> services_;
-    core::CommandTable table_;
     std::unique_ptr<core::AppState> state_;
     std::unique_ptr<core::AppHandle> handle_;
+    std::unique_ptr<app::AppServices> services_;  // after the state: joins the game sessions
+    core::CommandTable table_;
     std::unique_ptr<runtime::WorkerPool> pool_;  // last: ends first, before what its tasks use
 };
 
