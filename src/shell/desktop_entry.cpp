@@ -4,7 +4,7 @@ namespace kelo::shell {
 
 namespace {
 
-// Quoting of the desktop entry specification: double quotes, with ", `, $ and \ escaped,
+// Quoting in freedesktop desktop entries: double quotes, with ", `, $ and \ escaped,
 // and the backslashes doubled again for the value's own escapes.
 std::string quoted_exec_argument(const std::string& text) {
     std::string out = "\"";
