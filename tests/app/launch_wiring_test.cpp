@@ -81,7 +81,10 @@ TEST(LaunchWiring, LaunchesTheMirrorsModernVersionWithTheConfiguredJava) {
     for (const auto& [event, payload] : b.events.events())
         if (event == "launch-progress") statuses.push_back(payload["status"].get<std::string>());
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "installing_libraries"), statuses.end());
-    EXPECT_EQ(statuses.back(), "success");
+    // The game may already have ended, so "finished" can follow "success".
+    const auto success = std::find(statuses.begin(), statuses.end(), "success");
+    ASSERT_NE(success, statuses.end());
+    for (auto it = success + 1; it != statuses.end(); ++it) EXPECT_EQ(*it, "finished");
     // The sessions are joined here, once the game has ended.
     b.services.reset();
     const std::string log = kelo::test::read_file(runs);
