@@ -11,13 +11,6 @@
 namespace kelo::install {
 namespace {
 
-const Json& libraries_of(const Json& document) {
-    static const Json none;
-    if (!document.is_object()) return none;
-    const auto found = document.find("libraries");
-    return found == document.end() ? none : *found;
-}
-
 std::string loader_repository(const Launcher& l, const InstallServices& s) {
     if (l.forge.enabled) return s.repository(net::Endpoint::forge_maven);
     if (l.neoforge.enabled) return s.repository(net::Endpoint::neoforge_maven);

@@ -12,13 +12,6 @@
 namespace kelo::install {
 namespace {
 
-const Json& libraries_of(const Json& document) {
-    static const Json none;
-    if (!document.is_object()) return none;
-    const auto found = document.find("libraries");
-    return found == document.end() ? none : *found;
-}
-
 Json load_record(const std::filesystem::path& file) {
     if (!path_exists(file)) return Json::object();
     auto record = read_document(file);

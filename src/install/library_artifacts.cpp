@@ -62,4 +62,11 @@ void append_new_jobs(std::vector<LibraryDownload>& jobs, std::vector<LibraryDown
         if (std::find(jobs.begin(), jobs.end(), job) == jobs.end()) jobs.push_back(std::move(job));
 }
 
+const Json& libraries_of(const Json& document) {
+    static const Json none;
+    if (!document.is_object()) return none;
+    const auto found = document.find("libraries");
+    return found == document.end() ? none : *found;
+}
+
 }  // namespace kelo::install

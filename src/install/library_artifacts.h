@@ -16,6 +16,9 @@ namespace kelo::install {
 // the repository (`url` of the entry, else `base`, which ends with "/") followed by the maven
 // path; the hash is `downloads.artifact.sha1` when present. Entries without a text `name` are
 // passed over; an unsafe name fails the list with its message.
+// The `libraries` member of a document; an empty value when it has none.
+const Json& libraries_of(const Json& document);
+
 Result<std::vector<LibraryDownload>> library_artifact_entry(const Json& entries,
                                                             const std::filesystem::path& libraries_dir,
                                                             std::string_view base);

@@ -1,7 +1,7 @@
 // The native shell's transport: calls are POSTs to `ipc://localhost/<command>`, events arrive
 // through `window.__KELO_IPC__.emit(event, payloadJson)`, which the shell calls with its
 // arguments passed as data. See README.md beside this file.
-import { errorText, readCallAnswer, type EventHandler, type Transport, type Unsubscribe } from "./transport";
+import { postCommand, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 export const SHELL_IPC_ORIGIN = "ipc://localhost";
 
@@ -35,18 +35,8 @@ export function createShellTransport(target: Window = window, fetchImpl: Fetch =
     },
   };
 
-  async function call(command: string, args: Record<string, unknown>): Promise<unknown> {
-    let response: Response;
-    try {
-      response = await fetchImpl(`${SHELL_IPC_ORIGIN}/${encodeURIComponent(command)}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(args),
-      });
-    } catch (error) {
-      throw `IPC ${command}: ${errorText(error)}`;
-    }
-    return readCallAnswer(command, response);
+  function call(command: string, args: Record<string, unknown>): Promise<unknown> {
+    return postCommand(fetchImpl, `${SHELL_IPC_ORIGIN}/${encodeURIComponent(command)}`, command, args);
   }
 
   async function subscribe(event: string, handler: EventHandler): Promise<Unsubscribe> {

@@ -1,6 +1,6 @@
 // The loopback test host's transport: `POST /ipc/<command>` with the JSON arguments, and
 // server-sent events from `GET /events` (`event:` the name, `data:` the JSON payload).
-import { errorText, readCallAnswer, type EventHandler, type Transport, type Unsubscribe } from "./transport";
+import { postCommand, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 type Fetch = typeof fetch;
 type EventSourceFactory = (url: string) => EventSource;
@@ -12,18 +12,8 @@ export function createTestHostTransport(
 ): Transport {
   let source: EventSource | null = null;
 
-  async function call(command: string, args: Record<string, unknown>): Promise<unknown> {
-    let response: Response;
-    try {
-      response = await fetchImpl(`${origin}/ipc/${encodeURIComponent(command)}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(args),
-      });
-    } catch (error) {
-      throw `IPC ${command}: ${errorText(error)}`;
-    }
-    return readCallAnswer(command, response);
+  function call(command: string, args: Record<string, unknown>): Promise<unknown> {
+    return postCommand(fetchImpl, `${origin}/ipc/${encodeURIComponent(command)}`, command, args);
   }
 
   async function subscribe(event: string, handler: EventHandler): Promise<Unsubscribe> {

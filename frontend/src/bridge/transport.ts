@@ -24,6 +24,26 @@ export function errorText(error: unknown): string {
   }
 }
 
+// Posts one command with its JSON arguments to `url` and reads the answer.
+export async function postCommand(
+  fetchImpl: typeof fetch,
+  url: string,
+  command: string,
+  args: Record<string, unknown>,
+): Promise<unknown> {
+  let response: Response;
+  try {
+    response = await fetchImpl(url, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(args),
+    });
+  } catch (error) {
+    throw `IPC ${command}: ${errorText(error)}`;
+  }
+  return readCallAnswer(command, response);
+}
+
 // Reads a call answer out of an HTTP response; anything else becomes a rejection text.
 export async function readCallAnswer(command: string, response: Response): Promise<unknown> {
   let answer: unknown;
