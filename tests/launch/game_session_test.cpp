@@ -5,7 +5,7 @@
 #include "base/json.h"
 #include "core/app_state.h"
 #include "core/launcher_state.h"
-#include "fake_game.h"
+#include "support/fake_game.h"
 #include "launch/game_session.h"
 #include "launch/playtime.h"
 #include "recording_sink.h"
@@ -42,7 +42,7 @@ struct SessionFixture {
         test::write_file(instance / "fakegame.txt", script);
         platform::Command command;
         command.program = "java";
-        command.args = {"-Xshare:auto", "-cp", test_support::fake_game_classes().string(), "FakeGame", "--demo-arg"};
+        command.args = {"-Xshare:auto", "-cp", kelo::test::fake_game_classes().string(), "FakeGame", "--demo-arg"};
         command.working_dir = instance;
         command.stdout_mode = platform::Stdio::pipe;
         command.stderr_mode = platform::Stdio::pipe;

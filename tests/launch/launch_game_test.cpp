@@ -9,7 +9,7 @@
 #include "core/app_state.h"
 #include "core/core_commands.h"
 #include "core/dispatcher.h"
-#include "fake_game.h"
+#include "support/fake_game.h"
 #include "install/launcher.h"
 #include "launch/launch_commands.h"
 #include "launch/launch_pipeline.h"
@@ -66,7 +66,7 @@ struct LaunchBackend {
             "arguments": {"jvm": ["-cp", "${classpath}"], "game": ["--username", "${auth_player_name}",
                           "--version", "${version_name}", "--token", "${auth_access_token}"]}})");
         test::jar_builder()
-            .file("FakeGame.class", test_support::fake_game_class_bytes(), test::ZipMethod::stored)
+            .file("FakeGame.class", kelo::test::fake_game_class_bytes(), test::ZipMethod::stored)
             .write(data / "versions/1.20.1/1.20.1.jar");
         app.spawn = threads.spawn();
         LaunchSteps steps;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kelo::launch::test_support {
+namespace kelo::test {
 
 // The folder holding FakeGame.class, compiled once per test process.
 const std::filesystem::path& fake_game_classes();
@@ -16,4 +16,4 @@ const std::filesystem::path& fake_game_classes();
 // The class file's bytes, for a client jar.
 std::string fake_game_class_bytes();
 
-}  // namespace kelo::launch::test_support
+}  // namespace kelo::test

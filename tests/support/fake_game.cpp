@@ -1,11 +1,11 @@
-#include "fake_game.h"
+#include "support/fake_game.h"
 
 #include <stdexcept>
 
 #include "platform/run_command.h"
 #include "support/temp_dir.h"
 
-namespace kelo::launch::test_support {
+namespace kelo::test {
 namespace {
 
 constexpr const char* kSource = R"JAVA(
@@ -54,9 +54,9 @@ public class FakeGame {
 )JAVA";
 
 struct Compiled {
-    test::TempDir dir;
+    TempDir dir;
     Compiled() {
-        test::write_file(dir / "FakeGame.java", kSource);
+        write_file(dir / "FakeGame.java", kSource);
         platform::Command javac;
         javac.program = "javac";
         javac.args = {"-d", dir.path().string(), (dir / "FakeGame.java").string()};
@@ -73,6 +73,6 @@ const std::filesystem::path& fake_game_classes() {
     return compiled.dir.path();
 }
 
-std::string fake_game_class_bytes() { return test::read_file(fake_game_classes() / "FakeGame.class"); }
+std::string fake_game_class_bytes() { return read_file(fake_game_classes() / "FakeGame.class"); }
 
-}  // namespace kelo::launch::test_support
+}  // namespace kelo::test
