@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "base/json.h"
@@ -110,6 +111,14 @@ TEST(TestHost, StreamsEventsAsServerSentEvents) {
               "event: minecraft-log\ndata: \"second\"\n\n");
 }
 
+// Whether /proc says the process ignores SIGPIPE.
+bool ignores_sigpipe(pid_t pid) {
+    std::istringstream status(read_file(fs::path("/proc") / std::to_string(pid) / "status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigIgn:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGPIPE - 1)) & 1;
+    return false;
+}
+
 TEST(TestHostProgram, PrintsItsPortFirstAndServesUntilTerminated) {
     TempDir dir;
     write_file(dir / "home" / ".vorn" / "playtime.json", "[]");
@@ -135,6 +144,7 @@ TEST(TestHostProgram, PrintsItsPortFirstAndServesUntilTerminated) {
     ASSERT_TRUE(response);
     EXPECT_TRUE(Json::parse(response->body)["ok"]);
     EXPECT_EQ(read_file(dir / "data" / "playtime.json"), "[]");
+    EXPECT_TRUE(ignores_sigpipe(process->id()));
 
     ::kill(process->id(), SIGTERM);
     auto code = process->wait();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/broken_pipe.h"
 #include "platform/line_reader.h"
 #include "platform/process.h"
 #include "platform/run_command.h"
@@ -122,7 +123,7 @@ std::string status_line(const std::string& status, const std::string& key) {
 TEST(Spawn, ChildStartsWithNoSignalBlockedOrIgnored) {
     // Changes the signal state, so it runs in a child of the test.
     const std::string answer = test::run_in_forked_child([] {
-        ::signal(SIGPIPE, SIG_IGN);
+        ignore_broken_pipe_signal();
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGUSR1);
@@ -139,6 +140,19 @@ TEST(Spawn, ChildStartsWithNoSignalBlockedOrIgnored) {
         return "blocked " + standard("SigBlk:") + ", ignored " + standard("SigIgn:");
     });
     EXPECT_EQ(answer, "blocked 0, ignored 0");
+}
+
+TEST(BrokenPipe, AWriteToAPipeWithoutReaderFailsInsteadOfEndingTheProcess) {
+    const std::string answer = test::run_in_forked_child([] {
+        ignore_broken_pipe_signal();
+        int ends[2];
+        if (::pipe(ends) != 0) return std::string("no pipe");
+        ::close(ends[0]);
+        const bool failed = ::write(ends[1], "x", 1) == -1 && errno == EPIPE;
+        ::close(ends[1]);
+        return std::string(failed ? "EPIPE" : "written");
+    });
+    EXPECT_EQ(answer, "EPIPE");
 }
 
 TEST(Spawn, ReportsExitCodesAndDeathBySignalAsAShellWould) {

@@ -203,6 +203,7 @@ def run(args, work):
     os.makedirs(runtime, mode=0o700)
     exit_file = os.path.join(work, "exit-code")
     log_file = os.path.join(work, "launcher.log")
+    pid_file = os.path.join(work, "launcher.pid")
 
     # The driver starts this wrapper, which keeps the launcher's exit code and output.
     wrapper = os.path.join(work, "launcher.sh")
@@ -212,6 +213,7 @@ def run(args, work):
                 "export ASAN_OPTIONS=detect_leaks=0\n"
                 f"'{args.launcher}' \"$@\" 2>>'{log_file}' &\n"
                 "child=$!\n"
+                f"echo $child > '{pid_file}'\n"
                 "trap 'kill $child' TERM INT\n"
                 "wait $child\n"
                 f"echo $? > '{exit_file}'\n")
@@ -232,6 +234,12 @@ def run(args, work):
         if version["answer"] != {"ok": True, "value": args.version}:
             raise Failure(f"plugin:app|version answered {version}")
         driver.screenshot(os.path.join(out, "window-up.png"))
+
+        # A reader that goes away (a game's pipe, a dropped stream) must not end the launcher.
+        with open(f"/proc/{open(pid_file).read().strip()}/status") as status:
+            ignored = next(int(line.split()[1], 16) for line in status if line.startswith("SigIgn:"))
+        if not ignored & (1 << (signal.SIGPIPE - 1)):
+            raise Failure("the launcher does not ignore SIGPIPE")
 
         settings = driver.async_script(CALL, "get_launcher_state", {})
         if settings["answer"].get("ok") is not True or not isinstance(settings["answer"].get("value"), dict):

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/legacy_migration.h"
+#include "platform/broken_pipe.h"
 #include "platform/environment.h"
 #include "testhost/test_host.h"
 
@@ -28,6 +29,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelo::platform::ignore_broken_pipe_signal();
     std::optional<std::string> data_dir, port, endpoints_file;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
