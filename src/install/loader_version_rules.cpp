@@ -1,36 +1,12 @@
 #include "install/loader_version_rules.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "base/decimal.h"
 #include "base/json.h"
+#include "base/json_access.h"
 
 namespace kelo::install {
-namespace {
-
-// A decimal u64 with an optional leading "+", as Rust's u64::from_str reads it.
-std::optional<std::uint64_t> read_u64(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-const Json* text_member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return nullptr;
-    return &*it;
-}
-
-}  // namespace
 
 std::vector<std::uint64_t> version_numbers(std::string_view version) {
     std::vector<std::uint64_t> numbers;
@@ -42,7 +18,7 @@ std::vector<std::uint64_t> version_numbers(std::string_view version) {
         }
         auto start = i;
         while (i < version.size() && version[i] >= '0' && version[i] <= '9') ++i;
-        if (auto number = read_u64(version.substr(start, i - start))) numbers.push_back(*number);
+        if (auto number = parse_unsigned_decimal<std::uint64_t>(version.substr(start, i - start))) numbers.push_back(*number);
     }
     return numbers;
 }
@@ -66,9 +42,9 @@ std::optional<std::string> loader_release_version(const Json& element) {
     if (!element.is_object()) return std::nullopt;
     auto loader = element.find("loader");
     if (loader == element.end()) return std::nullopt;
-    const Json* version = text_member(*loader, "version");
+    const std::string* version = json_text_member(*loader, "version");
     if (!version) return std::nullopt;
-    const auto& text = version->get_ref<const std::string&>();
+    const auto& text = *version;
     if (text.find("beta") != std::string::npos || text.find("rc") != std::string::npos) return std::nullopt;
     return text;
 }
@@ -77,9 +53,9 @@ std::optional<std::string> stable_game_versions(const Json& element) {
     if (!element.is_object()) return std::nullopt;
     auto stable = element.find("stable");
     if (stable == element.end() || !stable->is_boolean() || !stable->get<bool>()) return std::nullopt;
-    const Json* version = text_member(element, "version");
+    const std::string* version = json_text_member(element, "version");
     if (!version) return std::nullopt;
-    return version->get<std::string>();
+    return *version;
 }
 
 std::optional<std::string> latest_promo_version(std::string_view key) {
@@ -92,12 +68,12 @@ std::optional<std::string> neoforge_minecraft_version(std::string_view version) 
     auto base = version.substr(0, version.find('-'));
     if (base.size() >= 2 && base.starts_with("1.")) return std::string(base);
     auto first_dot = base.find('.');
-    auto major = read_u64(base.substr(0, first_dot));
+    auto major = parse_unsigned_decimal<std::uint64_t>(base.substr(0, first_dot));
     if (!major) return std::nullopt;
     std::uint64_t minor = 0;
     if (first_dot != std::string_view::npos) {
         auto rest = base.substr(first_dot + 1);
-        minor = read_u64(rest.substr(0, rest.find('.'))).value_or(0);
+        minor = parse_unsigned_decimal<std::uint64_t>(rest.substr(0, rest.find('.'))).value_or(0);
     }
     if (*major == 47) return std::string("1.20.1");
     if (*major < 20) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/json_access.h"
 #include "install/entry_file.h"
 #include "install/maven_path.h"
 
@@ -27,12 +28,6 @@ Result<std::string> library_file(std::string_view reference, const std::filesyst
     return (root / "libraries" / *relative).string();
 }
 
-const std::string* text_member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
-
 }  // namespace
 
 Result<std::string> processor_data_value(std::string_view value, const std::filesystem::path& root) {
@@ -46,7 +41,7 @@ Result<std::string> processor_data_value(std::string_view value, const std::file
 }
 
 Result<ProcessorData> build_processor_data(const Json& profile, const std::filesystem::path& root) {
-    const std::string* minecraft = text_member(profile, "minecraft");
+    const std::string* minecraft = json_text_member(profile, "minecraft");
     if (!minecraft) return fail("Invalid installer profile: no game version");
     ProcessorData data;
     data["SIDE"] = "client";
@@ -58,7 +53,7 @@ Result<ProcessorData> build_processor_data(const Json& profile, const std::files
     if (entries == profile.end()) return data;
     if (!entries->is_object()) return fail("Invalid installer profile: data is not an object");
     for (const auto& [key, entry] : entries->items()) {
-        const std::string* client = text_member(entry, "client");
+        const std::string* client = json_text_member(entry, "client");
         if (!client) {
             if (entry.is_object() && !entry.contains("client")) continue;  // a server-only value
             return fail("Invalid installer profile: data " + key);

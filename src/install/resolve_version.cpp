@@ -3,22 +3,13 @@
 #include <charconv>
 #include <optional>
 
+#include "base/decimal.h"
 #include "core/identifier.h"
 #include "install/document_file.h"
 #include "install/mc_version.h"
 
 namespace kelo::install {
 namespace {
-
-// An optional "+" and then decimal digits only, fitting 32 bits.
-std::optional<std::uint32_t> read_build(std::string_view piece) {
-    if (piece.starts_with('+')) piece.remove_prefix(1);
-    if (piece.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-    return value;
-}
 
 // The document at `path` when it exists; null otherwise.
 Result<Json> existing_document(const std::filesystem::path& path) {
@@ -34,7 +25,7 @@ bool is_legacy_forge(std::string_view mc_version, std::string_view loader_versio
     std::optional<std::uint32_t> build;
     for (std::string_view rest = loader_version;;) {
         const auto dot = rest.find('.');
-        if (auto value = read_build(rest.substr(0, dot))) build = value;
+        if (auto value = parse_unsigned_decimal<std::uint32_t>(rest.substr(0, dot))) build = value;
         if (dot == std::string_view::npos) break;
         rest.remove_prefix(dot + 1);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "base/decimal.h"
 #include "base/hex.h"
 
 namespace kelo {
@@ -30,6 +31,22 @@ TEST(Hex, DecodesEitherCaseAndRefusesOtherText) {
     EXPECT_EQ(to_hex(std::string_view("\x00\xff\xab", 3)), "00ffab");
     EXPECT_FALSE(hex_decode("abc"));
     EXPECT_FALSE(hex_decode("zz"));
+}
+
+TEST(Decimal, ReadsAnOptionalPlusAndDigitsWithoutOverflow) {
+    struct DecimalCase {
+        const char* text;
+        std::optional<std::uint32_t> expected;
+    };
+    const DecimalCase cases[] = {
+        {"0", 0u},        {"17", 17u},           {"+8", 8u},      {"007", 7u},
+        {"4294967295", 4294967295u},             {"4294967296", std::nullopt},
+        {"", std::nullopt}, {"+", std::nullopt},  {"++1", std::nullopt},
+        {"-1", std::nullopt}, {"1.0", std::nullopt}, {" 1", std::nullopt}, {"1a", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_unsigned_decimal<std::uint32_t>(c.text), c.expected) << c.text;
+    EXPECT_EQ(parse_unsigned_decimal<std::uint64_t>("18446744073709551615"), 18446744073709551615ull);
+    EXPECT_EQ(parse_unsigned_decimal<std::uint64_t>("18446744073709551616"), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/unicode_space.h"
 #include "base/utf8.h"
 #include "platform/run_command.h"
@@ -24,19 +25,6 @@ std::vector<std::string_view> lines_of(std::string_view text) {
         start = end + 1;
     }
     return lines;
-}
-
-// A decimal u32 with an optional leading "+", as Rust's u32::from_str reads it.
-std::optional<std::uint32_t> read_u32(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > UINT32_MAX) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
 }
 
 // Standard error, a line feed, standard output; none when the program cannot be started.
@@ -67,7 +55,7 @@ std::optional<std::uint32_t> java_major_from_output(std::string_view text) {
         if (close == std::string_view::npos) continue;
         auto version = rest.substr(0, close);
         if (version.size() >= 3 && version.starts_with("1.8")) return 8;
-        if (auto major = read_u32(version.substr(0, version.find('.')))) return major;
+        if (auto major = parse_unsigned_decimal<std::uint32_t>(version.substr(0, version.find('.')))) return major;
     }
     return std::nullopt;
 }
