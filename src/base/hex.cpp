@@ -1,16 +1,13 @@
 #include "base/hex.h"
 
 namespace kelo {
-namespace {
 
-int digit_value(char c) {
+int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 std::string to_hex(const std::uint8_t* data, std::size_t size) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -26,8 +23,8 @@ Result<std::string> hex_decode(std::string_view text) {
     if (text.size() % 2 != 0) return fail("Invalid hex: odd length");
     std::string out(text.size() / 2, '\0');
     for (std::size_t i = 0; i < out.size(); ++i) {
-        int hi = digit_value(text[2 * i]);
-        int lo = digit_value(text[2 * i + 1]);
+        int hi = hex_digit_value(text[2 * i]);
+        int lo = hex_digit_value(text[2 * i + 1]);
         if (hi < 0 || lo < 0) return fail("Invalid hex: unexpected character");
         out[i] = static_cast<char>(hi << 4 | lo);
     }

@@ -18,6 +18,9 @@ inline std::string to_hex(std::string_view bytes) {
 template <std::size_t N>
 std::string to_hex(const std::array<std::uint8_t, N>& bytes) { return to_hex(bytes.data(), N); }
 
+// The value of one hexadecimal digit of either case; -1 for another character.
+int hex_digit_value(char c);
+
 // Accepts upper- and lower-case digits; an odd length or another character fails.
 Result<std::string> hex_decode(std::string_view text);
 

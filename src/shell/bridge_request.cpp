@@ -1,5 +1,7 @@
 #include "shell/bridge_request.h"
 
+#include "base/hex.h"
+
 namespace kelo::shell {
 
 std::string origin_of(std::string_view uri) {
@@ -17,17 +19,6 @@ Result<void> check_bridge_caller(std::string_view origin_header, std::string_vie
     return success();
 }
 
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 Result<std::string> command_name_from_path(std::string_view path) {
     if (path.empty() || path.front() != '/') return fail("Invalid command");
     path.remove_prefix(1);
@@ -35,8 +26,8 @@ Result<std::string> command_name_from_path(std::string_view path) {
     for (std::size_t i = 0; i < path.size(); ++i) {
         char c = path[i];
         if (c == '%') {
-            const int high = i + 1 < path.size() ? hex_value(path[i + 1]) : -1;
-            const int low = i + 2 < path.size() ? hex_value(path[i + 2]) : -1;
+            const int high = i + 1 < path.size() ? hex_digit_value(path[i + 1]) : -1;
+            const int low = i + 2 < path.size() ? hex_digit_value(path[i + 2]) : -1;
             if (high < 0 || low < 0) return fail("Invalid command");
             c = static_cast<char>(high * 16 + low);
             i += 2;
