@@ -250,6 +250,20 @@ TEST(LaunchGame, AJavaPathThatAnswersWinsOverTheProvidedRuntime) {
     }
 }
 
+TEST(LaunchGame, AFailingPreLaunchCommandIsOnlyLogged) {
+    LaunchBackend b;
+    b.script("print started\nexit 0\n");
+    b.settings([](core::LauncherState& s) { s.preLaunchCommand = "exit 7"; });
+    testing::internal::CaptureStdout();
+    auto reply = b.launch();
+    const bool finished = reply.ok && b.events.wait_for_event("launch-progress", kFinished);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(reply.ok) << reply.text;
+    EXPECT_TRUE(finished);
+    EXPECT_NE(out.find("[HOOK] 'exit 7' exited with exit code: 7\n"), std::string::npos) << out;
+    EXPECT_TRUE(b.has_line("started"));
+}
+
 TEST(LaunchGame, ASecondLaunchIsRefusedWhileTheFirstRuns) {
     LaunchBackend b;
     const fs::path go = b.dir / "go";
