@@ -17,18 +17,17 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-// "1.21-pre1", "1.20.5-rc1": the game's own identifiers, not a loader's composite.
-bool is_game_prerelease(std::string_view id) {
-    const auto dash = id.find('-');
-    if (dash == std::string_view::npos || !is_game_release(id.substr(0, dash))) return false;
-    const std::string_view suffix = id.substr(dash + 1);
+// "pre1", "rc1": the suffix of the game's own pre-release and release-candidate identifiers.
+bool is_prerelease_suffix(std::string_view piece) {
     for (const std::string_view kind : {"pre", "rc"})
-        if (suffix.starts_with(kind) && all_digits(suffix.substr(kind.size()))) return true;
+        if (piece.starts_with(kind) && all_digits(piece.substr(kind.size()))) return true;
     return false;
 }
 
+// The last release piece of a dashed identifier, with a pre-release suffix that follows it
+// ("1.21-pre1", also inside "fabric-loader-1.21-pre1-0.16.10").
 std::string game_release_piece(const std::string& mc_version) {
-    if (mc_version.find('-') == std::string::npos || is_game_prerelease(mc_version)) return mc_version;
+    if (mc_version.find('-') == std::string::npos) return mc_version;
     std::vector<std::string_view> pieces;
     std::string_view rest = mc_version;
     for (;;) {
@@ -37,8 +36,12 @@ std::string game_release_piece(const std::string& mc_version) {
         if (dash == std::string_view::npos) break;
         rest.remove_prefix(dash + 1);
     }
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
-        if (is_game_release(*it)) return std::string(*it);
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        if (!is_game_release(pieces[i])) continue;
+        if (i + 1 < pieces.size() && is_prerelease_suffix(pieces[i + 1]))
+            return std::string(pieces[i]) + "-" + std::string(pieces[i + 1]);
+        return std::string(pieces[i]);
+    }
     return mc_version;
 }
 

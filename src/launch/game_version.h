@@ -21,7 +21,7 @@ struct GameVersionChoice {
 
 // `candidates` are the parsed documents in order (instance.json, then the version document);
 // non-objects are passed over. The game's own pre-release and release-candidate
-// identifiers ("1.21-pre1", "1.20.5-rc1") are kept whole.
+// identifiers ("1.21-pre1", "1.20.5-rc1") are kept whole, also inside a loader's identifier.
 GameVersionChoice choose_game_version(std::string_view version_id, const std::vector<Json>& candidates,
                                       std::optional<std::string> (*neoforge_minecraft_version)(std::string_view));
 

@@ -61,12 +61,11 @@ private:
 
 }  // namespace
 
-bool java_answers_version(const std::string& program) {
+Result<platform::CapturedOutput> java_version_output(const std::string& program) {
     platform::Command probe;
     probe.program = program;
     probe.args = {"-version"};
-    auto output = platform::run_and_capture(probe);
-    return output && output->exit_code == 0;
+    return platform::run_and_capture(std::move(probe));
 }
 
 std::string launch_log_line(const fs::path& program, const std::vector<std::string>& args, std::string_view secret) {
@@ -119,7 +118,11 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
     std::string java;
     bool java_from_runtime = false;
     unsigned java_major = 0;
-    if (settings.javaPath && has_non_whitespace(*settings.javaPath) && java_answers_version(*settings.javaPath)) {
+    const auto answers = [](const std::string& program) {
+        auto output = java_version_output(program);
+        return output && output->exit_code == 0;
+    };
+    if (settings.javaPath && has_non_whitespace(*settings.javaPath) && answers(*settings.javaPath)) {
         java = *settings.javaPath;
     } else {
         java_major = steps.required_java_major(choice.mc_version);

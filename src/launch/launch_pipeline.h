@@ -13,6 +13,7 @@
 #include "core/poison_lock.h"
 #include "install/game_auth.h"
 #include "launch/session_threads.h"
+#include "platform/run_command.h"
 #include "runtime/clock.h"
 
 namespace kelo::core {
@@ -70,8 +71,9 @@ Result<void> launch_game(core::AppState& state, core::AppHandle& app, LaunchServ
 Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, LaunchServices& services,
                                  std::string_view version_id, std::string_view profile_id);
 
-// The program answers "-version" with exit code 0.
-bool java_answers_version(const std::string& program);
+// Runs the program with "-version" and waits for it: its exit code and captured output, or
+// the system's text when it cannot be started.
+Result<platform::CapturedOutput> java_version_output(const std::string& program);
 
 // The "[LAUNCH] " line: the program and each argument in double quotes, `secret` masked.
 std::string launch_log_line(const std::filesystem::path& program, const std::vector<std::string>& args,

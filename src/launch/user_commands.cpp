@@ -77,20 +77,27 @@ void run_hook_command(std::string_view command, const std::filesystem::path& fol
     }
 }
 
+std::optional<std::pair<std::string, std::string>> next_environment_variable(std::string_view& rest) {
+    // An empty piece is never usable, so an empty rest holds no further pair.
+    while (!rest.empty()) {
+        const auto end = rest.find_first_of("\n,");
+        const std::string_view piece = rest.substr(0, end);
+        if (end == std::string_view::npos) rest = {};
+        else rest.remove_prefix(end + 1);
+        const auto equals = piece.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view name = trim_unicode(piece.substr(0, equals));
+        if (!is_variable_name(name)) continue;
+        return std::pair<std::string, std::string>(name, trim_unicode(piece.substr(equals + 1)));
+    }
+    return std::nullopt;
+}
+
 std::vector<std::pair<std::string, std::string>> parse_environment_variables(std::string_view text) {
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (;;) {
-        const auto end = text.find_first_of("\n,");
-        const std::string_view piece = text.substr(0, end);
-        const auto equals = piece.find('=');
-        if (equals != std::string_view::npos) {
-            const std::string_view name = trim_unicode(piece.substr(0, equals));
-            const std::string_view value = trim_unicode(piece.substr(equals + 1));
-            if (is_variable_name(name)) pairs.emplace_back(name, value);
-        }
-        if (end == std::string_view::npos) return pairs;
-        text.remove_prefix(end + 1);
-    }
+    std::string_view rest = text;
+    while (auto pair = next_environment_variable(rest)) pairs.push_back(std::move(*pair));
+    return pairs;
 }
 
 platform::Command wrap_command(std::string_view wrapper, const platform::Command& game) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,10 @@ void run_hook_command(std::string_view command, const std::filesystem::path& fol
 // NAME=VALUE pieces separated by line feeds and commas, trimmed; pieces without "=" or
 // with a name other than [A-Za-z_][A-Za-z0-9_]* are skipped.
 std::vector<std::pair<std::string, std::string>> parse_environment_variables(std::string_view text);
+
+// The next usable pair of `rest`, which it consumes up to and including that pair's piece;
+// none when no usable piece is left.
+std::optional<std::pair<std::string, std::string>> next_environment_variable(std::string_view& rest);
 
 // The wrapper's first word as the program, its other words, then the game's program and
 // arguments; the game's folder and set variables carry over, its streams do not.

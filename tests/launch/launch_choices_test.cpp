@@ -35,6 +35,12 @@ TEST(ChooseGameVersion, ReadsDocumentsThenTheIdentifier) {
          {"1.20.1", "forge", {}}},
         {"pack", {"[1]", R"({"gameVersion": "x", "inheritsFrom": 5})"}, {"pack", {}, {}}},
         {"snap-25.1-x", {}, {"25.1", {}, {}}},
+        {"pre-pack", {R"({"inheritsFrom": "fabric-loader-1.21-pre1-0.16.10", "loader": "fabric"})"},
+         {"1.21-pre1", "fabric", {}}},
+        {"fabric-loader-1.20.5-rc1-0.16.10", {}, {"1.20.5-rc1", "fabric", "0.16.10"}},
+        {"forge-1.20.1-47.2.0", {R"({"inheritsFrom": "forge-1.20.1-47.2.0", "loader": "forge"})"},
+         {"1.20.1", "forge", {}}},
+        {"mod-pack", {R"({"inheritsFrom": "1.20.1-preview", "loader": "fabric"})"}, {"1.20.1", "fabric", {}}},
     };
     for (const auto& c : cases) {
         std::vector<Json> documents;

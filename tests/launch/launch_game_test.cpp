@@ -162,33 +162,106 @@ TEST(LaunchGame, StartsTheGameWithItsArgumentsEnvironmentAndHooks) {
     EXPECT_EQ(b.call("get_last_crash_diagnostics").text, "null");
 }
 
-TEST(LaunchGame, EveryFailureClearsTheRunningFlag) {
+TEST(LaunchGame, EveryFailureEndsWithItsTextAndClearsTheRunningFlag) {
+    using Prepare = std::function<void(LaunchBackend&)>;
     struct Case {
-        std::string version, profile, failing_step, error;
+        std::string version, profile, error;
+        Prepare prepare;
     };
+    const auto step_fails = [](std::string step) { return [step](LaunchBackend& b) { b.failing_step = step; }; };
     const Case cases[] = {
-        {"", "steve", "", "Invalid identifier"},
-        {"../x", "steve", "", "Invalid identifier"},
-        {"1.20.1", "nobody", "", "Profile not found"},
-        {"1.20.1", "steve", "install_libraries", "Failed to download library: example.jar"},
-        {"1.20.1", "steve", "install_version", "Failed to download library: example.jar"},
-        {"2.0", "steve", "", "Please install a version before launching"},
+        {"", "steve", "Invalid identifier", nullptr},
+        {"../x", "steve", "Invalid identifier", nullptr},
+        {"1.20.1", "nobody", "Profile not found", nullptr},
+        {"1.20.1", "steve", "Invalid minecraft dir path", [](LaunchBackend& b) { b.app.data_dir = b.dir / "\xff"; }},
+        {"fabric-loader-1.20.1-0.16.10", "steve", "no loaders", nullptr},
+        {"1.20.1", "steve", "No Java for you",
+         [](LaunchBackend& b) {
+             b.services->steps.ensure_java_runtime = [](std::string_view, core::EventSink&) -> Result<fs::path> {
+                 return fail("No Java for you");
+             };
+         }},
+        {"1.20.1", "steve", "Version not found: 1.20.1",
+         [](LaunchBackend& b) {
+             b.services->steps.create_launcher = [](const fs::path&, const fs::path&, const std::string& mc,
+                                                    const std::string&, const std::string&)
+                 -> Result<std::unique_ptr<install::Launcher>> { return fail("Version not found: " + mc); };
+         }},
+        {"1.20.1", "steve", "Failed to download library: example.jar", step_fails("install_version")},
+        {"1.20.1", "steve", "Failed to download library: example.jar", step_fails("install_assets")},
+        {"1.20.1", "steve", "Failed to download library: example.jar", step_fails("install_libraries")},
+        // A version without a document on disk: the builder has nothing to build from.
+        {"2.0", "steve", "Please install a version before launching",
+         [](LaunchBackend& b) {
+             b.services->steps.create_launcher = [](const fs::path& root, const fs::path& java, const std::string&,
+                                                    const std::string&, const std::string&)
+                 -> Result<std::unique_ptr<install::Launcher>> { return std::make_unique<install::Launcher>(root, java); };
+         }},
+        {"1.20.1", "steve", "No such file or directory",
+         [](LaunchBackend& b) { b.settings([](core::LauncherState& s) { s.wrapperCommand = "/nonexistent/wrapper"; }); }},
     };
     for (const auto& c : cases) {
         LaunchBackend b;
-        b.failing_step = c.failing_step;
-        if (c.version == "2.0") {
-            // A version without a document on disk: the builder has nothing to build from.
-            b.services->steps.create_launcher = [](const fs::path& root, const fs::path& java, const std::string&,
-                                                   const std::string&, const std::string&)
-                -> Result<std::unique_ptr<install::Launcher>> { return std::make_unique<install::Launcher>(root, java); };
-        }
+        if (c.prepare) c.prepare(b);
         auto reply = b.launch(c.version, c.profile);
-        EXPECT_FALSE(reply.ok) << c.version << " " << c.profile;
+        EXPECT_FALSE(reply.ok) << c.error;
         EXPECT_EQ(reply.text, c.error);
         EXPECT_EQ(b.call("is_game_running").text, "false") << c.error;
         EXPECT_TRUE(b.events.payloads("minecraft-log").empty());
     }
+}
+
+TEST(LaunchGame, AJavaPathThatAnswersWinsOverTheProvidedRuntime) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> java_path;  // "{java}": a script that runs the real Java
+        bool provided;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, true},
+        {"blank", "   ", true},
+        {"exits 1", "/bin/false", true},
+        {"cannot start", "/nonexistent/java", true},
+        {"answers", "{java}", false},
+    };
+    for (const auto& c : cases) {
+        LaunchBackend b;
+        b.script("exit 0\n");
+        const fs::path wrapper_java = b.dir / "my java";
+        test::write_file(wrapper_java, "#!/bin/sh\nexec /usr/bin/java \"$@\"\n");
+        fs::permissions(wrapper_java, fs::perms::owner_all);
+        int provided = 0;
+        b.services->steps.ensure_java_runtime = [&provided](std::string_view, core::EventSink&) -> Result<fs::path> {
+            ++provided;
+            return fs::path("/usr/bin/java");
+        };
+        b.settings([&](core::LauncherState& s) {
+            s.javaPath = c.java_path == "{java}" ? std::optional(wrapper_java.string()) : c.java_path;
+        });
+        testing::internal::CaptureStdout();
+        auto reply = b.launch();
+        const bool finished = reply.ok && b.events.wait_for_event("launch-progress", kFinished);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(reply.ok) << c.name << ": " << reply.text;
+        EXPECT_TRUE(finished) << c.name;
+        EXPECT_EQ(provided, c.provided ? 1 : 0) << c.name;
+        const std::string program = c.provided ? "/usr/bin/java" : wrapper_java.string();
+        EXPECT_NE(out.find("[LAUNCH] \"" + program + "\" \"-Xmx"), std::string::npos) << c.name << "\n" << out;
+    }
+}
+
+TEST(LaunchGame, AFailingPreLaunchCommandIsOnlyLogged) {
+    LaunchBackend b;
+    b.script("print started\nexit 0\n");
+    b.settings([](core::LauncherState& s) { s.preLaunchCommand = "exit 7"; });
+    testing::internal::CaptureStdout();
+    auto reply = b.launch();
+    const bool finished = reply.ok && b.events.wait_for_event("launch-progress", kFinished);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(reply.ok) << reply.text;
+    EXPECT_TRUE(finished);
+    EXPECT_NE(out.find("[HOOK] 'exit 7' exited with exit code: 7\n"), std::string::npos) << out;
+    EXPECT_TRUE(b.has_line("started"));
 }
 
 TEST(LaunchGame, ASecondLaunchIsRefusedWhileTheFirstRuns) {

@@ -66,6 +66,16 @@ TEST(ParseEnvironmentVariables, KeepsWellFormedPairsInOrder) {
     for (const auto& [text, pairs] : cases) EXPECT_EQ(parse_environment_variables(text), pairs) << text;
 }
 
+TEST(NextEnvironmentVariable, StepsOverUnusablePieces) {
+    using Pair = std::pair<std::string, std::string>;
+    std::string_view rest = "A=1,bad,\n B = 2 ,C";
+    EXPECT_EQ(next_environment_variable(rest), Pair("A", "1"));
+    EXPECT_EQ(rest, "bad,\n B = 2 ,C");
+    EXPECT_EQ(next_environment_variable(rest), Pair("B", "2"));
+    EXPECT_EQ(next_environment_variable(rest), std::nullopt);
+    EXPECT_TRUE(rest.empty());
+}
+
 TEST(WrapCommand, PutsTheGameBehindTheWrapper) {
     platform::Command game;
     game.program = "/opt/java/bin/java";
