@@ -69,15 +69,22 @@ Result<platform::CapturedOutput> java_version_output(const std::string& program)
 }
 
 std::string launch_log_line(const fs::path& program, const std::vector<std::string>& args, std::string_view secret) {
-    auto quoted = [&](std::string text) {
+    std::string line = "[LAUNCH] ";
+    auto append_quoted = [&](std::string text) {
         if (!secret.empty())
             for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kTokenMask.size()))
                 text.replace(at, secret.size(), kTokenMask);
-        return "\"" + text + "\"";
+        line += '"';
+        line += text;
+        line += '"';
     };
-    std::string line = "[LAUNCH] " + quoted(program.string());
-    for (const auto& arg : args) line += " " + quoted(arg);
-    return line + "\n";
+    append_quoted(program.string());
+    for (const auto& arg : args) {
+        line += ' ';
+        append_quoted(arg);
+    }
+    line += '\n';
+    return line;
 }
 
 Result<void> launch_game(core::AppState& state, core::AppHandle& app, LaunchServices& services,

@@ -1,5 +1,6 @@
 #include "launch/user_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -20,7 +21,6 @@ bool is_variable_name(std::string_view name) {
     return true;
 }
 
-// Words separated by runs of Unicode white space.
 }  // namespace
 
 std::string shell_quote(std::string_view text) {
@@ -33,6 +33,49 @@ std::string shell_quote(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Where the hook's own text stands at a point: outside quotes, or inside '...' or "...".
+enum class QuoteState { none, single, double_quoted };
+
+// The value as text that the shell reads back unchanged at that point.
+std::string quoted_for(QuoteState state, std::string_view value) {
+    std::string out;
+    switch (state) {
+    case QuoteState::none: return shell_quote(value);
+    case QuoteState::single:
+        for (const char c : value) out += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+        return out;
+    case QuoteState::double_quoted:
+        for (const char c : value) {
+            if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
+            out += c;
+        }
+        return out;
+    }
+    return out;
+}
+
+// Copies `text` of the hook's own and follows its quotes and escapes.
+void copy_hook_text(std::string_view text, QuoteState& state, bool& escaped, std::string& out) {
+    for (const char c : text) {
+        out += c;
+        if (escaped) {
+            escaped = false;
+        } else if (state == QuoteState::single) {
+            if (c == '\'') state = QuoteState::none;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            state = state == QuoteState::double_quoted ? QuoteState::none : QuoteState::double_quoted;
+        } else if (c == '\'' && state == QuoteState::none) {
+            state = QuoteState::single;
+        }
+    }
+}
+
+}  // namespace
+
 std::string expand_instance_variables(std::string_view command, std::string_view version_id,
                                       const std::filesystem::path& instance_dir, std::string_view java_path,
                                       std::string_view jvm_arguments) {
@@ -44,27 +87,26 @@ std::string expand_instance_variables(std::string_view command, std::string_view
         {"$INST_JAVA", java_path},
     };
     std::string out;
+    QuoteState state = QuoteState::none;
+    bool escaped = false;
     std::size_t at = 0;
     while (at < command.size()) {
         const auto next = command.find("$INST_", at);
         if (next == std::string_view::npos) break;
-        out.append(command.substr(at, next - at));
+        copy_hook_text(command.substr(at, next - at), state, escaped, out);
         at = next;
-        bool replaced = false;
-        for (const auto& [name, value] : variables) {
-            if (command.substr(at).starts_with(name)) {
-                out += shell_quote(value);
-                at += name.size();
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            out += '$';
+        const auto variable = escaped ? std::end(variables)
+                                      : std::find_if(std::begin(variables), std::end(variables),
+                                                     [&](const auto& v) { return command.substr(at).starts_with(v.first); });
+        if (variable == std::end(variables)) {
+            copy_hook_text(command.substr(at, 1), state, escaped, out);
             ++at;
+            continue;
         }
+        out += quoted_for(state, variable->second);
+        at += variable->first.size();
     }
-    out.append(command.substr(at));
+    copy_hook_text(command.substr(at), state, escaped, out);
     return out;
 }
 

@@ -15,8 +15,10 @@ namespace kelo::launch {
 
 // Replaces $INST_NAME and $INST_ID (the version identifier), $INST_DIR and $INST_MC_DIR (the
 // instance folder), $INST_JAVA_ARGS (the JVM arguments setting) and $INST_JAVA (the Java
-// program) in one left-to-right pass. Each value goes in single-quoted for the shell, so
-// nothing in it can change what the command runs; inserted values are not searched again.
+// program) in one left-to-right pass. Each value is quoted for where it stands (single-quoted
+// outside quotes, escaped inside "...", '\'' for its quotes inside '...'), so nothing in it can
+// change what the command runs; inserted values are not searched again, and an escaped
+// \$INST_... stays as written.
 std::string expand_instance_variables(std::string_view command, std::string_view version_id,
                                       const std::filesystem::path& instance_dir, std::string_view java_path,
                                       std::string_view jvm_arguments);

@@ -16,6 +16,7 @@
 #include "recording_sink.h"
 #include "recording_window.h"
 #include "support/fake_clock.h"
+#include "support/headless_backend.h"
 #include "support/recording_opener.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -27,19 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kFinished = R"({"status":"finished","progress":0.0,"detail":null})";
 
-class ThreadSpawner {
-public:
-    core::Spawn spawn() {
-        return [this](std::function<void()> task) {
-            std::lock_guard lock(mutex_);
-            threads_.emplace_back(std::move(task));
-        };
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::jthread> threads_;
-};
+using core::test::ThreadSpawner;
 
 // A data folder with version 1.20.1 installed: its document and a client jar holding FakeGame.
 struct LaunchBackend {

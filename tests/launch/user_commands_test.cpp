@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ExpandInstanceVariables, InsertsEachValueQuotedInOnePass) {
+TEST(ExpandInstanceVariables, QuotesEachValueForWhereItStandsInOnePass) {
     struct Case {
         std::string command;
         std::string expected;
@@ -23,6 +23,9 @@ TEST(ExpandInstanceVariables, InsertsEachValueQuotedInOnePass) {
         {"$INST_JAVAX $INST_", "'/opt/java/bin/java'X $INST_"},
         {"echo $inst_name", "echo $inst_name"},
         {"no variables at all", "no variables at all"},
+        {"cd \"$INST_DIR\" && echo \"[$INST_NAME]\"", "cd \"/data/instances/1.20.1\" && echo \"[1.20.1]\""},
+        {"echo '$INST_NAME' \"'\"$INST_ID", "echo '1.20.1' \"'\"'1.20.1'"},
+        {"echo \\$INST_NAME \"\\$INST_ID\"", "echo \\$INST_NAME \"\\$INST_ID\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(expand_instance_variables(c.command, "1.20.1", "/data/instances/1.20.1", "/opt/java/bin/java",
@@ -30,6 +33,8 @@ TEST(ExpandInstanceVariables, InsertsEachValueQuotedInOnePass) {
                   c.expected)
             << c.command;
     EXPECT_EQ(expand_instance_variables("$INST_NAME", "it's", "/d", "j", ""), "'it'\\''s'");
+    EXPECT_EQ(expand_instance_variables("\"$INST_NAME\"", "a\"$`\\b", "/d", "j", ""), "\"a\\\"\\$\\`\\\\b\"");
+    EXPECT_EQ(expand_instance_variables("'$INST_NAME'", "it's", "/d", "j", ""), "'it'\\''s'");
 }
 
 TEST(RunHookCommand, RunsInTheFolderAndShellCharactersInValuesStayText) {
@@ -43,6 +48,18 @@ TEST(RunHookCommand, RunsInTheFolderAndShellCharactersInValuesStayText) {
     EXPECT_EQ(test::read_file(dir / "out.txt"), version + "|" + fs::canonical(dir.path()).string());
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_EQ(log, "[HOOK] '" + hook + "' exited with exit code: 3\n");
+}
+
+TEST(RunHookCommand, ValuesReadBackUnchangedInEveryQuoting) {
+    test::TempDir dir;
+    const std::string version = "x'\"; touch pwned; echo \\$(id)`id` $HOME";
+    const std::string hook = expand_instance_variables(
+        "printf '%s|%s|%s' $INST_NAME \"$INST_NAME\" '$INST_NAME' > out.txt", version, dir.path(), "java", "");
+    testing::internal::CaptureStdout();
+    run_hook_command(hook, dir.path());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(test::read_file(dir / "out.txt"), version + "|" + version + "|" + version);
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
 }
 
 TEST(RunHookCommand, LogsAFolderThatCannotBeEntered) {
