@@ -6,7 +6,7 @@
 
 namespace kelo::core {
 
-std::string launcher_user_agent() { return std::string("KeloLauncher/") + KELO_VERSION; }
+std::string launcher_user_agent() { return "KeloLauncher/" KELO_VERSION; }
 
 Result<net::HttpClient> build_http_client() {
     net::ClientSettings settings;
