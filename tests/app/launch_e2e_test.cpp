@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -182,9 +185,17 @@ TEST(LaunchE2e, AStaleMicrosoftSessionIsRefreshedBeforeTheGameStarts) {
     }));
     b.script("exit 0\n");
 
+    testing::internal::CaptureStdout();
     const auto launched = b.launch("old-id");
+    const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(launched.ok) << launched.text;
     ASSERT_TRUE(b.wait_until_finished());
+    // The command line that the launcher prints never shows the access token.
+    const auto command_line = printed.find("[LAUNCH] ");
+    ASSERT_NE(command_line, std::string::npos) << printed;
+    const std::string launch_line = printed.substr(command_line, printed.find('\n', command_line) - command_line);
+    EXPECT_EQ(launch_line.find("game-token"), std::string::npos) << launch_line;
+    EXPECT_NE(launch_line.find("\"--accessToken\" \"********\""), std::string::npos) << launch_line;
 
     ASSERT_EQ(service.request_count("/auth/microsoft/refresh"), 1u);
     EXPECT_EQ(service.requests()[0].header("Authorization"), "Bearer session-old");
@@ -401,26 +412,57 @@ TEST(LaunchE2e, HooksRunInTheInstanceFolderBeforeTheGameAndAfterItsExit) {
     EXPECT_EQ(post.substr(newline + 1), b.id + "\n");
 }
 
-TEST(LaunchE2e, ASecondLaunchIsRefusedWhileTheFirstRuns) {
-    GameBackend b;
-    const std::string profile = b.add_offline_profile("Steve");
-    const fs::path go = b.dir / "go";
-    b.script("print waiting\nwait-for " + go.string() + "\nprint released\nexit 0\n");
-    ASSERT_TRUE(b.launch(profile).ok);
-    ASSERT_TRUE(b.wait_for_line("waiting"));
-    EXPECT_EQ(b.running(), "true");
+TEST(LaunchE2e, ASecondLaunchIsRefusedWhileTheFirstInstallsOrRuns) {
+    for (const bool installing : {true, false}) {
+        SCOPED_TRACE(installing ? "installing" : "running");
+        GameBackend b;
+        const std::string profile = b.add_offline_profile("Steve");
+        const fs::path go = b.dir / "go";
+        b.script("print waiting\nwait-for " + go.string() + "\nprint released\nexit 0\n");
+        // While installing: the client jar's answer waits until the stalls are released.
+        struct Asked {
+            std::promise<void> promise;
+            std::once_flag once;
+        };
+        auto asked = std::make_shared<Asked>();
+        auto client_asked = asked->promise.get_future();
+        if (installing)
+            b.mirror.server().route(b.version.client_path, [asked, client = b.version.client](const kelo::test::RecordedRequest&) {
+                std::call_once(asked->once, [&] { asked->promise.set_value(); });
+                kelo::test::Reply reply{200, client};
+                reply.stall_before_headers = kelo::test::stall_until_released();
+                return reply;
+            });
+        // Also on a failed assertion, before the back end waits for its launch task.
+        const std::unique_ptr<kelo::test::FixtureServer, void (*)(kelo::test::FixtureServer*)> release(
+            &b.mirror.server(), [](kelo::test::FixtureServer* server) { server->release_stalls(); });
 
-    const auto second = b.launch(profile);
-    EXPECT_FALSE(second.ok);
-    EXPECT_EQ(second.text, std::string(launch::kAlreadyRunning));
-    EXPECT_EQ(b.running(), "true");
+        auto first = b.call_async("launch_game", {{"versionId", b.id}, {"profileId", profile}});
+        if (installing) {
+            ASSERT_EQ(client_asked.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        } else {
+            ASSERT_TRUE(first.get().ok);
+            ASSERT_TRUE(b.wait_for_line("waiting"));
+        }
+        EXPECT_EQ(b.running(), "true");
+        const auto second = b.launch(profile);
+        EXPECT_FALSE(second.ok);
+        EXPECT_EQ(second.text, std::string(launch::kAlreadyRunning));
+        EXPECT_EQ(b.running(), "true");
 
-    kelo::test::write_file(go, "");
-    ASSERT_TRUE(b.wait_until_finished());
-    EXPECT_TRUE(b.has_line("released"));
-    EXPECT_EQ(b.running(), "false");
-    const auto statuses = b.statuses();
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "success"), 1);
+        if (installing) {
+            b.mirror.server().release_stalls();
+            const auto answered = first.get();
+            ASSERT_TRUE(answered.ok) << answered.text;
+            ASSERT_TRUE(b.wait_for_line("waiting"));
+        }
+        kelo::test::write_file(go, "");
+        ASSERT_TRUE(b.wait_until_finished());
+        EXPECT_TRUE(b.has_line("released"));
+        EXPECT_EQ(b.running(), "false");
+        const auto statuses = b.statuses();
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "success"), 1);
+    }
 }
 
 }  // namespace

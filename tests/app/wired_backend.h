@@ -52,13 +52,18 @@ struct WiredBackend {
         table = build_command_table(data, endpoints, *services);
     }
 
-    core::CommandReply call(std::string name, const Json& body = Json::object()) {
+    // Dispatches; the answer arrives in the future.
+    std::future<core::CommandReply> call_async(std::string name, const Json& body = Json::object()) {
         auto answer = std::make_shared<std::promise<core::CommandReply>>();
         auto future = answer->get_future();
         core::Invocation invocation{name, core::CallBody{body.dump(), false},
                                     [answer](core::CommandReply reply) { answer->set_value(std::move(reply)); }};
-        if (!core::dispatch_command(table, state, app, std::move(invocation))) return {false, "no command " + name};
-        return future.get();
+        if (!core::dispatch_command(table, state, app, std::move(invocation)))
+            answer->set_value({false, "no command " + name});
+        return future;
+    }
+    core::CommandReply call(std::string name, const Json& body = Json::object()) {
+        return call_async(std::move(name), body).get();
     }
 };
 

@@ -39,10 +39,9 @@ FakeGameVersion serve_fake_game_version(InstallMirror& mirror) {
     }
     const std::string index_text = index.dump();
     const std::string index_url = mirror.put("/manifest/indexes/fake-game.json", index_text);
-    const std::string client = jar_builder({{"Main-Class", "FakeGame"}})
-                                   .file("FakeGame.class", fake_game_class_bytes())
-                                   .bytes();
-    const std::string client_url = mirror.put("/manifest/client-" + id + ".jar", client);
+    version.client = jar_builder({{"Main-Class", "FakeGame"}}).file("FakeGame.class", fake_game_class_bytes()).bytes();
+    version.client_path = "/manifest/client-" + id + ".jar";
+    const std::string client_url = mirror.put(version.client_path, version.client);
 
     const Json resolution = {{"rules", {{{"action", "allow"}, {"features", {{"has_custom_resolution", true}}}}}},
                              {"value", {"--width", "${resolution_width}", "--height", "${resolution_height}"}}};
@@ -60,7 +59,7 @@ FakeGameVersion serve_fake_game_version(InstallMirror& mirror) {
                    "${classpath}"}}}},
         {"assetIndex", {{"id", "fake-game"}, {"url", index_url}, {"sha1", sha1_hex(index_text)}}},
         {"assets", "fake-game"},
-        {"downloads", {{"client", artifact(client_url, client)}}},
+        {"downloads", {{"client", artifact(client_url, version.client)}}},
         {"libraries",
          {{{"name", "com.test.game:gamelib:1.0"}, {"downloads", {{"artifact", artifact(hashed_url, version.libraries[0].content)}}}},
           {{"name", "com.test.game:gamedata:2.0"}}}},

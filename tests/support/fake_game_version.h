@@ -21,6 +21,8 @@ struct FakeGameLibrary {
 
 struct FakeGameVersion {
     static constexpr std::string_view id = "1.20.4";
+    std::string client_path;  // the client jar on the mirror
+    std::string client;       // and its bytes
     // The first has a download with its SHA-1; the second is fetched from the library host by
     // its name alone, without a hash.
     std::vector<FakeGameLibrary> libraries;
