@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,27 @@ TEST(LaunchE2e, AFreshInstallLaunchesTheGameWithTheOfflineIdentityInItsInstanceF
 
     EXPECT_EQ(b.running(), "false");
     EXPECT_EQ(b.call("get_last_crash_diagnostics").text, "null");
+}
+
+TEST(LaunchE2e, WithoutAWorkingJavaSettingTheMachinesJavaRunsTheGame) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> java_path;
+    };
+    const Case cases[] = {{"unset", std::nullopt}, {"only spaces", "   "}, {"not startable", "/nonexistent/bin/java"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameBackend b;
+        b.settings([&](core::LauncherState& s) { s.javaPath = c.java_path; });
+        const std::string profile = b.add_offline_profile("Steve");
+        b.script("print hello\nexit 0\n");
+        const auto launched = b.launch(profile);
+        ASSERT_TRUE(launched.ok) << launched.text;
+        ASSERT_TRUE(b.wait_until_finished());
+        EXPECT_TRUE(b.has_line("hello"));
+        const auto statuses = b.statuses();
+        EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "downloading_java"), statuses.end());
+    }
 }
 
 TEST(LaunchE2e, AStaleMicrosoftSessionIsRefreshedBeforeTheGameStarts) {
