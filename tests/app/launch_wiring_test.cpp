@@ -2,49 +2,16 @@
 
 #include <algorithm>
 
-#include "app/command_table.h"
-#include "app/services.h"
 #include "base/json.h"
-#include "support/fake_credential_store.h"
 #include "support/fake_java.h"
-#include "support/headless_backend.h"
-#include "support/install_mirror.h"
+#include "wired_backend.h"
 
 namespace kelo::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The real command table over a temporary data folder, every host served by the mirror.
-struct WiredBackend {
-    kelo::test::TempDir dir;
-    fs::path data = dir / ".kelo";
-    kelo::test::InstallMirror mirror{dir / "work"};
-    core::test::RecordingEvents events;
-    kelo::test::RecordingOpener opener;
-    core::StartupClock startup{std::chrono::steady_clock::now()};
-    core::AppState state{data, core::LauncherState{}};
-    core::AppHandle app{data, mirror.endpoints(), events, nullptr, opener, nullptr, startup,
-                        [] { return std::optional<std::uint64_t>(core::test::kEightGiB); }};
-    std::unique_ptr<AppServices> services = std::make_unique<AppServices>();
-    core::CommandTable table;
-    core::test::ThreadSpawner threads;  // last: its tasks end before what they use goes
-
-    WiredBackend() {
-        app.spawn = threads.spawn();
-        services->credentials = std::make_unique<kelo::test::FakeCredentialStore>();
-        table = build_command_table(data, mirror.endpoints(), *services);
-    }
-
-    core::CommandReply call(std::string name, const Json& body = Json::object()) {
-        auto answer = std::make_shared<std::promise<core::CommandReply>>();
-        auto future = answer->get_future();
-        core::Invocation invocation{name, core::CallBody{body.dump(), false},
-                                    [answer](core::CommandReply reply) { answer->set_value(std::move(reply)); }};
-        EXPECT_TRUE(core::dispatch_command(table, state, app, std::move(invocation))) << name;
-        return future.get();
-    }
-};
+using test::WiredBackend;
 
 TEST(LaunchWiring, UnknownProfileEndsTheLaunchAndClearsTheRunningFlag) {
     WiredBackend b;

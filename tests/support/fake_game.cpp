@@ -40,6 +40,13 @@ public class FakeGame {
                 case "raw": out.write(hex(rest)); break;
                 case "eraw": System.err.write(hex(rest)); break;
                 case "env": out.println("env " + rest + "=" + System.getenv(rest)); break;
+                case "prop": out.println("prop " + rest + "=" + System.getProperty(rest)); break;
+                case "resource": {
+                    InputStream in = FakeGame.class.getClassLoader().getResourceAsStream(rest);
+                    out.println("resource " + rest + "=" + (in == null ? "missing" : new String(in.readAllBytes(), "UTF-8")));
+                    break;
+                }
+                case "sleep": out.flush(); Thread.sleep(Long.parseLong(rest)); break;
                 case "wait-for":
                     out.flush();
                     while (!Files.exists(Paths.get(rest))) Thread.sleep(5);

@@ -2,7 +2,8 @@
 // prints its arguments, working folder, JVM flags and chosen variables, then follows the
 // script in `fakegame.txt` in its working folder (one command a line):
 //   print TEXT | eprint TEXT | lines N | elines N | raw HEX | eraw HEX
-//   env NAME | wait-for FILE | exit CODE
+//   env NAME | prop NAME | resource NAME (a class-path file's text) | sleep MS
+//   wait-for FILE | exit CODE
 #pragma once
 
 #include <filesystem>

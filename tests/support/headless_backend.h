@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -19,18 +21,39 @@ namespace kelo::core::test {
 
 class RecordingEvents final : public EventSink {
 public:
+    using Event = std::pair<std::string, Json>;
+
     void emit(std::string_view event, const Json& payload) override {
-        std::lock_guard lock(mutex_);
-        events_.emplace_back(std::string(event), payload);
+        {
+            std::lock_guard lock(mutex_);
+            events_.emplace_back(std::string(event), payload);
+        }
+        arrived_.notify_all();
     }
-    std::vector<std::pair<std::string, Json>> events() const {
+    std::vector<Event> events() const {
         std::lock_guard lock(mutex_);
         return events_;
     }
 
+    // Waits until an event satisfies `match`; false after a generous limit (a hung test).
+    bool wait_for(const std::function<bool(const Event&)>& match,
+                  std::chrono::seconds limit = std::chrono::seconds(120)) const {
+        std::unique_lock lock(mutex_);
+        std::size_t checked = 0;
+        return arrived_.wait_for(lock, limit, [&] {
+            for (; checked < events_.size(); ++checked)
+                if (match(events_[checked])) return true;
+            return false;
+        });
+    }
+    bool wait_for(std::string_view name, const Json& payload) const {
+        return wait_for([&](const Event& e) { return e.first == name && e.second == payload; });
+    }
+
 private:
     mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, Json>> events_;
+    mutable std::condition_variable arrived_;
+    std::vector<Event> events_;
 };
 
 // Each task on a thread of its own, all joined when the spawner goes.
