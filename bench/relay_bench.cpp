@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "quiet_stdout.h"
 #include "core/app_state.h"
 #include "core/event_sink.h"
 #include "launch/game_session.h"
@@ -226,28 +227,7 @@ RelayRun relay_alone(std::size_t lines) {
     return run;
 }
 
-// Sends this process's standard output (the relay's log of every line) to a file; the report
-// goes to the original standard output.
-class QuietStdout {
-public:
-    explicit QuietStdout(const fs::path& log) : saved_(dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (saved_ < 0 || file < 0) throw std::runtime_error("cannot redirect standard output");
-        dup2(file, STDOUT_FILENO);
-        close(file);
-        report_ = fdopen(saved_, "w");
-    }
-    ~QuietStdout() { std::fclose(report_); }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-    FILE* report() const { return report_; }
-
-private:
-    int saved_;
-    FILE* report_ = nullptr;
-};
+using kelo::bench::QuietStdout;
 
 void print_memory(FILE* out, const Memory& before, const Memory& after) {
     std::fprintf(out, "    resident before %.2f MiB, peak during %.2f MiB, resident after %.2f MiB\n", before.resident_mib,

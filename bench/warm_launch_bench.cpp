@@ -31,6 +31,7 @@
 #include "app/services.h"
 #include "base/digest.h"
 #include "base/json.h"
+#include "quiet_stdout.h"
 #include "core/app_handle.h"
 #include "core/app_state.h"
 #include "core/dispatcher.h"
@@ -293,28 +294,7 @@ std::string system_java() {
     throw std::runtime_error("no java on PATH");
 }
 
-// Sends this process's standard output (where the launcher logs the command line and the
-// game's lines) to a file; the report goes to the original standard output.
-class QuietStdout {
-public:
-    explicit QuietStdout(const fs::path& log) : saved_(dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (saved_ < 0 || file < 0) throw std::runtime_error("cannot redirect standard output");
-        dup2(file, STDOUT_FILENO);
-        close(file);
-        report_ = fdopen(saved_, "w");
-    }
-    ~QuietStdout() { std::fclose(report_); }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-    FILE* report() const { return report_; }
-
-private:
-    int saved_;
-    FILE* report_ = nullptr;
-};
+using kelo::bench::QuietStdout;
 
 }  // namespace
 

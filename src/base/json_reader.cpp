@@ -77,7 +77,12 @@ std::string unknown_variant_text(std::string_view name, const std::vector<std::s
     std::string out = "unknown variant `" + std::string(name) + "`, ";
     if (names.empty()) return out + "there are no variants";
     out += "expected ";
-    const auto quoted = [](std::string_view n) { return "`" + std::string(n) + "`"; };
+    const auto quoted = [](std::string_view n) {
+        std::string text = "`";
+        text += n;
+        text += '`';
+        return text;
+    };
     if (names.size() == 1) return out + quoted(names[0]);
     if (names.size() == 2) return out + quoted(names[0]) + " or " + quoted(names[1]);
     out += "one of ";

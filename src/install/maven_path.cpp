@@ -37,9 +37,10 @@ Result<std::string> maven_path(std::string_view coordinate) {
         if (!is_safe_path_segment(group)) return unsafe();
         path.append(group).push_back('/');
     }
-    std::string file_name = std::string(artifact) + "-" + std::string(version);
-    if (parts.size() > 3) file_name += "-" + std::string(classifier);
-    file_name += "." + std::string(extension);
+    std::string file_name(artifact);
+    file_name.append("-").append(version);
+    if (parts.size() > 3) file_name.append("-").append(classifier);
+    file_name.append(".").append(extension);
     for (const std::string_view segment : {artifact, version, std::string_view(file_name)})
         if (!is_safe_path_segment(segment)) return unsafe();
     if (extension.find('/') != std::string_view::npos) return unsafe();
