@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "base/json_writer.h"
 #include "core/event_sink.h"
+#include "support/waitable_log.h"
 
 namespace kelo::launch::test_support {
 
@@ -28,17 +29,10 @@ public:
     void emit(std::string_view event, const Json& payload) override {
         RecordedEvent recorded{std::string(event), write_json_compact(payload)};
         if (on_event) on_event(recorded);
-        {
-            std::lock_guard lock(mutex_);
-            events_.push_back(std::move(recorded));
-        }
-        arrived_.notify_all();
+        log_.push(std::move(recorded));
     }
 
-    std::vector<RecordedEvent> events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
+    std::vector<RecordedEvent> events() const { return log_.entries(); }
 
     std::vector<std::string> payloads(std::string_view name) const {
         std::vector<std::string> out;
@@ -50,13 +44,7 @@ public:
     // Waits until an event satisfies `match`; false after a generous limit (a hung test).
     bool wait_for(const std::function<bool(const RecordedEvent&)>& match,
                   std::chrono::seconds limit = std::chrono::seconds(120)) const {
-        std::unique_lock lock(mutex_);
-        std::size_t checked = 0;
-        return arrived_.wait_for(lock, limit, [&] {
-            for (; checked < events_.size(); ++checked)
-                if (match(events_[checked])) return true;
-            return false;
-        });
+        return log_.wait_for(match, limit);
     }
 
     bool wait_for_event(std::string_view name, std::string_view payload) const {
@@ -64,9 +52,7 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable arrived_;
-    std::vector<RecordedEvent> events_;
+    kelo::test::WaitableLog<RecordedEvent> log_;
 };
 
 }  // namespace kelo::launch::test_support

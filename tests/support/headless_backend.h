@@ -16,6 +16,7 @@
 #include "core/dispatcher.h"
 #include "support/recording_opener.h"
 #include "support/temp_dir.h"
+#include "support/waitable_log.h"
 
 namespace kelo::core::test {
 
@@ -23,37 +24,20 @@ class RecordingEvents final : public EventSink {
 public:
     using Event = std::pair<std::string, Json>;
 
-    void emit(std::string_view event, const Json& payload) override {
-        {
-            std::lock_guard lock(mutex_);
-            events_.emplace_back(std::string(event), payload);
-        }
-        arrived_.notify_all();
-    }
-    std::vector<Event> events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
+    void emit(std::string_view event, const Json& payload) override { log_.push({std::string(event), payload}); }
+    std::vector<Event> events() const { return log_.entries(); }
 
     // Waits until an event satisfies `match`; false after a generous limit (a hung test).
     bool wait_for(const std::function<bool(const Event&)>& match,
                   std::chrono::seconds limit = std::chrono::seconds(120)) const {
-        std::unique_lock lock(mutex_);
-        std::size_t checked = 0;
-        return arrived_.wait_for(lock, limit, [&] {
-            for (; checked < events_.size(); ++checked)
-                if (match(events_[checked])) return true;
-            return false;
-        });
+        return log_.wait_for(match, limit);
     }
     bool wait_for(std::string_view name, const Json& payload) const {
         return wait_for([&](const Event& e) { return e.first == name && e.second == payload; });
     }
 
 private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable arrived_;
-    std::vector<Event> events_;
+    kelo::test::WaitableLog<Event> log_;
 };
 
 // Each task on a thread of its own, all joined when the spawner goes.
