@@ -21,7 +21,8 @@ Result<std::vector<PlainAsset>> read_asset_folder(const fs::path& folder) {
         std::ifstream in(it->path(), std::ios::binary);
         if (!in) return fail("cannot read " + it->path().string());
         PlainAsset asset;
-        asset.path = "/" + fs::relative(it->path(), folder).generic_string();
+        asset.path = fs::relative(it->path(), folder).generic_string();
+        asset.path.insert(asset.path.begin(), '/');
         asset.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         assets.push_back(std::move(asset));
     }

@@ -19,7 +19,7 @@ std::string auth(std::string session_token, std::string expires, std::string acc
     auto add = [&](const char* key, const std::string& value) {
         if (value.empty()) return;
         if (out.size() > 1) out += ",";
-        out += "\"" + std::string(key) + "\":" + value;
+        out.append("\"").append(key).append("\":").append(value);
     };
     add("session_token", session_token);
     add("session_expires_at", expires);

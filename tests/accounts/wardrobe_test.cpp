@@ -26,7 +26,7 @@ TEST(Wardrobe, KeepsTheThreeNewestSkins) {
     AccountsHarness h;
     std::vector<std::string> added;
     for (int i = 0; i < 4; ++i) {
-        auto s = add_skin_to_wardrobe(*h.accounts, {0x89, 'P', 'N', 'G'}, "s" + std::to_string(i), i % 2 == 1, "p");
+        auto s = add_skin_to_wardrobe(*h.accounts, {0x89, 'P', 'N', 'G'}, std::string("s").append(std::to_string(i)), i % 2 == 1, "p");
         ASSERT_TRUE(s) << s.error();
         added.push_back(s->id);
     }

@@ -115,7 +115,7 @@ TEST(DiagnoseCrash, TailIsTheLastTwelveLines) {
     std::string many;
     for (int i = 1; i <= 20; ++i) many += "line " + std::to_string(i) + "\r\n";
     std::string last12;
-    for (int i = 9; i <= 20; ++i) last12 += (i > 9 ? "\n" : "") + ("line " + std::to_string(i));
+    for (int i = 9; i <= 20; ++i) last12.append(i > 9 ? "\nline " : "line ").append(std::to_string(i));
     const Case cases[] = {{"", ""}, {"a\nb\nc", "a\nb\nc"}, {"a\nb\nc\n", "a\nb\nc"}, {"a\n\nb", "a\n\nb"}, {many, last12}};
     for (const auto& c : cases) {
         auto diagnosis = diagnose_crash(c.output, 1, "1.20.1", 4096, kLookups);

@@ -184,7 +184,7 @@ TEST(GameSession, MinimisesAfterTheStartWhenAsked) {
 
 TEST(OutputBuffer, KeepsTheLastLines) {
     OutputBuffer buffer;
-    for (int i = 1; i <= 5000; ++i) buffer.append("l" + std::to_string(i));
+    for (int i = 1; i <= 5000; ++i) buffer.append(std::string("l").append(std::to_string(i)));
     EXPECT_EQ(buffer.size(), kKeptOutputLines);
     const std::string joined = buffer.joined();
     EXPECT_TRUE(joined.starts_with("l3001\nl3002\n"));
