@@ -20,6 +20,7 @@
 
 #include "base/digest.h"
 #include "base/json.h"
+#include "served_world.h"
 #include "install/install_assets.h"
 #include "install/install_libraries.h"
 #include "install/install_version.h"
@@ -36,16 +37,8 @@ constexpr std::size_t kObjects = 4000;
 constexpr std::size_t kLibraries = 100;
 constexpr const char* kVersion = "1.20.1";
 
-struct World {
-    kelo::test::FixtureServer server;
-    std::map<std::string, std::string> files;  // server path → body
-    std::uint64_t bytes = 0;
+struct World : kelo::bench::ServedWorld {
     std::string overrides;
-
-    void put(const std::string& path, std::string body) {
-        bytes += body.size();
-        files[path] = std::move(body);
-    }
 
     World() {
         std::mt19937_64 generator(20261215);
@@ -89,22 +82,8 @@ struct World {
             {"downloads", {{"client", {{"url", server.url("/meta/client.jar")}, {"sha1", client_sha1}}}}},
             {"libraries", libraries},
         };
-        const std::string document = version.dump();
-        put("/meta/version.json", document);
-        const Json manifest = {{"versions", {{{"id", kVersion}, {"type", "release"}, {"url", server.url("/meta/version.json")},
-                                              {"sha1", kelo::sha1_hex(document)}}}}};
-        put("/meta/mc/game/version_manifest_v2.json", manifest.dump());
-
-        server.route_prefix("/", [this](const kelo::test::RecordedRequest& request) {
-            const auto found = files.find(request.path);
-            if (found == files.end()) return kelo::test::Reply::text("not found", 404);
-            kelo::test::Reply reply;
-            reply.body = found->second;
-            return reply;
-        });
-        overrides = Json{{"manifest", server.url("/meta")}, {"resources", server.url("/resources")},
-                         {"libraries", server.url("/libraries")}}
-                        .dump();
+        put_version(version);
+        overrides = serve();
     }
 };
 

@@ -31,6 +31,7 @@
 #include "app/services.h"
 #include "base/digest.h"
 #include "base/json.h"
+#include "served_world.h"
 #include "quiet_stdout.h"
 #include "core/app_handle.h"
 #include "core/app_state.h"
@@ -67,9 +68,7 @@ double median(std::vector<double> values) {
 }
 
 // The version, its client jar (FakeGame as the main class), libraries and assets.
-struct World {
-    kelo::test::FixtureServer server;
-    std::map<std::string, std::string> files;  // server path → body
+struct World : kelo::bench::ServedWorld {
     std::string overrides;
 
     World() {
@@ -78,10 +77,10 @@ struct World {
             std::string body = "asset object " + std::to_string(i);
             const std::string hash = kelo::sha1_hex(body);
             objects["minecraft/bench/" + std::to_string(i) + ".bin"] = {{"hash", hash}, {"size", body.size()}};
-            files["/resources/" + hash.substr(0, 2) + "/" + hash] = std::move(body);
+            put("/resources/" + hash.substr(0, 2) + "/" + hash, std::move(body));
         }
         const std::string index = Json{{"objects", objects}}.dump();
-        files["/meta/indexes/bench.json"] = index;
+        put("/meta/indexes/bench.json", index);
 
         Json libraries = Json::array();
         for (std::size_t i = 0; i < kLibraries; ++i) {
@@ -91,12 +90,12 @@ struct World {
             libraries.push_back({{"name", "org.bench:" + name + ":1.0"},
                                  {"downloads", {{"artifact", {{"url", server.url(path)}, {"sha1", kelo::sha1_hex(body)},
                                                               {"size", body.size()}}}}}});
-            files[path] = std::move(body);
+            put(path, std::move(body));
         }
         const std::string client =
             kelo::test::jar_builder({{"Main-Class", "FakeGame"}}).file("FakeGame.class", kelo::test::fake_game_class_bytes()).bytes();
         const std::string client_sha1 = kelo::sha1_hex(client);
-        files["/meta/client.jar"] = client;
+        put("/meta/client.jar", client);
         const Json version = {
             {"id", kVersion},
             {"type", "release"},
@@ -111,22 +110,8 @@ struct World {
             {"downloads", {{"client", {{"url", server.url("/meta/client.jar")}, {"sha1", client_sha1}, {"size", client.size()}}}}},
             {"libraries", libraries},
         };
-        const std::string document = version.dump();
-        files["/meta/version.json"] = document;
-        const Json manifest = {{"versions", {{{"id", kVersion}, {"type", "release"}, {"url", server.url("/meta/version.json")},
-                                              {"sha1", kelo::sha1_hex(document)}}}}};
-        files["/meta/mc/game/version_manifest_v2.json"] = manifest.dump();
-
-        server.route_prefix("/", [this](const kelo::test::RecordedRequest& request) {
-            const auto found = files.find(request.path);
-            if (found == files.end()) return kelo::test::Reply::text("not found", 404);
-            kelo::test::Reply reply;
-            reply.body = found->second;
-            return reply;
-        });
-        overrides = Json{{"manifest", server.url("/meta")}, {"resources", server.url("/resources")},
-                         {"libraries", server.url("/libraries")}}
-                        .dump();
+        put_version(version);
+        overrides = serve();
     }
 };
 
