@@ -126,6 +126,27 @@ describe("App", () => {
     }
   });
 
+  it("shows the account dialog while the account button is pressed", async () => {
+    stubMedia(true);
+    backEnd(launcherState());
+    await mount();
+    const pressed = () => button("account").getAttribute("aria-pressed");
+    const dialog = () => container.querySelector("[role=dialog]");
+    const closers: Array<[string, () => void]> = [
+      ["Escape", () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))],
+      ["the account button again", () => button("account").click()],
+      ["the close button", () => dialog()!.querySelector<HTMLButtonElement>("[data-dialog-close]")!.click()],
+    ];
+    for (const [how, close] of closers) {
+      await act(() => button("account").click());
+      expect(pressed(), `open before ${how}`).toBe("true");
+      expect(dialog()?.textContent, `open before ${how}`).toContain("Account");
+      await act(() => close());
+      expect(pressed(), `closed by ${how}`).toBe("false");
+      expect(dialog(), `closed by ${how}`).toBeNull();
+    }
+  });
+
   it.each([
     { theme: "DARK", dark: false, before: "dark", after: "dark" },
     { theme: "LIGHT", dark: true, before: "light", after: "light" },

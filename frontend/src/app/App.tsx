@@ -1,5 +1,6 @@
 // The root of the interface: background, top bar, the shown view and the window-wide settings.
-import { useState } from "preact/hooks";
+import { useCallback, useState } from "preact/hooks";
+import { AccountDialog } from "../account/AccountDialog";
 import { useLauncherStore } from "../stores/launcherStore";
 import { ContentView } from "../views/content/ContentView";
 import { DashboardView } from "../views/dashboard/DashboardView";
@@ -30,6 +31,7 @@ export function App() {
 
   const reduced = state?.reduceMotion === true || prefersReducedMotion();
   const back = () => setView("dashboard");
+  const closeAccount = useCallback(() => setAccountOpen(false), []);
 
   const render = (shown: View) => {
     switch (shown) {
@@ -54,7 +56,7 @@ export function App() {
         view={view}
         accountOpen={accountOpen}
         onToggleView={(pressed) => setView((current) => toggleView(current, pressed))}
-        onOpenAccount={() => setAccountOpen(true)}
+        onToggleAccount={() => setAccountOpen((open) => !open)}
       />
       <main class="absolute inset-0 z-10 overflow-y-auto pt-16">
         <div class="mx-auto flex w-full max-w-[1800px] justify-center gap-4 px-4 pb-8">
@@ -63,6 +65,7 @@ export function App() {
           </div>
         </div>
       </main>
+      {accountOpen ? <AccountDialog onClose={closeAccount} /> : null}
       <ErrorNotice />
     </div>
   );

@@ -8,7 +8,7 @@ interface TopBarProps {
   view: View;
   accountOpen: boolean;
   onToggleView: (view: View) => void;
-  onOpenAccount: () => void;
+  onToggleAccount: () => void;
 }
 
 const viewButtons: ReadonlyArray<{ view: View; label: string; icon: string }> = [
@@ -49,7 +49,7 @@ function BarButton(props: {
 
 const glyph = "h-5 w-5 stroke-current";
 
-export function TopBar({ view, accountOpen, onToggleView, onOpenAccount }: TopBarProps) {
+export function TopBar({ view, accountOpen, onToggleView, onToggleAccount }: TopBarProps) {
   const t = useTranslation();
   return (
     <>
@@ -68,7 +68,7 @@ export function TopBar({ view, accountOpen, onToggleView, onOpenAccount }: TopBa
             <img src={b.icon} alt="" class="h-7 w-7" />
           </BarButton>
         ))}
-        <BarButton name="account" label={t("ui.account")} pressed={accountOpen} onClick={onOpenAccount}>
+        <BarButton name="account" label={t("ui.account")} pressed={accountOpen} onClick={onToggleAccount}>
           <img src={art.iconAccount} alt="" class="h-7 w-7" />
         </BarButton>
         <BarButton name="minimize" label={t("ui.minimize")} onClick={() => void minimizeWindow()}>
