@@ -1,0 +1,103 @@
+// The top bar's and the error notice's state colours as Chromium computes them from the real
+// style sheet, served by Vite.
+//   node --test e2e/styles_check.mjs
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { createServer } from "vite";
+
+const frontend = join(dirname(fileURLToPath(import.meta.url)), "..");
+
+const CHROMIUM_ARGS = [
+  "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+];
+
+// [red, green, blue, alpha], each 0-255, of a computed colour, drawn on a canvas.
+function rgbaInPage(page, selector, property) {
+  return page.evaluate(
+    ({ selector, property }) => {
+      const element = document.querySelector(selector);
+      if (!element) throw new Error(`no ${selector}`);
+      const canvas = document.createElement("canvas");
+      canvas.width = canvas.height = 1;
+      const context = canvas.getContext("2d");
+      context.fillStyle = getComputedStyle(element).getPropertyValue(property);
+      context.fillRect(0, 0, 1, 1);
+      return [...context.getImageData(0, 0, 1, 1).data];
+    },
+    { selector, property },
+  );
+}
+
+function assertColour(actual, expected, what) {
+  const close = actual.every((v, i) => Math.abs(v - expected[i]) <= 2);
+  assert.ok(close, `${what}: got rgba(${actual}), expected rgba(${expected})`);
+}
+
+const primary = [159, 12, 12];
+const accent = [122, 10, 10];
+const glassBorder = [39, 42, 50];
+const destructive = [220, 38, 38];
+const alpha = (fraction) => Math.round(fraction * 255);
+
+const cases = [
+  { what: "an idle top-bar button's border", selector: '[data-topbar="skins"]', property: "border-top-color", rgba: [...glassBorder, 255] },
+  { what: "a hovered top-bar button's border", selector: '[data-topbar="skins"]', hover: true, property: "border-top-color", rgba: [...primary, alpha(0.7)] },
+  { what: "the pressed view button's border", selector: '[data-topbar="settings"]', property: "border-top-color", rgba: [...primary, 255] },
+  { what: "the pressed view button's background", selector: '[data-topbar="settings"]', property: "background-color", rgba: [...primary, alpha(0.2)] },
+  { what: "the close button's background", selector: '[data-topbar="close"]', property: "background-color", rgba: [...primary, 255] },
+  { what: "the hovered close button's background", selector: '[data-topbar="close"]', hover: true, property: "background-color", rgba: [...accent, 255] },
+  { what: "the error notice's border", selector: "[role=alert]", property: "border-top-color", rgba: [...destructive, alpha(0.6)] },
+];
+
+test("state colours of the top bar and the error notice", { timeout: 120_000 }, async () => {
+  const profile = mkdtempSync(join(tmpdir(), "kelo-styles-"));
+  let server;
+  let context;
+  try {
+    server = await createServer({
+      root: frontend,
+      configFile: join(frontend, "vite.config.ts"),
+      logLevel: "warn",
+      server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
+    });
+    await server.listen();
+    const { port } = server.httpServer.address();
+
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: "/usr/bin/chromium",
+      headless: true,
+      args: CHROMIUM_ARGS,
+      viewport: { width: 1280, height: 800 },
+      reducedMotion: "reduce",
+    });
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.setDefaultTimeout(30_000);
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(String(error)));
+    await page.goto(`http://127.0.0.1:${port}/e2e/styles/index.html`);
+    await page.locator("body[data-ready=true] [role=alert]").waitFor();
+
+    const failures = [];
+    for (const c of cases) {
+      await page.mouse.move(0, 799);
+      if (c.hover) await page.locator(c.selector).hover();
+      try {
+        assertColour(await rgbaInPage(page, c.selector, c.property), c.rgba, c.what);
+      } catch (error) {
+        failures.push(error.message);
+      }
+    }
+    assert.deepEqual(failures, []);
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await context?.close().catch(() => {});
+    await server?.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
