@@ -8,7 +8,7 @@ import { useApiStatusStore } from "../stores/apiStatusStore";
 import { useAuthStore } from "../stores/authStore";
 import { useLauncherStore } from "../stores/launcherStore";
 import { launcherState, profile } from "../stores/testFixtures";
-import type { LauncherState } from "../stores/types";
+import type { LauncherState } from "../bridge/records";
 import { App } from "./App";
 
 const initial = {

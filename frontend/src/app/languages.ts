@@ -1,6 +1,6 @@
 // The languages the interface offers, in the order the language picker lists them.
 import type { Locale } from "../i18n";
-import type { Language } from "../stores/types";
+import type { Language } from "../bridge/records";
 import es from "flag-icons/flags/4x3/es.svg";
 import fr from "flag-icons/flags/4x3/fr.svg";
 import de from "flag-icons/flags/4x3/de.svg";

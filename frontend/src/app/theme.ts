@@ -1,5 +1,5 @@
 // The palette the root element carries for the settings' theme.
-import type { Theme } from "../stores/types";
+import type { Theme } from "../bridge/records";
 
 export type ThemeAttribute = "dark" | "light" | "oled";
 

@@ -1,7 +1,7 @@
 // Applies the settings that act on the whole window: theme, language, frame, motion, rendering.
 import { useEffect } from "preact/hooks";
 import { setLocale } from "../i18n";
-import type { LauncherState } from "../stores/types";
+import type { LauncherState } from "../bridge/records";
 import { setDecorations } from "../window/windowControls";
 import { localeOf } from "./languages";
 import { themeAttribute } from "./theme";

@@ -86,7 +86,8 @@ describe("the test host transport against a real server", () => {
     { command: "garbage", args: {}, error: "IPC garbage: unreadable answer (HTTP 200)" },
   ])("$command", async ({ command, args, value, error, path }) => {
     connectTransport(createTestHostTransport(origin));
-    const call = invoke(command, args);
+    // Names outside the command map too: the transport takes any name.
+    const call = (invoke as (command: string, args: object) => Promise<unknown>)(command, args);
     if (error) await expect(call).rejects.toBe(error);
     else expect(await call).toEqual(value);
     expect(bodies.at(-1)).toEqual({ url: path ?? `/ipc/${command}`, body: JSON.stringify(args) });

@@ -1,8 +1,10 @@
 // The command bridge: every call of the interface to the back end goes through here.
+import type { ArgsParam, CommandAnswer, CommandArgs, CommandName, EventName, Events } from "./commands";
 import { errorText, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 export type { Transport, EventHandler, Unsubscribe } from "./transport";
 export { errorText } from "./transport";
+export type { CommandAnswer, CommandArgs, CommandName, EventName, Events } from "./commands";
 
 let current: Transport | null = null;
 
@@ -15,9 +17,9 @@ function transport(): Transport {
   return current;
 }
 
-export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invoke<C extends CommandName>(command: C, ...args: ArgsParam<C>): Promise<CommandAnswer<C>> {
   try {
-    return (await transport().call(command, args)) as T;
+    return (await transport().call(command, args[0] ?? {})) as CommandAnswer<C>;
   } catch (error) {
     throw errorText(error);
   }
@@ -27,21 +29,28 @@ export function logCommandError(command: string, error: unknown): void {
   console.error(`[Kelo State] Error in "${command}":`, errorText(error));
 }
 
-export async function invokeOrDefault<T>(command: string, args: Record<string, unknown>, fallback: T): Promise<T>;
-export async function invokeOrDefault<T>(command: string, args?: Record<string, unknown>): Promise<T | undefined>;
-export async function invokeOrDefault<T>(
-  command: string,
-  args: Record<string, unknown> = {},
-  fallback?: T,
-): Promise<T | undefined> {
+export async function invokeOrDefault<C extends CommandName, F>(
+  command: C,
+  args: CommandArgs<C>,
+  fallback: F,
+): Promise<CommandAnswer<C> | F>;
+export async function invokeOrDefault<C extends CommandName>(
+  command: C,
+  ...args: ArgsParam<C>
+): Promise<CommandAnswer<C> | undefined>;
+export async function invokeOrDefault<C extends CommandName, F>(
+  command: C,
+  args?: CommandArgs<C>,
+  fallback?: F,
+): Promise<CommandAnswer<C> | F | undefined> {
   try {
-    return await invoke<T>(command, args);
+    return await (invoke as (command: C, args?: CommandArgs<C>) => Promise<CommandAnswer<C>>)(command, args);
   } catch (error) {
     logCommandError(command, error);
     return fallback;
   }
 }
 
-export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unsubscribe> {
+export async function listen<E extends EventName>(event: E, handler: (payload: Events[E]) => void): Promise<Unsubscribe> {
   return transport().subscribe(event, handler as EventHandler);
 }

@@ -1,7 +1,7 @@
 // The back end's account-service user, kept current by its events.
-import { errorText, invoke, listen, logCommandError } from "../bridge";
+import { errorText, invoke, listen, logCommandError, type EventName, type Events } from "../bridge";
 import { createStore } from "./createStore";
-import type { KeloUser } from "./types";
+import type { KeloUser } from "../bridge/records";
 
 export interface AuthStore {
   user: KeloUser | null;
@@ -12,9 +12,9 @@ export interface AuthStore {
 }
 
 export const useAuthStore = createStore<AuthStore>((set, get) => {
-  const subscribe = async <T>(event: string, handler: (payload: T) => void) => {
+  const subscribe = async <E extends EventName>(event: E, handler: (payload: Events[E]) => void) => {
     try {
-      await listen<T>(event, handler);
+      await listen(event, handler);
     } catch (error) {
       logCommandError(`plugin:event|listen ${event}`, error);
     }
@@ -29,13 +29,13 @@ export const useAuthStore = createStore<AuthStore>((set, get) => {
     async init() {
       if (get().initialized) return;
       set({ initialized: true });
-      await subscribe<KeloUser | null>("kelo-auth-changed", (user) =>
+      await subscribe("kelo-auth-changed", (user) =>
         set({ user: user ?? null, loading: false, error: "" }),
       );
-      await subscribe<string>("kelo-auth-error", (message) => set({ error: errorText(message), loading: false }));
+      await subscribe("kelo-auth-error", (message) => set({ error: errorText(message), loading: false }));
       set({ loading: true });
       try {
-        set({ user: (await invoke<KeloUser | null>("kelo_get_user")) ?? null });
+        set({ user: (await invoke("kelo_get_user")) ?? null });
       } catch (error) {
         set({ error: errorText(error) });
       }

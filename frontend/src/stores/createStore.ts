@@ -3,7 +3,7 @@
 import { useLayoutEffect, useReducer, useRef } from "preact/hooks";
 
 type Listener<S> = (state: S, previous: S) => void;
-type SetState<S> = (patch: Partial<S> | ((state: S) => Partial<S>)) => void;
+export type SetState<S> = (patch: Partial<S> | ((state: S) => Partial<S>)) => void;
 
 export interface Store<S> {
   (): S;

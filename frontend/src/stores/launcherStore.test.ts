@@ -1,34 +1,10 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import { connectTransport } from "../bridge";
-import { FakeTransport } from "../bridge/fakeTransport";
-import { useLauncherStore, type LauncherStore } from "./launcherStore";
-import { launcherState, profile, skin, version } from "./testFixtures";
+import { describe, expect, it } from "vitest";
+import { describeActions, p1, p2, p3, stored, type ActionCase } from "./launcher/actionTable";
+import { useLauncherStore } from "./launcherStore";
+import { launcherState, version } from "./testFixtures";
 
 const initial = useLauncherStore.getState();
-
-const p1 = profile("p1", "Steve");
-const p2 = profile("p2", "Alex");
-const p3 = profile("p3", "Herobrine");
-const stored = launcherState({ selectedProfileId: "p1", selectedVersionId: "1.20.1" });
 const changed = launcherState({ theme: "LIGHT", selectedProfileId: "p1", selectedVersionId: "1.20.1" });
-const capes = [{ id: "c1", state: "ACTIVE", url: "http://127.0.0.1/c1.png", alias: "Migrator", base64: null }];
-
-type Call = [string, Record<string, unknown>];
-
-interface ActionCase {
-  action: string;
-  run: (s: LauncherStore) => Promise<unknown>;
-  answers: Record<string, unknown>;
-  // The command that fails in the failure run; every other command answers as above.
-  failing: string;
-  calls: Call[];
-  after: Partial<LauncherStore>;
-  result?: unknown;
-  callsOnFailure: Call[];
-  afterFailure: Partial<LauncherStore>;
-  resultOnFailure?: unknown;
-  rejects?: boolean;
-}
 
 const cases: ActionCase[] = [
   {
@@ -177,16 +153,6 @@ const cases: ActionCase[] = [
     afterFailure: { versions: [version("1.21.1")], state: { ...stored, selectedVersionId: null } },
   },
   {
-    action: "fetchWardrobe",
-    run: (s) => s.fetchWardrobe(),
-    answers: { get_wardrobe: [skin("s2", "red")] },
-    failing: "get_wardrobe",
-    calls: [["get_wardrobe", {}]],
-    after: { wardrobe: [skin("s2", "red")] },
-    callsOnFailure: [["get_wardrobe", {}]],
-    afterFailure: { wardrobe: [skin("s1", "blue")], lastError: "boom" },
-  },
-  {
     action: "refreshProfileSkin",
     run: (s) => s.refreshProfileSkin("p1"),
     answers: { refresh_profile_skin: p1, get_profiles: [p1] },
@@ -218,107 +184,32 @@ const cases: ActionCase[] = [
     ],
     afterFailure: { profiles: [p1] },
   },
-  {
-    action: "applySkin",
-    run: (s) => s.applySkin("p1", "s1"),
-    answers: { apply_skin: null, get_profiles: [p2] },
-    failing: "apply_skin",
-    calls: [
-      ["apply_skin", { profileId: "p1", skinId: "s1" }],
-      ["get_profiles", {}],
-    ],
-    after: { profiles: [p2] },
-    callsOnFailure: [["apply_skin", { profileId: "p1", skinId: "s1" }]],
-    afterFailure: { profiles: [p1, p2] },
-    rejects: true,
-  },
-  {
-    action: "getAccountCapes",
-    run: (s) => s.getAccountCapes("p1"),
-    answers: { get_account_capes: capes },
-    failing: "get_account_capes",
-    calls: [["get_account_capes", { profileId: "p1" }]],
-    after: {},
-    result: capes,
-    callsOnFailure: [["get_account_capes", { profileId: "p1" }]],
-    afterFailure: {},
-    resultOnFailure: [],
-  },
-  {
-    action: "setActiveCape with no cape",
-    run: (s) => s.setActiveCape("p1", null),
-    answers: { set_active_cape: null },
-    failing: "set_active_cape",
-    calls: [["set_active_cape", { profileId: "p1", capeId: null }]],
-    after: {},
-    callsOnFailure: [["set_active_cape", { profileId: "p1", capeId: null }]],
-    afterFailure: {},
-    rejects: true,
-  },
 ];
 
-function start(answers: Record<string, unknown>, failing?: string): FakeTransport {
-  const fake = new FakeTransport();
-  for (const [command, value] of Object.entries(answers)) fake.answer(command, value);
-  if (failing) fake.fail(failing, "boom");
-  connectTransport(fake);
-  useLauncherStore.setState({
-    ...initial,
-    state: stored,
-    profiles: [p1, p2],
-    versions: [version("1.20.1", true)],
-    wardrobe: [skin("s1", "blue")],
-  });
-  return fake;
-}
+describeActions("useLauncherStore actions", cases);
 
-function expectStore(expected: Partial<LauncherStore>) {
-  const store = useLauncherStore.getState() as unknown as Record<string, unknown>;
-  for (const [key, value] of Object.entries(expected)) expect(store[key], key).toEqual(value);
-}
-
-describe("useLauncherStore actions", () => {
-  beforeEach(() => {
-    vi.spyOn(console, "error").mockImplementation(() => {});
-  });
-
-  it.each(cases)("$action calls its command and updates the store on success", async (c) => {
-    const fake = start(c.answers);
-    const result = await c.run(useLauncherStore.getState());
-    expect(fake.calls.map((call) => [call.command, call.args])).toEqual(c.calls);
-    expectStore({ lastError: "", ...c.after });
-    if ("result" in c) expect(result).toEqual(c.result);
-  });
-
-  it.each(cases)("$action on failure", async (c) => {
-    const fake = start(c.answers, c.failing);
-    const run = c.run(useLauncherStore.getState());
-    if (c.rejects) await expect(run).rejects.toBe("boom");
-    const result = c.rejects ? undefined : await run;
-    expect(fake.calls.map((call) => [call.command, call.args])).toEqual(c.callsOnFailure);
-    expectStore(c.afterFailure);
-    if ("resultOnFailure" in c) expect(result).toEqual(c.resultOnFailure);
-  });
-
+describe("useLauncherStore", () => {
   it("has sixteen actions", () => {
     const actions = Object.entries(initial).filter(([key, value]) => typeof value === "function" && key !== "clearError");
-    expect(actions.map(([key]) => key)).toEqual([
-      "fetchState",
-      "updateState",
-      "fetchProfiles",
-      "addOfflineProfile",
-      "selectProfile",
-      "removeProfile",
-      "fetchVersions",
-      "selectVersion",
-      "openVersionFolder",
-      "deleteInstance",
-      "fetchWardrobe",
-      "refreshProfileSkin",
-      "refreshProfileToken",
-      "applySkin",
-      "getAccountCapes",
-      "setActiveCape",
-    ]);
+    expect(actions.map(([key]) => key).sort()).toEqual(
+      [
+        "fetchState",
+        "updateState",
+        "fetchProfiles",
+        "addOfflineProfile",
+        "selectProfile",
+        "removeProfile",
+        "fetchVersions",
+        "selectVersion",
+        "openVersionFolder",
+        "deleteInstance",
+        "fetchWardrobe",
+        "refreshProfileSkin",
+        "refreshProfileToken",
+        "applySkin",
+        "getAccountCapes",
+        "setActiveCape",
+      ].sort(),
+    );
   });
 });

@@ -1,5 +1,5 @@
 // Records for store and screen tests.
-import type { LauncherState, Profile, GameVersionEntry, WardrobeSkin } from "./types";
+import type { LauncherState, Profile, GameVersionEntry, WardrobeSkin } from "../bridge/records";
 
 export function launcherState(patch: Partial<LauncherState> = {}): LauncherState {
   return {

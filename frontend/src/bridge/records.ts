@@ -114,3 +114,102 @@ export interface KeloUser {
   avatar: string | null;
   provider: string;
 }
+
+export interface DeviceCodeResponse {
+  flow_id: string;
+  user_code: string;
+  verification_uri: string;
+  verification_uri_complete: string | null;
+  expires_in: number;
+  interval: number;
+  message: string;
+}
+
+export interface JavaInstallation {
+  path: string;
+  version: string;
+}
+
+export interface PlaytimeSummary {
+  totalSeconds: number;
+  formattedTotal: string;
+  versions: Record<string, number>;
+  formattedVersions: Record<string, string>;
+}
+
+export type CrashActionKind = "set-ram" | "install-java" | "disable-mod" | "open-url" | "open-folder";
+
+export interface CrashAction {
+  kind: CrashActionKind;
+  label: string;
+  arg: string;
+  hint: string;
+}
+
+export interface CrashDiagnostics {
+  hasCrashed: boolean;
+  exitCode: number | null;
+  reason: string;
+  tail: string;
+  culprits: string[];
+  actions: CrashAction[];
+}
+
+export type ContentKind = "mod" | "resourcepack" | "shader" | "datapack";
+
+export interface ContentEntry {
+  file_name: string;
+  installed_at: number;
+  kind: ContentKind;
+  name: string;
+  project_id: string;
+  provider: string;
+  sha1: string;
+  size: number;
+  version_id: string;
+  version_number: string;
+}
+
+export interface InstallContentResult {
+  entry: ContentEntry;
+  file_name: string;
+  ok: true;
+  path: string;
+}
+
+export interface InstanceMetadata {
+  game_version: string;
+  id: string;
+  loader: string;
+  loader_version: string;
+}
+
+export interface ScreenshotInfo {
+  id: string;
+  instanceId: string;
+  fileName: string;
+  modified: number;
+  dataUrl: string;
+}
+
+export interface RepairReport {
+  checked: number;
+  repaired: number;
+}
+
+export interface StorageUsage {
+  appDirectory: string;
+  totalBytes: number;
+  instancesBytes: number;
+  cacheBytes: number;
+}
+
+// The "launch-progress" event.
+export interface LaunchProgress {
+  status: string;
+  progress: number;
+  detail?: string | null;
+}
+
+// An answer of an outside service, passed on as it came.
+export type ServiceJson = unknown;
