@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { connectTransport } from "../bridge";
 import { FakeTransport } from "../bridge/fakeTransport";
 import { setLocale } from "../i18n";
@@ -71,6 +71,16 @@ const shownView = () => container.querySelector("[data-shown-view]")!.getAttribu
 const root = document.documentElement;
 
 describe("App", () => {
+  // The views load on first use; loaded once here, they show within the settle steps.
+  beforeAll(async () => {
+    await Promise.all([
+      import("../views/content/ContentView"),
+      import("../views/screenshots/ScreenshotsView"),
+      import("../views/skins/SkinsView"),
+      import("../views/settings/SettingsView"),
+    ]);
+  });
+
   beforeEach(() => {
     useLauncherStore.setState(initial.launcher);
     useAuthStore.setState(initial.auth);

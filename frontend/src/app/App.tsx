@@ -1,12 +1,9 @@
 // The root of the interface: background, top bar, the shown view and the window-wide settings.
+import { Suspense } from "preact/compat";
 import { useCallback, useState } from "preact/hooks";
 import { AccountDialog } from "../account/AccountDialog";
 import { useLauncherStore } from "../stores/launcherStore";
-import { ContentView } from "../views/content/ContentView";
-import { DashboardView } from "../views/dashboard/DashboardView";
-import { ScreenshotsView } from "../views/screenshots/ScreenshotsView";
-import { SettingsView } from "../views/settings/SettingsView";
-import { SkinsView } from "../views/skins/SkinsView";
+import { viewComponents } from "../views/registry";
 import { Background } from "./Background";
 import { DragRegion } from "./DragRegion";
 import { ErrorNotice } from "./ErrorNotice";
@@ -33,19 +30,15 @@ export function App() {
   const back = () => setView("dashboard");
   const closeAccount = useCallback(() => setAccountOpen(false), []);
 
+  // The dashboard waits for the settings record.
   const render = (shown: View) => {
-    switch (shown) {
-      case "dashboard":
-        return state ? <DashboardView onBack={back} /> : null;
-      case "content":
-        return <ContentView onBack={back} />;
-      case "screenshots":
-        return <ScreenshotsView onBack={back} />;
-      case "skins":
-        return <SkinsView onBack={back} />;
-      case "settings":
-        return <SettingsView onBack={back} />;
-    }
+    if (shown === "dashboard" && !state) return null;
+    const Shown = viewComponents[shown];
+    return (
+      <Suspense fallback={null}>
+        <Shown onBack={back} />
+      </Suspense>
+    );
   };
 
   return (

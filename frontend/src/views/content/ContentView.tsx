@@ -1,4 +1,5 @@
-import { ViewHeader, type ViewProps } from "../ViewHeader";
+import { ViewHeader } from "../../components/ViewHeader";
+import type { ViewProps } from "../viewProps";
 
 export function ContentView(_props: ViewProps) {
   return (

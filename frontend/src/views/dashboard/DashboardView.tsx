@@ -1,4 +1,4 @@
-import type { ViewProps } from "../ViewHeader";
+import type { ViewProps } from "../viewProps";
 
 // The play area fills this view.
 export function DashboardView(_props: ViewProps) {

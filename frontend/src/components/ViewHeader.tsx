@@ -1,5 +1,6 @@
 import { useTranslation } from "../i18n";
 
+// A view's title panel; both texts are translation keys.
 export function ViewHeader({ title, subtitle }: { title: string; subtitle: string }) {
   const t = useTranslation();
   return (
@@ -8,8 +9,4 @@ export function ViewHeader({ title, subtitle }: { title: string; subtitle: strin
       <p class="mt-1 text-sm text-kelo-text-muted">{t(subtitle)}</p>
     </header>
   );
-}
-
-export interface ViewProps {
-  onBack: () => void;
 }
