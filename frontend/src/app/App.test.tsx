@@ -108,7 +108,11 @@ describe("App", () => {
     await mount();
     const commands = fake.commands();
     expect(commands).toEqual(expect.arrayContaining(["kelo_get_user", "plugin:webview|set_webview_zoom"]));
-    expect(commands.filter((c) => c.startsWith("get_"))).toEqual(["get_launcher_state", "get_profiles", "get_versions"]);
+    expect(commands.filter((c) => c.startsWith("get_"))).toEqual([
+      "get_launcher_state",
+      "get_profiles",
+      "get_versions",
+    ]);
     expect(fake.listenerCount("kelo-auth-changed")).toBe(1);
     expect(useApiStatusStore.getState().checked).toBe(true);
   });
@@ -206,7 +210,11 @@ describe("App", () => {
   });
 
   it.each([
-    { settings: { nativeDecorations: true, reduceMotion: true, advancedRendering: false }, frame: true, classes: ["no-advanced-rendering", "reduce-motion"] },
+    {
+      settings: { nativeDecorations: true, reduceMotion: true, advancedRendering: false },
+      frame: true,
+      classes: ["no-advanced-rendering", "reduce-motion"],
+    },
     { settings: { nativeDecorations: false, reduceMotion: false, advancedRendering: true }, frame: false, classes: [] },
   ])("applies frame, motion and rendering $settings", async ({ settings, frame, classes }) => {
     stubMedia(true);
@@ -267,7 +275,10 @@ describe("App", () => {
   it("probes again when the browser goes online and marks the service down when it goes offline", async () => {
     stubMedia(true);
     let probes = 0;
-    vi.stubGlobal("fetch", async () => (probes++, new Response("{}", { status: 200 })));
+    vi.stubGlobal("fetch", async () => {
+      probes++;
+      return new Response("{}", { status: 200 });
+    });
     backEnd(launcherState());
     await mount();
     expect(probes).toBe(1);

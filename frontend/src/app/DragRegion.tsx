@@ -7,5 +7,6 @@ export function DragRegion() {
     if (event.detail === 2) void toggleMaximizeFromDrag();
     else void startDragging();
   };
+  // biome-ignore lint/a11y/noStaticElementInteractions: a pointer-only strip; the top bar's buttons do the same from the keyboard
   return <div data-kelo-drag-region class="fixed inset-x-0 top-0 z-40 h-12" onMouseDown={onMouseDown} />;
 }

@@ -64,7 +64,13 @@ export function TopBar({ view, accountOpen, onToggleView, onToggleAccount }: Top
       </div>
       <nav class="fixed top-2 right-4 z-50 flex items-center gap-2" data-snow-ignore>
         {viewButtons.map((b) => (
-          <BarButton key={b.view} name={b.view} label={t(b.label)} pressed={view === b.view} onClick={() => onToggleView(b.view)}>
+          <BarButton
+            key={b.view}
+            name={b.view}
+            label={t(b.label)}
+            pressed={view === b.view}
+            onClick={() => onToggleView(b.view)}
+          >
             <img src={b.icon} alt="" class="h-7 w-7" />
           </BarButton>
         ))}
@@ -72,17 +78,31 @@ export function TopBar({ view, accountOpen, onToggleView, onToggleAccount }: Top
           <img src={art.iconAccount} alt="" class="h-7 w-7" />
         </BarButton>
         <BarButton name="minimize" label={t("ui.minimize")} onClick={() => void minimizeWindow()}>
-          <svg viewBox="0 0 20 20" class={glyph} fill="none" stroke-width="2.2" stroke-linecap="round">
+          <svg
+            aria-hidden="true"
+            viewBox="0 0 20 20"
+            class={glyph}
+            fill="none"
+            stroke-width="2.2"
+            stroke-linecap="round"
+          >
             <path d="M4 10h12" />
           </svg>
         </BarButton>
         <BarButton name="maximize" label={t("ui.maximize")} onClick={() => void toggleMaximizeWindow()}>
-          <svg viewBox="0 0 20 20" class={glyph} fill="none" stroke-width="2">
+          <svg aria-hidden="true" viewBox="0 0 20 20" class={glyph} fill="none" stroke-width="2">
             <rect x="4" y="4" width="12" height="12" rx="1.5" />
           </svg>
         </BarButton>
         <BarButton name="close" label={t("ui.close")} accent onClick={() => void closeWindow()}>
-          <svg viewBox="0 0 20 20" class={glyph} fill="none" stroke-width="2.2" stroke-linecap="round">
+          <svg
+            aria-hidden="true"
+            viewBox="0 0 20 20"
+            class={glyph}
+            fill="none"
+            stroke-width="2.2"
+            stroke-linecap="round"
+          >
             <path d="M5 5l10 10M15 5L5 15" />
           </svg>
         </BarButton>

@@ -10,7 +10,13 @@ import { createTestHostTransport } from "./testHostTransport";
 describe("invokeOrDefault", () => {
   it.each([
     { name: "a rejection text", thrown: "Profile not found", fallback: [], expected: [], line: "Profile not found" },
-    { name: "no fallback", thrown: "Invalid identifier", fallback: undefined, expected: undefined, line: "Invalid identifier" },
+    {
+      name: "no fallback",
+      thrown: "Invalid identifier",
+      fallback: undefined,
+      expected: undefined,
+      line: "Invalid identifier",
+    },
     { name: "an Error", thrown: new Error("broken"), fallback: 0, expected: 0, line: "broken" },
   ])("on $name writes the console line and returns the fallback", async ({ thrown, fallback, expected, line }) => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
@@ -82,7 +88,12 @@ describe("the test host transport against a real server", () => {
   it.each([
     { command: "get_launcher_state", args: {}, value: { theme: "DARK" } },
     { command: "select_version", args: { id: "../x" }, error: "Invalid identifier" },
-    { command: "plugin:window|minimize", args: {}, path: "/ipc/plugin%3Awindow%7Cminimize", error: "Invalid identifier" },
+    {
+      command: "plugin:window|minimize",
+      args: {},
+      path: "/ipc/plugin%3Awindow%7Cminimize",
+      error: "Invalid identifier",
+    },
     { command: "garbage", args: {}, error: "IPC garbage: unreadable answer (HTTP 200)" },
   ])("$command", async ({ command, args, value, error, path }) => {
     connectTransport(createTestHostTransport(origin));
@@ -101,7 +112,10 @@ describe("the test host transport against a real server", () => {
   it("reads events from the event stream", async () => {
     const source = new EventTarget() as EventSource;
     const opened: string[] = [];
-    const transport = createTestHostTransport(origin, fetch, (url) => (opened.push(url), source));
+    const transport = createTestHostTransport(origin, fetch, (url) => {
+      opened.push(url);
+      return source;
+    });
     const seen: unknown[] = [];
     const stop = await transport.subscribe("kelo-auth-changed", (p) => seen.push(p));
     source.dispatchEvent(new MessageEvent("kelo-auth-changed", { data: '{"id":"u1"}' }));
@@ -137,8 +151,16 @@ describe("the shell transport", () => {
   });
 
   it.each([
-    { status: 200, answer: { ok: false, error: "Игра уже запускается или запущена" }, error: "Игра уже запускается или запущена" },
-    { status: 403, answer: { ok: false, error: "plugin:shell|execute not allowed" }, error: "plugin:shell|execute not allowed" },
+    {
+      status: 200,
+      answer: { ok: false, error: "Игра уже запускается или запущена" },
+      error: "Игра уже запускается или запущена",
+    },
+    {
+      status: 403,
+      answer: { ok: false, error: "plugin:shell|execute not allowed" },
+      error: "plugin:shell|execute not allowed",
+    },
     { status: 200, answer: { ok: true, value: [1, 2] }, value: [1, 2] },
     { status: 200, answer: { ok: true }, value: null },
     { status: 500, answer: "broken", error: "IPC launch_game: unreadable answer (HTTP 500)" },

@@ -42,8 +42,8 @@ export class FakeTransport implements Transport {
   }
 
   async subscribe(event: string, handler: EventHandler): Promise<Unsubscribe> {
-    let set = this.listeners.get(event);
-    if (!set) this.listeners.set(event, (set = new Set()));
+    const set = this.listeners.get(event) ?? new Set<EventHandler>();
+    this.listeners.set(event, set);
     set.add(handler);
     return async () => {
       set.delete(handler);

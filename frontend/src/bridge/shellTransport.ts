@@ -41,8 +41,8 @@ export function createShellTransport(target: Window = window, fetchImpl: Fetch =
 
   async function subscribe(event: string, handler: EventHandler): Promise<Unsubscribe> {
     const eventId = await call("plugin:event|listen", { event, target: { kind: "Any" } });
-    let set = handlers.get(event);
-    if (!set) handlers.set(event, (set = new Set()));
+    const set = handlers.get(event) ?? new Set<EventHandler>();
+    handlers.set(event, set);
     set.add(handler);
     return async () => {
       set.delete(handler);

@@ -23,6 +23,7 @@ export function Dialog({ title, subtitle, maxWidth, onClose, children }: DialogP
   }, [onClose]);
 
   return (
+    // biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: a press outside is the pointer's way; Escape is the keyboard's
     <div
       class="fixed inset-0 z-[60] flex items-center justify-center bg-black/50 p-4"
       onClick={(event) => {
@@ -49,7 +50,14 @@ export function Dialog({ title, subtitle, maxWidth, onClose, children }: DialogP
             aria-label={t("ui.close")}
             onClick={onClose}
           >
-            <svg viewBox="0 0 20 20" class="h-5 w-5 stroke-current" fill="none" stroke-width="2.2" stroke-linecap="round">
+            <svg
+              aria-hidden="true"
+              viewBox="0 0 20 20"
+              class="h-5 w-5 stroke-current"
+              fill="none"
+              stroke-width="2.2"
+              stroke-linecap="round"
+            >
               <path d="M5 5l10 10M15 5L5 15" />
             </svg>
           </button>
