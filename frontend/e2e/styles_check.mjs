@@ -13,8 +13,14 @@ import { createServer } from "vite";
 const frontend = join(dirname(fileURLToPath(import.meta.url)), "..");
 
 const CHROMIUM_ARGS = [
-  "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
 ];
 
 // [red, green, blue, alpha], each 0-255, of a computed colour, drawn on a canvas.
@@ -46,13 +52,50 @@ const destructive = [220, 38, 38];
 const alpha = (fraction) => Math.round(fraction * 255);
 
 const cases = [
-  { what: "an idle top-bar button's border", selector: '[data-topbar="skins"]', property: "border-top-color", rgba: [...glassBorder, 255] },
-  { what: "a hovered top-bar button's border", selector: '[data-topbar="skins"]', hover: true, property: "border-top-color", rgba: [...primary, alpha(0.7)] },
-  { what: "the pressed view button's border", selector: '[data-topbar="settings"]', property: "border-top-color", rgba: [...primary, 255] },
-  { what: "the pressed view button's background", selector: '[data-topbar="settings"]', property: "background-color", rgba: [...primary, alpha(0.2)] },
-  { what: "the close button's background", selector: '[data-topbar="close"]', property: "background-color", rgba: [...primary, 255] },
-  { what: "the hovered close button's background", selector: '[data-topbar="close"]', hover: true, property: "background-color", rgba: [...accent, 255] },
-  { what: "the error notice's border", selector: "[role=alert]", property: "border-top-color", rgba: [...destructive, alpha(0.6)] },
+  {
+    what: "an idle top-bar button's border",
+    selector: '[data-topbar="skins"]',
+    property: "border-top-color",
+    rgba: [...glassBorder, 255],
+  },
+  {
+    what: "a hovered top-bar button's border",
+    selector: '[data-topbar="skins"]',
+    hover: true,
+    property: "border-top-color",
+    rgba: [...primary, alpha(0.7)],
+  },
+  {
+    what: "the pressed view button's border",
+    selector: '[data-topbar="settings"]',
+    property: "border-top-color",
+    rgba: [...primary, 255],
+  },
+  {
+    what: "the pressed view button's background",
+    selector: '[data-topbar="settings"]',
+    property: "background-color",
+    rgba: [...primary, alpha(0.2)],
+  },
+  {
+    what: "the close button's background",
+    selector: '[data-topbar="close"]',
+    property: "background-color",
+    rgba: [...primary, 255],
+  },
+  {
+    what: "the hovered close button's background",
+    selector: '[data-topbar="close"]',
+    hover: true,
+    property: "background-color",
+    rgba: [...accent, 255],
+  },
+  {
+    what: "the error notice's border",
+    selector: "[role=alert]",
+    property: "border-top-color",
+    rgba: [...destructive, alpha(0.6)],
+  },
 ];
 
 test("state colours of the top bar and the error notice", { timeout: 120_000 }, async () => {

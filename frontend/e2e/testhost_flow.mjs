@@ -16,14 +16,33 @@ const testhostPath = testhostArg && resolve(testhostArg);
 const STEP_TIMEOUT_MS = 30_000;
 
 const ENDPOINT_KEYS = [
-  "api", "manifest", "libraries", "resources", "session_server", "skin_images", "skins_by_name",
-  "forge_files", "forge_maven", "neoforge_maven", "fabric_meta", "fabric_maven", "quilt_meta",
-  "quilt_maven", "adoptium", "gpu_driver",
+  "api",
+  "manifest",
+  "libraries",
+  "resources",
+  "session_server",
+  "skin_images",
+  "skins_by_name",
+  "forge_files",
+  "forge_maven",
+  "neoforge_maven",
+  "fabric_meta",
+  "fabric_maven",
+  "quilt_meta",
+  "quilt_maven",
+  "adoptium",
+  "gpu_driver",
 ];
 
 const CHROMIUM_ARGS = [
-  "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
 ];
 
 // Stands in for every outside service: answers each request with 503.
@@ -47,7 +66,12 @@ function startTestHost(root, endpointsFile) {
   const dataDir = join(root, "data");
   const child = spawn(testhostPath, ["--data-dir", dataDir, "--port", "0", "--endpoints", endpointsFile], {
     cwd: root,
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), XDG_DATA_HOME: join(home, ".local/share") },
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, ".config"),
+      XDG_DATA_HOME: join(home, ".local/share"),
+    },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const origin = new Promise((resolve, reject) => {

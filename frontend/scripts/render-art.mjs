@@ -30,7 +30,10 @@ function run(tool, args) {
   try {
     execFileSync(tool, args, { stdio: ["ignore", "ignore", "pipe"] });
   } catch (error) {
-    const detail = error.code === "ENOENT" ? `${tool} is not installed (run scripts/install-deps.sh)` : String(error.stderr || error.message);
+    const detail =
+      error.code === "ENOENT"
+        ? `${tool} is not installed (run scripts/install-deps.sh)`
+        : String(error.stderr || error.message);
     throw new Error(`render-art: ${detail}`);
   }
 }

@@ -129,9 +129,8 @@ export type CommandName = keyof Commands;
 export type CommandArgs<C extends CommandName> = Commands[C]["args"];
 export type CommandAnswer<C extends CommandName> = Commands[C]["answer"];
 // A command without arguments may be invoked without them.
-export type ArgsParam<C extends CommandName> = None extends CommandArgs<C>
-  ? [args?: CommandArgs<C>]
-  : [args: CommandArgs<C>];
+export type ArgsParam<C extends CommandName> =
+  None extends CommandArgs<C> ? [args?: CommandArgs<C>] : [args: CommandArgs<C>];
 
 export interface Events {
   "launch-progress": LaunchProgress;

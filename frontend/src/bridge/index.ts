@@ -51,6 +51,9 @@ export async function invokeOrDefault<C extends CommandName, F>(
   }
 }
 
-export async function listen<E extends EventName>(event: E, handler: (payload: Events[E]) => void): Promise<Unsubscribe> {
+export async function listen<E extends EventName>(
+  event: E,
+  handler: (payload: Events[E]) => void,
+): Promise<Unsubscribe> {
   return transport().subscribe(event, handler as EventHandler);
 }

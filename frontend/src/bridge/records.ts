@@ -2,16 +2,7 @@
 
 export type Theme = "LIGHT" | "DARK" | "OLED" | "SYSTEM";
 export type Language =
-  | "ENGLISH"
-  | "FRENCH"
-  | "GERMAN"
-  | "TURKISH"
-  | "RUSSIAN"
-  | "CHINESE"
-  | "JAPANESE"
-  | "HINDI"
-  | "SPANISH"
-  | "PORTUGUESE";
+  "ENGLISH" | "FRENCH" | "GERMAN" | "TURKISH" | "RUSSIAN" | "CHINESE" | "JAPANESE" | "HINDI" | "SPANISH" | "PORTUGUESE";
 
 export interface LauncherState {
   scale: number;

@@ -5,7 +5,8 @@ import { LOCALES, tables } from "./tables";
 type Table = Record<string, Record<string, string>>;
 
 const english = tables.en as Table;
-const keysOf = (table: Table) => Object.entries(table).flatMap(([s, keys]) => Object.keys(keys).map((k) => `${s}.${k}`));
+const keysOf = (table: Table) =>
+  Object.entries(table).flatMap(([s, keys]) => Object.keys(keys).map((k) => `${s}.${k}`));
 const placeholders = (text: string) => [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort();
 const textOf = (table: Table, key: string) => {
   const [section, name] = key.split(".") as [string, string];
@@ -28,7 +29,16 @@ describe("translation tables", () => {
 
   it.each(LOCALES)("%s has the same sections and keys in the same order", (locale) => {
     const table = tables[locale] as Table;
-    expect(Object.keys(table)).toEqual(["profile", "version", "launch", "settings", "onboarding", "common", "content", "ui"]);
+    expect(Object.keys(table)).toEqual([
+      "profile",
+      "version",
+      "launch",
+      "settings",
+      "onboarding",
+      "common",
+      "content",
+      "ui",
+    ]);
     expect(keysOf(table)).toEqual(englishKeys);
   });
 
@@ -51,8 +61,18 @@ describe("t", () => {
     { locale: "en", key: "ui.page", values: { current: 2, total: 7 }, text: "Page 2 of 7" },
     { locale: "es", key: "ui.close", values: undefined, text: "Cerrar" },
     { locale: "de", key: "ui.results", values: { count: 12 }, text: "12 Ergebnisse" },
-    { locale: "en", key: "settings.repairResult", values: { checked: 10, repaired: 0 }, text: "Checked 10 files and repaired 0 entries." },
-    { locale: "en", key: "settings.cacheCleared", values: { size: "<b>1 GB</b>" }, text: "Freed <b>1 GB</b> of disk space." },
+    {
+      locale: "en",
+      key: "settings.repairResult",
+      values: { checked: 10, repaired: 0 },
+      text: "Checked 10 files and repaired 0 entries.",
+    },
+    {
+      locale: "en",
+      key: "settings.cacheCleared",
+      values: { size: "<b>1 GB</b>" },
+      text: "Freed <b>1 GB</b> of disk space.",
+    },
     { locale: "en", key: "ui.page", values: { current: 1 }, text: "Page 1 of {{total}}" },
     { locale: "fr", key: "launch.paused", values: undefined, text: "launch.paused" },
     { locale: "en", key: "nothing", values: undefined, text: "nothing" },

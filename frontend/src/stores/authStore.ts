@@ -29,9 +29,7 @@ export const useAuthStore = createStore<AuthStore>((set, get) => {
     async init() {
       if (get().initialized) return;
       set({ initialized: true });
-      await subscribe("kelo-auth-changed", (user) =>
-        set({ user: user ?? null, loading: false, error: "" }),
-      );
+      await subscribe("kelo-auth-changed", (user) => set({ user: user ?? null, loading: false, error: "" }));
       await subscribe("kelo-auth-error", (message) => set({ error: errorText(message), loading: false }));
       set({ loading: true });
       try {

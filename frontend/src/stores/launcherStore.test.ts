@@ -190,7 +190,9 @@ describeActions("useLauncherStore actions", cases);
 
 describe("useLauncherStore", () => {
   it("has sixteen actions", () => {
-    const actions = Object.entries(initial).filter(([key, value]) => typeof value === "function" && key !== "clearError");
+    const actions = Object.entries(initial).filter(
+      ([key, value]) => typeof value === "function" && key !== "clearError",
+    );
     expect(actions.map(([key]) => key).sort()).toEqual(
       [
         "fetchState",

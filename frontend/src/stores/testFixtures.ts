@@ -78,7 +78,13 @@ export function profile(id: string, username: string, microsoft = false): Profil
 }
 
 export function version(id: string, isLocal = false): GameVersionEntry {
-  return { id, type: isLocal ? "local" : "release", isLocal, releaseTime: isLocal ? null : "2024-06-13T08:24:03+00:00", name: null };
+  return {
+    id,
+    type: isLocal ? "local" : "release",
+    isLocal,
+    releaseTime: isLocal ? null : "2024-06-13T08:24:03+00:00",
+    name: null,
+  };
 }
 
 export function skin(id: string, name: string): WardrobeSkin {

@@ -104,13 +104,16 @@ export const de: TranslationTable = {
     postExitCommand: "Befehl nach dem Beenden",
     postExitCommandDesc: "Läuft, nachdem das Spiel geschlossen wurde.",
     syncTheme: "Design geräteübergreifend synchronisieren",
-    syncThemeDesc: "Nutzt dieses Design überall, wo du angemeldet bist. Schalte es ab, um auf diesem Gerät ein anderes Design zu behalten.",
+    syncThemeDesc:
+      "Nutzt dieses Design überall, wo du angemeldet bist. Schalte es ab, um auf diesem Gerät ein anderes Design zu behalten.",
     advancedRendering: "Erweitertes Rendering",
-    advancedRenderingDesc: "Aktiviert erweitertes Rendering wie Unschärfeeffekte, die ohne Hardwarebeschleunigung die Leistung mindern können.",
+    advancedRenderingDesc:
+      "Aktiviert erweitertes Rendering wie Unschärfeeffekte, die ohne Hardwarebeschleunigung die Leistung mindern können.",
     nativeDecorations: "Fensterrahmen des Systems",
     nativeDecorationsDesc: "Nutzt den Fensterrahmen deines Betriebssystems. Erfordert einen Neustart der App.",
     syncFeatures: "Funktionen geräteübergreifend synchronisieren",
-    syncFeaturesDesc: "Nutzt diese Funktionen überall, wo du angemeldet bist. Schalte es ab, um auf diesem Gerät eigene Einstellungen zu behalten.",
+    syncFeaturesDesc:
+      "Nutzt diese Funktionen überall, wo du angemeldet bist. Schalte es ab, um auf diesem Gerät eigene Einstellungen zu behalten.",
     instances: "Instanzen",
     showWorldsTab: "Tab „Welten“ in Instanzen anzeigen",
     showWorldsTabDesc: "Zeigt den Tab „Welten“ in jeder Instanz.",
@@ -124,7 +127,8 @@ export const de: TranslationTable = {
     showRecentInstances: "Letzte Welten und Instanzen anzeigen",
     showRecentInstancesDesc: "Zeigt zuletzt gespielte Inhalte oben auf der Spielseite.",
     syncBehavior: "Verhalten geräteübergreifend synchronisieren",
-    syncBehaviorDesc: "Nutzt diese Verhaltenseinstellungen überall, wo du angemeldet bist. Schalte es ab, um auf diesem Gerät eigene Einstellungen zu behalten.",
+    syncBehaviorDesc:
+      "Nutzt diese Verhaltenseinstellungen überall, wo du angemeldet bist. Schalte es ab, um auf diesem Gerät eigene Einstellungen zu behalten.",
     startupNavigation: "Start und Navigation",
     homeContent: "Startseite und Inhalte",
     compactMode: "Kompaktmodus",
@@ -135,9 +139,11 @@ export const de: TranslationTable = {
     hideNametagDesc: "Blendet deinen Benutzernamen über deiner Figur auf der Skin-Seite aus.",
     confirmations: "Bestätigungen",
     warnUnknownModpacks: "Vor unbekannten Modpacks warnen",
-    warnUnknownModpacksDesc: "Zeigt eine Warnung, bevor ein Modpack installiert wird, das nicht von den Servern von Modrinth stammt.",
+    warnUnknownModpacksDesc:
+      "Zeigt eine Warnung, bevor ein Modpack installiert wird, das nicht von den Servern von Modrinth stammt.",
     skipNonEssentialWarnings: "Unwichtige Warnungen überspringen",
-    skipNonEssentialWarningsDesc: "Überspringt Bestätigungen bei Aktionen mit geringem Risiko wie doppelten Installationen, normalem Löschen von Inhalten, Sammelupdates und Reparaturen. Gefährliche Aktionen zeigen immer Warnungen.",
+    skipNonEssentialWarningsDesc:
+      "Überspringt Bestätigungen bei Aktionen mit geringem Risiko wie doppelten Installationen, normalem Löschen von Inhalten, Sammelupdates und Reparaturen. Gefährliche Aktionen zeigen immer Warnungen.",
     environmentVariables: "Umgebungsvariablen",
     environmentVariablesDesc: "Umgebungsvariablen, die beim Start einer Instanz gesetzt werden.",
     wrapperCommand: "Wrapper-Befehl",
@@ -149,16 +155,19 @@ export const de: TranslationTable = {
     cacheStored: "Cache",
     appDirectory: "App-Ordner",
     keepUnusedDownloads: "Ungenutzte Downloads behalten",
-    keepUnusedDownloadsDesc: "Behält bis zu dieser Menge ungenutzter Inhalte für spätere Installationen. Mehr zu behalten kann Downloadzeit sparen.",
+    keepUnusedDownloadsDesc:
+      "Behält bis zu dieser Menge ungenutzter Inhalte für spätere Installationen. Mehr zu behalten kann Downloadzeit sparen.",
     verifyRepair: "Prüfen und reparieren",
     clearUnused: "Ungenutztes löschen",
     repairResult: "{{checked}} Dateien geprüft und {{repaired}} Einträge repariert.",
     cacheCleared: "{{size}} Speicherplatz freigegeben.",
     performanceLimits: "Leistungsgrenzen",
     maxConcurrentDownloads: "Maximale gleichzeitige Downloads",
-    maxConcurrentDownloadsDesc: "Anzahl der Dateien, die der Launcher gleichzeitig herunterladen kann. Verringere sie, wenn Downloads unzuverlässig sind.",
+    maxConcurrentDownloadsDesc:
+      "Anzahl der Dateien, die der Launcher gleichzeitig herunterladen kann. Verringere sie, wenn Downloads unzuverlässig sind.",
     maxConcurrentWrites: "Maximale gleichzeitige Schreibvorgänge",
-    maxConcurrentWritesDesc: "Anzahl der Dateien, die der Launcher gleichzeitig schreiben kann. Verringere sie bei E/A-Fehlern.",
+    maxConcurrentWritesDesc:
+      "Anzahl der Dateien, die der Launcher gleichzeitig schreiben kann. Verringere sie bei E/A-Fehlern.",
     lightTheme: "Hell",
     oledTheme: "OLED",
     systemTheme: "Systemdesign",
@@ -172,7 +181,8 @@ export const de: TranslationTable = {
     description: "Erlebe Minecraft mit flüssigen Animationen, nativer Leistung und einer schönen Oberfläche.",
     getStarted: "Los geht's",
     profilesTitle: "Richte dein Konto ein",
-    profilesDesc: "Füge deine Microsoft-Lizenz hinzu oder spiele offline. Deine Konten kannst du später jederzeit verwalten.",
+    profilesDesc:
+      "Füge deine Microsoft-Lizenz hinzu oder spiele offline. Deine Konten kannst du später jederzeit verwalten.",
     continue: "Weiter",
     readyTitle: "Bereit zum Spielen!",
     readyDesc: "Alles ist eingerichtet. Auf geht's.",

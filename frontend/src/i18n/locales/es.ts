@@ -104,13 +104,16 @@ export const es: TranslationTable = {
     postExitCommand: "Comando al salir",
     postExitCommandDesc: "Se ejecuta después de cerrar el juego.",
     syncTheme: "Sincronizar el tema entre dispositivos",
-    syncThemeDesc: "Usa este tema en todos los lugares donde hayas iniciado sesión. Desactívalo para mantener otro tema en este dispositivo.",
+    syncThemeDesc:
+      "Usa este tema en todos los lugares donde hayas iniciado sesión. Desactívalo para mantener otro tema en este dispositivo.",
     advancedRendering: "Renderizado avanzado",
-    advancedRenderingDesc: "Activa efectos avanzados como el desenfoque, que pueden bajar el rendimiento sin aceleración por hardware.",
+    advancedRenderingDesc:
+      "Activa efectos avanzados como el desenfoque, que pueden bajar el rendimiento sin aceleración por hardware.",
     nativeDecorations: "Marco de ventana del sistema",
     nativeDecorationsDesc: "Usa el marco de ventana de tu sistema operativo. Requiere reiniciar la aplicación.",
     syncFeatures: "Sincronizar funciones entre dispositivos",
-    syncFeaturesDesc: "Usa estas funciones en todos los lugares donde hayas iniciado sesión. Desactívalo para mantener ajustes propios en este dispositivo.",
+    syncFeaturesDesc:
+      "Usa estas funciones en todos los lugares donde hayas iniciado sesión. Desactívalo para mantener ajustes propios en este dispositivo.",
     instances: "Instancias",
     showWorldsTab: "Mostrar la pestaña Mundos en las instancias",
     showWorldsTabDesc: "Muestra la pestaña Mundos dentro de cada instancia.",
@@ -124,7 +127,8 @@ export const es: TranslationTable = {
     showRecentInstances: "Mostrar mundos e instancias recientes",
     showRecentInstancesDesc: "Muestra el contenido jugado recientemente arriba de la página de juego.",
     syncBehavior: "Sincronizar el comportamiento entre dispositivos",
-    syncBehaviorDesc: "Usa estos ajustes de comportamiento en todos los lugares donde hayas iniciado sesión. Desactívalo para mantener ajustes propios en este dispositivo.",
+    syncBehaviorDesc:
+      "Usa estos ajustes de comportamiento en todos los lugares donde hayas iniciado sesión. Desactívalo para mantener ajustes propios en este dispositivo.",
     startupNavigation: "Inicio y navegación",
     homeContent: "Inicio y contenido",
     compactMode: "Modo compacto",
@@ -135,9 +139,11 @@ export const es: TranslationTable = {
     hideNametagDesc: "Oculta tu nombre de usuario sobre tu personaje en la página de skins.",
     confirmations: "Confirmaciones",
     warnUnknownModpacks: "Avisar antes de instalar modpacks desconocidos",
-    warnUnknownModpacksDesc: "Muestra un aviso antes de instalar un modpack que no venga de los servidores de Modrinth.",
+    warnUnknownModpacksDesc:
+      "Muestra un aviso antes de instalar un modpack que no venga de los servidores de Modrinth.",
     skipNonEssentialWarnings: "Omitir avisos no esenciales",
-    skipNonEssentialWarningsDesc: "Omite las confirmaciones de acciones de bajo riesgo, como instalaciones duplicadas, borrado normal de contenido, actualizaciones masivas y reparaciones. Las acciones peligrosas siempre muestran avisos.",
+    skipNonEssentialWarningsDesc:
+      "Omite las confirmaciones de acciones de bajo riesgo, como instalaciones duplicadas, borrado normal de contenido, actualizaciones masivas y reparaciones. Las acciones peligrosas siempre muestran avisos.",
     environmentVariables: "Variables de entorno",
     environmentVariablesDesc: "Variables de entorno que se definen al iniciar una instancia.",
     wrapperCommand: "Comando envoltorio",
@@ -149,16 +155,19 @@ export const es: TranslationTable = {
     cacheStored: "Caché",
     appDirectory: "Carpeta de la aplicación",
     keepUnusedDownloads: "Conservar descargas sin usar",
-    keepUnusedDownloadsDesc: "Conserva hasta esta cantidad de contenido sin usar para futuras instalaciones. Conservar más puede ahorrar tiempo de descarga.",
+    keepUnusedDownloadsDesc:
+      "Conserva hasta esta cantidad de contenido sin usar para futuras instalaciones. Conservar más puede ahorrar tiempo de descarga.",
     verifyRepair: "Verificar y reparar",
     clearUnused: "Borrar lo no usado",
     repairResult: "Se revisaron {{checked}} archivos y se repararon {{repaired}} entradas.",
     cacheCleared: "Se liberaron {{size}} de espacio en disco.",
     performanceLimits: "Límites de rendimiento",
     maxConcurrentDownloads: "Descargas simultáneas máximas",
-    maxConcurrentDownloadsDesc: "Número de archivos que el launcher puede descargar a la vez. Redúcelo si las descargas fallan.",
+    maxConcurrentDownloadsDesc:
+      "Número de archivos que el launcher puede descargar a la vez. Redúcelo si las descargas fallan.",
     maxConcurrentWrites: "Escrituras simultáneas máximas",
-    maxConcurrentWritesDesc: "Número de archivos que el launcher puede escribir a la vez. Redúcelo si aparecen errores de E/S.",
+    maxConcurrentWritesDesc:
+      "Número de archivos que el launcher puede escribir a la vez. Redúcelo si aparecen errores de E/S.",
     lightTheme: "Claro",
     oledTheme: "OLED",
     systemTheme: "Tema del sistema",

@@ -104,13 +104,17 @@ export const fr: TranslationTable = {
     postExitCommand: "Commande après fermeture",
     postExitCommandDesc: "S'exécute après la fermeture du jeu.",
     syncTheme: "Synchroniser le thème entre appareils",
-    syncThemeDesc: "Utilise ce thème partout où vous êtes connecté. Désactivez-le pour garder un autre thème sur cet appareil.",
+    syncThemeDesc:
+      "Utilise ce thème partout où vous êtes connecté. Désactivez-le pour garder un autre thème sur cet appareil.",
     advancedRendering: "Rendu avancé",
-    advancedRenderingDesc: "Active un rendu avancé, comme les effets de flou, qui peut nuire aux performances sans accélération matérielle.",
+    advancedRenderingDesc:
+      "Active un rendu avancé, comme les effets de flou, qui peut nuire aux performances sans accélération matérielle.",
     nativeDecorations: "Cadre de fenêtre du système",
-    nativeDecorationsDesc: "Utilise le cadre de fenêtre de votre système d'exploitation. Nécessite un redémarrage de l'application.",
+    nativeDecorationsDesc:
+      "Utilise le cadre de fenêtre de votre système d'exploitation. Nécessite un redémarrage de l'application.",
     syncFeatures: "Synchroniser les fonctionnalités entre appareils",
-    syncFeaturesDesc: "Utilise ces fonctionnalités partout où vous êtes connecté. Désactivez-le pour garder des réglages distincts sur cet appareil.",
+    syncFeaturesDesc:
+      "Utilise ces fonctionnalités partout où vous êtes connecté. Désactivez-le pour garder des réglages distincts sur cet appareil.",
     instances: "Instances",
     showWorldsTab: "Afficher l'onglet Mondes dans les instances",
     showWorldsTabDesc: "Affiche l'onglet Mondes dans chaque instance.",
@@ -124,7 +128,8 @@ export const fr: TranslationTable = {
     showRecentInstances: "Afficher les mondes et instances récents",
     showRecentInstancesDesc: "Affiche le contenu récemment joué en haut de la page Jouer.",
     syncBehavior: "Synchroniser le comportement entre appareils",
-    syncBehaviorDesc: "Utilise ces réglages de comportement partout où vous êtes connecté. Désactivez-le pour garder des réglages distincts sur cet appareil.",
+    syncBehaviorDesc:
+      "Utilise ces réglages de comportement partout où vous êtes connecté. Désactivez-le pour garder des réglages distincts sur cet appareil.",
     startupNavigation: "Démarrage et navigation",
     homeContent: "Accueil et contenu",
     compactMode: "Mode compact",
@@ -135,9 +140,11 @@ export const fr: TranslationTable = {
     hideNametagDesc: "Masque votre nom d'utilisateur au-dessus de votre personnage sur la page des skins.",
     confirmations: "Confirmations",
     warnUnknownModpacks: "Avertir avant d'installer des modpacks inconnus",
-    warnUnknownModpacksDesc: "Affiche un avertissement avant d'installer un modpack qui ne provient pas des serveurs de Modrinth.",
+    warnUnknownModpacksDesc:
+      "Affiche un avertissement avant d'installer un modpack qui ne provient pas des serveurs de Modrinth.",
     skipNonEssentialWarnings: "Ignorer les avertissements non essentiels",
-    skipNonEssentialWarningsDesc: "Ignore les confirmations des actions à faible risque, comme les installations en double, la suppression normale de contenu, les mises à jour groupées et les réparations. Les actions dangereuses affichent toujours un avertissement.",
+    skipNonEssentialWarningsDesc:
+      "Ignore les confirmations des actions à faible risque, comme les installations en double, la suppression normale de contenu, les mises à jour groupées et les réparations. Les actions dangereuses affichent toujours un avertissement.",
     environmentVariables: "Variables d'environnement",
     environmentVariablesDesc: "Variables d'environnement définies au lancement d'une instance.",
     wrapperCommand: "Commande d'enveloppe",
@@ -149,16 +156,19 @@ export const fr: TranslationTable = {
     cacheStored: "Cache",
     appDirectory: "Dossier de l'application",
     keepUnusedDownloads: "Conserver les téléchargements inutilisés",
-    keepUnusedDownloadsDesc: "Conserve jusqu'à cette quantité de contenu inutilisé pour de futures installations. En garder plus peut faire gagner du temps de téléchargement.",
+    keepUnusedDownloadsDesc:
+      "Conserve jusqu'à cette quantité de contenu inutilisé pour de futures installations. En garder plus peut faire gagner du temps de téléchargement.",
     verifyRepair: "Vérifier et réparer",
     clearUnused: "Vider l'inutilisé",
     repairResult: "{{checked}} fichiers vérifiés et {{repaired}} entrées réparées.",
     cacheCleared: "{{size}} d'espace disque libéré.",
     performanceLimits: "Limites de performance",
     maxConcurrentDownloads: "Téléchargements simultanés maximum",
-    maxConcurrentDownloadsDesc: "Nombre de fichiers que le launcher peut télécharger à la fois. Réduisez-le si les téléchargements sont instables.",
+    maxConcurrentDownloadsDesc:
+      "Nombre de fichiers que le launcher peut télécharger à la fois. Réduisez-le si les téléchargements sont instables.",
     maxConcurrentWrites: "Écritures simultanées maximum",
-    maxConcurrentWritesDesc: "Nombre de fichiers que le launcher peut écrire à la fois. Réduisez-le en cas d'erreurs d'E/S.",
+    maxConcurrentWritesDesc:
+      "Nombre de fichiers que le launcher peut écrire à la fois. Réduisez-le en cas d'erreurs d'E/S.",
     lightTheme: "Clair",
     oledTheme: "OLED",
     systemTheme: "Thème du système",

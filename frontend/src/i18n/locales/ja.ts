@@ -104,13 +104,16 @@ export const ja: TranslationTable = {
     postExitCommand: "終了後コマンド",
     postExitCommandDesc: "ゲームの終了後に実行されます。",
     syncTheme: "テーマをデバイス間で同期",
-    syncThemeDesc: "サインインしているすべての場所でこのテーマを使います。オフにすると、このデバイスで別のテーマを使えます。",
+    syncThemeDesc:
+      "サインインしているすべての場所でこのテーマを使います。オフにすると、このデバイスで別のテーマを使えます。",
     advancedRendering: "高度なレンダリング",
-    advancedRenderingDesc: "ぼかしなどの高度なレンダリングを有効にします。ハードウェアアクセラレーションがない環境では動作が重くなることがあります。",
+    advancedRenderingDesc:
+      "ぼかしなどの高度なレンダリングを有効にします。ハードウェアアクセラレーションがない環境では動作が重くなることがあります。",
     nativeDecorations: "システムのウィンドウ枠",
     nativeDecorationsDesc: "OS のウィンドウ枠を使います。アプリの再起動が必要です。",
     syncFeatures: "機能をデバイス間で同期",
-    syncFeaturesDesc: "サインインしているすべての場所でこれらの機能を使います。オフにすると、このデバイスで別の設定を保てます。",
+    syncFeaturesDesc:
+      "サインインしているすべての場所でこれらの機能を使います。オフにすると、このデバイスで別の設定を保てます。",
     instances: "インスタンス",
     showWorldsTab: "インスタンスに「ワールド」タブを表示",
     showWorldsTabDesc: "各インスタンスに「ワールド」タブを表示します。",
@@ -124,7 +127,8 @@ export const ja: TranslationTable = {
     showRecentInstances: "最近のワールドとインスタンスを表示",
     showRecentInstancesDesc: "最近遊んだコンテンツをプレイページの上部に表示します。",
     syncBehavior: "動作をデバイス間で同期",
-    syncBehaviorDesc: "サインインしているすべての場所でこれらの動作設定を使います。オフにすると、このデバイスで別の設定を保てます。",
+    syncBehaviorDesc:
+      "サインインしているすべての場所でこれらの動作設定を使います。オフにすると、このデバイスで別の設定を保てます。",
     startupNavigation: "起動とナビゲーション",
     homeContent: "ホームとコンテンツ",
     compactMode: "コンパクトモード",
@@ -137,7 +141,8 @@ export const ja: TranslationTable = {
     warnUnknownModpacks: "不明な Modpack のインストール前に警告",
     warnUnknownModpacksDesc: "Modrinth のサーバー以外から来た Modpack をインストールする前に警告を表示します。",
     skipNonEssentialWarnings: "重要でない警告を省略",
-    skipNonEssentialWarningsDesc: "重複インストール、通常のコンテンツ削除、一括更新、修復など、リスクの低い操作の確認を省略します。危険な操作では常に警告が表示されます。",
+    skipNonEssentialWarningsDesc:
+      "重複インストール、通常のコンテンツ削除、一括更新、修復など、リスクの低い操作の確認を省略します。危険な操作では常に警告が表示されます。",
     environmentVariables: "環境変数",
     environmentVariablesDesc: "インスタンスの起動時に設定される環境変数です。",
     wrapperCommand: "ラッパーコマンド",
@@ -149,14 +154,16 @@ export const ja: TranslationTable = {
     cacheStored: "キャッシュ",
     appDirectory: "アプリのフォルダー",
     keepUnusedDownloads: "未使用のダウンロードを保持",
-    keepUnusedDownloadsDesc: "今後のインストールのために、この量まで未使用のコンテンツを保持します。多く保持するとダウンロード時間を節約できます。",
+    keepUnusedDownloadsDesc:
+      "今後のインストールのために、この量まで未使用のコンテンツを保持します。多く保持するとダウンロード時間を節約できます。",
     verifyRepair: "検証して修復",
     clearUnused: "未使用を削除",
     repairResult: "{{checked}} 個のファイルを確認し、{{repaired}} 件を修復しました。",
     cacheCleared: "{{size}} のディスク容量を解放しました。",
     performanceLimits: "パフォーマンスの制限",
     maxConcurrentDownloads: "同時ダウンロードの上限",
-    maxConcurrentDownloadsDesc: "ランチャーが同時にダウンロードできるファイル数です。ダウンロードが不安定なら下げてください。",
+    maxConcurrentDownloadsDesc:
+      "ランチャーが同時にダウンロードできるファイル数です。ダウンロードが不安定なら下げてください。",
     maxConcurrentWrites: "同時書き込みの上限",
     maxConcurrentWritesDesc: "ランチャーが同時に書き込めるファイル数です。I/O エラーが出る場合は下げてください。",
     lightTheme: "ライト",
@@ -172,7 +179,8 @@ export const ja: TranslationTable = {
     description: "なめらかなアニメーション、ネイティブの性能、美しい UI で Minecraft を楽しもう。",
     getStarted: "はじめる",
     profilesTitle: "アカウントを設定",
-    profilesDesc: "Microsoft のライセンスを追加するか、オフラインで遊びましょう。アカウントはあとからいつでも管理できます。",
+    profilesDesc:
+      "Microsoft のライセンスを追加するか、オフラインで遊びましょう。アカウントはあとからいつでも管理できます。",
     continue: "続ける",
     readyTitle: "準備完了！",
     readyDesc: "設定はすべて完了しました。さあ、始めましょう。",

@@ -104,13 +104,16 @@ export const pt: TranslationTable = {
     postExitCommand: "Comando ao sair",
     postExitCommandDesc: "Executado depois que o jogo fecha.",
     syncTheme: "Sincronizar o tema entre dispositivos",
-    syncThemeDesc: "Use este tema em todos os lugares em que você entrou. Desative para manter outro tema neste dispositivo.",
+    syncThemeDesc:
+      "Use este tema em todos os lugares em que você entrou. Desative para manter outro tema neste dispositivo.",
     advancedRendering: "Renderização avançada",
-    advancedRenderingDesc: "Ativa renderização avançada, como efeitos de desfoque, que pode prejudicar o desempenho sem aceleração por hardware.",
+    advancedRenderingDesc:
+      "Ativa renderização avançada, como efeitos de desfoque, que pode prejudicar o desempenho sem aceleração por hardware.",
     nativeDecorations: "Moldura de janela do sistema",
     nativeDecorationsDesc: "Usa a moldura de janela do seu sistema operacional. Requer reiniciar o app.",
     syncFeatures: "Sincronizar recursos entre dispositivos",
-    syncFeaturesDesc: "Use estes recursos em todos os lugares em que você entrou. Desative para manter configurações separadas neste dispositivo.",
+    syncFeaturesDesc:
+      "Use estes recursos em todos os lugares em que você entrou. Desative para manter configurações separadas neste dispositivo.",
     instances: "Instâncias",
     showWorldsTab: "Mostrar a aba Mundos nas instâncias",
     showWorldsTabDesc: "Mostra a aba Mundos dentro de cada instância.",
@@ -124,7 +127,8 @@ export const pt: TranslationTable = {
     showRecentInstances: "Mostrar mundos e instâncias recentes",
     showRecentInstancesDesc: "Mostra o conteúdo jogado recentemente no topo da página Jogar.",
     syncBehavior: "Sincronizar o comportamento entre dispositivos",
-    syncBehaviorDesc: "Use estas configurações de comportamento em todos os lugares em que você entrou. Desative para manter configurações separadas neste dispositivo.",
+    syncBehaviorDesc:
+      "Use estas configurações de comportamento em todos os lugares em que você entrou. Desative para manter configurações separadas neste dispositivo.",
     startupNavigation: "Inicialização e navegação",
     homeContent: "Início e conteúdo",
     compactMode: "Modo compacto",
@@ -137,7 +141,8 @@ export const pt: TranslationTable = {
     warnUnknownModpacks: "Avisar antes de instalar modpacks desconhecidos",
     warnUnknownModpacksDesc: "Mostra um aviso antes de instalar um modpack que não venha dos servidores do Modrinth.",
     skipNonEssentialWarnings: "Pular avisos não essenciais",
-    skipNonEssentialWarningsDesc: "Pula confirmações de ações de baixo risco, como instalações duplicadas, exclusão normal de conteúdo, atualizações em massa e reparos. Ações perigosas sempre mostram avisos.",
+    skipNonEssentialWarningsDesc:
+      "Pula confirmações de ações de baixo risco, como instalações duplicadas, exclusão normal de conteúdo, atualizações em massa e reparos. Ações perigosas sempre mostram avisos.",
     environmentVariables: "Variáveis de ambiente",
     environmentVariablesDesc: "Variáveis de ambiente definidas ao iniciar uma instância.",
     wrapperCommand: "Comando envoltório",
@@ -149,16 +154,19 @@ export const pt: TranslationTable = {
     cacheStored: "Cache",
     appDirectory: "Pasta do app",
     keepUnusedDownloads: "Manter downloads não usados",
-    keepUnusedDownloadsDesc: "Mantém até esta quantidade de conteúdo não usado para instalações futuras. Manter mais pode economizar tempo de download.",
+    keepUnusedDownloadsDesc:
+      "Mantém até esta quantidade de conteúdo não usado para instalações futuras. Manter mais pode economizar tempo de download.",
     verifyRepair: "Verificar e reparar",
     clearUnused: "Limpar não usados",
     repairResult: "{{checked}} arquivos verificados e {{repaired}} entradas reparadas.",
     cacheCleared: "{{size}} de espaço em disco liberados.",
     performanceLimits: "Limites de desempenho",
     maxConcurrentDownloads: "Máximo de downloads simultâneos",
-    maxConcurrentDownloadsDesc: "Número de arquivos que o launcher pode baixar ao mesmo tempo. Diminua se os downloads estiverem instáveis.",
+    maxConcurrentDownloadsDesc:
+      "Número de arquivos que o launcher pode baixar ao mesmo tempo. Diminua se os downloads estiverem instáveis.",
     maxConcurrentWrites: "Máximo de gravações simultâneas",
-    maxConcurrentWritesDesc: "Número de arquivos que o launcher pode gravar ao mesmo tempo. Diminua se ocorrerem erros de E/S.",
+    maxConcurrentWritesDesc:
+      "Número de arquivos que o launcher pode gravar ao mesmo tempo. Diminua se ocorrerem erros de E/S.",
     lightTheme: "Claro",
     oledTheme: "OLED",
     systemTheme: "Tema do sistema",

@@ -106,7 +106,8 @@ export const tr: TranslationTable = {
     syncTheme: "Temayı cihazlar arasında eşitle",
     syncThemeDesc: "Giriş yaptığın her yerde bu temayı kullan. Bu cihazda farklı bir tema tutmak için kapat.",
     advancedRendering: "Gelişmiş görüntüleme",
-    advancedRenderingDesc: "Bulanıklık gibi gelişmiş efektleri açar; donanım hızlandırma olmadan performansı düşürebilir.",
+    advancedRenderingDesc:
+      "Bulanıklık gibi gelişmiş efektleri açar; donanım hızlandırma olmadan performansı düşürebilir.",
     nativeDecorations: "Sistem pencere çerçevesi",
     nativeDecorationsDesc: "İşletim sisteminin pencere çerçevesini kullanır. Uygulamanın yeniden başlatılması gerekir.",
     syncFeatures: "Özellikleri cihazlar arasında eşitle",
@@ -124,7 +125,8 @@ export const tr: TranslationTable = {
     showRecentInstances: "Son dünyaları ve örnekleri göster",
     showRecentInstancesDesc: "Son oynanan içeriği Oyna sayfasının üstünde gösterir.",
     syncBehavior: "Davranışı cihazlar arasında eşitle",
-    syncBehaviorDesc: "Giriş yaptığın her yerde bu davranış ayarlarını kullan. Bu cihazda ayrı ayarlar tutmak için kapat.",
+    syncBehaviorDesc:
+      "Giriş yaptığın her yerde bu davranış ayarlarını kullan. Bu cihazda ayrı ayarlar tutmak için kapat.",
     startupNavigation: "Başlangıç ve gezinme",
     homeContent: "Ana sayfa ve içerik",
     compactMode: "Kompakt mod",
@@ -137,7 +139,8 @@ export const tr: TranslationTable = {
     warnUnknownModpacks: "Bilinmeyen mod paketlerini kurmadan önce uyar",
     warnUnknownModpacksDesc: "Modrinth sunucularından gelmeyen bir mod paketini kurmadan önce uyarı gösterir.",
     skipNonEssentialWarnings: "Gereksiz uyarıları atla",
-    skipNonEssentialWarningsDesc: "Yinelenen kurulumlar, normal içerik silme, toplu güncellemeler ve onarımlar gibi düşük riskli işlemlerin onaylarını atlar. Tehlikeli işlemler her zaman uyarı gösterir.",
+    skipNonEssentialWarningsDesc:
+      "Yinelenen kurulumlar, normal içerik silme, toplu güncellemeler ve onarımlar gibi düşük riskli işlemlerin onaylarını atlar. Tehlikeli işlemler her zaman uyarı gösterir.",
     environmentVariables: "Ortam değişkenleri",
     environmentVariablesDesc: "Bir örnek başlatılırken ayarlanan ortam değişkenleri.",
     wrapperCommand: "Sarmalayıcı komut",
@@ -149,7 +152,8 @@ export const tr: TranslationTable = {
     cacheStored: "Önbellek",
     appDirectory: "Uygulama klasörü",
     keepUnusedDownloads: "Kullanılmayan indirmeleri sakla",
-    keepUnusedDownloadsDesc: "Gelecekteki kurulumlar için bu miktara kadar kullanılmayan içeriği saklar. Daha fazlasını saklamak indirme süresinden kazandırabilir.",
+    keepUnusedDownloadsDesc:
+      "Gelecekteki kurulumlar için bu miktara kadar kullanılmayan içeriği saklar. Daha fazlasını saklamak indirme süresinden kazandırabilir.",
     verifyRepair: "Doğrula ve onar",
     clearUnused: "Kullanılmayanı temizle",
     repairResult: "{{checked}} dosya denetlendi ve {{repaired}} kayıt onarıldı.",

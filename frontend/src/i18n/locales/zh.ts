@@ -137,7 +137,8 @@ export const zh: TranslationTable = {
     warnUnknownModpacks: "安装未知整合包前发出警告",
     warnUnknownModpacksDesc: "安装并非来自 Modrinth 服务器的整合包前显示警告。",
     skipNonEssentialWarnings: "跳过非必要警告",
-    skipNonEssentialWarningsDesc: "跳过低风险操作的确认，例如重复安装、普通内容删除、批量更新和修复。危险操作始终会显示警告。",
+    skipNonEssentialWarningsDesc:
+      "跳过低风险操作的确认，例如重复安装、普通内容删除、批量更新和修复。危险操作始终会显示警告。",
     environmentVariables: "环境变量",
     environmentVariablesDesc: "启动实例时设置的环境变量。",
     wrapperCommand: "包装命令",

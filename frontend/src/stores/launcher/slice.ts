@@ -31,7 +31,11 @@ export function feedback(set: SetState<LauncherStore>, get: () => LauncherStore)
     },
 
     // A failed change is undone on screen by reading back what the back end holds.
-    async change<C extends ChangeCommand>(command: C, args: CommandArgs<C>, apply: (s: LauncherState) => LauncherState) {
+    async change<C extends ChangeCommand>(
+      command: C,
+      args: CommandArgs<C>,
+      apply: (s: LauncherState) => LauncherState,
+    ) {
       try {
         await invoke(command, args);
       } catch (error) {
