@@ -4,6 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { connectTransport } from "../bridge";
 import { FakeTransport } from "../bridge/fakeTransport";
 import { setLocale } from "../i18n";
+import { LOCALES, loadTable } from "../i18n/tables";
 import { useApiStatusStore } from "../stores/apiStatusStore";
 import { useAuthStore } from "../stores/authStore";
 import { useLauncherStore } from "../stores/launcherStore";
@@ -71,9 +72,11 @@ const shownView = () => container.querySelector("[data-shown-view]")!.getAttribu
 const root = document.documentElement;
 
 describe("App", () => {
-  // The views load on first use; loaded once here, they show within the settle steps.
+  // Views and translation tables load on first use; loaded once here, they show within the
+  // settle steps.
   beforeAll(async () => {
     await Promise.all([
+      ...LOCALES.map(loadTable),
       import("../views/content/ContentView"),
       import("../views/screenshots/ScreenshotsView"),
       import("../views/skins/SkinsView"),

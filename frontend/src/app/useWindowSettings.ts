@@ -15,7 +15,7 @@ export function useWindowSettings(state: LauncherState | null, systemPrefersDark
   }, [state?.theme, systemPrefersDark]);
 
   useEffect(() => {
-    if (state?.language) setLocale(localeOf(state.language));
+    if (state?.language) void setLocale(localeOf(state.language));
   }, [state?.language]);
 
   useEffect(() => {

@@ -1,10 +1,14 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { setLocale, t, translate, type Values } from ".";
-import { LOCALES, tables } from "./tables";
+import { LOCALES, type Locale, loadTable } from "./tables";
 
 type Table = Record<string, Record<string, string>>;
 
-const english = tables.en as Table;
+const tables = Object.fromEntries(
+  await Promise.all(LOCALES.map(async (locale) => [locale, (await loadTable(locale)) as Table] as const)),
+) as Record<Locale, Table>;
+
+const english = tables.en;
 const keysOf = (table: Table) =>
   Object.entries(table).flatMap(([s, keys]) => Object.keys(keys).map((k) => `${s}.${k}`));
 const placeholders = (text: string) => [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort();
@@ -57,6 +61,19 @@ describe("translation tables", () => {
 describe("t", () => {
   afterEach(() => setLocale("en"));
 
+  it("switches once the table has loaded, and a later choice wins over one still loading", async () => {
+    vi.resetModules();
+    const fresh = await import(".");
+    const slow = fresh.setLocale("ja");
+    expect(fresh.t("ui.close")).toBe("Close");
+    const quick = fresh.setLocale("en");
+    await Promise.all([slow, quick]);
+    expect(fresh.t("ui.close")).toBe("Close");
+    expect(fresh.useLocaleStore.getState().locale).toBe("en");
+    await fresh.setLocale("ja");
+    expect(fresh.t("ui.close")).toBe("閉じる");
+  });
+
   it.each([
     { locale: "en", key: "ui.page", values: { current: 2, total: 7 }, text: "Page 2 of 7" },
     { locale: "es", key: "ui.close", values: undefined, text: "Cerrar" },
@@ -77,13 +94,13 @@ describe("t", () => {
     { locale: "fr", key: "launch.paused", values: undefined, text: "launch.paused" },
     { locale: "en", key: "nothing", values: undefined, text: "nothing" },
     { locale: "ja", key: "nosection.key", values: undefined, text: "nosection.key" },
-  ] as const)("$locale $key gives $text", ({ locale, key, values, text }) => {
-    setLocale(locale);
+  ] as const)("$locale $key gives $text", async ({ locale, key, values, text }) => {
+    await setLocale(locale);
     expect(t(key, values as Values | undefined)).toBe(text);
   });
 
-  it("falls back to English for a key the table lacks", () => {
-    const spanish = tables.es.ui as Record<string, string>;
+  it("falls back to English for a key the table lacks", async () => {
+    const spanish = (await loadTable("es")).ui as Record<string, string>;
     const saved = spanish.close!;
     delete spanish.close;
     try {

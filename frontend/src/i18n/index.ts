@@ -1,6 +1,6 @@
 // Texts by key in the current language: the current table, else English, else the key.
 import { createStore } from "../stores/createStore";
-import { tables, type Locale } from "./tables";
+import { type Locale, loadedTable, loadTable } from "./tables";
 
 export type { Locale } from "./tables";
 export type Values = Record<string, string | number>;
@@ -9,7 +9,19 @@ const FALLBACK: Locale = "en";
 
 export const useLocaleStore = createStore<{ locale: Locale }>(() => ({ locale: FALLBACK }));
 
-export function setLocale(locale: Locale): void {
+let requested: Locale = FALLBACK;
+
+// Switches once the language's table has loaded; a later choice wins over an earlier one
+// still loading, and a table that cannot load leaves the language as it was.
+export async function setLocale(locale: Locale): Promise<void> {
+  requested = locale;
+  try {
+    await loadTable(locale);
+  } catch (error) {
+    console.error(`[Kelo i18n] The "${locale}" texts could not be loaded:`, error);
+    return;
+  }
+  if (requested !== locale) return;
   if (useLocaleStore.getState().locale !== locale) useLocaleStore.setState({ locale });
   document.documentElement.lang = locale;
 }
@@ -17,7 +29,8 @@ export function setLocale(locale: Locale): void {
 function lookup(locale: Locale, key: string): string | undefined {
   const dot = key.indexOf(".");
   if (dot < 0) return undefined;
-  const section = (tables[locale] as Record<string, Record<string, string> | undefined>)[key.slice(0, dot)];
+  const table = loadedTable(locale) as Record<string, Record<string, string> | undefined> | undefined;
+  const section = table?.[key.slice(0, dot)];
   return section?.[key.slice(dot + 1)];
 }
 
