@@ -1,5 +1,5 @@
-// The interface in Chromium against the loopback test host: it renders, switches views and
-// keeps a changed theme and language in the data folder.
+// The interface in Chromium against the loopback test host: it renders, switches views, opens
+// and closes the account dialog and keeps a changed theme and language in the data folder.
 //   node e2e/testhost_flow.mjs <kelo-testhost> <screenshot folder>
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -173,6 +173,15 @@ test("the interface runs against the test host and keeps theme and language", { 
     await page.locator('[data-topbar="settings"]').click();
     await page.locator('[data-shown-view="settings"] [data-view="settings"]').waitFor({ state: "visible" });
     assert.equal(await page.locator('[data-topbar="settings"]').getAttribute("aria-pressed"), "true");
+
+    // The account button is pressed while its dialog shows; Escape closes both.
+    const account = page.locator('[data-topbar="account"]');
+    await account.click();
+    await page.locator('[role="dialog"]').waitFor({ state: "visible" });
+    assert.equal(await account.getAttribute("aria-pressed"), "true");
+    await page.keyboard.press("Escape");
+    await page.locator('[role="dialog"]').waitFor({ state: "detached" });
+    assert.equal(await account.getAttribute("aria-pressed"), "false");
 
     // Theme and language change through the command the store's updateState sends.
     const read = await invokeInPage(page, "get_launcher_state", {});
