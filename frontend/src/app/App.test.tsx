@@ -148,16 +148,19 @@ describe("App", () => {
     backEnd(launcherState());
     await mount();
     const pressed = () => button("account").getAttribute("aria-pressed");
-    const dialog = () => container.querySelector("[role=dialog]");
+    const dialog = () => container.querySelector<HTMLElement>("[role=dialog]");
     const closers: Array<[string, () => void]> = [
       ["Escape", () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))],
       ["the account button again", () => button("account").click()],
       ["the close button", () => dialog()!.querySelector<HTMLButtonElement>("[data-dialog-close]")!.click()],
+      ["a press outside the dialog", () => (dialog()!.parentElement as HTMLElement).click()],
     ];
     for (const [how, close] of closers) {
       await act(() => button("account").click());
       expect(pressed(), `open before ${how}`).toBe("true");
       expect(dialog()?.textContent, `open before ${how}`).toContain("Account");
+      await act(() => dialog()!.click());
+      expect(pressed(), `a press inside before ${how}`).toBe("true");
       await act(() => close());
       expect(pressed(), `closed by ${how}`).toBe("false");
       expect(dialog(), `closed by ${how}`).toBeNull();
