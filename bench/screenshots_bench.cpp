@@ -54,7 +54,8 @@ int main() {
     test::TempDir dir;
     const fs::path data = dir / ".kelo";
     for (int i = 0; i < kFiles; ++i) {
-        const fs::path folder = i % 3 == 0 ? data / "screenshots" : data / "instances" / ("pack-" + std::to_string(i % 7)) / "screenshots";
+        const fs::path folder = i % 3 == 0 ? data / "screenshots"
+                                           : data / "instances" / ("pack-" + std::to_string(i % 7)) / "screenshots";
         fs::create_directories(folder);
         const off_t size = (off_t{1} << 20) + static_cast<off_t>((i * 7919) % (3 << 20));
         if (!make_screenshot(folder / ("shot-" + std::to_string(i) + ".png"), size, 1'600'000'000 + (i * 37) % kFiles))
@@ -65,7 +66,8 @@ int main() {
     const auto shots = instances::collect_screenshots(data);
     const std::uint64_t peak = peak_resident_bytes();
     std::uint64_t answer = 0;
-    for (const auto& shot : shots) answer += shot.id.size() + shot.instance_id.size() + shot.file_name.size() + shot.data_url.size();
+    for (const auto& shot : shots)
+        answer += shot.id.size() + shot.instance_id.size() + shot.file_name.size() + shot.data_url.size();
     const std::uint64_t added = peak > before ? peak - before : 0;
     const double ratio = static_cast<double>(added) / static_cast<double>(answer);
 
