@@ -6,8 +6,12 @@
 #include "core/core_commands.h"
 #include "core/http_client_factory.h"
 #include "install/catalog_commands.h"
+#include "instances/cache/cache_commands.h"
+#include "instances/content/content_commands.h"
 #include "instances/create_instance.h"
+#include "instances/files/file_commands.h"
 #include "instances/instance_folder_commands.h"
+#include "instances/screenshots/screenshots.h"
 #include "launch/launch_commands.h"
 
 namespace kelo::app {
@@ -28,6 +32,10 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     accounts::add_account_commands(table, std::move(accounts));
     install::add_catalog_commands(table);
     instances::add_create_instance_command(table);
+    instances::add_content_commands(table);
+    instances::add_instance_file_commands(table);
+    instances::add_cache_commands(table, services.install_client);
+    instances::add_screenshot_commands(table);
     return table;
 }
 

@@ -1,0 +1,109 @@
+#include "instances/cache/object_cache.h"
+
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/digest.h"
+#include "base/os_error.h"
+#include "core/http_client_factory.h"
+#include "core/identifier.h"
+#include "instances/files/windows_path.h"
+#include "net/status_text.h"
+
+namespace kelo::instances {
+namespace {
+
+namespace fs = std::filesystem;
+
+Result<void> copy_through_temporary(const fs::path& object, const fs::path& target) {
+    const fs::path temporary = temporary_sibling(target);
+    std::error_code error;
+    fs::remove(temporary, error);
+    fs::copy_file(object, temporary, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::rename(temporary, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return fail(os_error_text(error));
+    }
+    return success();
+}
+
+}  // namespace
+
+fs::path object_cache_dir(const fs::path& data_dir) { return data_dir / "kelo_objects"; }
+
+std::string object_key(std::string_view url) { return sha256_hex(url); }
+
+fs::path object_path(const fs::path& data_dir, std::string_view url) {
+    const std::string key = object_key(url);
+    return object_cache_dir(data_dir) / key.substr(0, 2) / key;
+}
+
+bool path_exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::status(path, error));
+}
+
+Result<void> link_or_copy_file(const fs::path& object, const fs::path& target) {
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error) return fail(os_error_text(error));
+    // A link in place of the old file, made under a temporary name and renamed over it, so
+    // the target is never missing nor torn.
+    const fs::path temporary = temporary_sibling(target);
+    fs::remove(temporary, error);
+    fs::create_hard_link(object, temporary, error);
+    if (!error) {
+        fs::rename(temporary, target, error);
+        // A rename between two links of one file does nothing and leaves the temporary name.
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        if (!error) return success();
+    }
+    return copy_through_temporary(object, target);
+}
+
+net::HttpRequest& with_launcher_user_agent(net::HttpRequest& request) {
+    request.headers.push_back({"User-Agent", core::launcher_user_agent()});
+    return request;
+}
+
+Result<std::string> download_instance_file(const fs::path& data_dir, const net::HttpClient& client,
+                                           const std::string& instance_id, const std::string& url,
+                                           const std::string& subpath) {
+    KELO_TRY(core::validate_identifier(instance_id));
+    if (!is_accepted_subpath(subpath)) return fail("Invalid subpath (directory traversal forbidden)");
+    const fs::path target = join_components(data_dir / "instances" / instance_id, parse_windows_path(subpath));
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error) return fail(os_error_text(error));
+
+    const fs::path object = object_path(data_dir, url);
+    if (path_exists(object) && link_or_copy_file(object, target)) {
+        std::cout << "[DEDUP] Reused cached instance file from kelo_objects for: " << subpath << "\n" << std::flush;
+        return subpath;
+    }
+
+    net::HttpRequest request;
+    request.url = url;
+    with_launcher_user_agent(request);
+    auto answer = client.send(request);
+    if (!answer) {
+        if (answer.error_kind() == net::HttpErrorKind::request) return fail("Failed to download file: " + answer.error());
+        return fail("Failed to read bytes: " + answer.error());
+    }
+    if (answer->status < 200 || answer->status > 299)
+        return fail("Failed to download file: " + net::status_error_text(answer->status, url));
+
+    fs::create_directories(object.parent_path(), error);
+    if (error) return fail(os_error_text(error));
+    // Through a temporary sibling: other instances may hold links to the old object.
+    KELO_TRY(write_file_atomically(object, answer->body));
+    KELO_TRY(link_or_copy_file(object, target));
+    return subpath;
+}
+
+}  // namespace kelo::instances

@@ -1,0 +1,158 @@
+#include "instances/content/install_content.h"
+
+#include <cctype>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/digest.h"
+#include "base/json_reader.h"
+#include "base/os_error.h"
+#include "base/utf8.h"
+#include "core/http_client_factory.h"
+#include "core/identifier.h"
+#include "instances/content/content_manifest.h"
+#include "instances/content/content_service.h"
+#include "instances/read_whole_file.h"
+
+namespace kelo::instances {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text_field(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+bool has_text_field(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string();
+}
+
+bool same_hex_ignoring_case(std::string_view expected, std::string_view actual) {
+    if (expected.size() != actual.size()) return false;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(expected[i])) != std::tolower(static_cast<unsigned char>(actual[i])))
+            return false;
+    return true;
+}
+
+Result<Json> read_instance_document(const fs::path& instance_dir) {
+    auto text = read_whole_file(instance_dir / "instance.json");
+    if (!text || !is_valid_utf8(*text)) return fail("La instancia no tiene instance.json");
+    return parse_json(*text);
+}
+
+const Json& choose_version(const Json& versions, const std::optional<std::string>& version_id) {
+    if (version_id && !version_id->empty())
+        for (const auto& version : versions)
+            if (version.is_object() && has_text_field(version, "id") && version["id"].get<std::string>() == *version_id)
+                return version;
+    return versions.front();
+}
+
+Result<std::string> download_body(const std::string& url) {
+    auto client = core::build_http_client();
+    if (!client) return fail(client.error());
+    auto answer = client->get(url);
+    if (!answer) {
+        if (answer.error_kind() == net::HttpErrorKind::request) return fail("No se pudo descargar el archivo: " + answer.error());
+        return fail("Descarga interrumpida: " + answer.error());
+    }
+    if (answer->status < 200 || answer->status > 299) return fail("La descarga respondio " + std::to_string(answer->status));
+    return std::move(answer->body);
+}
+
+}  // namespace
+
+Result<Json> install_content(const fs::path& data_dir, const net::Endpoints& endpoints, const InstallRequest& request) {
+    KELO_TRY(core::validate_identifier(request.instance_id));
+    auto folder = content_kind_folder(request.kind);
+    if (!folder) return fail(folder.error());
+    const fs::path instance_dir = data_dir / "instances" / request.instance_id;
+    std::error_code error;
+    if (!fs::is_directory(instance_dir, error)) return fail("La instancia seleccionada no existe");
+    auto document = read_instance_document(instance_dir);
+    if (!document) return fail(document.error());
+    const std::string game_version = resolve_game_version(*document).value_or("");
+    const std::string loader = instance_loader(*document);
+
+    auto answer = fetch_content_versions(endpoints, request.provider, request.project_id, game_version, loader);
+    if (!answer) return fail(answer.error());
+    if (!answer->is_object() || !answer->contains("versions") || !(*answer)["versions"].is_array())
+        return fail("La API no devolvio versiones");
+    const Json& versions = (*answer)["versions"];
+    if (versions.empty()) return fail("No hay versiones compatibles para Minecraft " + game_version);
+    const Json& version = choose_version(versions, request.version_id);
+    const Json no_fields = Json::object();
+    const Json& fields = version.is_object() ? version : no_fields;
+
+    const std::string download_url = text_field(fields, "download_url");
+    if (download_url.empty()) return fail("El proveedor no ofrece una URL de descarga directa para este archivo");
+    const std::string file_name = text_field(fields, "file_name");
+    KELO_TRY(validate_file_name(file_name));
+    const std::string expected_sha1 = text_field(fields, "sha1");
+
+    auto body = download_body(download_url);
+    if (!body) return fail(body.error());
+    const std::string actual_sha1 = hex_lower(sha1(*body));
+    if (!expected_sha1.empty() && !same_hex_ignoring_case(expected_sha1, actual_sha1))
+        return fail("SHA-1 no coincide (esperado " + expected_sha1 + ", obtenido " + actual_sha1 + ")");
+
+    const fs::path target_dir = instance_dir / *folder;
+    fs::create_directories(target_dir, error);
+    if (error) return fail(os_error_text(error));
+    const fs::path target = target_dir / file_name;
+    KELO_TRY(write_file_atomically(target, *body));
+
+    ContentManifest manifest = load_content_manifest(instance_dir);
+    Json entry = Json::object();
+    entry["file_name"] = file_name;
+    entry["installed_at"] = unix_time_secs();
+    entry["kind"] = request.kind;
+    entry["name"] = has_text_field(fields, "name") ? text_field(fields, "name") : file_name;
+    entry["project_id"] = request.project_id;
+    entry["provider"] = request.provider;
+    entry["sha1"] = actual_sha1;
+    entry["size"] = static_cast<std::uint64_t>(body->size());
+    entry["version_id"] = text_field(fields, "id");
+    entry["version_number"] = text_field(fields, "version_number");
+    manifest.entries[content_entry_key(request.kind, file_name)] = entry;
+    KELO_TRY(save_content_manifest(instance_dir, manifest));
+
+    Json result = Json::object();
+    result["entry"] = std::move(entry);
+    result["file_name"] = file_name;
+    result["ok"] = true;
+    result["path"] = target.string();
+    return result;
+}
+
+Result<void> remove_installed_content(const fs::path& data_dir, const std::string& instance_id, const std::string& kind,
+                                      const std::string& file_name) {
+    KELO_TRY(core::validate_identifier(instance_id));
+    KELO_TRY(validate_file_name(file_name));
+    auto folder = content_kind_folder(kind);
+    if (!folder) return fail(folder.error());
+    const fs::path instance_dir = data_dir / "instances" / instance_id;
+    const fs::path file = instance_dir / *folder / file_name;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(file, error))) {
+        fs::remove(file, error);
+        if (error) return fail(os_error_text(error));
+    }
+    ContentManifest manifest = load_content_manifest(instance_dir);
+    manifest.entries.erase(content_entry_key(kind, file_name));
+    return save_content_manifest(instance_dir, manifest);
+}
+
+Result<Json> list_installed_content(const fs::path& data_dir, const std::string& instance_id) {
+    KELO_TRY(core::validate_identifier(instance_id));
+    const ContentManifest manifest = load_content_manifest(data_dir / "instances" / instance_id);
+    Json list = Json::array();
+    for (const auto& [key, entry] : manifest.entries) list.push_back(entry);
+    return list;
+}
+
+}  // namespace kelo::instances

@@ -1,0 +1,142 @@
+#include "instances/files/instance_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "archive/archive_reader.h"
+#include "base/atomic_file.h"
+#include "base/os_error.h"
+#include "base/utf8.h"
+#include "core/identifier.h"
+#include "instances/files/safe_join_entry.h"
+#include "instances/files/windows_path.h"
+
+namespace kelo::instances {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path instance_folder(const fs::path& data_dir, const std::string& id) { return data_dir / "instances" / id; }
+
+// The archive file must open as a file before the reader sees it, so that its absence is
+// reported in the system's words.
+Result<archive::ArchiveReader> open_zip(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(os_error_text(errno));
+    ::close(fd);
+    return archive::ArchiveReader::open_file(path);
+}
+
+bool is_crc_failure(const std::string& text) { return text.find("CRC") != std::string::npos; }
+
+}  // namespace
+
+Result<void> delete_instance_file(const fs::path& data_dir, const std::string& instance_id, const std::string& subpath) {
+    KELO_TRY(core::validate_identifier(instance_id));
+    if (!is_accepted_subpath(subpath)) return fail("Invalid subpath");
+    const fs::path target = join_components(instance_folder(data_dir, instance_id), parse_windows_path(subpath));
+    std::error_code error;
+    const auto status = fs::symlink_status(target, error);
+    if (!fs::exists(status)) return success();
+    if (fs::is_directory(status)) {
+        fs::remove_all(target, error);
+    } else {
+        fs::remove(target, error);
+    }
+    if (error) return fail("No se pudo eliminar " + target.string() + ": " + os_error_text(error));
+    return success();
+}
+
+Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::string& instance_id,
+                                         const std::string& zip_subpath, const std::string& folder_prefix,
+                                         const std::string& dest_subpath) {
+    KELO_TRY(core::validate_identifier(instance_id));
+    if (!is_accepted_subpath(zip_subpath) || dest_subpath.find("..") != std::string::npos)
+        return fail("Invalid subpath");
+    const fs::path instance_dir = instance_folder(data_dir, instance_id);
+    auto reader = open_zip(join_components(instance_dir, parse_windows_path(zip_subpath)));
+    if (!reader) return fail(reader.error());
+    auto listed = reader->entries();
+    if (!listed) return fail(listed.error());
+
+    std::string prefix = folder_prefix;
+    if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+
+    fs::path destination = instance_dir;
+    if (!dest_subpath.empty()) {
+        const WindowsPath dest = parse_windows_path(dest_subpath);
+        if (dest.absolute()) return fail("Invalid file path: absolute path not allowed");
+        destination = join_components(instance_dir, dest);
+        if (dest.prefix || dest.root || dest.has_parent_component() || !lies_below(instance_dir, destination))
+            return fail("Invalid file path: path traversal detected");
+    }
+
+    std::string failures;
+    auto note_failure = [&](const std::string& entry, const std::string& text) {
+        failures += (failures.empty() ? "" : "; ") + entry + ": " + text;
+    };
+    auto visited = reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
+        if (info.kind != archive::EntryKind::file || info.name.ends_with('/') || !info.name.starts_with(prefix))
+            return archive::Visit::next;
+        auto target = safe_join_entry(destination, std::string_view(info.name).substr(prefix.size()));
+        if (!target) return archive::Visit::next;
+        auto bytes = stream.read_all();
+        if (!bytes) {
+            note_failure(info.name, bytes.error());
+            return archive::Visit::next;
+        }
+        std::error_code error;
+        fs::create_directories(target->parent_path(), error);
+        if (error) {
+            note_failure(info.name, os_error_text(error));
+            return archive::Visit::next;
+        }
+        if (auto written = write_file_atomically(*target, *bytes); !written) note_failure(info.name, written.error());
+        return archive::Visit::next;
+    });
+    if (!visited) note_failure(reader->description(), visited.error());
+    if (!failures.empty()) return fail("No se pudieron extraer archivos: " + failures);
+    return success();
+}
+
+Result<std::string> read_instance_zip_entry(const fs::path& data_dir, const std::string& instance_id,
+                                            const std::string& zip_subpath, const std::string& entry_path) {
+    KELO_TRY(core::validate_identifier(instance_id));
+    if (!is_accepted_subpath(zip_subpath)) return fail("Invalid zip_subpath");
+    auto reader = open_zip(join_components(instance_folder(data_dir, instance_id), parse_windows_path(zip_subpath)));
+    if (!reader) return fail(reader.error());
+    auto listed = reader->entries();
+    if (!listed) return fail(listed.error());
+
+    bool found = false;
+    std::string bytes;
+    std::optional<std::string> read_failure;
+    auto visited = reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
+        if (info.name != entry_path) return archive::Visit::next;
+        found = true;
+        char buffer[64 * 1024];
+        while (true) {
+            auto got = stream.read_some(buffer, sizeof buffer);
+            if (!got) {
+                read_failure = got.error();
+                break;
+            }
+            if (*got == 0) break;
+            bytes.append(buffer, *got);
+        }
+        return archive::Visit::stop;
+    });
+    if (!visited) return fail(visited.error());
+    if (!found) return fail("specified file not found in archive");
+    // The text is checked before the checksum; the reader may hold back the last bytes of an
+    // entry whose checksum fails, so such an entry is then reported by its checksum alone.
+    if (read_failure && !is_crc_failure(*read_failure)) return fail(*read_failure);
+    if (!is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
+    if (read_failure) return fail("Invalid checksum");
+    return bytes;
+}
+
+}  // namespace kelo::instances

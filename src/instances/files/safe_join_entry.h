@@ -1,0 +1,21 @@
+// Joins an archive entry name (or any outside name) below a folder, read with the Windows
+// path rules of windows_path.h, so that no name reaches outside the folder.
+//
+//   auto target = safe_join_entry(destination, entry.name);
+//   if (!target) { /* skip the entry; target.error() says why */ }
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace kelo::instances {
+
+// Fails with "Invalid archive entry: absolute path '{name}'" for a prefix followed by a root,
+// "Path traversal detected in archive entry: '{name}'" for any other prefix, a root or a ".."
+// component, and "Archive entry '{name}' escapes target directory" when the joined path does
+// not lie below `base`. "." components are dropped.
+Result<std::filesystem::path> safe_join_entry(const std::filesystem::path& base, std::string_view name);
+
+}  // namespace kelo::instances
