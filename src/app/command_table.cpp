@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include "accounts/account_commands.h"
+#include "accounts/skins/skin_commands.h"
 #include "accounts/unix_clock.h"
 #include "app/launch_steps.h"
 #include "core/core_commands.h"
@@ -25,6 +26,7 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     services.launch = std::make_unique<launch::LaunchServices>(
         make_launch_steps(data_dir, endpoints, accounts, services.install_client), services.clock, services.sleeper);
     launch::add_launch_commands(table, *services.launch);
+    accounts::skins::add_skin_commands(table, accounts);
     accounts::add_account_commands(table, std::move(accounts));
     install::add_catalog_commands(table);
     instances::add_create_instance_command(table);
