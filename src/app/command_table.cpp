@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include "accounts/account_commands.h"
+#include "accounts/kelo/kelo_commands.h"
 #include "accounts/skins/skin_commands.h"
 #include "accounts/unix_clock.h"
 #include "app/launch_steps.h"
@@ -28,6 +29,9 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     launch::add_launch_commands(table, *services.launch);
     accounts::skins::add_skin_commands(table, accounts);
     accounts::add_account_commands(table, std::move(accounts));
+    services.kelo = std::make_shared<accounts::kelo::KeloAccount>(data_dir, endpoints, *services.credentials,
+                                                                 services.clock);
+    accounts::kelo::add_kelo_commands(table, services.kelo);
     install::add_catalog_commands(table);
     instances::add_create_instance_command(table);
     return table;
