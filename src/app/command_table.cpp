@@ -30,7 +30,7 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     accounts::skins::add_skin_commands(table, accounts);
     accounts::add_account_commands(table, std::move(accounts));
     services.kelo = std::make_shared<accounts::kelo::KeloAccount>(data_dir, endpoints, *services.credentials,
-                                                                 services.clock);
+                                                                 accounts::system_unix_clock());
     accounts::kelo::add_kelo_commands(table, services.kelo);
     install::add_catalog_commands(table);
     instances::add_create_instance_command(table);

@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "core/api_http_client.h"
+#include "net/http_client.h"
 
 namespace kelo::accounts::kelo {
 namespace {

@@ -10,6 +10,7 @@
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/utf8.h"
+#include "net/http_client.h"
 #include "net/url_encoding.h"
 
 namespace kelo::accounts::kelo {

@@ -1,13 +1,14 @@
-// A data folder, a fake account service, a fake credential store, a fake clock, recorded
+// A data folder, a fake account service, a fake credential store, a settable clock, recorded
 // events and a recording opener around one KeloAccount.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
 #include "accounts/kelo/kelo_account.h"
 #include "support/fake_account_service.h"
-#include "support/fake_clock.h"
 #include "support/fake_credential_store.h"
 #include "support/headless_backend.h"
 #include "support/recording_opener.h"
@@ -20,10 +21,10 @@ struct KeloWorld {
     std::filesystem::path data = dir / ".kelo";
     test::FakeAccountService service;
     test::FakeCredentialStore credentials;
-    test::FakeClock clock;
+    std::shared_ptr<std::atomic<std::int64_t>> now = std::make_shared<std::atomic<std::int64_t>>(1700000000);
     core::test::RecordingEvents events;
     test::RecordingOpener opener;
-    std::shared_ptr<KeloAccount> shared = std::make_shared<KeloAccount>(data, service.endpoints(), credentials, clock);
+    std::shared_ptr<KeloAccount> shared = std::make_shared<KeloAccount>(data, service.endpoints(), credentials, [now = now] { return now->load(); });
     KeloAccount& account = *shared;
 
     std::vector<core::test::RecordingEvents::Event> auth_events() const {

@@ -176,13 +176,29 @@ TEST(AuthCallback, ALinkWithoutAWaitingSignInChangesNothing) {
     for (const auto& c : cases) {
         CallbackWorld w;
         if (c.start) w.start_sign_in();
-        w.clock.advance(c.wait);
+        *w.now += std::chrono::seconds(c.wait).count();
         w.service.script("/auth/me", {Reply::json(test::me_body("u1", "ana"))});
         handle_auth_callback(w.account, w.events, c.url);
         EXPECT_TRUE(w.auth_events().empty()) << c.name;
         EXPECT_EQ(w.service.request_count("/auth/me"), 0u) << c.name;
         EXPECT_FALSE(load_access_token(w.credentials, w.data)) << c.name;
     }
+}
+
+TEST(PendingSignIn, WaitsTenMinutesOnceAndOutlivesTheProgram) {
+    KeloWorld w;
+    EXPECT_FALSE(w.account.sign_in.take());
+    w.account.sign_in.start();
+    *w.now += 9 * 60;
+    // The program was quit and a link starts it again.
+    KeloAccount restarted{w.data, w.service.endpoints(), w.credentials, [now = w.now] { return now->load(); }};
+    EXPECT_TRUE(restarted.sign_in.take());
+    EXPECT_FALSE(restarted.sign_in.take());
+    EXPECT_FALSE(w.account.sign_in.take());
+
+    w.account.sign_in.start();
+    *w.now -= 60;  // the clock was set back
+    EXPECT_FALSE(w.account.sign_in.take());
 }
 
 TEST(AuthCallback, FailuresAreAnnouncedAsAuthErrors) {
