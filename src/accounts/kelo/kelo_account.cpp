@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "accounts/kelo/file_text.h"
 #include "base/atomic_file.h"
-#include "instances/read_whole_file.h"
 
 namespace kelo::accounts::kelo {
 
@@ -24,7 +24,7 @@ void PendingSignIn::cancel() {
 
 bool PendingSignIn::take() {
     std::lock_guard lock(mutex_);
-    auto text = instances::read_whole_file(marker_);
+    auto text = read_file_text(marker_);
     if (!text) return false;
     std::error_code ignored;
     std::filesystem::remove(marker_, ignored);

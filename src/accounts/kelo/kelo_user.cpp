@@ -7,11 +7,11 @@
 
 #include <cerrno>
 
+#include "accounts/kelo/file_text.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
-#include "instances/read_whole_file.h"
 #include "platform/unique_fd.h"
 
 namespace kelo::accounts::kelo {
@@ -52,7 +52,7 @@ std::filesystem::path account_cache_path(const std::filesystem::path& data_dir) 
 }
 
 std::optional<KeloUser> load_cached_user(const std::filesystem::path& data_dir) {
-    auto text = instances::read_whole_file(account_cache_path(data_dir));
+    auto text = read_file_text(account_cache_path(data_dir));
     if (!text) return std::nullopt;
     auto user = read_json<KeloUser>(*text);
     if (!user) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "accounts/kelo/sign_in.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 

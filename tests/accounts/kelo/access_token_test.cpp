@@ -8,7 +8,7 @@
 #include "accounts/kelo/access_token.h"
 #include "accounts/kelo/kelo_user.h"
 #include "base/json.h"
-#include "instances/read_whole_file.h"
+#include "support/temp_dir.h"
 #include "accounts/kelo/kelo_world.h"
 
 namespace kelo::accounts::kelo {
@@ -58,7 +58,7 @@ TEST(AccessToken, AStoreFailureFallsBackToAPrivateFileThatALaterStoreRemoves) {
     w.credentials.fail_sets(CredentialStatus::unavailable);
     ASSERT_TRUE(store_access_token(w.credentials, w.data, "tok-2"));
     const auto path = token_file_path(w.data);
-    EXPECT_EQ(instances::read_whole_file(path).value(), "tok-2");
+    EXPECT_EQ(test::read_file(path), "tok-2");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -79,7 +79,7 @@ TEST(AccessToken, TheFileIsNeverWrittenOrReadThroughALink) {
     EXPECT_EQ(load_access_token(w.credentials, w.data), std::nullopt);
     w.credentials.fail_sets(CredentialStatus::failed);
     ASSERT_TRUE(store_access_token(w.credentials, w.data, "tok-4"));
-    EXPECT_EQ(instances::read_whole_file(target).value(), "planted");
+    EXPECT_EQ(test::read_file(target), "planted");
     EXPECT_FALSE(fs::is_symlink(token_file_path(w.data)));
 }
 
@@ -122,7 +122,7 @@ TEST(CachedUser, ReadsAsTheServiceDescribedIt) {
 TEST(CachedUser, IsWrittenPrettyWithEveryKeyInOrder) {
     KeloWorld w;
     ASSERT_TRUE(save_cached_user(w.data, {"1", "ana", std::nullopt, "discord"}));
-    EXPECT_EQ(instances::read_whole_file(account_cache_path(w.data)).value(),
+    EXPECT_EQ(test::read_file(account_cache_path(w.data)),
               "{\n  \"id\": \"1\",\n  \"username\": \"ana\",\n  \"avatar\": null,\n  \"provider\": \"discord\"\n}");
     EXPECT_EQ(serialize_kelo_user({"1", "ana", "a.png", "x"}).dump(),
               R"({"id":"1","username":"ana","avatar":"a.png","provider":"x"})");

@@ -3,7 +3,7 @@
 #include "accounts/accounts_harness.h"
 #include "accounts/skins/capes.h"
 #include "base/json.h"
-#include "instances/read_whole_file.h"
+#include "support/temp_dir.h"
 #include "net/api_error_text.h"
 
 namespace kelo::accounts::skins {
@@ -30,7 +30,7 @@ struct CapeWorld : AccountsHarness {
         if (!saved) throw std::runtime_error(saved.error());
     }
     Profile stored() { return accounts->profiles().load().at(0); }
-    std::string store_bytes() { return instances::read_whole_file(profiles_path()).value(); }
+    std::string store_bytes() { return test::read_file(profiles_path()); }
 };
 
 test::FakeAccount account_with(std::vector<FakeCape> capes) {

@@ -9,7 +9,7 @@
 #include "accounts/accounts_harness.h"
 #include "base/base64.h"
 #include "base/json.h"
-#include "instances/read_whole_file.h"
+#include "support/temp_dir.h"
 #include "net/api_error_text.h"
 
 namespace kelo::accounts::skins {
@@ -52,7 +52,7 @@ struct SkinWorld : AccountsHarness {
             if (p.id == id) return p;
         throw std::runtime_error("no profile " + std::string(id));
     }
-    std::string store_bytes() { return instances::read_whole_file(profiles_path()).value(); }
+    std::string store_bytes() { return test::read_file(profiles_path()); }
     void serve_textures(const FakeTextures& textures) {
         service.script("/session/minecraft/profile/" + std::string(kMicrosoftId),
                        {Reply::json(test::session_profile_body(std::string(kMicrosoftId), "Alex", textures))});
