@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +24,20 @@ std::string random_tag() {
 
 std::string error_text(std::string_view what, const std::filesystem::path& path, int error) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
+}
+
+bool is_hex_tag(std::string_view text) {
+    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// ".<name>.<tag>.part" of any run, this one's own file excepted.
+bool is_leftover_of(std::string_view entry, std::string_view name) {
+    if (entry.size() != 1 + name.size() + 1 + 8 + kTempSuffix.size()) return false;
+    if (entry.front() != '.' || !entry.ends_with(kTempSuffix)) return false;
+    if (entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') return false;
+    return is_hex_tag(entry.substr(2 + name.size(), 8));
 }
 
 }  // namespace
@@ -76,6 +91,8 @@ Result<void> DownloadFileWriter::commit() {
         discard();
         return fail(error_text("Cannot write", target_, error));
     }
+    // Before the rename: a kill in between leaves the target missing, so a later run comes back.
+    remove_leftovers();
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         discard();
@@ -83,6 +100,16 @@ Result<void> DownloadFileWriter::commit() {
     }
     temp_.clear();
     return success();
+}
+
+void DownloadFileWriter::remove_leftovers() const {
+    const std::string name = target_.filename().string();
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(target_.parent_path(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const auto& path = it->path();
+        if (path != temp_ && is_leftover_of(path.filename().native(), name)) ::unlink(path.c_str());
+    }
 }
 
 void DownloadFileWriter::discard() {

@@ -1,5 +1,6 @@
-// Writes a download into a sibling temporary file of its target, hashing it on the way, and
-// moves it over the target only when asked to; otherwise the temporary file is removed.
+// Writes a download into a sibling temporary file of its target (".<name>.<tag>.part"),
+// hashing it on the way, and moves it over the target only when asked to; otherwise the
+// temporary file is removed. A commit also removes what killed runs left for the same target.
 #pragma once
 
 #include <filesystem>
@@ -35,6 +36,7 @@ public:
 
 private:
     Result<void> open();
+    void remove_leftovers() const;
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
