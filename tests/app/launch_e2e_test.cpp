@@ -334,19 +334,17 @@ TEST(LaunchE2e, AFailedLibraryEndsTheLaunchWithoutWaitingForAStalledOne) {
     const std::string profile = b.add_offline_profile("Steve");
     const auto& stalled = b.version.libraries[0];
     const auto& missing = b.version.libraries[1];
-    constexpr auto kStall = std::chrono::seconds(10);
+    // Both are asked for together; the launch must not wait out the stall.
+    kelo::test::Reply slow{200, stalled.content};
+    slow.stall_before_headers = kelo::test::stall_for(std::chrono::seconds(10));
+    b.mirror.server().route(stalled.path, slow);
     std::mutex mutex;
-    std::optional<std::chrono::steady_clock::time_point> stall_began;
-    b.mirror.server().route(stalled.path, [&](const kelo::test::RecordedRequest&) {
-        {
-            std::lock_guard lock(mutex);
-            if (!stall_began) stall_began = std::chrono::steady_clock::now();
-        }
-        kelo::test::Reply reply{200, stalled.content};
-        reply.stall_before_headers = kelo::test::stall_for(kStall);
-        return reply;
+    std::optional<std::chrono::steady_clock::time_point> refused_at;
+    b.mirror.server().route(missing.path, [&](const kelo::test::RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        if (!refused_at) refused_at = std::chrono::steady_clock::now();
+        return kelo::test::Reply::text("not here", 404);
     });
-    b.mirror.server().route(missing.path, kelo::test::Reply::text("not here", 404));
 
     const auto failed = b.launch(profile);
     const auto answered = std::chrono::steady_clock::now();
@@ -355,9 +353,8 @@ TEST(LaunchE2e, AFailedLibraryEndsTheLaunchWithoutWaitingForAStalledOne) {
     EXPECT_EQ(b.running(), "false");
     {
         std::lock_guard lock(mutex);
-        ASSERT_TRUE(stall_began);
-        // Well before the stalled library could have ended.
-        EXPECT_LT(answered - *stall_began, std::chrono::seconds(5));
+        ASSERT_TRUE(refused_at);
+        EXPECT_LT(answered - *refused_at, std::chrono::seconds(5));
     }
     EXPECT_FALSE(fs::exists(b.data / ("libraries" + stalled.path.substr(std::string("/libraries").size()))));
     b.mirror.server().release_stalls();
