@@ -49,7 +49,9 @@ TEST(CreateInstanceCommand, StartingFilesThatCannotBeWrittenFailItAfterTheInstan
     const Json body = {{"id", "modded"},
                        {"baseVersion", "1.21.1"},
                        {"loader", "vanilla"},
-                       {"files", {{"missing-folder/mod.jar", {1}}, {"kept.jar", {80, 75}}, {too_long + ".jar", {2}}}}};
+                       {"files", Json::array({Json::array({"missing-folder/mod.jar", Json::array({1})}),
+                                              Json::array({"kept.jar", Json::array({80, 75})}),
+                                              Json::array({too_long + ".jar", Json::array({2})})})}};
     auto reply = f.b.call("create_instance", body.dump());
     ASSERT_FALSE(reply.ok);
     EXPECT_TRUE(reply.text.starts_with("Se creó la instancia modded, pero no se pudieron escribir estos archivos: "))

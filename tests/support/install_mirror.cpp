@@ -62,7 +62,7 @@ Json artifact(const std::string& url, const std::string& content) {
 // The build's default base with its origin replaced: what a host serves at a path, the mirror
 // serves at `prefix` followed by that path.
 std::string mirrored_base(const FixtureServer& server, const std::string& prefix, net::Endpoint endpoint) {
-    const std::string& base = net::Endpoints().base(endpoint);
+    const std::string base = net::Endpoints().base(endpoint);
     const auto host = base.find("://") + 3;
     const auto path = base.find('/', host);
     return server.base_url() + prefix + (path == std::string::npos ? std::string() : base.substr(path));
