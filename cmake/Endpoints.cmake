@@ -20,3 +20,11 @@ set(KELO_ENDPOINT_gpu_driver "https://www.nvidia.com" CACHE STRING "Graphics dri
 
 # The maker's game server, listed as "Principal" in every instance's servers.dat (host only).
 set(KELO_PRINCIPAL_SERVER_HOST "play.kelolauncher.com" CACHE STRING "The maker's game server host")
+
+# Build trees configured while these two bases still held their repository paths.
+if(KELO_ENDPOINT_neoforge_maven STREQUAL "https://maven.neoforged.net/releases")
+  set(KELO_ENDPOINT_neoforge_maven "https://maven.neoforged.net" CACHE STRING "NeoForge maven" FORCE)
+endif()
+if(KELO_ENDPOINT_quilt_maven STREQUAL "https://maven.quiltmc.org/repository/release")
+  set(KELO_ENDPOINT_quilt_maven "https://maven.quiltmc.org" CACHE STRING "Quilt maven" FORCE)
+endif()
