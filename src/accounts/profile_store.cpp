@@ -1,9 +1,5 @@
 #include "accounts/profile_store.h"
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
-
 #include "accounts/profile_key.h"
 #include "accounts/store_key.h"
 #include "accounts/unreadable_file.h"
@@ -13,18 +9,10 @@
 #include "base/json_writer.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 
 namespace kelo::accounts {
 namespace {
-
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("No se pudo leer el archivo de perfiles: " + os_error_text(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail("No se pudo leer el archivo de perfiles: " + os_error_text(errno));
-    return text.str();
-}
 
 Result<std::vector<Profile>> decode_store(std::string_view key, std::string_view file_text) {
     auto plain = decrypt_store_text(key, file_text);
@@ -52,7 +40,7 @@ Result<std::vector<Profile>> read_profile_store(const std::filesystem::path& pat
     auto status = std::filesystem::symlink_status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return std::vector<Profile>{};
     auto text = read_whole_file(path);
-    if (!text) return fail(text.error());
+    if (!text) return fail("No se pudo leer el archivo de perfiles: " + text.error());
     auto key = get_or_create_profile_key(path, credentials);
     if (!key) return fail(key.error());
     auto profiles = decode_store(*key, *text);

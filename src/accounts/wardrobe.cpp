@@ -1,13 +1,11 @@
 #include "accounts/wardrobe.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "accounts/unreadable_file.h"
 #include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "base/whole_file.h"
 
 namespace kelo::accounts {
 
@@ -30,12 +28,9 @@ void trim_wardrobe(std::vector<WardrobeSkin>& skins) {
 std::vector<WardrobeSkin> load_wardrobe(const std::filesystem::path& path, std::int64_t unix_seconds) {
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    in.close();
-    auto skins = read_json<std::vector<WardrobeSkin>>(text.str());
+    auto text = read_whole_file(path);
+    if (!text) return {};
+    auto skins = read_json<std::vector<WardrobeSkin>>(*text);
     if (!skins) {
         (void)move_aside(path, unix_seconds);
         return {};

@@ -4,13 +4,13 @@
 
 #include "base/json_reader.h"
 #include "base/utf8.h"
-#include "install/file_bytes.h"
+#include "base/whole_file.h"
 
 namespace kelo::install {
 namespace {
 
 std::optional<Json> read_json_file(const std::filesystem::path& path) {
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_whole_file(path);
     if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
     auto document = parse_json(*bytes);
     if (!document) return std::nullopt;

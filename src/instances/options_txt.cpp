@@ -1,8 +1,8 @@
 #include "instances/options_txt.h"
 
-#include "instances/read_whole_file.h"
 #include "base/atomic_file.h"
 #include "base/os_error.h"
+#include "base/whole_file.h"
 
 namespace kelo::instances {
 namespace {

@@ -7,8 +7,8 @@
 #include "archive/gzip.h"
 #include "base/atomic_file.h"
 #include "base/os_error.h"
+#include "base/whole_file.h"
 #include "instances/nbt.h"
-#include "instances/read_whole_file.h"
 
 namespace kelo::instances {
 namespace {

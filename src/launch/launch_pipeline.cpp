@@ -8,6 +8,7 @@
 #include "base/json_reader.h"
 #include "base/unicode_space.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 #include "core/app_handle.h"
 #include "core/app_state.h"
 #include "core/identifier.h"
@@ -33,15 +34,9 @@ constexpr std::string_view kTokenMask = "********";
 Json read_candidate(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return nullptr;
-    std::string text;
-    {
-        std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
-        if (!file) return nullptr;
-        char buffer[8192];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-    }
-    auto parsed = parse_json(text);
+    auto text = read_whole_file(path);
+    if (!text) return nullptr;
+    auto parsed = parse_json(*text);
     return parsed && parsed->is_object() ? std::move(*parsed) : Json(nullptr);
 }
 

@@ -1,10 +1,7 @@
 #include "launch/playtime.h"
 
 #include <chrono>
-#include <cstdio>
 #include <limits>
-#include <memory>
-#include <optional>
 #include <system_error>
 
 #include "base/atomic_file.h"
@@ -12,6 +9,7 @@
 #include "base/json_reader.h"
 #include "base/json_record.h"
 #include "base/json_writer.h"
+#include "base/whole_file.h"
 
 namespace kelo::launch {
 
@@ -30,17 +28,11 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-std::optional<std::string> read_text(const fs::path& path) {
+// Only a plain file is read: a pipe or device there would block or never end.
+Result<std::string> read_text(const fs::path& path) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
-    if (!file) return std::nullopt;
-    std::string text;
-    char buffer[8192];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-    if (std::ferror(file.get()) != 0) return std::nullopt;
-    return text;
+    if (!fs::is_regular_file(path, error)) return fail("not a file");
+    return read_whole_file(path);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/safe_path.h"
+#include "base/whole_file.h"
 #include "support/temp_dir.h"
 
 namespace kelo {
@@ -40,6 +41,27 @@ TEST(AtomicFile, AppliesTheRequestedMode) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "profiles.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(WholeFile, ReadsEveryByteOfAFileLargerThanOneRead) {
+    test::TempDir dir;
+    std::string bytes(200 * 1024, 'x');
+    bytes[0] = '\0';
+    bytes.back() = 'y';
+    test::write_file(dir / "large.bin", bytes);
+    auto read = read_whole_file(dir / "large.bin");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, bytes);
+}
+
+TEST(WholeFile, FailsWithTheSystemTextForAMissingFileAndAFolder) {
+    test::TempDir dir;
+    auto missing = read_whole_file(dir / "missing.json");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+    auto folder = read_whole_file(dir.path());
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
 }
 
 TEST(SafePath, AcceptsOnlySegmentsThatNameOneEntry) {

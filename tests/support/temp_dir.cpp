@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "base/whole_file.h"
 
 namespace kelo::test {
 
@@ -35,11 +36,9 @@ void write_file(const std::filesystem::path& path, std::string_view content) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    auto bytes = read_whole_file(path);
+    if (!bytes) throw std::runtime_error("cannot read " + path.string() + ": " + bytes.error());
+    return std::move(*bytes);
 }
 
 }  // namespace kelo::test

@@ -4,13 +4,13 @@
 
 #include "base/json.h"
 #include "base/json_reader.h"
-#include "install/file_bytes.h"
+#include "base/whole_file.h"
 
 namespace kelo::install {
 namespace {
 
 std::optional<std::uint64_t> document_major(const std::filesystem::path& path) {
-    auto text = read_file_bytes(path);
+    auto text = read_whole_file(path);
     if (!text) return std::nullopt;
     auto document = parse_json(*text);
     if (!document || !document->is_object()) return std::nullopt;
