@@ -242,6 +242,16 @@ TEST(LoadLauncherState, KeepsAFileThatDoesNotReadAsideBeforeSavingTheDefaults) {
     }
 }
 
+TEST(LoadLauncherState, TwoDamagesInARowKeepBothCopies) {
+    TempDir dir;
+    write_file(dir / "launcher_state.json", "first damage");
+    (void)load_launcher_state(dir.path(), memory_of(8 * kGiB));
+    write_file(dir / "launcher_state.json", "second damage");
+    (void)load_launcher_state(dir.path(), memory_of(8 * kGiB));
+    EXPECT_EQ(test::kept_copies(dir / "launcher_state.json"),
+              (std::vector<std::string>{"first damage", "second damage"}));
+}
+
 TEST(LoadLauncherState, AnUnwritableDataFolderStillGivesTheNormalisedRecord) {
     TempDir dir;
     write_file(dir / "data", "a file where the folder goes");

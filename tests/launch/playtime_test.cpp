@@ -75,6 +75,15 @@ TEST(SavePlaytime, WritesThePrettyFileAndKeepsAnUnreadableOneAside) {
     EXPECT_FALSE(fs::exists(data / "playtime.json.tmp"));
 }
 
+TEST(SavePlaytime, TwoDamagesInARowKeepBothCopies) {
+    test::TempDir dir;
+    test::write_file(dir / "playtime.json", "first damage");
+    save_playtime(dir.path(), PlaytimeStore{});
+    test::write_file(dir / "playtime.json", "second damage");
+    save_playtime(dir.path(), PlaytimeStore{});
+    EXPECT_EQ(test::kept_copies(dir / "playtime.json"), (std::vector<std::string>{"first damage", "second damage"}));
+}
+
 TEST(GetPlaytimeSummary, AnswersZerosWithoutAFile) {
     test::TempDir dir;
     EXPECT_EQ(write_json_compact(get_playtime_summary(dir.path())),

@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -39,6 +40,19 @@ std::string read_file(const std::filesystem::path& path) {
     auto bytes = read_whole_file(path);
     if (!bytes) throw std::runtime_error("cannot read " + path.string() + ": " + bytes.error());
     return std::move(*bytes);
+}
+
+std::vector<std::string> kept_copies(const std::filesystem::path& store) {
+    const std::string prefix = store.filename().string() + ".";
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(store.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name != prefix + "tmp") names.push_back(entry.path());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> contents;
+    for (const auto& name : names) contents.push_back(read_file(name));
+    return contents;
 }
 
 }  // namespace kelo::test
