@@ -68,7 +68,7 @@ Result<void> save_profiles_encrypted(const std::filesystem::path& path, const st
     return write_file_atomically(path, encrypt_store_text(*key, plain), 0600);
 }
 
-ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, UnixClock clock)
+ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, runtime::UnixClock clock)
     : path_(std::move(path)), credentials_(credentials), clock_(std::move(clock)) {}
 
 std::vector<Profile> ProfileStore::load() {

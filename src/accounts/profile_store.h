@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "accounts/profile.h"
-#include "accounts/unix_clock.h"
 #include "base/result.h"
 #include "platform/credential_store.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::accounts {
 
@@ -45,7 +45,7 @@ using ProfileChange = std::function<Result<void>(std::vector<Profile>&)>;
 // requests belong before `update`, never inside the change.
 class ProfileStore {
 public:
-    ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, UnixClock clock);
+    ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, runtime::UnixClock clock);
     ProfileStore(const ProfileStore&) = delete;
     ProfileStore& operator=(const ProfileStore&) = delete;
 
@@ -59,7 +59,7 @@ public:
 private:
     std::filesystem::path path_;
     platform::CredentialStore& credentials_;
-    UnixClock clock_;
+    runtime::UnixClock clock_;
     std::mutex mutex_;
 };
 

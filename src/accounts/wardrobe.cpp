@@ -48,7 +48,7 @@ Result<void> save_wardrobe(const std::filesystem::path& path, const std::vector<
     return write_file_atomically(path, write_json_pretty(to_json(skins)));
 }
 
-WardrobeStore::WardrobeStore(std::filesystem::path path, UnixClock clock)
+WardrobeStore::WardrobeStore(std::filesystem::path path, runtime::UnixClock clock)
     : path_(std::move(path)), clock_(std::move(clock)) {}
 
 std::vector<WardrobeSkin> WardrobeStore::load() {

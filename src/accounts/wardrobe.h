@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "accounts/unix_clock.h"
 #include "base/json_fwd.h"
 #include "base/json_record.h"
 #include "base/result.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::accounts {
 
@@ -49,7 +49,7 @@ using WardrobeChange = std::function<Result<bool>(std::vector<WardrobeSkin>&)>;
 // The wardrobe file with the lock that serialises every load-change-save of it.
 class WardrobeStore {
 public:
-    WardrobeStore(std::filesystem::path path, UnixClock clock);
+    WardrobeStore(std::filesystem::path path, runtime::UnixClock clock);
     WardrobeStore(const WardrobeStore&) = delete;
     WardrobeStore& operator=(const WardrobeStore&) = delete;
 
@@ -58,7 +58,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    UnixClock clock_;
+    runtime::UnixClock clock_;
     std::mutex mutex_;
 };
 

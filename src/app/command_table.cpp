@@ -1,7 +1,6 @@
 #include "app/command_table.h"
 
 #include "accounts/account_commands.h"
-#include "accounts/unix_clock.h"
 #include "app/launch_steps.h"
 #include "core/core_commands.h"
 #include "core/http_client_factory.h"
@@ -9,6 +8,7 @@
 #include "instances/create_instance.h"
 #include "instances/instance_folder_commands.h"
 #include "launch/launch_commands.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::app {
 
@@ -21,7 +21,7 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     auto accounts = std::make_shared<accounts::Accounts>(
         data_dir / "profiles.json", data_dir / "wardrobe.json",
         accounts::AccountsDeps{endpoints, *services.credentials, services.sleeper, services.clock,
-                               accounts::system_unix_clock(), [] { return core::build_http_client(); }});
+                               runtime::system_unix_clock(), [] { return core::build_http_client(); }});
     services.launch = std::make_unique<launch::LaunchServices>(
         make_launch_steps(data_dir, endpoints, accounts, services.install_client), services.clock, services.sleeper);
     launch::add_launch_commands(table, *services.launch);

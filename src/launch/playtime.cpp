@@ -1,6 +1,5 @@
 #include "launch/playtime.h"
 
-#include <chrono>
 #include <limits>
 #include <system_error>
 
@@ -10,6 +9,7 @@
 #include "base/json_record.h"
 #include "base/json_writer.h"
 #include "base/whole_file.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::launch {
 
@@ -88,9 +88,7 @@ Json get_playtime_summary(const fs::path& data_dir) {
 }
 
 std::uint64_t unix_now_seconds() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+    return static_cast<std::uint64_t>(runtime::system_unix_clock()());
 }
 
 }  // namespace kelo::launch
