@@ -5,28 +5,11 @@
 #include <unistd.h>
 
 #include "base/os_error.h"
+#include "base/unique_fd.h"
 
 namespace kelo {
-namespace {
-
-class ReadDescriptor {
-public:
-    explicit ReadDescriptor(int fd) : fd_(fd) {}
-    ~ReadDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    const ReadDescriptor fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const UniqueFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (fd.get() < 0) return fail(os_error_text(errno));
     std::string content;
     char buffer[64 * 1024];
