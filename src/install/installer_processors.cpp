@@ -3,9 +3,9 @@
 #include <map>
 
 #include "archive/archive_reader.h"
+#include "base/digest.h"
 #include "base/json.h"
 #include "install/classpath.h"
-#include "install/entry_file.h"
 #include "install/launcher_error.h"
 #include "install/maven_path.h"
 #include "install/processor_data.h"

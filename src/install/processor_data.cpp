@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/digest.h"
 #include "base/json.h"
 #include "base/json_access.h"
-#include "install/entry_file.h"
 #include "install/maven_path.h"
 
 namespace kelo::install {

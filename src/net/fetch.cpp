@@ -1,11 +1,11 @@
-#include "install/fetch.h"
+#include "net/fetch.h"
 
 #include "base/digest.h"
-#include "install/document_file.h"
+#include "base/json_reader.h"
 #include "net/download_file_writer.h"
 #include "net/download_transfer.h"
 
-namespace kelo::install {
+namespace kelo::net {
 namespace {
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
@@ -16,27 +16,27 @@ std::string status_failure_text(int status, std::string_view url) {
     return "HTTP status " + std::to_string(status) + " for " + std::string(url);
 }
 
-Result<std::string> fetch_text(const net::HttpClient& http, const std::string& url, std::string_view sha1) {
-    const std::string target = net::download_url(url);
+Result<std::string> fetch_text(const HttpClient& http, const std::string& url, std::string_view sha1) {
+    const std::string target = download_url(url);
     auto answer = http.get(target);
     if (!answer) return fail(answer.error());
     if (!is_success(answer->status)) return fail(status_failure_text(answer->status, target));
-    if (net::sha1_is_checked(sha1) && sha1_hex(answer->body) != sha1)
+    if (sha1_is_checked(sha1) && sha1_hex(answer->body) != sha1)
         return fail("Downloaded file does not match its hash: " + target);
     return std::move(answer->body);
 }
 
-Result<Json> fetch_document(const net::HttpClient& http, const std::string& url, std::string_view sha1) {
+Result<Json> fetch_document(const HttpClient& http, const std::string& url, std::string_view sha1) {
     auto text = fetch_text(http, url, sha1);
     if (!text) return fail(text.error());
-    return parse_document(*text);
+    return parse_json(*text);
 }
 
-Result<int> fetch_to_file(const net::HttpClient& http, const std::string& url, const std::filesystem::path& path) {
-    net::DownloadFileWriter writer(path);
+Result<int> fetch_to_file(const HttpClient& http, const std::string& url, const std::filesystem::path& path) {
+    DownloadFileWriter writer(path);
     std::string write_error;
-    net::HttpRequest request;
-    request.url = net::download_url(url);
+    HttpRequest request;
+    request.url = download_url(url);
     auto answer = http.send(request, [&](std::string_view piece) {
         auto written = writer.write(piece);
         if (!written) write_error = written.error();
@@ -49,4 +49,4 @@ Result<int> fetch_to_file(const net::HttpClient& http, const std::string& url, c
     return answer->status;
 }
 
-}  // namespace kelo::install
+}  // namespace kelo::net
