@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "install/installer_processors.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -25,7 +26,7 @@ TEST(JarMainClass, ReadsTheMainClassLineOfTheManifest) {
         test::ZipBuilder().file("META-INF/MANIFEST.MF", c.manifest).write(dir / "p.jar");
         auto main_class = jar_main_class(dir / "p.jar");
         if (c.main_class) {
-            ASSERT_TRUE(main_class) << main_class.error();
+            ASSERT_THAT(main_class, IsOk());
             EXPECT_EQ(*main_class, c.main_class);
         } else {
             EXPECT_FALSE(main_class) << c.manifest;
