@@ -2,12 +2,12 @@
 
 #include "accounts/profile_key.h"
 #include "accounts/store_key.h"
-#include "accounts/unreadable_file.h"
 #include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "base/unreadable_file.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
 
@@ -69,19 +69,24 @@ Result<void> save_profiles_encrypted(const std::filesystem::path& path, const st
 }
 
 ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, runtime::UnixClock clock)
-    : path_(std::move(path)), credentials_(credentials), clock_(std::move(clock)) {}
+    : path_(std::move(path)),
+      credentials_(credentials),
+      clock_(std::move(clock)),
+      store_([this] { return read_profile_store(path_, credentials_, clock_()); },
+             [this](const std::vector<Profile>& profiles) {
+                 return save_profiles_encrypted(path_, profiles, credentials_);
+             }) {}
 
 std::vector<Profile> ProfileStore::load() {
-    std::lock_guard lock(mutex_);
-    return load_profiles_encrypted(path_, credentials_, clock_());
+    auto profiles = store_.load();
+    return profiles ? std::move(*profiles) : std::vector<Profile>{};
 }
 
 Result<void> ProfileStore::update(const ProfileChange& change) {
-    std::lock_guard lock(mutex_);
-    auto profiles = read_profile_store(path_, credentials_, clock_());
-    if (!profiles) return fail(profiles.error());
-    KELO_TRY(change(*profiles));
-    return save_profiles_encrypted(path_, *profiles, credentials_);
+    return store_.update([&](std::vector<Profile>& profiles) -> Result<bool> {
+        KELO_TRY(change(profiles));
+        return true;
+    });
 }
 
 }  // namespace kelo::accounts

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "accounts/profile.h"
+#include "base/locked_store.h"
 #include "base/result.h"
 #include "platform/credential_store.h"
 #include "runtime/unix_clock.h"
@@ -60,7 +60,7 @@ private:
     std::filesystem::path path_;
     platform::CredentialStore& credentials_;
     runtime::UnixClock clock_;
-    std::mutex mutex_;
+    LockedStore<std::vector<Profile>> store_;
 };
 
 }  // namespace kelo::accounts

@@ -1,10 +1,10 @@
 #include "accounts/wardrobe.h"
 
-#include "accounts/unreadable_file.h"
 #include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "base/unreadable_file.h"
 #include "base/whole_file.h"
 
 namespace kelo::accounts {
@@ -49,20 +49,13 @@ Result<void> save_wardrobe(const std::filesystem::path& path, const std::vector<
 }
 
 WardrobeStore::WardrobeStore(std::filesystem::path path, runtime::UnixClock clock)
-    : path_(std::move(path)), clock_(std::move(clock)) {}
+    : path_(std::move(path)),
+      clock_(std::move(clock)),
+      store_([this] { return Result<std::vector<WardrobeSkin>>(load_wardrobe(path_, clock_())); },
+             [this](const std::vector<WardrobeSkin>& skins) { return save_wardrobe(path_, skins); }) {}
 
-std::vector<WardrobeSkin> WardrobeStore::load() {
-    std::lock_guard lock(mutex_);
-    return load_wardrobe(path_, clock_());
-}
+std::vector<WardrobeSkin> WardrobeStore::load() { return std::move(*store_.load()); }
 
-Result<void> WardrobeStore::update(const WardrobeChange& change) {
-    std::lock_guard lock(mutex_);
-    auto skins = load_wardrobe(path_, clock_());
-    auto save = change(skins);
-    if (!save) return fail(save.error());
-    if (!*save) return success();
-    return save_wardrobe(path_, skins);
-}
+Result<void> WardrobeStore::update(const WardrobeChange& change) { return store_.update(change); }
 
 }  // namespace kelo::accounts

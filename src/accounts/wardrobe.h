@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/json_fwd.h"
 #include "base/json_record.h"
+#include "base/locked_store.h"
 #include "base/result.h"
 #include "runtime/unix_clock.h"
 
@@ -59,7 +59,7 @@ public:
 private:
     std::filesystem::path path_;
     runtime::UnixClock clock_;
-    std::mutex mutex_;
+    LockedStore<std::vector<WardrobeSkin>> store_;
 };
 
 }  // namespace kelo::accounts
