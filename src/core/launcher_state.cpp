@@ -7,6 +7,7 @@
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
+#include "core/data_layout.h"
 #include "platform/memory_info.h"
 
 namespace kelo::core {
@@ -81,7 +82,7 @@ TotalMemory system_total_memory() {
     return [] { return platform::total_physical_memory(); };
 }
 
-fs::path launcher_state_path(const fs::path& data_dir) { return data_dir / "launcher_state.json"; }
+fs::path launcher_state_path(const fs::path& data_dir) { return DataLayout(data_dir).launcher_state(); }
 
 LauncherState default_launcher_state() { return LauncherState{}; }
 

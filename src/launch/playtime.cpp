@@ -9,6 +9,7 @@
 #include "base/json_record.h"
 #include "base/json_writer.h"
 #include "base/whole_file.h"
+#include "core/data_layout.h"
 #include "runtime/unix_clock.h"
 
 namespace kelo::launch {
@@ -37,7 +38,7 @@ Result<std::string> read_text(const fs::path& path) {
 
 }  // namespace
 
-fs::path playtime_path(const fs::path& data_dir) { return data_dir / "playtime.json"; }
+fs::path playtime_path(const fs::path& data_dir) { return core::DataLayout(data_dir).playtime(); }
 
 PlaytimeStore load_playtime(const fs::path& data_dir) {
     const auto text = read_text(playtime_path(data_dir));
