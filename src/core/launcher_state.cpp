@@ -5,10 +5,12 @@
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "base/unreadable_file.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
 #include "core/data_layout.h"
 #include "platform/memory_info.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::core {
 namespace {
@@ -136,11 +138,10 @@ LauncherState load_launcher_state(const fs::path& data_dir, const TotalMemory& t
                                                    : Result<LauncherState>(fail("unreadable"));
         if (parsed) {
             state = std::move(*parsed);
-        } else {
-            // Kept aside so that the defaults saved below never destroy the player's settings.
-            fs::path kept = path;
-            kept += ".bad";
-            fs::rename(path, kept, error);
+        } else if (!move_aside(path, runtime::system_unix_clock()())) {
+            // A file that could not be kept aside is never replaced by the defaults.
+            normalize_launcher_state(state, total_memory);
+            return state;
         }
     }
     normalize_launcher_state(state, total_memory);

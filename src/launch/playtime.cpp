@@ -8,6 +8,7 @@
 #include "base/json_reader.h"
 #include "base/json_record.h"
 #include "base/json_writer.h"
+#include "base/unreadable_file.h"
 #include "base/whole_file.h"
 #include "core/data_layout.h"
 #include "runtime/unix_clock.h"
@@ -61,11 +62,8 @@ void save_playtime(const fs::path& data_dir, const PlaytimeStore& store) {
     fs::create_directories(data_dir, error);
     if (fs::exists(path, error)) {
         const auto text = read_text(path);
-        if (!text || !read_json<PlaytimeStore>(*text)) {
-            fs::path kept = path;
-            kept += ".bad";
-            fs::rename(path, kept, error);
-        }
+        // A file that could not be kept aside is never replaced.
+        if ((!text || !read_json<PlaytimeStore>(*text)) && !move_aside(path, runtime::system_unix_clock()())) return;
     }
     (void)write_file_atomically(path, write_json_pretty(to_json(store)));
 }

@@ -223,7 +223,7 @@ TEST(LoadLauncherState, KeepsTheKeysItKnowsAndRewritesAllOfThem) {
     const std::string file = read_file(dir / "launcher_state.json");
     EXPECT_EQ(file, launcher_state_file_text(expected));
     EXPECT_EQ(file.find("extra"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir / "launcher_state.json.bad"));
+    EXPECT_TRUE(test::kept_copies(dir / "launcher_state.json").empty());
 }
 
 TEST(LoadLauncherState, KeepsAFileThatDoesNotReadAsideBeforeSavingTheDefaults) {
@@ -237,7 +237,7 @@ TEST(LoadLauncherState, KeepsAFileThatDoesNotReadAsideBeforeSavingTheDefaults) {
         const auto state = load_launcher_state(dir.path(), memory_of(8 * kGiB));
         EXPECT_EQ(state.memoryAmount, 4096) << content;
         EXPECT_EQ(state.theme, Theme::Light) << content;
-        EXPECT_EQ(read_file(dir / "launcher_state.json.bad"), content);
+        EXPECT_EQ(test::kept_copies(dir / "launcher_state.json"), std::vector<std::string>{std::string(content)});
         EXPECT_EQ(read_file(dir / "launcher_state.json"), golden_defaults());
     }
 }
