@@ -28,9 +28,8 @@ Result<Json> parse_document(std::string_view text) {
 }
 
 Result<Json> read_document(const std::filesystem::path& path) {
-    auto text = read_text_file(path);
-    if (!text) return fail(text.error());
-    auto document = parse_document(*text);
+    KELO_TRY_ASSIGN(const auto text, read_text_file(path));
+    auto document = parse_document(text);
     if (!document) return fail(path_error(path, document.error()));
     return document;
 }

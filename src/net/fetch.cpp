@@ -18,18 +18,16 @@ std::string status_failure_text(int status, std::string_view url) {
 
 Result<std::string> fetch_text(const HttpClient& http, const std::string& url, std::string_view sha1) {
     const std::string target = download_url(url);
-    auto answer = http.get(target);
-    if (!answer) return fail(answer.error());
-    if (!is_success(answer->status)) return fail(status_failure_text(answer->status, target));
-    if (sha1_is_checked(sha1) && sha1_hex(answer->body) != sha1)
+    KELO_TRY_ASSIGN(auto answer, http.get(target));
+    if (!is_success(answer.status)) return fail(status_failure_text(answer.status, target));
+    if (sha1_is_checked(sha1) && sha1_hex(answer.body) != sha1)
         return fail("Downloaded file does not match its hash: " + target);
-    return std::move(answer->body);
+    return std::move(answer.body);
 }
 
 Result<Json> fetch_document(const HttpClient& http, const std::string& url, std::string_view sha1) {
-    auto text = fetch_text(http, url, sha1);
-    if (!text) return fail(text.error());
-    return parse_json(*text);
+    KELO_TRY_ASSIGN(const auto text, fetch_text(http, url, sha1));
+    return parse_json(text);
 }
 
 Result<int> fetch_to_file(const HttpClient& http, const std::string& url, const std::filesystem::path& path) {

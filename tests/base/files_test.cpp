@@ -5,6 +5,7 @@
 #include "base/atomic_file.h"
 #include "base/safe_path.h"
 #include "base/whole_file.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo {
@@ -31,8 +32,7 @@ TEST(AtomicFile, NeverFollowsALinkAtTheTemporaryName) {
 TEST(AtomicFile, FailsWithTheSystemTextWhenTheFolderIsMissing) {
     test::TempDir dir;
     auto result = write_file_atomically(dir / "missing" / "a.json", "{}");
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
+    ASSERT_THAT(result, FailsWith("No such file or directory (os error 2)"));
 }
 
 TEST(AtomicFile, AppliesTheRequestedMode) {
@@ -50,18 +50,16 @@ TEST(WholeFile, ReadsEveryByteOfAFileLargerThanOneRead) {
     bytes.back() = 'y';
     test::write_file(dir / "large.bin", bytes);
     auto read = read_whole_file(dir / "large.bin");
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_THAT(read, IsOk());
     EXPECT_EQ(*read, bytes);
 }
 
 TEST(WholeFile, FailsWithTheSystemTextForAMissingFileAndAFolder) {
     test::TempDir dir;
     auto missing = read_whole_file(dir / "missing.json");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+    ASSERT_THAT(missing, FailsWith("No such file or directory (os error 2)"));
     auto folder = read_whole_file(dir.path());
-    ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+    ASSERT_THAT(folder, FailsWith("Is a directory (os error 21)"));
 }
 
 TEST(SafePath, AcceptsOnlySegmentsThatNameOneEntry) {

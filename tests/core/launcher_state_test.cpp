@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "base/json_writer.h"
 #include "core/launcher_state.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::core {
@@ -48,7 +49,7 @@ TEST(LauncherStateFile, TextsUseTheStandardEscapesAndNegativeNumbersReadBack) {
     EXPECT_NE(text.find(R"("jvmArguments": "a\"b\\c\n\t\u0001 é")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("screenWidth": -5,)"), std::string::npos);
     auto read = parse_launcher_state(text);
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_THAT(read, IsOk());
     EXPECT_EQ(*read, state);
 }
 
@@ -101,8 +102,7 @@ TEST(ParseLauncherState, ReadsTheFileByTheRulesOfEachKey) {
 
 TEST(LauncherStateFromValue, ReadsAParsedArgumentWithoutPositions) {
     auto read = launcher_state_from_value(Json::parse(R"({"fullscreen":null})"));
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), "invalid type: null, expected a boolean");
+    ASSERT_THAT(read, FailsWith("invalid type: null, expected a boolean"));
     EXPECT_EQ(launcher_state_from_value(Json(nullptr)).error(), "invalid type: null, expected struct LauncherState");
 }
 
