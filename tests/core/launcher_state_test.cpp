@@ -23,7 +23,7 @@ TotalMemory memory_of(std::optional<std::uint64_t> bytes) {
 }
 
 std::string golden_defaults() {
-    return read_file(fs::path(__FILE__).parent_path() / "fixtures" / "launcher_state_defaults.json");
+    return read_file(fs::path(KELO_TEST_SOURCE_DIR) / "core" / "fixtures" / "launcher_state_defaults.json");
 }
 
 TEST(LauncherStateFile, DefaultsAreTheGoldenFile) {
