@@ -6,13 +6,13 @@
 #include <functional>
 
 #include "accounts/profile_store.h"
-#include "accounts/unix_clock.h"
 #include "accounts/wardrobe.h"
 #include "base/result.h"
 #include "net/endpoints.h"
 #include "net/http_client.h"
 #include "platform/credential_store.h"
 #include "runtime/clock.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::accounts {
 
@@ -23,7 +23,7 @@ struct AccountsDeps {
     platform::CredentialStore& credentials;
     runtime::Sleeper& sleeper;
     const runtime::Clock& clock;     // measures how long a sign-in has been polling
-    UnixClock unix_clock;            // time stamps of the profiles
+    runtime::UnixClock unix_clock;            // time stamps of the profiles
     HttpClientFactory http_client;   // a new client per request (build_http_client)
 };
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "accounts/service_requests.h"
 #include "net/api_error_text.h"
+#include "service/service_requests.h"
 
 namespace kelo::accounts {
 namespace {
@@ -24,7 +24,7 @@ Result<DeviceCodeResponse> start_msa_auth(Accounts& accounts) {
         if (attempt > 0) accounts.sleeper().sleep_for(std::chrono::milliseconds(700) * attempt);
         auto client = accounts.http_client();
         if (!client) return fail(client.error());
-        auto answer = client->send(service_request(accounts.endpoints(), kDeviceStart));
+        auto answer = client->send(service::service_request(accounts.endpoints(), service::kDeviceStart));
         if (!answer) {
             if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
             last_failure = "No se pudo iniciar el login con Microsoft: " + answer.error();
@@ -52,7 +52,8 @@ Result<Profile> poll_msa_auth(Accounts& accounts, std::string_view flow_id, std:
         accounts.sleeper().sleep_for(spacing);
         auto client = accounts.http_client();
         if (!client) return fail(client.error());
-        auto answer = client->send(service_request(accounts.endpoints(), kDevicePoll, std::nullopt, flow_id));
+        auto answer = client->send(
+            service::service_request(accounts.endpoints(), service::kDevicePoll, std::nullopt, flow_id));
         if (!answer) {
             if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
             if (++failures >= kRetriedFailures)

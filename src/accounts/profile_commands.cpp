@@ -5,7 +5,7 @@
 
 #include "accounts/msa_sign_in.h"
 #include "accounts/offline_profile.h"
-#include "accounts/service_requests.h"
+#include "service/service_requests.h"
 
 namespace kelo::accounts {
 
@@ -35,7 +35,7 @@ Result<std::vector<Profile>> remove_profile(Accounts& accounts, core::AppState& 
     }));
     if (session) {
         if (auto client = accounts.http_client())
-            (void)client->send(service_request(accounts.endpoints(), kMicrosoftLogout, *session));
+            (void)client->send(service::service_request(accounts.endpoints(), service::kMicrosoftLogout, *session));
     }
     KELO_TRY(state.launcher_state.with([&](core::LauncherState& settings) -> Result<void> {
         if (settings.selectedProfileId != id) return success();

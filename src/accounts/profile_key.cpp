@@ -9,6 +9,7 @@
 #include "base/atomic_file.h"
 #include "base/os_error.h"
 #include "base/uuid.h"
+#include "core/data_layout.h"
 
 namespace kelo::accounts {
 namespace {
@@ -73,7 +74,7 @@ Result<std::string> key_from_file(const std::filesystem::path& store_path) {
 std::string new_key_text() { return uuid_hyphenated(uuid_v4()) + uuid_hyphenated(uuid_v4()); }
 
 std::filesystem::path key_file_path(const std::filesystem::path& store_path) {
-    return store_path.parent_path() / "profiles.key";
+    return core::DataLayout(store_path.parent_path()).profiles_key();
 }
 
 Result<std::string> get_or_create_profile_key(const std::filesystem::path& store_path,

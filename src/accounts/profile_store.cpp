@@ -1,30 +1,18 @@
 #include "accounts/profile_store.h"
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
-
 #include "accounts/profile_key.h"
 #include "accounts/store_key.h"
-#include "accounts/unreadable_file.h"
 #include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "base/unreadable_file.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 
 namespace kelo::accounts {
 namespace {
-
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("No se pudo leer el archivo de perfiles: " + os_error_text(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail("No se pudo leer el archivo de perfiles: " + os_error_text(errno));
-    return text.str();
-}
 
 Result<std::vector<Profile>> decode_store(std::string_view key, std::string_view file_text) {
     auto plain = decrypt_store_text(key, file_text);
@@ -52,7 +40,7 @@ Result<std::vector<Profile>> read_profile_store(const std::filesystem::path& pat
     auto status = std::filesystem::symlink_status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return std::vector<Profile>{};
     auto text = read_whole_file(path);
-    if (!text) return fail(text.error());
+    if (!text) return fail("No se pudo leer el archivo de perfiles: " + text.error());
     auto key = get_or_create_profile_key(path, credentials);
     if (!key) return fail(key.error());
     auto profiles = decode_store(*key, *text);
@@ -80,20 +68,25 @@ Result<void> save_profiles_encrypted(const std::filesystem::path& path, const st
     return write_file_atomically(path, encrypt_store_text(*key, plain), 0600);
 }
 
-ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, UnixClock clock)
-    : path_(std::move(path)), credentials_(credentials), clock_(std::move(clock)) {}
+ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, runtime::UnixClock clock)
+    : path_(std::move(path)),
+      credentials_(credentials),
+      clock_(std::move(clock)),
+      store_([this] { return read_profile_store(path_, credentials_, clock_()); },
+             [this](const std::vector<Profile>& profiles) {
+                 return save_profiles_encrypted(path_, profiles, credentials_);
+             }) {}
 
 std::vector<Profile> ProfileStore::load() {
-    std::lock_guard lock(mutex_);
-    return load_profiles_encrypted(path_, credentials_, clock_());
+    auto profiles = store_.load();
+    return profiles ? std::move(*profiles) : std::vector<Profile>{};
 }
 
 Result<void> ProfileStore::update(const ProfileChange& change) {
-    std::lock_guard lock(mutex_);
-    auto profiles = read_profile_store(path_, credentials_, clock_());
-    if (!profiles) return fail(profiles.error());
-    KELO_TRY(change(*profiles));
-    return save_profiles_encrypted(path_, *profiles, credentials_);
+    return store_.update([&](std::vector<Profile>& profiles) -> Result<bool> {
+        KELO_TRY(change(profiles));
+        return true;
+    });
 }
 
 }  // namespace kelo::accounts

@@ -6,14 +6,14 @@
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "accounts/profile.h"
-#include "accounts/unix_clock.h"
+#include "base/locked_store.h"
 #include "base/result.h"
 #include "platform/credential_store.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::accounts {
 
@@ -45,7 +45,7 @@ using ProfileChange = std::function<Result<void>(std::vector<Profile>&)>;
 // requests belong before `update`, never inside the change.
 class ProfileStore {
 public:
-    ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, UnixClock clock);
+    ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, runtime::UnixClock clock);
     ProfileStore(const ProfileStore&) = delete;
     ProfileStore& operator=(const ProfileStore&) = delete;
 
@@ -59,8 +59,8 @@ public:
 private:
     std::filesystem::path path_;
     platform::CredentialStore& credentials_;
-    UnixClock clock_;
-    std::mutex mutex_;
+    runtime::UnixClock clock_;
+    LockedStore<std::vector<Profile>> store_;
 };
 
 }  // namespace kelo::accounts

@@ -1,13 +1,11 @@
 #include "accounts/wardrobe.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "accounts/unreadable_file.h"
 #include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "base/unreadable_file.h"
+#include "base/whole_file.h"
 
 namespace kelo::accounts {
 
@@ -30,12 +28,9 @@ void trim_wardrobe(std::vector<WardrobeSkin>& skins) {
 std::vector<WardrobeSkin> load_wardrobe(const std::filesystem::path& path, std::int64_t unix_seconds) {
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    in.close();
-    auto skins = read_json<std::vector<WardrobeSkin>>(text.str());
+    auto text = read_whole_file(path);
+    if (!text) return {};
+    auto skins = read_json<std::vector<WardrobeSkin>>(*text);
     if (!skins) {
         (void)move_aside(path, unix_seconds);
         return {};
@@ -53,21 +48,14 @@ Result<void> save_wardrobe(const std::filesystem::path& path, const std::vector<
     return write_file_atomically(path, write_json_pretty(to_json(skins)));
 }
 
-WardrobeStore::WardrobeStore(std::filesystem::path path, UnixClock clock)
-    : path_(std::move(path)), clock_(std::move(clock)) {}
+WardrobeStore::WardrobeStore(std::filesystem::path path, runtime::UnixClock clock)
+    : path_(std::move(path)),
+      clock_(std::move(clock)),
+      store_([this] { return Result<std::vector<WardrobeSkin>>(load_wardrobe(path_, clock_())); },
+             [this](const std::vector<WardrobeSkin>& skins) { return save_wardrobe(path_, skins); }) {}
 
-std::vector<WardrobeSkin> WardrobeStore::load() {
-    std::lock_guard lock(mutex_);
-    return load_wardrobe(path_, clock_());
-}
+std::vector<WardrobeSkin> WardrobeStore::load() { return std::move(*store_.load()); }
 
-Result<void> WardrobeStore::update(const WardrobeChange& change) {
-    std::lock_guard lock(mutex_);
-    auto skins = load_wardrobe(path_, clock_());
-    auto save = change(skins);
-    if (!save) return fail(save.error());
-    if (!*save) return success();
-    return save_wardrobe(path_, skins);
-}
+Result<void> WardrobeStore::update(const WardrobeChange& change) { return store_.update(change); }
 
 }  // namespace kelo::accounts

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "accounts/unix_clock.h"
 #include "base/json_fwd.h"
 #include "base/json_record.h"
+#include "base/locked_store.h"
 #include "base/result.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::accounts {
 
@@ -49,7 +49,7 @@ using WardrobeChange = std::function<Result<bool>(std::vector<WardrobeSkin>&)>;
 // The wardrobe file with the lock that serialises every load-change-save of it.
 class WardrobeStore {
 public:
-    WardrobeStore(std::filesystem::path path, UnixClock clock);
+    WardrobeStore(std::filesystem::path path, runtime::UnixClock clock);
     WardrobeStore(const WardrobeStore&) = delete;
     WardrobeStore& operator=(const WardrobeStore&) = delete;
 
@@ -58,8 +58,8 @@ public:
 
 private:
     std::filesystem::path path_;
-    UnixClock clock_;
-    std::mutex mutex_;
+    runtime::UnixClock clock_;
+    LockedStore<std::vector<WardrobeSkin>> store_;
 };
 
 }  // namespace kelo::accounts

@@ -3,7 +3,7 @@
 #include "accounts/account_commands.h"
 #include "accounts/kelo/kelo_commands.h"
 #include "accounts/skins/skin_commands.h"
-#include "accounts/unix_clock.h"
+#include "runtime/unix_clock.h"
 #include "app/launch_steps.h"
 #include "core/core_commands.h"
 #include "core/http_client_factory.h"
@@ -15,6 +15,7 @@
 #include "instances/instance_folder_commands.h"
 #include "instances/screenshots/screenshots.h"
 #include "launch/launch_commands.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::app {
 
@@ -27,14 +28,14 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     auto accounts = std::make_shared<accounts::Accounts>(
         data_dir / "profiles.json", data_dir / "wardrobe.json",
         accounts::AccountsDeps{endpoints, *services.credentials, services.sleeper, services.clock,
-                               accounts::system_unix_clock(), [] { return core::build_http_client(); }});
+                               runtime::system_unix_clock(), [] { return core::build_http_client(); }});
     services.launch = std::make_unique<launch::LaunchServices>(
         make_launch_steps(data_dir, endpoints, accounts, services.install_client), services.clock, services.sleeper);
     launch::add_launch_commands(table, *services.launch);
     accounts::skins::add_skin_commands(table, accounts);
     accounts::add_account_commands(table, std::move(accounts));
     services.kelo = std::make_shared<accounts::kelo::KeloAccount>(data_dir, endpoints, *services.credentials,
-                                                                 accounts::system_unix_clock());
+                                                                 runtime::system_unix_clock());
     accounts::kelo::add_kelo_commands(table, services.kelo);
     install::add_catalog_commands(table);
     instances::add_create_instance_command(table);

@@ -1,8 +1,14 @@
 #include "base/digest.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
+
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 
 namespace kelo {
 namespace {
@@ -43,5 +49,20 @@ Sha1Digest Sha1Hasher::finish() {
 }
 
 std::string Sha1Hasher::finish_hex() { return to_hex(finish()); }
+
+Result<std::string> sha1_of_file(const std::filesystem::path& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return fail(path.string() + ": " + os_error_text(errno));
+    Sha1Hasher hasher;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(path.string() + ": " + os_error_text(errno));
+        if (n == 0) break;
+        hasher.update({buffer, static_cast<std::size_t>(n)});
+    }
+    return hasher.finish_hex();
+}
 
 }  // namespace kelo

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/hex.h"
+#include "base/result.h"
 
 struct evp_md_ctx_st;  // libcrypto's EVP_MD_CTX
 
@@ -40,6 +42,9 @@ private:
     };
     std::unique_ptr<evp_md_ctx_st, Free> ctx_;
 };
+
+// The SHA-1 of a file's content (lower-case hex); fails with "{path}: {system error}".
+Result<std::string> sha1_of_file(const std::filesystem::path& path);
 
 
 }  // namespace kelo

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/data_layout.h"
 #include "core/launcher_state.h"
 #include "core/poison_lock.h"
 #include "core/crash_diagnostics.h"
@@ -14,8 +15,8 @@ namespace kelo::core {
 
 struct AppState {
     AppState(const std::filesystem::path& data_dir, LauncherState settings)
-        : profiles_path(data_dir / "profiles.json"),
-          wardrobe_path(data_dir / "wardrobe.json"),
+        : profiles_path(DataLayout(data_dir).profiles()),
+          wardrobe_path(DataLayout(data_dir).wardrobe()),
           launcher_state(std::move(settings)) {}
 
     const std::filesystem::path profiles_path;

@@ -1,15 +1,16 @@
 #include "core/launcher_state.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "base/unreadable_file.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
+#include "core/data_layout.h"
 #include "platform/memory_info.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::core {
 namespace {
@@ -18,18 +19,6 @@ namespace fs = std::filesystem;
 
 std::int32_t clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
     return value < low ? low : value > high ? high : value;
-}
-
-// The whole file, or none when it cannot be read.
-std::optional<std::string> read_settings_file(const fs::path& path) {
-    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return std::nullopt;
-    std::string content;
-    char buffer[16 * 1024];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, n);
-    if (std::ferror(file.get()) != 0) return std::nullopt;
-    return content;
 }
 
 }  // namespace
@@ -95,7 +84,7 @@ TotalMemory system_total_memory() {
     return [] { return platform::total_physical_memory(); };
 }
 
-fs::path launcher_state_path(const fs::path& data_dir) { return data_dir / "launcher_state.json"; }
+fs::path launcher_state_path(const fs::path& data_dir) { return DataLayout(data_dir).launcher_state(); }
 
 LauncherState default_launcher_state() { return LauncherState{}; }
 
@@ -144,16 +133,15 @@ LauncherState load_launcher_state(const fs::path& data_dir, const TotalMemory& t
     LauncherState state = default_launcher_state();
     std::error_code error;
     if (fs::exists(path, error) || error) {
-        const auto text = read_settings_file(path);
+        const auto text = read_whole_file(path);
         auto parsed = text && is_valid_utf8(*text) ? parse_launcher_state(*text)
                                                    : Result<LauncherState>(fail("unreadable"));
         if (parsed) {
             state = std::move(*parsed);
-        } else {
-            // Kept aside so that the defaults saved below never destroy the player's settings.
-            fs::path kept = path;
-            kept += ".bad";
-            fs::rename(path, kept, error);
+        } else if (!move_aside(path, runtime::system_unix_clock()())) {
+            // A file that could not be kept aside is never replaced by the defaults.
+            normalize_launcher_state(state, total_memory);
+            return state;
         }
     }
     normalize_launcher_state(state, total_memory);

@@ -131,7 +131,8 @@ Result<void> save_launcher_state(const LauncherState& state, const std::filesyst
 LauncherState clone_launcher_state(const LauncherState& state);
 
 // The start-up load: the file's record, else the defaults; normalised and saved. A file
-// that exists but does not read is first kept as launcher_state.json.bad.
+// that exists but does not read is first moved aside (see base/unreadable_file.h); one that
+// cannot be moved is left as it is and nothing is saved.
 LauncherState load_launcher_state(const std::filesystem::path& data_dir, const TotalMemory& total_memory);
 
 }  // namespace kelo::core

@@ -7,6 +7,7 @@
 
 #include "base/os_error.h"
 #include "core/copy_dir_recursive.h"
+#include "core/data_layout.h"
 #include "platform/executable_path.h"
 #include "platform/user_folders.h"
 
@@ -136,7 +137,8 @@ std::vector<FolderMove> migrate_legacy_roots(const LegacyBases& bases) {
 }
 
 void migrate_legacy_data(const fs::path& data, const LegacyBases& bases, const std::vector<FolderMove>& moved) {
-    if (path_exists(data / ".migration_completed")) return;
+    const DataLayout layout{data};
+    if (path_exists(layout.migration_marker())) return;
     std::error_code error;
     fs::create_directories(data, error);
 
@@ -176,7 +178,7 @@ void migrate_legacy_data(const fs::path& data, const LegacyBases& bases, const s
             }
         }
         std::uint64_t placed = 0;
-        complete &= migrate_tree(candidate / "vorn_objects", data / "kelo_objects", placed);
+        complete &= migrate_tree(candidate / "vorn_objects", layout.objects(), placed);
         if (placed > 0) {
             std::printf("[MIGRATION] Migrated CAS cache vorn_objects -> kelo_objects (%llu files)\n",
                         static_cast<unsigned long long>(placed));
@@ -186,7 +188,7 @@ void migrate_legacy_data(const fs::path& data, const LegacyBases& bases, const s
     }
     std::fflush(stdout);
     if (!complete) return;
-    std::ofstream marker(data / ".migration_completed", std::ios::binary | std::ios::trunc);
+    std::ofstream marker(layout.migration_marker(), std::ios::binary | std::ios::trunc);
     marker << "migration_completed\n";
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/json.h"
+#include "core/data_layout.h"
 #include "install/library_rules.h"
 #include "install/maven_path.h"
 
@@ -26,7 +27,7 @@ Result<std::vector<std::string>> build_classpath(const std::filesystem::path& ro
         }
         auto relative = maven_path(coordinate);
         if (!relative) return fail(relative.error());
-        std::string path = (root / "libraries" / *relative).string();
+        std::string path = (core::DataLayout(root).libraries() / *relative).string();
         std::error_code error;
         if (!std::filesystem::exists(path, error)) continue;
         if (std::find(paths.begin(), paths.end(), path) != paths.end()) continue;

@@ -1,8 +1,5 @@
 #include "install/document_file.h"
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "base/atomic_file.h"
@@ -10,6 +7,7 @@
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "base/whole_file.h"
 
 namespace kelo::install {
 namespace {
@@ -20,12 +18,9 @@ std::string path_error(const std::filesystem::path& path, const std::string& tex
 }  // namespace
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(path_error(path, os_error_text(errno)));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail(path_error(path, os_error_text(errno)));
-    return std::move(text).str();
+    auto text = read_whole_file(path);
+    if (!text) return fail(path_error(path, text.error()));
+    return text;
 }
 
 Result<Json> parse_document(std::string_view text) {
@@ -33,9 +28,8 @@ Result<Json> parse_document(std::string_view text) {
 }
 
 Result<Json> read_document(const std::filesystem::path& path) {
-    auto text = read_text_file(path);
-    if (!text) return fail(text.error());
-    auto document = parse_document(*text);
+    KELO_TRY_ASSIGN(const auto text, read_text_file(path));
+    auto document = parse_document(text);
     if (!document) return fail(path_error(path, document.error()));
     return document;
 }

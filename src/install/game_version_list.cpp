@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "core/data_layout.h"
 #include "install/installed_versions.h"
 
 namespace kelo::install {
@@ -59,17 +60,18 @@ std::vector<GameVersionEntry> manifest_entries(const MojangManifest& manifest) {
 
 std::vector<GameVersionEntry> local_version_entries(const std::filesystem::path& data_dir,
                                                     const std::vector<std::string>& bases) {
+    const core::DataLayout layout{data_dir};
     std::vector<GameVersionEntry> local;
     std::set<std::string> seen;
-    for (auto& id : folder_names(data_dir / "instances")) {
+    for (auto& id : folder_names(layout.instances())) {
         auto name = instance_name(data_dir, id);
         seen.insert(id);
         local.push_back({std::move(id), "instance", true, std::nullopt, std::move(name)});
     }
-    for (auto& id : folder_names(data_dir / "versions")) {
+    for (auto& id : folder_names(layout.versions())) {
         if (seen.contains(id) || is_loader_folder(id) || contains(bases, id)) continue;
         std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(data_dir / "versions" / id / (id + ".json"), error)))
+        if (!std::filesystem::exists(std::filesystem::symlink_status(layout.version_document(id), error)))
             continue;
         seen.insert(id);
         local.push_back({id, "local", true, std::nullopt, id});
@@ -107,7 +109,7 @@ std::vector<GameVersionEntry> arrange_version_list(std::vector<GameVersionEntry>
 
 Result<std::vector<GameVersionEntry>> get_versions(const VersionListSources& sources,
                                                    const std::function<Result<VersionFilters>()>& filters) {
-    const auto cache_path = sources.data_dir / std::string(kVersionManifestCache);
+    const auto cache_path = core::DataLayout(sources.data_dir).version_manifest();
     auto manifest = read_cached_manifest(cache_path);
     if (manifest) {
         if (sources.spawn && sources.client) {

@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "base/os_error.h"
 #include "base/safe_path.h"
+#include "core/data_layout.h"
 #include "install/document_file.h"
 #include "install/download_file.h"
 #include "install/launcher_error.h"
@@ -114,7 +115,7 @@ Result<void> install_log_config(Launcher& l, const InstallServices& s) {
     if (!id || !url || !argument) return fail("The version document's logging configuration is incomplete");
     if (!is_safe_path_segment(*id)) return fail("Unsafe logging configuration name: " + *id);
 
-    const std::filesystem::path folder = l.root_dir / "assets" / "log_configs";
+    const std::filesystem::path folder = core::DataLayout(l.root_dir).assets() / "log_configs";
     const std::filesystem::path path = folder / *id;
     if (!path_exists(path)) {
         KELO_TRY(create_folders(folder));
@@ -136,7 +137,7 @@ Result<void> install_assets(Launcher& l, const InstallServices& s) {
 
     const std::string id = asset_index_id(l.version_document);
     if (!is_safe_path_segment(id)) return fail("Unsafe asset index id: " + id);
-    const std::filesystem::path assets = l.root_dir / "assets";
+    const std::filesystem::path assets = core::DataLayout(l.root_dir).assets();
     const std::filesystem::path indexes = assets / "indexes";
     const std::filesystem::path objects_dir = assets / "objects";
     const std::filesystem::path marker = indexes / (id + ".installed");

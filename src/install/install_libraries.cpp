@@ -1,6 +1,7 @@
 #include "install/install_libraries.h"
 
 #include "base/json.h"
+#include "core/data_layout.h"
 #include "install/install_natives.h"
 #include "install/installer_processors.h"
 #include "install/launcher_error.h"
@@ -26,7 +27,7 @@ bool runs_processors(const Launcher& l) { return (l.forge.enabled && !l.forge_le
 Result<void> install_libraries(Launcher& l, const InstallServices& s) {
     if (l.version_document.is_null()) return Error(LauncherError("Please install a version before installing libraries"));
     set_progress_stage(l, "checking_libraries", 0);
-    const std::filesystem::path libraries = l.root_dir / "libraries";
+    const std::filesystem::path libraries = core::DataLayout(l.root_dir).libraries();
 
     auto jobs = library_artifact_entry(libraries_of(l.version_document), libraries, s.repository(net::Endpoint::libraries));
     if (!jobs) return fail(jobs.error());

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/json.h"
+#include "core/data_layout.h"
 #include "install/document_file.h"
 #include "install/download_file.h"
 #include "install/library_artifacts.h"
@@ -21,7 +22,7 @@ Json load_record(const std::filesystem::path& file) {
 }  // namespace
 
 Result<void> install_natives(Launcher& l, const InstallServices& s) {
-    const std::filesystem::path natives = l.root_dir / "versions" / (l.mc_version + "-natives");
+    const std::filesystem::path natives = core::DataLayout(l.root_dir).natives_dir(l.mc_version);
     auto jobs = native_library_entries(libraries_of(l.version_document), natives);
     if (!jobs) return fail(jobs.error());
     if (l.loader_profile.is_object()) {

@@ -2,14 +2,14 @@
 
 #include <system_error>
 
-#include "base/json_access.h"
+#include "archive/extract_zip_entry.h"
 #include "base/json.h"
+#include "base/json_access.h"
 #include "base/os_error.h"
 #include "install/document_file.h"
 #include "install/download_file.h"
-#include "install/extract_zip_entry.h"
-#include "install/fetch.h"
 #include "install/launcher_error.h"
+#include "net/fetch.h"
 
 namespace kelo::install {
 namespace {
@@ -80,7 +80,7 @@ Result<void> remove_file(const std::filesystem::path& file) {
 Result<void> unpack_installer(Launcher& l, const LoaderTarget& t, const std::filesystem::path& installer) {
     if (l.forge.enabled && l.forge_legacy) {
         const std::filesystem::path profile_file = t.dir / "install_profile.json";
-        KELO_TRY(extract_zip_entry(installer, "install_profile.json", profile_file));
+        KELO_TRY(archive::extract_zip_entry(installer, "install_profile.json", profile_file));
         auto profile = read_document(profile_file);
         if (!profile) return fail(profile.error());
         const Json* version_info = json_member(*profile, "versionInfo");
@@ -88,18 +88,18 @@ Result<void> unpack_installer(Launcher& l, const LoaderTarget& t, const std::fil
         const Json* install = json_member(*profile, "install");
         const Json* file_path = install ? json_member(*install, "filePath") : nullptr;
         if (!file_path || !file_path->is_string()) return fail("The Forge installer profile names no universal jar");
-        return extract_zip_entry(installer, file_path->get<std::string>(), t.dir / (t.id + ".jar"));
+        return archive::extract_zip_entry(installer, file_path->get<std::string>(), t.dir / (t.id + ".jar"));
     }
     // One file for every version: each downloaded installer brings its own.
     const std::filesystem::path client_data = l.root_dir / "data" / "client.lzma";
     KELO_TRY(remove_file(client_data));
-    KELO_TRY(extract_zip_entry(installer, "data/client.lzma", client_data));
+    KELO_TRY(archive::extract_zip_entry(installer, "data/client.lzma", client_data));
     const std::filesystem::path profile_file = t.dir / (t.id + ".json");
-    KELO_TRY(extract_zip_entry(installer, "version.json", profile_file));
+    KELO_TRY(archive::extract_zip_entry(installer, "version.json", profile_file));
     auto profile = read_document(profile_file);
     if (!profile) return fail(profile.error());
     const std::filesystem::path installer_file = t.dir / "install_profile.json";
-    KELO_TRY(extract_zip_entry(installer, "install_profile.json", installer_file));
+    KELO_TRY(archive::extract_zip_entry(installer, "install_profile.json", installer_file));
     auto installer_profile = read_document(installer_file);
     if (!installer_profile) return fail(installer_profile.error());
     l.loader_profile = std::move(*profile);

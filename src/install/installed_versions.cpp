@@ -4,13 +4,14 @@
 
 #include "base/json_reader.h"
 #include "base/utf8.h"
-#include "install/file_bytes.h"
+#include "base/whole_file.h"
+#include "core/data_layout.h"
 
 namespace kelo::install {
 namespace {
 
 std::optional<Json> read_json_file(const std::filesystem::path& path) {
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_whole_file(path);
     if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
     auto document = parse_json(*bytes);
     if (!document) return std::nullopt;
@@ -20,9 +21,9 @@ std::optional<Json> read_json_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<Json> read_installed_version_json(const std::filesystem::path& data_dir, std::string_view id) {
-    const std::string name(id);
-    if (auto instance = read_json_file(data_dir / "instances" / name / "instance.json")) return instance;
-    return read_json_file(data_dir / "versions" / name / (name + ".json"));
+    const core::DataLayout layout{data_dir};
+    if (auto instance = read_json_file(layout.instance(id).instance_json())) return instance;
+    return read_json_file(layout.version_document(id));
 }
 
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
@@ -38,7 +39,7 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
 
 std::vector<std::string> installed_game_versions(const std::filesystem::path& data_dir) {
     std::vector<std::string> versions;
-    for (const auto& name : folder_names(data_dir / "instances")) {
+    for (const auto& name : folder_names(core::DataLayout(data_dir).instances())) {
         auto document = read_installed_version_json(data_dir, name);
         if (!document || !document->is_object()) continue;
         const Json* game = nullptr;

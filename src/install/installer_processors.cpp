@@ -3,9 +3,10 @@
 #include <map>
 
 #include "archive/archive_reader.h"
+#include "base/digest.h"
 #include "base/json.h"
+#include "core/data_layout.h"
 #include "install/classpath.h"
-#include "install/entry_file.h"
 #include "install/launcher_error.h"
 #include "install/maven_path.h"
 #include "install/processor_data.h"
@@ -37,7 +38,7 @@ Result<void> check_library_hash(const std::filesystem::path& root, const std::st
     if (expected == hashes.end()) return success();
     auto relative = maven_path(coordinate);
     if (!relative) return fail(relative.error());
-    const std::filesystem::path file = root / "libraries" / *relative;
+    const std::filesystem::path file = core::DataLayout(root).libraries() / *relative;
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return success();
     auto actual = sha1_of_file(file);
@@ -68,7 +69,7 @@ Result<platform::Command> processor_command(const Launcher& l, const Json& proce
 
     auto relative = maven_path(*jar);
     if (!relative) return fail(relative.error());
-    auto found_main = jar_main_class(l.root_dir / "libraries" / *relative);
+    auto found_main = jar_main_class(core::DataLayout(l.root_dir).libraries() / *relative);
     if (!found_main) return fail(found_main.error());
     main_class = *found_main;
     auto paths = build_classpath(l.root_dir, classpath);

@@ -1,5 +1,7 @@
 #include "install/launcher.h"
 
+#include "core/data_layout.h"
+
 namespace kelo::install {
 namespace {
 
@@ -23,7 +25,7 @@ void set_loader_targets(Launcher& launcher, std::string_view loader) {
     const std::string& mc = launcher.mc_version;
     const std::string& lv = launcher.loader_version;
     auto target = [&](std::string id, std::string_view name) {
-        auto dir = launcher.root_dir / "versions" / id;
+        auto dir = core::DataLayout(launcher.root_dir).version_dir(id);
         return LoaderTarget{std::move(id), std::move(dir), loader == name};
     };
     launcher.forge = target("forge-" + mc + "-" + lv, "forge");

@@ -2,13 +2,14 @@
 
 #include <system_error>
 
-#include "base/json_access.h"
 #include "archive/archive_reader.h"
+#include "archive/entry_file.h"
 #include "archive/entry_path.h"
+#include "base/digest.h"
 #include "base/json.h"
+#include "base/json_access.h"
 #include "base/safe_path.h"
 #include "install/document_file.h"
-#include "install/entry_file.h"
 #include "install/maven_path.h"
 #include "install/os_name.h"
 

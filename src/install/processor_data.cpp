@@ -4,9 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/digest.h"
 #include "base/json.h"
 #include "base/json_access.h"
-#include "install/entry_file.h"
+#include "core/data_layout.h"
 #include "install/maven_path.h"
 
 namespace kelo::install {
@@ -25,7 +26,7 @@ bool enclosed(std::string_view text, char open, char close) {
 Result<std::string> library_file(std::string_view reference, const std::filesystem::path& root) {
     auto relative = maven_path(strip(strip(reference, '['), ']'));
     if (!relative) return fail(relative.error());
-    return (root / "libraries" / *relative).string();
+    return (core::DataLayout(root).libraries() / *relative).string();
 }
 
 }  // namespace
@@ -45,10 +46,10 @@ Result<ProcessorData> build_processor_data(const Json& profile, const std::files
     if (!minecraft) return fail("Invalid installer profile: no game version");
     ProcessorData data;
     data["SIDE"] = "client";
-    data["MINECRAFT_JAR"] = (root / "versions" / *minecraft / (*minecraft + ".jar")).string();
+    data["MINECRAFT_JAR"] = core::DataLayout(root).version_jar(*minecraft).string();
     data["ROOT"] = root.string();
     data["MINECRAFT_VERSION"] = *minecraft;
-    data["LIBRARY_DIR"] = (root / "libraries").string();
+    data["LIBRARY_DIR"] = core::DataLayout(root).libraries().string();
     const auto entries = profile.find("data");
     if (entries == profile.end()) return data;
     if (!entries->is_object()) return fail("Invalid installer profile: data is not an object");
@@ -135,7 +136,7 @@ bool forge_processor_done(const Json& processor, const std::filesystem::path& ro
     for (const auto& [path_text, expected_text] : outputs) {
         const std::string path = replace_data_placeholders(path_text, data);
         const std::string expected = replace_data_placeholders(expected_text, data);
-        const std::filesystem::path file = root / "libraries" / path;  // absolute stays absolute
+        const std::filesystem::path file = core::DataLayout(root).libraries() / path;  // absolute stays absolute
         std::error_code error;
         if (!std::filesystem::exists(file, error)) return false;
         if (expected.size() != 40) continue;

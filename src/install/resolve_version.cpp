@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/decimal.h"
+#include "core/data_layout.h"
 #include "core/identifier.h"
 #include "install/document_file.h"
 #include "install/mc_version.h"
@@ -41,7 +42,7 @@ Result<void> resolve_version(Launcher& l, std::string_view mc_version, std::stri
 
     l.mc_version = std::string(mc_version);
     l.loader_version = std::string(loader_version);
-    auto document = existing_document(l.root_dir / "versions" / l.mc_version / (l.mc_version + ".json"));
+    auto document = existing_document(core::DataLayout(l.root_dir).version_document(l.mc_version));
     if (!document) return fail(document.error());
     l.version_document = std::move(*document);
     set_loader_targets(l, loader);

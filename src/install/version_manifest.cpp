@@ -2,7 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/utf8.h"
-#include "install/file_bytes.h"
+#include "base/whole_file.h"
 
 namespace kelo::install {
 
@@ -20,7 +20,7 @@ void describe_json(JsonRecord<MojangManifest>& record) {
 Result<MojangManifest> parse_version_manifest(std::string_view text) { return read_json<MojangManifest>(text); }
 
 std::optional<MojangManifest> read_cached_manifest(const std::filesystem::path& cache_path) {
-    auto bytes = read_file_bytes(cache_path);
+    auto bytes = read_whole_file(cache_path);
     if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
     auto manifest = parse_version_manifest(*bytes);
     if (!manifest) return std::nullopt;

@@ -16,7 +16,6 @@
 namespace kelo::install {
 
 inline constexpr std::string_view kVersionManifestPath = "/mc/game/version_manifest_v2.json";
-inline constexpr std::string_view kVersionManifestCache = "version_manifest.json";
 
 struct MojangManifestVersion {
     std::string id;

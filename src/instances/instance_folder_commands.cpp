@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "base/os_error.h"
+#include "core/data_layout.h"
 #include "core/identifier.h"
 
 namespace kelo::instances {
@@ -26,9 +27,9 @@ Result<Json> delete_instance(core::CommandCall& call) {
     KELO_TRY(core::validate_identifier(id));
     KELO_TRY(refuse_while_played(call.state, id));
 
-    const fs::path data = call.app.data_dir;
+    const core::DataLayout data{call.app.data_dir};
     std::optional<std::string> first_failure;
-    for (const fs::path& path : {data / "instances" / id, data / "versions" / id, data / "versions" / (id + "-natives")}) {
+    for (const fs::path& path : {data.instance(id).root(), data.version_dir(id), data.natives_dir(id)}) {
         std::error_code error;
         if (!fs::exists(fs::symlink_status(path, error))) continue;
         fs::remove_all(path, error);
@@ -49,7 +50,7 @@ Result<Json> delete_instance(core::CommandCall& call) {
 Result<Json> open_version_folder(core::CommandCall& call) {
     const auto& id = call.args.get<std::string>("versionId");
     KELO_TRY(core::validate_identifier(id));
-    const fs::path folder = call.app.data_dir / "instances" / id;
+    const fs::path folder = core::DataLayout(call.app.data_dir).instance(id).root();
     std::error_code error;
     if (!fs::exists(folder, error)) fs::create_directories(folder, error);
     KELO_TRY(call.app.opener.open_path(folder));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/data_layout.h"
 #include "instances/options_txt.h"
 #include "instances/servers_dat.h"
 
@@ -27,7 +28,7 @@ void for_each_instance_folder(const fs::path& instances, const char* failure_pre
 }  // namespace
 
 void write_game_files_of_instances(const fs::path& data_dir) {
-    const fs::path instances = data_dir / "instances";
+    const fs::path instances = core::DataLayout(data_dir).instances();
     for_each_instance_folder(instances, "[SERVERS] Error configurando servidor: ", write_servers_dat);
     for_each_instance_folder(instances, "[OPTIONS] Error configurando opciones: ", write_options_txt);
 }

@@ -1,11 +1,9 @@
 #include "instances/instance_info.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "base/whole_file.h"
 
 namespace kelo::instances {
 namespace {
@@ -38,10 +36,9 @@ InstanceInfo instance_info_from_json(const Json& document) {
 }
 
 std::optional<InstanceInfo> read_instance_info(const std::filesystem::path& instance_dir) {
-    std::ifstream file(instance_dir / "instance.json", std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto document = parse_json(text);
+    auto text = read_whole_file(instance_dir / "instance.json");
+    if (!text) return std::nullopt;
+    auto document = parse_json(*text);
     if (!document) return std::nullopt;
     return instance_info_from_json(*document);
 }

@@ -1,8 +1,9 @@
 #include "instances/options_txt.h"
 
-#include "instances/read_whole_file.h"
 #include "base/atomic_file.h"
 #include "base/os_error.h"
+#include "base/whole_file.h"
+#include "core/data_layout.h"
 
 namespace kelo::instances {
 namespace {
@@ -54,7 +55,7 @@ Result<void> write_options_txt(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return fail(os_error_text(error));
-    const auto path = folder / "options.txt";
+    const auto path = core::InstanceLayout(folder).options_txt();
     auto old_content = read_existing(path);
     if (!old_content) return fail(old_content.error());
     return write_file_atomically(path, rewrite_options(*old_content));

@@ -7,8 +7,9 @@
 #include "archive/gzip.h"
 #include "base/atomic_file.h"
 #include "base/os_error.h"
+#include "base/whole_file.h"
+#include "core/data_layout.h"
 #include "instances/nbt.h"
-#include "instances/read_whole_file.h"
 
 namespace kelo::instances {
 namespace {
@@ -103,7 +104,7 @@ Result<void> write_servers_dat(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, error);
     if (error) return fail(os_error_text(error));
 
-    const auto path = folder / "servers.dat";
+    const auto path = core::InstanceLayout(folder).servers_dat();
     ServerList list;
     const bool present = std::filesystem::exists(path, error);
     if (present || error) {

@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "base/utf8.h"
 #include "build_config.h"
+#include "core/data_layout.h"
 #include "install/classpath.h"
 #include "install/launcher.h"
 #include "install/mc_version.h"
@@ -67,7 +68,7 @@ Result<std::vector<std::string>> classpath_entries(const install::Launcher& laun
                     entries->push_back(std::move(path));
         }
     }
-    auto client = path_text(launcher.root_dir / "versions" / launcher.mc_version / (launcher.mc_version + ".jar"));
+    auto client = path_text(core::DataLayout(launcher.root_dir).version_jar(launcher.mc_version));
     if (!client) return fail(client.error());
     entries->push_back(std::move(*client));
     for (const install::LoaderTarget* target : {&launcher.forge, &launcher.neoforge}) {
@@ -108,10 +109,10 @@ Result<PlaceholderMap> placeholder_map(const install::Launcher& launcher, const 
     set("classpath", install::join_classpath(classpath));
     set("classpath_separator", std::string(install::kClasspathSeparator));
     if (install::parse_mc_version(launcher.mc_version).minor <= 18)
-        KELO_TRY(set_path("natives_directory", root / "versions" / (launcher.mc_version + "-natives")));
+        KELO_TRY(set_path("natives_directory", core::DataLayout(root).natives_dir(launcher.mc_version)));
     else
         KELO_TRY(set_path("natives_directory", root));
-    KELO_TRY(set_path("library_directory", root / "libraries"));
+    KELO_TRY(set_path("library_directory", core::DataLayout(root).libraries()));
     set("launcher_name", "open_launcher");
     const auto minimum = document.find("minimumLauncherVersion");
     set("launcher_version", minimum != document.end() && minimum->is_string() ? minimum->get<std::string>()
@@ -119,7 +120,7 @@ Result<PlaceholderMap> placeholder_map(const install::Launcher& launcher, const 
     set("auth_player_name", launcher.auth.name);
     set("version_name", launcher.mc_version);
     set("game_directory", game_folder);
-    KELO_TRY(set_path("assets_root", root / "assets"));
+    KELO_TRY(set_path("assets_root", core::DataLayout(root).assets()));
     set("assets_index_name", index_id);
     set("auth_uuid", launcher.auth.uuid);
     set("auth_access_token", launcher.auth.access_token);
@@ -127,7 +128,7 @@ Result<PlaceholderMap> placeholder_map(const install::Launcher& launcher, const 
     set("version_type", **type);
     set("user_properties", launcher.auth.user_properties);
     const bool legacy_assets = index_id == "legacy" || index_id == "pre-1.6";
-    KELO_TRY(set_path("game_assets", legacy_assets ? root / "resources" : root / "assets"));
+    KELO_TRY(set_path("game_assets", legacy_assets ? root / "resources" : core::DataLayout(root).assets()));
     set("auth_session", launcher.auth.access_token);
     set("clientid", "0");
     set("auth_xuid", "0");

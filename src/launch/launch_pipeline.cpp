@@ -8,8 +8,10 @@
 #include "base/json_reader.h"
 #include "base/unicode_space.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 #include "core/app_handle.h"
 #include "core/app_state.h"
+#include "core/data_layout.h"
 #include "core/identifier.h"
 #include "install/launcher.h"
 #include "instances/options_txt.h"
@@ -33,15 +35,9 @@ constexpr std::string_view kTokenMask = "********";
 Json read_candidate(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return nullptr;
-    std::string text;
-    {
-        std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
-        if (!file) return nullptr;
-        char buffer[8192];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-    }
-    auto parsed = parse_json(text);
+    auto text = read_whole_file(path);
+    if (!text) return nullptr;
+    auto parsed = parse_json(*text);
     return parsed && parsed->is_object() ? std::move(*parsed) : Json(nullptr);
 }
 
@@ -111,10 +107,11 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
     const fs::path data_dir = app.data_dir;
     if (!is_valid_utf8(data_dir.string())) return fail("Invalid minecraft dir path");
     const std::string id(version_id);
-    const fs::path instance = data_dir / "instances" / id;
+    const core::DataLayout layout{data_dir};
+    const fs::path instance = layout.instance(id).root();
 
     auto choice = choose_game_version(
-        id, {read_candidate(instance / "instance.json"), read_candidate(data_dir / "versions" / id / (id + ".json"))},
+        id, {read_candidate(layout.instance(id).instance_json()), read_candidate(layout.version_document(id))},
         steps.neoforge_minecraft_version);
     if (choice.loader && needs_loader_lookup(choice.loader_version)) {
         auto picked = steps.pick_loader_version(*choice.loader, choice.mc_version);

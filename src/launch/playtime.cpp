@@ -1,10 +1,6 @@
 #include "launch/playtime.h"
 
-#include <chrono>
-#include <cstdio>
 #include <limits>
-#include <memory>
-#include <optional>
 #include <system_error>
 
 #include "base/atomic_file.h"
@@ -12,6 +8,10 @@
 #include "base/json_reader.h"
 #include "base/json_record.h"
 #include "base/json_writer.h"
+#include "base/unreadable_file.h"
+#include "base/whole_file.h"
+#include "core/data_layout.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::launch {
 
@@ -30,22 +30,16 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-std::optional<std::string> read_text(const fs::path& path) {
+// Only a plain file is read: a pipe or device there would block or never end.
+Result<std::string> read_text(const fs::path& path) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
-    if (!file) return std::nullopt;
-    std::string text;
-    char buffer[8192];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-    if (std::ferror(file.get()) != 0) return std::nullopt;
-    return text;
+    if (!fs::is_regular_file(path, error)) return fail("not a file");
+    return read_whole_file(path);
 }
 
 }  // namespace
 
-fs::path playtime_path(const fs::path& data_dir) { return data_dir / "playtime.json"; }
+fs::path playtime_path(const fs::path& data_dir) { return core::DataLayout(data_dir).playtime(); }
 
 PlaytimeStore load_playtime(const fs::path& data_dir) {
     const auto text = read_text(playtime_path(data_dir));
@@ -68,11 +62,8 @@ void save_playtime(const fs::path& data_dir, const PlaytimeStore& store) {
     fs::create_directories(data_dir, error);
     if (fs::exists(path, error)) {
         const auto text = read_text(path);
-        if (!text || !read_json<PlaytimeStore>(*text)) {
-            fs::path kept = path;
-            kept += ".bad";
-            fs::rename(path, kept, error);
-        }
+        // A file that could not be kept aside is never replaced.
+        if ((!text || !read_json<PlaytimeStore>(*text)) && !move_aside(path, runtime::system_unix_clock()())) return;
     }
     (void)write_file_atomically(path, write_json_pretty(to_json(store)));
 }
@@ -96,9 +87,7 @@ Json get_playtime_summary(const fs::path& data_dir) {
 }
 
 std::uint64_t unix_now_seconds() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+    return static_cast<std::uint64_t>(runtime::system_unix_clock()());
 }
 
 }  // namespace kelo::launch

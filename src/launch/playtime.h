@@ -31,7 +31,8 @@ void record_session(PlaytimeStore& store, std::string_view version_id, std::uint
                     std::uint64_t now_unix_seconds);
 
 // Writes through a sibling temporary file. A file there that does not read as a store is
-// first kept as playtime.json.bad. Failures are dropped.
+// first moved aside (see base/unreadable_file.h), and left unreplaced when it cannot be.
+// Failures are dropped.
 void save_playtime(const std::filesystem::path& data_dir, const PlaytimeStore& store);
 
 // "1h 1m", "59m", "0s".

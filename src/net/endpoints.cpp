@@ -1,9 +1,7 @@
 #include "net/endpoints.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "base/json.h"
+#include "base/whole_file.h"
 #include "build_config.h"
 
 namespace kelo::net {
@@ -86,11 +84,9 @@ Result<Endpoints> Endpoints::with_overrides(std::string_view json_text) {
 }
 
 Result<Endpoints> Endpoints::load(const std::filesystem::path& overrides_file) {
-    std::ifstream in(overrides_file, std::ios::binary);
-    if (!in) return fail("cannot read endpoints file " + overrides_file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto endpoints = with_overrides(text.str());
+    auto text = read_whole_file(overrides_file);
+    if (!text) return fail("cannot read endpoints file " + overrides_file.string());
+    auto endpoints = with_overrides(*text);
     if (!endpoints) return fail("endpoints file " + overrides_file.string() + ": " + endpoints.error());
     return endpoints;
 }

@@ -1,18 +1,11 @@
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
 namespace kelo::platform {
-
-void UniqueFd::reset(int fd) {
-    // close() is not retried on EINTR: on Linux the descriptor is gone either way.
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-}
 
 Result<PipeEnds> make_pipe() {
     int fds[2];

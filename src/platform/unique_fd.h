@@ -1,35 +1,12 @@
-// An owned file descriptor, closed when its owner goes.
+// Close-on-exec pipes of owned descriptors.
 #pragma once
 
-#include <utility>
-
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 namespace kelo::platform {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    explicit operator bool() const { return valid(); }
-
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
+using ::kelo::UniqueFd;
 
 // A pipe whose both ends are close-on-exec.
 struct PipeEnds {

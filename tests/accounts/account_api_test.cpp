@@ -5,6 +5,7 @@
 #include "accounts/account_api.h"
 #include "base/json.h"
 #include "base/json_writer.h"
+#include "support/result_matchers.h"
 
 namespace kelo::accounts {
 namespace {
@@ -70,7 +71,7 @@ TEST(ApiAuthResult, ReadsTheServiceAnswerOrNamesTheFirstProblem) {
 
 TEST(ApiAuthResult, FillsDefaults) {
     auto read = parse_api_auth_result(auth("\"s\"", "-5", kAccount, kMinecraft, kProfile));
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_THAT(read, IsOk());
     EXPECT_EQ(read->status, "");
     EXPECT_EQ(read->session_expires_at, -5);
     EXPECT_EQ(read->account.xuid, "");
@@ -88,7 +89,7 @@ TEST(DeviceCodeResponse, RefusesIntervalsThatAreNotWholePositiveNumbers) {
 
 TEST(DeviceCodeResponse, IsWrittenWithAllSevenKeys) {
     auto read = parse_device_code_response(R"({"flow_id":"f","user_code":"c","verification_uri":"v","expires_in":9,"interval":5})");
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_THAT(read, IsOk());
     EXPECT_EQ(write_json_compact(device_code_json(*read)),
               R"({"flow_id":"f","user_code":"c","verification_uri":"v","verification_uri_complete":null,)"
               R"("expires_in":9,"interval":5,"message":""})");

@@ -10,6 +10,7 @@
 #include "accounts_harness.h"
 #include "core/app_state.h"
 #include "net/api_error_text.h"
+#include "support/result_matchers.h"
 
 namespace kelo::accounts {
 namespace {
@@ -79,11 +80,9 @@ TEST(RefreshProfileToken, SendsNothingForFreshOfflineOrMissingProfiles) {
     EXPECT_TRUE(refresh_profile_token(*h.accounts, "o"));
     EXPECT_TRUE(refresh_profile_token(*h.accounts, "fresh"));
     auto missing = refresh_profile_token(*h.accounts, "nobody");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "Profile not found");
+    ASSERT_THAT(missing, FailsWith("Profile not found"));
     auto unsigned_in = refresh_profile_token(*h.accounts, "no-session");
-    ASSERT_FALSE(unsigned_in);
-    EXPECT_EQ(unsigned_in.error(), "La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft.");
+    ASSERT_THAT(unsigned_in, FailsWith("La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft."));
     EXPECT_EQ(h.service.request_count(), 0u);
 }
 
@@ -179,7 +178,7 @@ TEST(RefreshProfileToken, AProfileRemovedDuringTheRequestStaysRemoved) {
     });
     ASSERT_TRUE(h.service.wait_for_requests(1));
     auto remaining = remove_profile(*h.accounts, state, h.dir.path(), "m");
-    ASSERT_TRUE(remaining) << remaining.error();
+    ASSERT_THAT(remaining, IsOk());
     EXPECT_TRUE(remaining->empty());
     h.service.release_stalls();
     refresher.join();

@@ -8,6 +8,7 @@
 #include "accounts/offline_profile.h"
 #include "accounts_harness.h"
 #include "net/api_error_text.h"
+#include "support/result_matchers.h"
 
 namespace kelo::accounts {
 namespace {
@@ -136,8 +137,7 @@ TEST(PollMsaAuth, GivesUpAfterFifteenMinutesOfPending) {
     AccountsHarness h;
     h.service.script_prefix(std::string(kPollPrefix), {Reply::text("", 202)});
     auto profile = poll_msa_auth(*h.accounts, "flow-1", 60);
-    ASSERT_FALSE(profile);
-    EXPECT_EQ(profile.error(), kSignInExpired);
+    ASSERT_THAT(profile, FailsWith(kSignInExpired));
     EXPECT_EQ(h.service.request_count(), 15u);
 }
 
@@ -159,7 +159,7 @@ TEST(PollMsaAuth, BuildsTheProfileFromTheAnswer) {
     account.capes = {{"c1", "INACTIVE", "First", "AAAA"}, {"c2", "ACTIVE", std::nullopt, "BBBB"}};
     h.service.script_prefix(std::string(kPollPrefix), {Reply::json(test::auth_result_body(account))});
     auto profile = poll_msa_auth(*h.accounts, "flow-1", 5);
-    ASSERT_TRUE(profile) << profile.error();
+    ASSERT_THAT(profile, IsOk());
     EXPECT_EQ(profile->id, account.id);
     EXPECT_EQ(profile->username, "Alex");
     EXPECT_TRUE(profile->microsoft);

@@ -13,6 +13,7 @@
 #include "base/base64.h"
 #include "base/digest.h"
 #include "support/fake_credential_store.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::accounts {
@@ -109,7 +110,7 @@ TEST(ProfileStore, WritesThePrettyListWithEveryKey) {
 TEST(ProfileStore, IgnoresUnknownKeysAndKeepsAbsentOptionalsEmpty) {
     auto read = parse_profiles_plain_text(
         R"([{"id":"a","username":"b","microsoft":false,"slim":false,"capes":[],"extra":1}])");
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_THAT(read, IsOk());
     ASSERT_EQ(read->size(), 1u);
     EXPECT_FALSE((*read)[0].skinPng);
     EXPECT_FALSE((*read)[0].accessToken);
@@ -189,8 +190,7 @@ TEST(ProfileStore, AnUnreachableKeyLeavesTheStoreAloneAndFailsTheChange) {
         profiles.clear();
         return success();
     });
-    ASSERT_FALSE(changed);
-    EXPECT_EQ(changed.error(), "No se pudo leer la clave de los perfiles: injected");
+    ASSERT_THAT(changed, FailsWith("No se pudo leer la clave de los perfiles: injected"));
     EXPECT_EQ(test::read_file(path), before);
     EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty());
 

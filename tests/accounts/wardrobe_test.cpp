@@ -8,6 +8,7 @@
 #include "accounts_harness.h"
 #include "base/json.h"
 #include "base/json_writer.h"
+#include "support/result_matchers.h"
 
 namespace kelo::accounts {
 namespace {
@@ -27,7 +28,7 @@ TEST(Wardrobe, KeepsTheThreeNewestSkins) {
     std::vector<std::string> added;
     for (int i = 0; i < 4; ++i) {
         auto s = add_skin_to_wardrobe(*h.accounts, {0x89, 'P', 'N', 'G'}, std::string("s").append(std::to_string(i)), i % 2 == 1, "p");
-        ASSERT_TRUE(s) << s.error();
+        ASSERT_THAT(s, IsOk());
         added.push_back(s->id);
     }
     EXPECT_EQ(ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{added[1], added[2], added[3]}));

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "accounts/accounts.h"
-#include "accounts/unix_clock.h"
 #include "base/digest.h"
 #include "base/json.h"
 #include "core/http_client_factory.h"
 #include "install/game_auth.h"
 #include "launch/launch_pipeline.h"
+#include "runtime/unix_clock.h"
 #include "support/fake_account_service.h"
 #include "support/fake_clock.h"
 #include "support/fake_game_version.h"
@@ -192,7 +192,7 @@ TEST(LaunchE2e, AStaleMicrosoftSessionIsRefreshedBeforeTheGameStarts) {
     kelo::test::FakeClock clock;
     kelo::test::FakeSleeper sleeper{clock};
     accounts::Accounts accounts(b.data / "profiles.json", b.data / "wardrobe.json",
-                                {b.endpoints, *b.credentials, sleeper, clock, accounts::system_unix_clock(),
+                                {b.endpoints, *b.credentials, sleeper, clock, runtime::system_unix_clock(),
                                  core::build_http_client});
     const std::int64_t before = accounts.unix_now();
     accounts::Profile stale;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "support/result_matchers.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -77,13 +78,13 @@ TEST(ArchiveReader, RefusesDeflate64EntriesClearlyAndReadsTheOthers) {
     const std::string zip =
         ZipBuilder().file("old.bin", sample_text(5000), ZipMethod::deflate64).file("new.txt", "fine").bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     auto old = reader->read("old.bin");
     ASSERT_FALSE(old);
     EXPECT_THAT(old.error(), HasSubstr("old.bin"));
     EXPECT_THAT(old.error(), HasSubstr("Deflate64"));
     auto fine = reader->read("new.txt");
-    ASSERT_TRUE(fine) << fine.error();
+    ASSERT_THAT(fine, IsOk());
     EXPECT_EQ(fine->value_or(""), "fine");
 }
 
@@ -96,16 +97,16 @@ TEST(ArchiveReader, ListsEntriesInArchiveOrderWithRawNames) {
         .add(ZipEntry{"raw\xff\xfe.txt", "raw", ZipEntryKind::file, ZipMethod::deflate, {}, false, false})
         .file("alpha.txt", "a");
     auto reader = ArchiveReader::open_memory(builder.bytes());
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     auto entries = reader->entries();
-    ASSERT_TRUE(entries) << entries.error();
+    ASSERT_THAT(entries, IsOk());
     EXPECT_EQ(names_of(*entries), (std::vector<std::string>{"zeta.txt", "assets/", "assets/icon.png",
                                                             "Caf\xc3\xa9.txt", "raw\xff\xfe.txt", "alpha.txt"}));
     EXPECT_EQ((*entries)[1].kind, EntryKind::directory);
     EXPECT_EQ((*entries)[2].kind, EntryKind::file);
     EXPECT_EQ((*entries)[2].size, 3u);
     auto raw = reader->read("raw\xff\xfe.txt");
-    ASSERT_TRUE(raw) << raw.error();
+    ASSERT_THAT(raw, IsOk());
     EXPECT_EQ(raw->value_or(""), "raw");
 }
 
@@ -115,7 +116,7 @@ TEST(ArchiveReader, RefusesANameFlaggedUtf8ThatIsNot) {
                                 .add(ZipEntry{"bad\xff.txt", "b", ZipEntryKind::file, ZipMethod::stored, {}, true, false})
                                 .bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     auto entries = reader->entries();
     ASSERT_FALSE(entries);
     EXPECT_THAT(entries.error(), HasSubstr("entry name"));
@@ -124,7 +125,7 @@ TEST(ArchiveReader, RefusesANameFlaggedUtf8ThatIsNot) {
 TEST(ArchiveReader, FindsOnlyTheExactName) {
     const std::string zip = ZipBuilder().directory("config/").file("config/Options.txt", "x").bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     const std::pair<const char*, bool> cases[] = {
         {"config/Options.txt", true}, {"config/options.txt", false}, {"CONFIG/Options.txt", false},
         {"Options.txt", false},       {"config/Options.txt/", false}, {"/config/Options.txt", false},
@@ -132,10 +133,10 @@ TEST(ArchiveReader, FindsOnlyTheExactName) {
     };
     for (const auto& [name, present] : cases) {
         auto found = reader->find(name);
-        ASSERT_TRUE(found) << found.error();
+        ASSERT_THAT(found, IsOk());
         EXPECT_EQ(found->has_value(), present) << name;
         auto read = reader->read(name);
-        ASSERT_TRUE(read) << read.error();
+        ASSERT_THAT(read, IsOk());
         EXPECT_EQ(read->has_value(), present) << name;
     }
 }
@@ -143,15 +144,14 @@ TEST(ArchiveReader, FindsOnlyTheExactName) {
 TEST(ArchiveReader, ReadTextRefusesBytesThatAreNotUtf8) {
     const std::string zip = ZipBuilder().file("good.json", "{\"a\":\"\xc3\xb1\"}").file("bad.json", "\xc3\x28").bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     auto good = reader->read_text("good.json");
-    ASSERT_TRUE(good) << good.error();
+    ASSERT_THAT(good, IsOk());
     EXPECT_EQ(good->value_or(""), "{\"a\":\"\xc3\xb1\"}");
     auto bad = reader->read_text("bad.json");
-    ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(), "stream did not contain valid UTF-8");
+    ASSERT_THAT(bad, FailsWith("stream did not contain valid UTF-8"));
     auto bytes = reader->read("bad.json");
-    ASSERT_TRUE(bytes) << bytes.error();
+    ASSERT_THAT(bytes, IsOk());
     EXPECT_EQ(bytes->value_or(""), "\xc3\x28");
 }
 
@@ -177,7 +177,7 @@ TEST(ArchiveReader, ReportsCorruptEntriesWhenRead) {
     const std::size_t at = zip.find("deflated.txt") + 12 + 200;
     for (std::size_t i = 0; i < 64; ++i) zip[at + i] = static_cast<char>(zip[at + i] ^ 0x55);
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     for (const char* name : {"crc.txt", "deflated.txt"}) {
         auto read = reader->read(name);
         ASSERT_FALSE(read) << name;
@@ -197,28 +197,28 @@ TEST(ArchiveReader, ReadsTarGzAndSingleGzipStreams) {
     test::TarGzBuilder().directory("jdk/").file("jdk/release", "JAVA_VERSION=17").symlink("jdk/link", "release")
         .write(dir / "jdk.tar.gz");
     auto tar = ArchiveReader::open_file(dir / "jdk.tar.gz");
-    ASSERT_TRUE(tar) << tar.error();
+    ASSERT_THAT(tar, IsOk());
     auto entries = tar->entries();
-    ASSERT_TRUE(entries) << entries.error();
+    ASSERT_THAT(entries, IsOk());
     EXPECT_EQ(names_of(*entries), (std::vector<std::string>{"jdk/", "jdk/release", "jdk/link"}));
     EXPECT_EQ((*entries)[2].kind, EntryKind::symlink);
     EXPECT_EQ((*entries)[2].link_target, "release");
     auto release = tar->read_text("jdk/release");
-    ASSERT_TRUE(release) << release.error();
+    ASSERT_THAT(release, IsOk());
     EXPECT_EQ(release->value_or(""), "JAVA_VERSION=17");
 
     const std::string content = sample_text(30000);
     auto gz = ArchiveReader::open_memory(test::gzip_bytes(content));
-    ASSERT_TRUE(gz) << gz.error();
+    ASSERT_THAT(gz, IsOk());
     auto data = gz->read("data");
-    ASSERT_TRUE(data) << data.error();
+    ASSERT_THAT(data, IsOk());
     EXPECT_TRUE(data->value_or("") == content);
 }
 
 TEST(ArchiveReader, VisitsEntriesWithTheirContentsAndStopsOnRequest) {
     const std::string zip = ZipBuilder().file("1", "one").file("2", "two").file("3", "three").bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     std::vector<std::string> seen;
     auto visited = reader->visit([&](const EntryInfo& info, EntryStream& stream) -> Result<Visit> {
         auto bytes = stream.read_all();
@@ -226,18 +226,17 @@ TEST(ArchiveReader, VisitsEntriesWithTheirContentsAndStopsOnRequest) {
         seen.push_back(info.name + "=" + *bytes);
         return info.name == "2" ? Visit::stop : Visit::next;
     });
-    ASSERT_TRUE(visited) << visited.error();
+    ASSERT_THAT(visited, IsOk());
     EXPECT_EQ(seen, (std::vector<std::string>{"1=one", "2=two"}));
 
     auto failed = reader->visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return fail("stop here"); });
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "stop here");
+    ASSERT_THAT(failed, FailsWith("stop here"));
 }
 
 TEST(ArchiveReader, ServesSeveralThreadsAtOnce) {
     const std::string content = sample_text(50000);
     auto reader = ArchiveReader::open_memory(ZipBuilder().file("a.txt", content).file("b.txt", "b").bytes());
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     std::atomic<int> good{0};
     {
         std::vector<std::jthread> threads;
@@ -257,9 +256,9 @@ TEST(ArchiveReader, ReadsAJarManifest) {
                                 .file("net/example/Main.class", "\xca\xfe\xba\xbe")
                                 .bytes();
     auto reader = ArchiveReader::open_memory(jar);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     auto manifest = reader->read_text("META-INF/MANIFEST.MF");
-    ASSERT_TRUE(manifest) << manifest.error();
+    ASSERT_THAT(manifest, IsOk());
     EXPECT_THAT(manifest->value_or(""), HasSubstr("Main-Class: net.example.Main\r\n"));
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/result_matchers.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -47,10 +48,10 @@ TEST(ExtractArchive, UnpacksFoldersFilesLinksAndModes) {
                                 .symlink("jre/lib/up", "../release")
                                 .bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     test::TempDir dir;
     auto done = extract_archive(*reader, dir / "home");
-    ASSERT_TRUE(done) << done.error();
+    ASSERT_THAT(done, IsOk());
     const fs::path home = dir / "home";
     EXPECT_EQ(test::read_file(home / "jre/bin/java"), "#!/bin/sh\n");
     EXPECT_EQ(test::read_file(home / "jre/release"), "JAVA_VERSION=\"17\"");
@@ -72,10 +73,10 @@ TEST(ExtractArchive, UnpacksTarGzWithLinksAndModes) {
                                 .symlink("jdk/current", "bin")
                                 .bytes();
     auto reader = ArchiveReader::open_memory(tgz);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     test::TempDir dir;
     auto done = extract_archive(*reader, dir.path());
-    ASSERT_TRUE(done) << done.error();
+    ASSERT_THAT(done, IsOk());
     EXPECT_EQ(mode_of(dir / "jdk/bin/java"), 0755u);
     EXPECT_EQ(mode_of(dir / "jdk/conf/net.properties"), 0644u);
     EXPECT_EQ(test::read_file(dir / "jdk/bin/java-copy"), "elf");
@@ -125,7 +126,7 @@ TEST(ExtractArchive, TakesBackALinkThatLeadsOutThroughAnotherLink) {
     // Each link alone stays inside; "x/.." through "x" -> "." does not.
     const std::string zip = ZipBuilder().file("ok.txt", "ok").symlink("x", ".").symlink("y", "x/..").bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     test::TempDir dir;
     auto done = extract_archive(*reader, dir / "target");
     ASSERT_FALSE(done);
@@ -141,7 +142,7 @@ TEST(ExtractArchive, NeverWritesThroughALinkAlreadyInTheTarget) {
     fs::create_directory_symlink(dir / "outside", dir / "target/mods");
     const std::string zip = ZipBuilder().file("mods/evil.jar", "x").bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     auto done = extract_archive(*reader, dir / "target");
     ASSERT_FALSE(done);
     EXPECT_THAT(done.error(), HasSubstr("passes through a link"));
@@ -155,9 +156,9 @@ TEST(ExtractArchive, ReplacesFilesAndLinksAlreadyThere) {
     fs::create_symlink(dir / "elsewhere.txt", dir / "target/linked.txt");
     const std::string zip = ZipBuilder().file("config.txt", "new").file("linked.txt", "mine").bytes();
     auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     auto done = extract_archive(*reader, dir / "target");
-    ASSERT_TRUE(done) << done.error();
+    ASSERT_THAT(done, IsOk());
     EXPECT_EQ(test::read_file(dir / "target/config.txt"), "new");
     EXPECT_EQ(test::read_file(dir / "target/linked.txt"), "mine");
     EXPECT_FALSE(fs::is_symlink(dir / "target/linked.txt"));
@@ -167,7 +168,7 @@ TEST(ExtractArchive, ReplacesFilesAndLinksAlreadyThere) {
 TEST(ExtractArchive, PassesOnACorruptEntry) {
     test::ZipEntry broken{"broken.txt", "data", test::ZipEntryKind::file, ZipMethod::stored, {}, {}, true};
     auto reader = ArchiveReader::open_memory(ZipBuilder().add(broken).bytes());
-    ASSERT_TRUE(reader) << reader.error();
+    ASSERT_THAT(reader, IsOk());
     test::TempDir dir;
     auto done = extract_archive(*reader, dir.path());
     ASSERT_FALSE(done);

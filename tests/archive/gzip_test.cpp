@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/result_matchers.h"
 #include "support/tar_builder.h"
 
 namespace kelo::archive {
@@ -11,7 +12,7 @@ namespace {
 TEST(DecompressGzip, GivesBackTheOriginalBytes) {
     for (const std::string& content : {std::string(), std::string("servers"), std::string(100000, '\0')}) {
         auto out = decompress_gzip(test::gzip_bytes(content));
-        ASSERT_TRUE(out) << out.error();
+        ASSERT_THAT(out, IsOk());
         EXPECT_TRUE(*out == content);
     }
 }

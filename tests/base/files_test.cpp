@@ -4,6 +4,8 @@
 
 #include "base/atomic_file.h"
 #include "base/safe_path.h"
+#include "base/whole_file.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo {
@@ -30,8 +32,7 @@ TEST(AtomicFile, NeverFollowsALinkAtTheTemporaryName) {
 TEST(AtomicFile, FailsWithTheSystemTextWhenTheFolderIsMissing) {
     test::TempDir dir;
     auto result = write_file_atomically(dir / "missing" / "a.json", "{}");
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
+    ASSERT_THAT(result, FailsWith("No such file or directory (os error 2)"));
 }
 
 TEST(AtomicFile, AppliesTheRequestedMode) {
@@ -40,6 +41,25 @@ TEST(AtomicFile, AppliesTheRequestedMode) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "profiles.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(WholeFile, ReadsEveryByteOfAFileLargerThanOneRead) {
+    test::TempDir dir;
+    std::string bytes(200 * 1024, 'x');
+    bytes[0] = '\0';
+    bytes.back() = 'y';
+    test::write_file(dir / "large.bin", bytes);
+    auto read = read_whole_file(dir / "large.bin");
+    ASSERT_THAT(read, IsOk());
+    EXPECT_EQ(*read, bytes);
+}
+
+TEST(WholeFile, FailsWithTheSystemTextForAMissingFileAndAFolder) {
+    test::TempDir dir;
+    auto missing = read_whole_file(dir / "missing.json");
+    ASSERT_THAT(missing, FailsWith("No such file or directory (os error 2)"));
+    auto folder = read_whole_file(dir.path());
+    ASSERT_THAT(folder, FailsWith("Is a directory (os error 21)"));
 }
 
 TEST(SafePath, AcceptsOnlySegmentsThatNameOneEntry) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "core/copy_dir_recursive.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::core {
@@ -26,7 +27,7 @@ TEST(CopyDirRecursive, LinksNewFilesAndLeavesExistingOnes) {
     write_file(dir / "dst" / "sub" / "c.txt", "mine");
 
     auto copied = copy_dir_recursive(dir / "src", dir / "dst");
-    ASSERT_TRUE(copied) << copied.error();
+    ASSERT_THAT(copied, IsOk());
     EXPECT_EQ(copied->placed, 2u);
     EXPECT_EQ(copied->failed, 0u);
     EXPECT_EQ(inode_of(dir / "dst" / "a.txt"), inode_of(dir / "src" / "a.txt"));
@@ -42,7 +43,7 @@ TEST(CopyDirRecursive, PlacesLinksAsLinksWithoutFollowingThem) {
     fs::create_symlink("missing-target", dir / "src" / "dangling");
 
     auto copied = copy_dir_recursive(dir / "src", dir / "dst");
-    ASSERT_TRUE(copied) << copied.error();
+    ASSERT_THAT(copied, IsOk());
     EXPECT_EQ(copied->placed, 2u);
     EXPECT_TRUE(fs::is_symlink(dir / "dst" / "folder-link"));
     EXPECT_TRUE(fs::is_symlink(dir / "dst" / "dangling"));
@@ -63,7 +64,7 @@ TEST(CopyDirRecursive, CopiesAcrossFileSystems) {
 
     auto copied = copy_dir_recursive(source, dir / "dst");
     fs::remove_all(source);
-    ASSERT_TRUE(copied) << copied.error();
+    ASSERT_THAT(copied, IsOk());
     EXPECT_EQ(copied->placed, 2u);
     EXPECT_EQ(read_file(dir / "dst" / "f.txt"), "across");
     EXPECT_EQ(fs::read_symlink(dir / "dst" / "link"), "f.txt");

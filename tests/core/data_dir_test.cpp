@@ -4,6 +4,7 @@
 
 #include "core/data_dir.h"
 #include "platform/executable_path.h"
+#include "support/result_matchers.h"
 
 namespace kelo::core {
 namespace {
@@ -32,7 +33,7 @@ TEST(DataDir, IsBesideTheExecutableElseInTheCurrentFolder) {
 
 TEST(DataDir, UsesTheRunningExecutableAndCreatesNothing) {
     const auto executable = platform::executable_path();
-    ASSERT_TRUE(executable) << executable.error();
+    ASSERT_THAT(executable, IsOk());
     const auto expected = executable->parent_path() / ".kelo";
     const bool existed = std::filesystem::exists(expected);
     EXPECT_EQ(data_dir(), expected);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "support/headless_backend.h"
+#include "support/result_matchers.h"
 
 namespace kelo::core {
 namespace {
@@ -128,8 +129,7 @@ TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
     const std::vector<Param> params = {param<Bytes>("fileBytes")};
     EXPECT_TRUE(read_command_args("import_modpack", params, {R"({"fileBytes":[1,2,3,4]})"}, 4));
     auto big = read_command_args("import_modpack", params, {R"({"fileBytes":[1,2,3,4,5]})"}, 4);
-    ASSERT_FALSE(big);
-    EXPECT_EQ(big.error(), "invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes");
+    ASSERT_THAT(big, FailsWith("invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes"));
     const std::vector<Param> files = {param<std::optional<FileList>>("files")};
     EXPECT_FALSE(read_command_args("create_instance", files, {R"({"files":[["a",[1,2,3]],["b",[4,5]]]})"}, 4));
 }
@@ -139,7 +139,7 @@ TEST(ReadCommandArgs, SkipsMembersNoParameterReads) {
     deep += std::string(100000, ']');
     auto args = read_command_args("select_profile", {param<std::string>("id")},
                                   {R"({"unused":)" + deep + R"(,"other":{"a":[1,[2,{"b":3}]]},"id":"p"})"});
-    ASSERT_TRUE(args) << args.error();
+    ASSERT_THAT(args, IsOk());
     EXPECT_EQ(args->get<std::string>("id"), "p");
 }
 
@@ -151,7 +151,7 @@ TEST(ReadCommandArgs, TakesALargeByteArrayIntoOneBuffer) {
         body += i + 1 < kCount ? "," : "]}";
     }
     auto args = read_command_args("import_modpack", {param<Bytes>("fileBytes")}, {body});
-    ASSERT_TRUE(args) << args.error();
+    ASSERT_THAT(args, IsOk());
     const Bytes& bytes = args->get<Bytes>("fileBytes");
     ASSERT_EQ(bytes.size(), kCount);
     EXPECT_EQ(bytes[257], 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture_server.h"
+#include "support/result_matchers.h"
 
 namespace kelo::core {
 namespace {
@@ -13,11 +14,11 @@ TEST(BuildHttpClient, SendsTheLauncherUserAgentWithASixtySecondLimit) {
     test::FixtureServer server;
     server.route("/me", test::Reply::json("{}"));
     auto client = build_http_client();
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
     EXPECT_EQ(client->settings().timeout, std::chrono::milliseconds(60s));
 
     auto answer = client->get(server.url("/me"));
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_THAT(answer, IsOk());
     EXPECT_EQ(server.requests().at(0).header("User-Agent"), "KeloLauncher/1.15.46");
     EXPECT_EQ(launcher_user_agent().size(), 20u);
 }
@@ -29,7 +30,7 @@ TEST(BuildHttpClient, ARequestTimeOutTakesThePlaceOfTheClients) {
     stalled.stall_in_body = test::stall_until_released();
     server.route("/slow", stalled);
     auto client = build_http_client();
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_THAT(client, IsOk());
 
     auto answer = client->send({.url = server.url("/slow"), .timeout = 300ms});
     ASSERT_FALSE(answer);

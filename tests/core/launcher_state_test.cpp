@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "base/json_writer.h"
 #include "core/launcher_state.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::core {
@@ -22,7 +23,7 @@ TotalMemory memory_of(std::optional<std::uint64_t> bytes) {
 }
 
 std::string golden_defaults() {
-    return read_file(fs::path(__FILE__).parent_path() / "fixtures" / "launcher_state_defaults.json");
+    return read_file(fs::path(KELO_TEST_SOURCE_DIR) / "core" / "fixtures" / "launcher_state_defaults.json");
 }
 
 TEST(LauncherStateFile, DefaultsAreTheGoldenFile) {
@@ -48,7 +49,7 @@ TEST(LauncherStateFile, TextsUseTheStandardEscapesAndNegativeNumbersReadBack) {
     EXPECT_NE(text.find(R"("jvmArguments": "a\"b\\c\n\t\u0001 é")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("screenWidth": -5,)"), std::string::npos);
     auto read = parse_launcher_state(text);
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_THAT(read, IsOk());
     EXPECT_EQ(*read, state);
 }
 
@@ -101,8 +102,7 @@ TEST(ParseLauncherState, ReadsTheFileByTheRulesOfEachKey) {
 
 TEST(LauncherStateFromValue, ReadsAParsedArgumentWithoutPositions) {
     auto read = launcher_state_from_value(Json::parse(R"({"fullscreen":null})"));
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), "invalid type: null, expected a boolean");
+    ASSERT_THAT(read, FailsWith("invalid type: null, expected a boolean"));
     EXPECT_EQ(launcher_state_from_value(Json(nullptr)).error(), "invalid type: null, expected struct LauncherState");
 }
 
@@ -223,7 +223,7 @@ TEST(LoadLauncherState, KeepsTheKeysItKnowsAndRewritesAllOfThem) {
     const std::string file = read_file(dir / "launcher_state.json");
     EXPECT_EQ(file, launcher_state_file_text(expected));
     EXPECT_EQ(file.find("extra"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir / "launcher_state.json.bad"));
+    EXPECT_TRUE(test::kept_copies(dir / "launcher_state.json").empty());
 }
 
 TEST(LoadLauncherState, KeepsAFileThatDoesNotReadAsideBeforeSavingTheDefaults) {
@@ -237,9 +237,19 @@ TEST(LoadLauncherState, KeepsAFileThatDoesNotReadAsideBeforeSavingTheDefaults) {
         const auto state = load_launcher_state(dir.path(), memory_of(8 * kGiB));
         EXPECT_EQ(state.memoryAmount, 4096) << content;
         EXPECT_EQ(state.theme, Theme::Light) << content;
-        EXPECT_EQ(read_file(dir / "launcher_state.json.bad"), content);
+        EXPECT_EQ(test::kept_copies(dir / "launcher_state.json"), std::vector<std::string>{std::string(content)});
         EXPECT_EQ(read_file(dir / "launcher_state.json"), golden_defaults());
     }
+}
+
+TEST(LoadLauncherState, TwoDamagesInARowKeepBothCopies) {
+    TempDir dir;
+    write_file(dir / "launcher_state.json", "first damage");
+    (void)load_launcher_state(dir.path(), memory_of(8 * kGiB));
+    write_file(dir / "launcher_state.json", "second damage");
+    (void)load_launcher_state(dir.path(), memory_of(8 * kGiB));
+    EXPECT_EQ(test::kept_copies(dir / "launcher_state.json"),
+              (std::vector<std::string>{"first damage", "second damage"}));
 }
 
 TEST(LoadLauncherState, AnUnwritableDataFolderStillGivesTheNormalisedRecord) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/poison_lock.h"
+#include "support/result_matchers.h"
 
 namespace kelo::core {
 namespace {
@@ -26,8 +27,7 @@ TEST(PoisonLock, AnExceptionInsideMarksTheValuePoisonedForGood) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool ran = false;
         auto result = value.with([&](int&) { ran = true; });
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), "poisoned lock: another task failed inside");
+        ASSERT_THAT(result, FailsWith("poisoned lock: another task failed inside"));
         EXPECT_FALSE(ran);
     }
 }
@@ -35,8 +35,7 @@ TEST(PoisonLock, AnExceptionInsideMarksTheValuePoisonedForGood) {
 TEST(PoisonLock, AnErrorResultIsNoAbnormalEnd) {
     PoisonLock<int> value(1);
     auto result = value.with([](int&) -> Result<int> { return fail("ordinary"); });
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "ordinary");
+    ASSERT_THAT(result, FailsWith("ordinary"));
     EXPECT_FALSE(value.poisoned());
     auto read = value.with([](int& v) -> Result<int> { return v; });
     ASSERT_TRUE(read);

@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "install/classpath.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::install {
@@ -22,7 +23,7 @@ TEST(BuildClasspath, ListsPresentAllowedLibrariesOnce) {
         42
     ])");
     auto paths = build_classpath(root.path(), entries);
-    ASSERT_TRUE(paths) << paths.error();
+    ASSERT_THAT(paths, IsOk());
     const std::vector<std::string> expected = {(libs / "a/one/1/one-1.jar").string(), (libs / "b/two/2/two-2.jar").string(),
                                                (libs / "c/three/3/three-3.jar").string()};
     EXPECT_EQ(*paths, expected);
@@ -33,8 +34,7 @@ TEST(BuildClasspath, RefusesMalformedAndUnsafeNames) {
     test::TempDir root;
     EXPECT_FALSE(build_classpath(root.path(), Json::parse(R"([{"name":5}])")));
     auto unsafe = build_classpath(root.path(), Json::parse(R"(["x:..:1"])"));
-    ASSERT_FALSE(unsafe);
-    EXPECT_EQ(unsafe.error(), "Unsafe library name: x:..:1");
+    ASSERT_THAT(unsafe, FailsWith("Unsafe library name: x:..:1"));
 }
 
 }  // namespace

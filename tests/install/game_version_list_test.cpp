@@ -8,6 +8,7 @@
 #include "install/installed_versions.h"
 #include "support/fixture_server.h"
 #include "support/manifest_fixtures.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::install {
@@ -160,7 +161,7 @@ TEST(GetVersions, ACachedManifestAnswersAtOnceAndIsRefreshedBehind) {
     f.server.route(std::string(kVersionManifestPath), test::Reply::json(fresh));
 
     auto first = f.list();
-    ASSERT_TRUE(first) << first.error();
+    ASSERT_THAT(first, IsOk());
     EXPECT_EQ(summary(*first), std::vector<std::string>{"1.20.1 release"});
     EXPECT_EQ(first->at(0).releaseTime, "2023-06-12T13:25:51+00:00");
     EXPECT_EQ(f.server.request_count(), 0u);
@@ -202,8 +203,7 @@ TEST(GetVersions, TheSettingsLockFailureIsTheOnlyFailure) {
     auto list = get_versions(f.sources, []() -> Result<VersionFilters> {
         return fail("poisoned lock: another task failed inside");
     });
-    ASSERT_FALSE(list);
-    EXPECT_EQ(list.error(), "poisoned lock: another task failed inside");
+    ASSERT_THAT(list, FailsWith("poisoned lock: another task failed inside"));
 }
 
 }  // namespace

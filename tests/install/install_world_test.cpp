@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "install/document_file.h"
 #include "install_world.h"
+#include "support/result_matchers.h"
 
 namespace kelo::install {
 namespace {
@@ -60,7 +61,7 @@ TEST(InstallWorld, InstallsALegacyVersionWithNativesLoggingAndResourceCopies) {
     auto l = world.launcher("1.12.2");
     ASSERT_TRUE(l);
     auto installed = world.install(*l);
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_THAT(installed, IsOk());
     const fs::path& root = world.root;
     const fs::path log_file = root / "assets/log_configs/client-1.12.xml";
     EXPECT_EQ(read_file(log_file), "<Configuration/>");
@@ -89,7 +90,7 @@ TEST(InstallWorld, InstallsFabricAndQuiltProfiles) {
     auto fabric = world.launcher("1.20.1", "fabric", "0.16.10");
     ASSERT_TRUE(fabric);
     auto installed = world.install(*fabric);
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_THAT(installed, IsOk());
     const fs::path profile = world.root / "versions/fabric-loader-1.20.1-0.16.10/fabric-loader-1.20.1-0.16.10.json";
     EXPECT_EQ(read_file(profile), Json::parse(world.mirror.file("/fabric-meta/v2/versions/loader/1.20.1/0.16.10/profile/json")).dump());
     EXPECT_EQ(fabric->loader_profile["id"], "fabric-loader-0.16.10-1.20.1");
@@ -116,7 +117,7 @@ TEST(InstallWorld, RunsTheModernForgeProcessorAndChecksItsOutput) {
     ProgressRecorder recorder(*l);
     auto installed = world.install(*l);
     const auto messages = recorder.stop();
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_THAT(installed, IsOk());
     const fs::path& root = world.root;
     const fs::path folder = root / "versions/forge-1.20.1-47.3.0";
     EXPECT_FALSE(path_exists(folder / "forge-1.20.1-47.3.0-installer.jar"));
@@ -161,7 +162,7 @@ TEST(InstallWorld, InstallsLegacyForgeFromItsUniversalJar) {
     ASSERT_TRUE(l);
     ASSERT_TRUE(l->forge_legacy);
     auto installed = world.install(*l);
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_THAT(installed, IsOk());
     const fs::path folder = world.root / "versions/forge-1.12.2-14.23.5.2847";
     EXPECT_EQ(read_file(folder / "forge-1.12.2-14.23.5.2847.jar"), "forge universal");
     EXPECT_FALSE(path_exists(folder / "forge-1.12.2-14.23.5.2847-installer.jar"));
@@ -174,7 +175,7 @@ TEST(InstallWorld, InstallsNeoForgeWithItsOwnClientData) {
     InstallWorld world;
     ASSERT_TRUE(world.install("1.20.1", "forge", "47.3.0"));
     auto installed = world.install("1.20.1", "neoforge", "20.1.99");
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_THAT(installed, IsOk());
     EXPECT_EQ(read_file(world.root / "data/client.lzma"), "neoforge binary patches");
     EXPECT_EQ(read_file(world.root / "libraries/net/neoforged/neoforge/20.1.99/neoforge-20.1.99-client.jar"),
               test::InstallMirror::patched_client("neoforge binary patches"));
@@ -188,8 +189,7 @@ TEST(InstallWorld, AMissingInstallerRemovesTheVersionFolder) {
     auto l = world.launcher("1.20.1", "forge", "0.0.1");
     ASSERT_TRUE(l);
     auto installed = world.install(*l);
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error(), "Failed to download installer jar");
+    ASSERT_THAT(installed, FailsWith("Failed to download installer jar"));
     EXPECT_FALSE(path_exists(world.root / "versions/1.20.1"));
     EXPECT_TRUE(l->version_document.is_null());
 }
@@ -197,8 +197,7 @@ TEST(InstallWorld, AMissingInstallerRemovesTheVersionFolder) {
 TEST(InstallWorld, FailsForAVersionTheManifestDoesNotList) {
     InstallWorld world;
     auto installed = world.install("9.9.9");
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error(), "Version 9.9.9 is not in the version manifest");
+    ASSERT_THAT(installed, FailsWith("Version 9.9.9 is not in the version manifest"));
     EXPECT_TRUE(files_below(world.root / "versions/9.9.9").empty());
 }
 

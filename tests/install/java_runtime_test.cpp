@@ -4,6 +4,7 @@
 #include "support/fake_java.h"
 #include "support/fixture_server.h"
 #include "support/java_runtime_fixture.h"
+#include "support/result_matchers.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -49,7 +50,7 @@ TEST(EnsureJavaRuntime, TakesADownloadedRuntimeWithoutRunningIt) {
     test::write_fake_java(f.search.data_dir / "jre" / "17" / "jdk-17.0.9+9-jre" / "bin" / "java",
                           {test::java_version_output("21.0.1"), "", 0, log});
     auto java = f.ensure("1.20.1");
-    ASSERT_TRUE(java) << java.error();
+    ASSERT_THAT(java, IsOk());
     EXPECT_EQ(*java, (f.search.data_dir / "jre" / "17" / "jdk-17.0.9+9-jre" / "bin" / "java").string());
     EXPECT_FALSE(std::filesystem::exists(log));
     EXPECT_EQ(f.server.request_count(), 0u);
@@ -63,11 +64,11 @@ TEST(EnsureJavaRuntime, SkipsInstalledJavaOfAnotherMajor) {
     write_fake_runtime(f.dir / "jvm" / "java-17", "17.0.9");
     f.search.system_folders = {f.dir / "missing", f.dir / "jvm"};
     auto java = f.ensure("1.20.1");
-    ASSERT_TRUE(java) << java.error();
+    ASSERT_THAT(java, IsOk());
     EXPECT_EQ(*java, (f.dir / "jvm" / "java-17" / "bin" / "java").string());
 
     auto home = f.ensure("1.21.1");
-    ASSERT_TRUE(home) << home.error();
+    ASSERT_THAT(home, IsOk());
     EXPECT_EQ(*home, (f.dir / "jdk-21" / "bin" / "java").string());
 }
 
@@ -76,7 +77,7 @@ TEST(EnsureJavaRuntime, AJavaOnlyOnTheSearchPathIsTheBareName) {
     write_fake_runtime(f.dir / "tools", "17.0.9");
     f.search.path = (f.dir / "tools" / "bin").string();
     auto java = f.ensure("1.18.2");
-    ASSERT_TRUE(java) << java.error();
+    ASSERT_THAT(java, IsOk());
     EXPECT_EQ(*java, "java");
 }
 

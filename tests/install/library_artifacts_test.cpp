@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "install/library_artifacts.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::install {
@@ -27,7 +28,7 @@ TEST(LibraryArtifactEntry, QueuesMissingAllowedJarsInEntryOrder) {
         7
     ])");
     auto jobs = library_artifact_entry(entries, libs, kBase);
-    ASSERT_TRUE(jobs) << jobs.error();
+    ASSERT_THAT(jobs, IsOk());
     const std::vector<LibraryDownload> expected = {
         {"org.lwjgl:lwjgl:3.3.1", "http://cdn.test/lwjgl.jar", "0123456789012345678901234567890123456789",
          libs / "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar"},
@@ -44,8 +45,7 @@ TEST(LibraryArtifactEntry, QueuesMissingAllowedJarsInEntryOrder) {
 TEST(LibraryArtifactEntry, RefusesAnUnsafeCoordinate) {
     test::TempDir root;
     auto jobs = library_artifact_entry(Json::parse(R"([{"name":"a:../../x:1"}])"), root.path(), kBase);
-    ASSERT_FALSE(jobs);
-    EXPECT_EQ(jobs.error(), "Unsafe library name: a:../../x:1");
+    ASSERT_THAT(jobs, FailsWith("Unsafe library name: a:../../x:1"));
 }
 
 TEST(AppendNewJobs, DropsJobsEqualInAllFourMembers) {

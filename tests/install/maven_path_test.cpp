@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "install/maven_path.h"
+#include "support/result_matchers.h"
 
 namespace kelo::install {
 namespace {
@@ -39,8 +40,7 @@ TEST(MavenPath, RefusesCoordinatesThatCouldLeaveTheLibrariesFolder) {
         EXPECT_EQ(path.error(), "Unsafe library name: " + std::string(coordinate));
     }
     auto short_name = maven_path("a:b");
-    ASSERT_FALSE(short_name);
-    EXPECT_EQ(short_name.error(), "Invalid library name: a:b");
+    ASSERT_THAT(short_name, FailsWith("Invalid library name: a:b"));
 }
 
 }  // namespace

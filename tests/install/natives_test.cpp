@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "install/document_file.h"
 #include "install/native_libraries.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -50,7 +51,7 @@ TEST(NativeLibraryEntries, QueuesJarsNotYetUnpacked) {
                                 lib("a:empty:1", "natives-linux"), lib("a:new:1", "natives-linux"),
                                 lib("a:mac:1", "natives-osx"), Json::parse(R"({"name":"a:plain:1"})")});
     auto jobs = native_library_entries(entries, natives);
-    ASSERT_TRUE(jobs) << jobs.error();
+    ASSERT_THAT(jobs, IsOk());
     const std::vector<LibraryDownload> expected = {
         {"a:gone:1", "http://h/a:gone:1", "s", natives / "gone-1-natives-nix.jar"},
         {"a:empty:1", "http://h/a:empty:1", "s", natives / "empty-1-natives-nix.jar"},
@@ -79,7 +80,7 @@ TEST(ExtractNativeJar, UnpacksOnlyPlainFilesInsideTheFolder) {
         .symlink("link.so", "/etc/passwd")
         .write(root / "n.jar");
     auto files = extract_native_jar(root / "n.jar", natives);
-    ASSERT_TRUE(files) << files.error();
+    ASSERT_THAT(files, IsOk());
     const std::vector<NativeFile> expected = {
         {sha1_hex("native code"), (natives / "liblwjgl.so").string()},
         {sha1_hex("inner"), (natives / "sub/inner.so").string()},

@@ -3,6 +3,7 @@
 #include "base/digest.h"
 #include "base/json.h"
 #include "install/processor_data.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::install {
@@ -39,7 +40,7 @@ TEST(BuildProcessorData, PutsTheFixedKeysFirstAndLetsDataReplaceThem) {
         "ROOT":{"client":"'elsewhere'"},
         "SERVER_ONLY":{"server":"y"}}})");
     auto data = build_processor_data(profile, "/r");
-    ASSERT_TRUE(data) << data.error();
+    ASSERT_THAT(data, IsOk());
     const ProcessorData expected = {
         {"SIDE", "client"},
         {"MINECRAFT_JAR", "/r/versions/1.20.1/1.20.1.jar"},

@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "install/resolve_version.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::install {
@@ -44,7 +45,7 @@ TEST(ResolveVersion, NamesEveryLoaderTargetAndEnablesTheChosenOne) {
     for (const auto& c : cases) {
         Launcher l(root.path(), "java");
         auto resolved = resolve_version(l, "1.20.1", c.loader, "0.16.10");
-        ASSERT_TRUE(resolved) << resolved.error();
+        ASSERT_THAT(resolved, IsOk());
         const Launcher* v = &l;
         EXPECT_EQ(v->forge.id, "forge-1.20.1-0.16.10");
         EXPECT_EQ(v->neoforge.id, "neoforge-0.16.10");
@@ -67,7 +68,7 @@ TEST(ResolveVersion, LoadsTheDocumentsOnDisk) {
     test::write_file(root / "versions/forge-1.12.2-14.23.5.2847/install_profile.json", R"({"i":2})");
     Launcher l(root.path(), "java");
     auto resolved = resolve_version(l, "1.12.2", "forge", "14.23.5.2847");
-    ASSERT_TRUE(resolved) << resolved.error();
+    ASSERT_THAT(resolved, IsOk());
     const Launcher* v = &l;
     EXPECT_EQ(v->version_document, Json::parse(R"({"id":"1.12.2"})"));
     EXPECT_EQ(v->loader_profile, Json::parse(R"({"p":1})"));

@@ -3,6 +3,7 @@
 #include "install/version_manifest.h"
 #include "support/fixture_server.h"
 #include "support/manifest_fixtures.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::install {
@@ -12,7 +13,7 @@ using test::TempDir;
 
 TEST(ParseVersionManifest, ReadsEveryVersionAndIgnoresOtherMembers) {
     auto manifest = parse_version_manifest(test::version_manifest_json(test::standard_manifest_versions()));
-    ASSERT_TRUE(manifest) << manifest.error();
+    ASSERT_THAT(manifest, IsOk());
     ASSERT_EQ(manifest->versions.size(), 8u);
     EXPECT_EQ(manifest->versions[4].id, "23w13a_or_b");
     EXPECT_EQ(manifest->versions[4].type, "experiment");

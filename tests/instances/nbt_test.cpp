@@ -4,6 +4,7 @@
 
 #include "instances/modified_utf8.h"
 #include "instances/nbt.h"
+#include "support/result_matchers.h"
 
 namespace kelo::instances {
 namespace {
@@ -34,9 +35,9 @@ NbtRoot every_tag_type() {
 TEST(Nbt, WritesAndReadsBackEveryTagType) {
     const auto root = every_tag_type();
     auto written = write_nbt(root);
-    ASSERT_TRUE(written) << written.error();
+    ASSERT_THAT(written, IsOk());
     auto read = read_nbt(bytes_of(*written));
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_THAT(read, IsOk());
     EXPECT_EQ(*read, root);
 }
 
@@ -54,7 +55,7 @@ TEST(Nbt, NamesWithNulAndEmojiUseModifiedUtf8) {
     EXPECT_EQ(written->substr(1, 2), std::string("\x00\x0a", 2));
     EXPECT_EQ(written->substr(3, expected_name.size()), expected_name);
     auto read = read_nbt(bytes_of(*written));
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_THAT(read, IsOk());
     EXPECT_EQ(read->name, name);
 }
 
@@ -95,8 +96,7 @@ std::string nested_lists(int depth) {
 TEST(Nbt, RefusesDeepNesting) {
     EXPECT_TRUE(read_nbt(bytes_of(nested_lists(100))));
     auto deep = read_nbt(bytes_of(nested_lists(kNbtMaxDepth + 10)));
-    ASSERT_FALSE(deep);
-    EXPECT_EQ(deep.error(), "NBT nested too deeply");
+    ASSERT_THAT(deep, FailsWith("NBT nested too deeply"));
 }
 
 TEST(Nbt, WriterRefusesWhatTheFormatCannotHold) {

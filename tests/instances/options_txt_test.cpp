@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "instances/options_txt.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::instances {
@@ -61,8 +62,7 @@ TEST(WriteOptionsTxt, LeavesAFileThatCannotBeReadAlone) {
     TempDir dir;
     fs::create_directories(dir / "options.txt");
     auto result = write_options_txt(dir.path());
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "No se pudo leer options.txt: Is a directory (os error 21)");
+    ASSERT_THAT(result, FailsWith("No se pudo leer options.txt: Is a directory (os error 21)"));
     EXPECT_TRUE(fs::is_directory(dir / "options.txt"));
 }
 
@@ -70,8 +70,7 @@ TEST(WriteOptionsTxt, ReportsAFolderThatCannotBeMade) {
     TempDir dir;
     write_file(dir / "file", "x");
     auto result = write_options_txt(dir / "file" / "inst");
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Not a directory (os error 20)");
+    ASSERT_THAT(result, FailsWith("Not a directory (os error 20)"));
 }
 
 }  // namespace

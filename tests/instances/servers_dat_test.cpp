@@ -3,6 +3,7 @@
 
 #include "instances/nbt.h"
 #include "instances/servers_dat.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::instances {
@@ -45,7 +46,7 @@ ServerEntry principal() { return {"Principal", std::string(PRINCIPAL_SERVER_HOST
 
 ServerList read_list(const fs::path& file) {
     auto list = decode_server_list(bytes_of(read_file(file)));
-    EXPECT_TRUE(list) << list.error();
+    EXPECT_THAT(list, IsOk());
     return list ? *list : ServerList{};
 }
 
@@ -183,8 +184,7 @@ TEST(WriteServersDat, ReportsAFolderThatCannotBeMade) {
     TempDir dir;
     write_file(dir / "file", "x");
     auto result = write_servers_dat(dir / "file" / "inst");
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Not a directory (os error 20)");
+    ASSERT_THAT(result, FailsWith("Not a directory (os error 20)"));
 }
 
 TEST(WriteServersDat, LeavesAFolderInItsPlaceAlone) {

@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "launch/command_line.h"
 #include "launcher_fixture.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::launch {
@@ -209,7 +210,7 @@ TEST(BuildLaunchCommand, ListsEachLibraryOnceAndTheLoaderJarWhenPresent) {
         launcher->forge = {"forge-1.20.1-47.2.0", dir.path() / "versions/forge-1.20.1-47.2.0", true};
         if (jar_present) test::write_file(launcher->forge.dir / "forge-1.20.1-47.2.0.jar", "jar");
         auto command = build_launch_command(*launcher);
-        ASSERT_TRUE(command) << command.error();
+        ASSERT_THAT(command, IsOk());
         const std::string expected =
             jar_present ? base + ":" + (launcher->forge.dir / "forge-1.20.1-47.2.0.jar").string() : base;
         EXPECT_EQ(command->args.at(0), expected) << jar_present;
@@ -273,7 +274,7 @@ TEST(BuildLaunchCommand, RulesOfGameArgumentsMatchFeatureTexts) {
     auto launcher = make_launcher(dir.path(), "1.20.1", document);
     launcher->features = {{"mode", "\"x\""}};
     auto command = build_launch_command(*launcher);
-    ASSERT_TRUE(command) << command.error();
+    ASSERT_THAT(command, IsOk());
     const std::vector<std::string> tail(command->args.begin() + 6, command->args.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"--empty-features", "--quoted", "--on-linux"}));
 }

@@ -6,6 +6,7 @@
 #include "core/launcher_state.h"
 #include "launch/crash_actions.h"
 #include "support/recording_opener.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::launch {
@@ -56,7 +57,7 @@ TEST(ApplyCrashAction, InstallJavaClearsTheJavaPath) {
     Fixture f;
     (*f.state.launcher_state.lock())->javaPath = "/opt/java/bin/java";
     auto result = apply_crash_action("install-java", "17", f.context());
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_THAT(result, IsOk());
     EXPECT_EQ(*result, "Reset Java configuration to auto-managed");
     EXPECT_FALSE((*f.state.launcher_state.lock())->javaPath);
 }
@@ -78,8 +79,7 @@ TEST(ApplyCrashAction, OpensOnlyHttpsAddressesAndTheCrashedGameFolder) {
                                                       {Opened::Kind::path, f.dir.path().string()}}));
     f.opener.fail_with("no handler");
     auto failed = apply_crash_action("open-folder", "", f.context());
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "no handler");
+    ASSERT_THAT(failed, FailsWith("no handler"));
 }
 
 TEST(ApplyCrashAction, UnknownKindsAreRefusedByName) {
@@ -132,8 +132,7 @@ TEST(ApplyCrashAction, DisableModRenamesTheFirstMatchingJar) {
 TEST(ApplyCrashAction, DisableModWithoutAModsFolder) {
     Fixture f;
     auto result = apply_crash_action("disable-mod", "x", f.context(f.dir / "instances/none"));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Mods directory not found");
+    ASSERT_THAT(result, FailsWith("Mods directory not found"));
 }
 
 }  // namespace

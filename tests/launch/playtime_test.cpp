@@ -65,14 +65,24 @@ TEST(SavePlaytime, WritesThePrettyFileAndKeepsAnUnreadableOneAside) {
               "    \"1.20.1\": 1700000000\n  }\n}");
     EXPECT_EQ(write_json_compact(get_playtime_summary(data)),
               R"({"totalSeconds":90,"formattedTotal":"1m","versions":{"1.20.1":90},"formattedVersions":{"1.20.1":"1m"}})");
-    EXPECT_FALSE(fs::exists(data / "playtime.json.bad"));
+    EXPECT_TRUE(test::kept_copies(data / "playtime.json").empty());
 
     test::write_file(data / "playtime.json", R"({"totalSeconds": 5000, "versions": {"old": 5000}})");
     save_playtime(data, PlaytimeStore{});
-    EXPECT_EQ(test::read_file(data / "playtime.json.bad"), R"({"totalSeconds": 5000, "versions": {"old": 5000}})");
+    EXPECT_EQ(test::kept_copies(data / "playtime.json"),
+              std::vector<std::string>{R"({"totalSeconds": 5000, "versions": {"old": 5000}})"});
     EXPECT_EQ(test::read_file(data / "playtime.json"),
               "{\n  \"totalSeconds\": 0,\n  \"versions\": {},\n  \"lastPlayed\": {}\n}");
     EXPECT_FALSE(fs::exists(data / "playtime.json.tmp"));
+}
+
+TEST(SavePlaytime, TwoDamagesInARowKeepBothCopies) {
+    test::TempDir dir;
+    test::write_file(dir / "playtime.json", "first damage");
+    save_playtime(dir.path(), PlaytimeStore{});
+    test::write_file(dir / "playtime.json", "second damage");
+    save_playtime(dir.path(), PlaytimeStore{});
+    EXPECT_EQ(test::kept_copies(dir / "playtime.json"), (std::vector<std::string>{"first damage", "second damage"}));
 }
 
 TEST(GetPlaytimeSummary, AnswersZerosWithoutAFile) {

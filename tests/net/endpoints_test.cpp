@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::net {
@@ -40,7 +41,7 @@ TEST(Endpoints, KeysAreFixedAndTheDefaultsAreBaseUrls) {
 TEST(Endpoints, OverridesReplaceOnlyTheNamedEndpoints) {
     auto endpoints = Endpoints::with_overrides(
         R"({"api": "http://127.0.0.1:4000", "neoforge_maven": "http://127.0.0.1:4001/releases"})");
-    ASSERT_TRUE(endpoints) << endpoints.error();
+    ASSERT_THAT(endpoints, IsOk());
     EXPECT_EQ(endpoints->base(Endpoint::api), "http://127.0.0.1:4000");
     EXPECT_EQ(endpoints->url(Endpoint::neoforge_maven, "/net/x.jar"),
               "http://127.0.0.1:4001/releases/net/x.jar");
@@ -76,7 +77,7 @@ TEST(Endpoints, LoadsAnOverridesFile) {
     test::TempDir dir;
     test::write_file(dir / "endpoints.json", R"({"fabric_meta": "http://127.0.0.1:9/meta"})");
     auto endpoints = Endpoints::load(dir / "endpoints.json");
-    ASSERT_TRUE(endpoints) << endpoints.error();
+    ASSERT_THAT(endpoints, IsOk());
     EXPECT_EQ(endpoints->base(Endpoint::fabric_meta), "http://127.0.0.1:9/meta");
 
     test::write_file(dir / "bad.json", R"({"x": "http://127.0.0.1"})");

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/fixture_server.h"
+#include "support/result_matchers.h"
 
 namespace kelo::net {
 namespace {
@@ -87,7 +88,7 @@ TEST(HttpClient, SendsTheRequestAndReturnsTheAnswer) {
     request.body = "payload";
     auto answer = client.send(request);
 
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_THAT(answer, IsOk());
     EXPECT_EQ(answer->status, 201);
     EXPECT_EQ(answer->body, "POST payload");
     EXPECT_EQ(answer->header("x-answer"), "why");
@@ -171,7 +172,7 @@ TEST(HttpClient, StreamsTheBodyIntoASink) {
             received += chunk;
             return true;
         });
-        ASSERT_TRUE(answer) << answer.error();
+        ASSERT_THAT(answer, IsOk());
         EXPECT_EQ(answer->status, 203);
         EXPECT_TRUE(answer->body.empty());
         EXPECT_EQ(received, big) << path;
@@ -194,7 +195,7 @@ TEST(HttpClient, FollowsRedirectsOnlyWhenAsked) {
     for (const Case& c : {Case{true, 200, "moved here"}, Case{false, 301, ""}}) {
         HttpClient client = make_client({.follow_redirects = c.follow});
         auto answer = client.get(server.url("/old"));
-        ASSERT_TRUE(answer) << answer.error();
+        ASSERT_THAT(answer, IsOk());
         EXPECT_EQ(answer->status, c.status) << c.follow;
         EXPECT_EQ(answer->body, c.body) << c.follow;
         if (!c.follow) {
@@ -266,7 +267,7 @@ TEST(HttpClient, ARequestTimeOutReplacesTheClientsOwn) {
     HttpClient client = make_client({.timeout = 100ms});
     EXPECT_FALSE(client.get(server.url("/held")));
     auto answer = client.send({.url = server.url("/late"), .timeout = 30s});
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_THAT(answer, IsOk());
     EXPECT_EQ(answer->body, "late");
 }
 
@@ -308,7 +309,7 @@ TEST(HttpClient, HonoursTheProxyVariablesForOtherHosts) {
 
     HttpClient client = make_client();
     auto answer = client.get("http://kelo.invalid/file");
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_THAT(answer, IsOk());
     EXPECT_EQ(answer->body, "via proxy");
     EXPECT_EQ(proxy.requests().at(0).target, "http://kelo.invalid/file");
 }
@@ -318,7 +319,7 @@ TEST(HttpClient, VerifiesTlsAgainstTheTrustedCertificate) {
     server.route("/secure", Reply::text("secret"));
 
     auto trusted = make_client({.ca_file = server.ca_file()}).get(server.url("/secure"));
-    ASSERT_TRUE(trusted) << trusted.error();
+    ASSERT_THAT(trusted, IsOk());
     EXPECT_EQ(trusted->body, "secret");
 
     auto untrusted = make_client().get(server.url("/secure"));

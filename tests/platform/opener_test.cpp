@@ -11,6 +11,7 @@
 #include "platform/gio_opener.h"
 #include "support/forked_child.h"
 #include "support/recording_opener.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::platform {
@@ -25,8 +26,7 @@ TEST(RecordingOpener, RecordsEveryRequestAndFailsWhenTold) {
     ASSERT_TRUE(opener.open_path("/data/.kelo"));
     opener.fail_with("no handler");
     auto failed = opener.open_url("mailto:someone@example.invalid");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "no handler");
+    ASSERT_THAT(failed, FailsWith("no handler"));
     EXPECT_EQ(opener.opened(), (std::vector<Opened>{
                                    {Opened::Kind::url, "https://example.invalid/page"},
                                    {Opened::Kind::path, "/data/.kelo"},

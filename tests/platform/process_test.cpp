@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/run_command.h"
 #include "support/forked_child.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::platform {
@@ -57,7 +58,7 @@ const std::string chatty_script =
 
 TEST(Spawn, CapturesAChildFillingBothStreamsWithoutDeadlock) {
     auto output = run_and_capture(shell(chatty_script));
-    ASSERT_TRUE(output) << output.error();
+    ASSERT_THAT(output, IsOk());
     EXPECT_EQ(output->exit_code, 0);
     EXPECT_EQ(output->standard_output.size(), ten_mib);
     EXPECT_EQ(output->standard_error.size(), ten_mib);
@@ -70,7 +71,7 @@ TEST(Spawn, RelaysBothPipesLineByLineOnTheirOwnThreads) {
     command.stdout_mode = Stdio::pipe;
     command.stderr_mode = Stdio::pipe;
     auto process = spawn(command);
-    ASSERT_TRUE(process) << process.error();
+    ASSERT_THAT(process, IsOk());
 
     struct Count {
         std::size_t lines = 0;
@@ -107,7 +108,7 @@ TEST(Spawn, ChildGetsOnlyItsStandardStreams) {
     command.stdout_mode = Stdio::pipe;
     command.stderr_mode = Stdio::pipe;
     auto process = spawn(command);
-    ASSERT_TRUE(process) << process.error();
+    ASSERT_THAT(process, IsOk());
     process->take_stdin().reset();
     EXPECT_EQ(lines_of(process->take_stdout()), (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(*process->wait(), 0);
@@ -171,9 +172,9 @@ TEST(Spawn, ReportsExitCodesAndDeathBySignalAsAShellWould) {
     };
     for (const auto& c : cases) {
         auto process = spawn(shell(c.script));
-        ASSERT_TRUE(process) << process.error();
+        ASSERT_THAT(process, IsOk());
         auto code = process->wait();
-        ASSERT_TRUE(code) << code.error();
+        ASSERT_THAT(code, IsOk());
         EXPECT_EQ(*code, c.expected) << c.script;
         EXPECT_EQ(*process->wait(), c.expected) << "second wait: " << c.script;
     }
@@ -217,7 +218,7 @@ TEST(Spawn, RunsInTheWorkingFolderWithTheEnvironmentChanges) {
     command.working_dir = dir.path();
     command.set_env("KELO_SET", "first").set_env("KELO_SET", "second").unset_env("HOME");
     auto output = run_and_capture(command);
-    ASSERT_TRUE(output) << output.error();
+    ASSERT_THAT(output, IsOk());
     EXPECT_EQ(output->standard_output, dir.path().string() + "\nsecond|unset\n");
 }
 
@@ -227,7 +228,7 @@ TEST(Spawn, StartsFromACleanEnvironmentWhenAsked) {
     command.clear_environment = true;
     command.set_env("KELO_ONLY", "1");
     auto output = run_and_capture(command);
-    ASSERT_TRUE(output) << output.error();
+    ASSERT_THAT(output, IsOk());
     EXPECT_EQ(output->standard_output, "KELO_ONLY=1\n");
 }
 
@@ -240,7 +241,7 @@ TEST(Spawn, FindsABareProgramNameInTheChildsPath) {
     command.args = {"a b"};
     command.set_env("PATH", "/nonexistent:" + dir.path().string());
     auto output = run_and_capture(command);
-    ASSERT_TRUE(output) << output.error();
+    ASSERT_THAT(output, IsOk());
     EXPECT_EQ(output->standard_output, "probed a b\n");
 }
 
@@ -250,7 +251,7 @@ TEST(Spawn, StartsANewSessionOnlyWhenAsked) {
         command.stdout_mode = Stdio::pipe;
         command.new_session = new_session;
         auto process = spawn(command);
-        ASSERT_TRUE(process) << process.error();
+        ASSERT_THAT(process, IsOk());
         const auto lines = lines_of(process->take_stdout());
         ASSERT_EQ(lines.size(), 1u);
         const pid_t expected = new_session ? process->id() : ::getsid(0);
@@ -264,7 +265,7 @@ TEST(Spawn, FeedsAPipedStdinAndReadsNullAsEmpty) {
     piped.stdin_mode = Stdio::pipe;
     piped.stdout_mode = Stdio::pipe;
     auto process = spawn(piped);
-    ASSERT_TRUE(process) << process.error();
+    ASSERT_THAT(process, IsOk());
     {
         UniqueFd in = process->take_stdin();
         ASSERT_EQ(::write(in.get(), "hello\n", 6), 6);
@@ -275,13 +276,13 @@ TEST(Spawn, FeedsAPipedStdinAndReadsNullAsEmpty) {
     Command null_in = shell("cat; echo end");
     null_in.stdin_mode = Stdio::null;
     auto output = run_and_capture(null_in);
-    ASSERT_TRUE(output) << output.error();
+    ASSERT_THAT(output, IsOk());
     EXPECT_EQ(output->standard_output, "end\n");
 }
 
 TEST(Process, KillEndsTheChild) {
     auto process = spawn(program("/bin/sleep", {"1000"}));
-    ASSERT_TRUE(process) << process.error();
+    ASSERT_THAT(process, IsOk());
     ASSERT_TRUE(process->kill());
     EXPECT_EQ(*process->wait(), 137);
     EXPECT_TRUE(process->kill()) << "killing a reaped child is a no-op";
@@ -289,7 +290,7 @@ TEST(Process, KillEndsTheChild) {
 
 TEST(Process, KillFromAnotherThreadEndsAWait) {
     auto process = spawn(program("/bin/sleep", {"1000"}));
-    ASSERT_TRUE(process) << process.error();
+    ASSERT_THAT(process, IsOk());
     std::thread killer([&] { ASSERT_TRUE(process->kill()); });
     EXPECT_EQ(*process->wait(), 137);
     killer.join();
@@ -299,7 +300,7 @@ TEST(Process, DestructionKillsAndReapsAnUnwaitedChild) {
     pid_t pid = 0;
     {
         auto process = spawn(program("/bin/sleep", {"1000"}));
-        ASSERT_TRUE(process) << process.error();
+        ASSERT_THAT(process, IsOk());
         pid = process->id();
     }
     errno = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/run_command.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
 namespace kelo::platform {
@@ -35,8 +36,7 @@ TEST(RunShellCommand, RunsInTheGivenFolder) {
 TEST(RunShellCommand, FailsWhenTheFolderIsMissing) {
     test::TempDir dir;
     auto code = run_shell_command("true", dir / "missing");
-    ASSERT_FALSE(code);
-    EXPECT_EQ(code.error(), "No such file or directory");
+    ASSERT_THAT(code, FailsWith("No such file or directory"));
 }
 
 }  // namespace

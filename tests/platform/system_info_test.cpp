@@ -2,13 +2,14 @@
 
 #include "platform/executable_path.h"
 #include "platform/memory_info.h"
+#include "support/result_matchers.h"
 
 namespace kelo::platform {
 namespace {
 
 TEST(ExecutablePath, IsTheRunningTestProgram) {
     auto path = executable_path();
-    ASSERT_TRUE(path) << path.error();
+    ASSERT_THAT(path, IsOk());
     EXPECT_TRUE(path->is_absolute());
     EXPECT_EQ(path->filename(), "test_platform");
     EXPECT_TRUE(std::filesystem::is_regular_file(*path));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/spawn.h"
+#include "support/result_matchers.h"
 
 namespace kelo::runtime {
 namespace {
@@ -83,7 +84,7 @@ TEST(Broadcast, WakesAWaitingReceiverOnClose) {
     auto waiter = spawn([&receiver] { return receiver.recv().status; });
     { auto gone = std::move(sender); }
     auto status = waiter.join();
-    ASSERT_TRUE(status) << status.error();
+    ASSERT_THAT(status, IsOk());
     EXPECT_EQ(*status, RecvStatus::closed);
 }
 
@@ -145,7 +146,7 @@ TEST(Broadcast, ManySendersNeverBlockAndEveryMessageIsReadOrCountedAsMissed) {
         auto gone = std::move(sender);
     }
     auto seen = reader.join();
-    ASSERT_TRUE(seen) << seen.error();
+    ASSERT_THAT(seen, IsOk());
     EXPECT_EQ(*seen, static_cast<std::uint64_t>(kSenders * kEach));
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/blocking_pool.h"
 #include "runtime/spawn.h"
 #include "runtime/worker_pool.h"
+#include "support/result_matchers.h"
 
 namespace kelo::runtime {
 namespace {
@@ -56,7 +57,7 @@ TEST(WorkerPool, RunsTasksAndHandsBackTheirResults) {
     int sum = 0;
     for (auto& h : handles) {
         auto value = h.join();
-        ASSERT_TRUE(value) << value.error();
+        ASSERT_THAT(value, IsOk());
         sum += *value;
     }
     EXPECT_EQ(sum, 40425);
@@ -79,13 +80,11 @@ TEST(WorkerPool, CapturesAnExceptionAndKeepsWorking) {
     auto odd = pool.submit([] { throw 42; });
     auto after = pool.submit([] { return std::string("still here"); });
     auto first = thrown.join();
-    ASSERT_FALSE(first);
-    EXPECT_EQ(first.error(), "task failed: boom");
+    ASSERT_THAT(first, FailsWith("task failed: boom"));
     auto second = odd.join();
-    ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "task failed");
+    ASSERT_THAT(second, FailsWith("task failed"));
     auto third = after.join();
-    ASSERT_TRUE(third) << third.error();
+    ASSERT_THAT(third, IsOk());
     EXPECT_EQ(*third, "still here");
     EXPECT_FALSE(thrown.join());  // joined once only
 }
@@ -99,8 +98,7 @@ TEST(WorkerPool, ATaskReturningAResultJoinsAsThatResult) {
     ASSERT_TRUE(g);
     EXPECT_EQ(*g, 7);
     auto b = bad.join();
-    ASSERT_FALSE(b);
-    EXPECT_EQ(b.error(), "Invalid identifier");
+    ASSERT_THAT(b, FailsWith("Invalid identifier"));
 }
 
 TEST(WorkerPool, RunsWhatIsQueuedBeforeItGoes) {
@@ -141,8 +139,7 @@ TEST(BlockingPool, IdleThreadsEnd) {
 TEST(BlockingPool, CapturesAnException) {
     BlockingPool pool(1, 60s);
     auto failed = pool.submit([] { throw std::logic_error("scan failed"); }).join();
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "task failed: scan failed");
+    ASSERT_THAT(failed, FailsWith("task failed: scan failed"));
     EXPECT_TRUE(pool.submit([] {}).join());
 }
 
@@ -153,8 +150,7 @@ TEST(Spawn, JoinsItsThreadWhenTheHandleGoes) {
     }
     EXPECT_EQ(value.load(), 9);
     auto thrown = spawn([]() -> int { throw std::runtime_error("relay ended"); }).join();
-    ASSERT_FALSE(thrown);
-    EXPECT_EQ(thrown.error(), "task failed: relay ended");
+    ASSERT_THAT(thrown, FailsWith("task failed: relay ended"));
     auto result = spawn([] { return 3; }).join();
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, 3);

@@ -1,11 +1,13 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "base/whole_file.h"
 
 namespace kelo::test {
 
@@ -35,11 +37,22 @@ void write_file(const std::filesystem::path& path, std::string_view content) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    auto bytes = read_whole_file(path);
+    if (!bytes) throw std::runtime_error("cannot read " + path.string() + ": " + bytes.error());
+    return std::move(*bytes);
+}
+
+std::vector<std::string> kept_copies(const std::filesystem::path& store) {
+    const std::string prefix = store.filename().string() + ".";
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(store.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name != prefix + "tmp") names.push_back(entry.path());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> contents;
+    for (const auto& name : names) contents.push_back(read_file(name));
+    return contents;
 }
 
 }  // namespace kelo::test

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelo::test {
 
@@ -23,5 +25,9 @@ private:
 // Writes `content` to `path`, creating the parent folders.
 void write_file(const std::filesystem::path& path, std::string_view content);
 std::string read_file(const std::filesystem::path& path);
+
+// The contents of every copy kept beside a store file (`<name>.<suffix>`, the temporary
+// sibling excepted), in the order of their names.
+std::vector<std::string> kept_copies(const std::filesystem::path& store);
 
 }  // namespace kelo::test

@@ -36,7 +36,7 @@ bool PendingSignIn::take() {
 }
 
 KeloAccount::KeloAccount(std::filesystem::path data_dir_, net::Endpoints endpoints_,
-                         platform::CredentialStore& credentials_, UnixClock clock)
+                         platform::CredentialStore& credentials_, runtime::UnixClock clock)
     : data_dir(std::move(data_dir_)),
       endpoints(std::move(endpoints_)),
       credentials(credentials_),

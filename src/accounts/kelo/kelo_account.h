@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "accounts/unix_clock.h"
+#include "runtime/unix_clock.h"
 #include "net/endpoints.h"
 #include "platform/credential_store.h"
 
@@ -21,7 +21,7 @@ inline constexpr std::int64_t kSignInWaitSeconds = 10 * 60;
 // starts the program anew (the player had quit it) still finds its sign-in.
 class PendingSignIn {
 public:
-    PendingSignIn(std::filesystem::path marker, UnixClock clock) : marker_(std::move(marker)), clock_(std::move(clock)) {}
+    PendingSignIn(std::filesystem::path marker, runtime::UnixClock clock) : marker_(std::move(marker)), clock_(std::move(clock)) {}
 
     void start();
     void cancel();
@@ -30,13 +30,13 @@ public:
 
 private:
     std::filesystem::path marker_;
-    UnixClock clock_;
+    runtime::UnixClock clock_;
     std::mutex mutex_;
 };
 
 struct KeloAccount {
     KeloAccount(std::filesystem::path data_dir, net::Endpoints endpoints, platform::CredentialStore& credentials,
-                UnixClock clock);
+                runtime::UnixClock clock);
 
     std::filesystem::path data_dir;
     net::Endpoints endpoints;

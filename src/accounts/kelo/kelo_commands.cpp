@@ -7,7 +7,7 @@
 #include "accounts/kelo/kelo_user.h"
 #include "accounts/kelo/session.h"
 #include "accounts/kelo/sign_in.h"
-#include "accounts/service_requests.h"
+#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "core/api_http_client.h"
@@ -47,7 +47,7 @@ bool kelo_is_authenticated(KeloAccount& account) {
 void kelo_logout(KeloAccount& account, core::EventSink& events) {
     if (auto token = load_access_token(account.credentials, account.data_dir)) {
         if (auto client = net::HttpClient::create()) {
-            net::HttpRequest request = service_request(account.endpoints, kAccountLogout, *token);
+            net::HttpRequest request = service::service_request(account.endpoints, service::kAccountLogout, *token);
             request.timeout = kLogoutTimeout;
             (void)client->send(request);
         }
@@ -61,7 +61,7 @@ void kelo_logout(KeloAccount& account, core::EventSink& events) {
 Result<Json> get_launcher_config(const KeloAccount& account) {
     auto client = core::api_http_client();
     if (!client) return fail(client.error());
-    auto answer = client->send(service_request(account.endpoints, kLauncherConfig));
+    auto answer = client->send(service::service_request(account.endpoints, service::kLauncherConfig));
     if (!answer) {
         if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
         return fail("No se pudo cargar la configuracion: " + answer.error());

@@ -1,6 +1,6 @@
 #include "accounts/kelo/session.h"
 
-#include "accounts/service_requests.h"
+#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "core/api_http_client.h"
@@ -16,7 +16,7 @@ std::string decoding_error_text(const std::string& reader_text) {
 Result<KeloUser> validate_session(const KeloAccount& account, std::string_view token, std::string_view provider) {
     auto client = core::api_http_client();
     if (!client) return fail(client.error());
-    net::HttpRequest request = service_request(account.endpoints, kAccountMe, token);
+    net::HttpRequest request = service::service_request(account.endpoints, service::kAccountMe, token);
     request.url += "?" + net::encode_form({{"provider", std::string(provider)}});
     auto answer = client->send(request);
     if (!answer) {

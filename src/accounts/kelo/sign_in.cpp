@@ -7,7 +7,7 @@
 #include "accounts/kelo/access_token.h"
 #include "accounts/kelo/callback_link.h"
 #include "accounts/kelo/session.h"
-#include "accounts/service_requests.h"
+#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/utf8.h"
@@ -56,7 +56,7 @@ Result<std::string> sign_in_address(const KeloAccount& account, std::string_view
     settings.timeout = std::chrono::seconds(20);
     auto client = net::HttpClient::create(std::move(settings));
     if (!client) return fail(client.error());
-    net::HttpRequest request = service_request(account.endpoints, kAccountLogin);
+    net::HttpRequest request = service::service_request(account.endpoints, service::kAccountLogin);
     request.url += std::string(provider) + "?" +
                    net::encode_form({{"redirect_uri", std::string(kCallbackAddress)}});
     auto answer = client->send(request);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "accounts/service_requests.h"
+#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "net/api_error_text.h"
@@ -41,7 +41,7 @@ Result<std::vector<MinecraftCape>> get_account_capes(Accounts& accounts, std::st
     auto client = accounts.http_client();
     if (!client) return fail(client.error());
 
-    auto answer = client->send(service_request(accounts.endpoints(), kCapeList, *profile->sessionToken));
+    auto answer = client->send(service::service_request(accounts.endpoints(), service::kCapeList, *profile->sessionToken));
     if (!answer) {
         if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
         return fail("No se pudieron cargar las capas: " + answer.error());
@@ -64,7 +64,7 @@ Result<void> set_active_cape(Accounts& accounts, std::string_view profile_id,
     auto client = accounts.http_client();
     if (!client) return fail(client.error());
 
-    net::HttpRequest request = service_request(accounts.endpoints(), kActiveCape, *profile->sessionToken);
+    net::HttpRequest request = service::service_request(accounts.endpoints(), service::kActiveCape, *profile->sessionToken);
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = Json{{"cape_id", cape_id ? Json(*cape_id) : Json(nullptr)}}.dump();
     auto answer = client->send(request);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "accounts/service_requests.h"
+#include "service/service_requests.h"
 #include "accounts/skins/image_fetch.h"
 #include "accounts/skins/texture_description.h"
 #include "base/base64.h"
@@ -106,7 +106,7 @@ Result<void> apply_skin(Accounts& accounts, std::string_view profile_id, std::st
     auto client = accounts.http_client();
     if (!client) return fail(client.error());
 
-    net::HttpRequest request = service_request(accounts.endpoints(), kSkinUpload, *profile->sessionToken);
+    net::HttpRequest request = service::service_request(accounts.endpoints(), service::kSkinUpload, *profile->sessionToken);
     request.form.push_back({"variant", skin->slim ? "slim" : "classic"});
     request.form.push_back({"file", std::move(*bytes), "skin.png", "image/png"});
     auto answer = client->send(request);

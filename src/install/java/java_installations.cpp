@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
+#include "core/data_layout.h"
 
 namespace kelo::install {
 namespace {
@@ -18,7 +19,7 @@ std::vector<std::filesystem::path> found_programs(const JavaSearch& search) {
     }
     for (const auto& folder : search.system_folders) find_java_executables(folder, 0, found);
     for (const auto& folder : search.user_folders) find_java_executables(folder, 0, found);
-    find_java_executables(search.data_dir / "jre", 0, found);
+    find_java_executables(core::DataLayout(search.data_dir).jre(), 0, found);
     if (probe_java_version(std::string(kJavaProgram), search.path)) found.emplace_back(kJavaProgram);
     return found;
 }

@@ -4,13 +4,14 @@
 
 #include "base/json.h"
 #include "base/json_reader.h"
-#include "install/file_bytes.h"
+#include "base/whole_file.h"
+#include "core/data_layout.h"
 
 namespace kelo::install {
 namespace {
 
 std::optional<std::uint64_t> document_major(const std::filesystem::path& path) {
-    auto text = read_file_bytes(path);
+    auto text = read_whole_file(path);
     if (!text) return std::nullopt;
     auto document = parse_json(*text);
     if (!document || !document->is_object()) return std::nullopt;
@@ -41,8 +42,7 @@ std::uint32_t java_major_for_version(const McVersion& version) {
 }
 
 std::uint32_t required_java_major(const std::filesystem::path& data_dir, std::string_view version_id) {
-    const std::string id(version_id);
-    if (auto major = document_major(data_dir / "versions" / id / (id + ".json")))
+    if (auto major = document_major(core::DataLayout(data_dir).version_document(version_id)))
         return java_major_for_document(*major);
     return java_major_for_version(parse_mc_version(version_id));
 }

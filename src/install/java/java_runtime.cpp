@@ -6,6 +6,7 @@
 #include "archive/archive_reader.h"
 #include "archive/extract.h"
 #include "base/os_error.h"
+#include "core/data_layout.h"
 #include "install/java/java_requirement.h"
 #include "net/http_client.h"
 #include "net/status_text.h"
@@ -91,7 +92,7 @@ std::string adoptium_runtime_url(const JavaDownload& download, std::uint32_t maj
 Result<std::string> download_java_runtime(std::uint32_t major, const std::filesystem::path& data_dir,
                                           const JavaDownload& download, const JavaProgress& progress) {
     tell(progress, "downloading_java", 0.1);
-    const auto jre = data_dir / "jre";
+    const auto jre = core::DataLayout(data_dir).jre();
     const auto home = jre / std::to_string(major);
     const auto staging = jre / (std::to_string(major) + ".partial");
     std::error_code error;
@@ -137,7 +138,7 @@ Result<std::string> download_java_runtime(std::uint32_t major, const std::filesy
 Result<std::string> ensure_java_runtime(std::string_view version_id, const JavaSearch& search,
                                         const JavaDownload& download, const JavaProgress& progress) {
     const auto required = required_java_major(search.data_dir, version_id);
-    const auto home = search.data_dir / "jre" / std::to_string(required);
+    const auto home = core::DataLayout(search.data_dir).jre() / std::to_string(required);
     if (path_exists(home)) {
         if (auto program = find_file_named(home, kJavaProgram)) return program->string();
     }

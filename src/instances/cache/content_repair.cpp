@@ -13,7 +13,7 @@
 #include "instances/cache/object_cache.h"
 #include "instances/content/content_manifest.h"
 #include "instances/files/safe_join_entry.h"
-#include "instances/read_whole_file.h"
+#include "base/whole_file.h"
 
 namespace kelo::instances {
 namespace {

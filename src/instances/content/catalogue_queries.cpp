@@ -5,12 +5,12 @@
 #include "core/identifier.h"
 #include "instances/content/content_manifest.h"
 #include "instances/content/content_service.h"
-#include "instances/read_whole_file.h"
+#include "base/whole_file.h"
 
 namespace kelo::instances {
 
 Result<Json> content_search(const net::Endpoints& endpoints, const SearchQuery& search) {
-    return content_service_get(endpoints, accounts::kContentSearch,
+    return content_service_get(endpoints, service::kContentSearch,
                                {{"provider", search.provider},
                                 {"kind", search.kind},
                                 {"query", search.query},
@@ -24,7 +24,7 @@ Result<Json> content_search(const net::Endpoints& endpoints, const SearchQuery& 
 
 Result<Json> content_project(const net::Endpoints& endpoints, const std::string& provider,
                              const std::string& project_id) {
-    return content_service_get(endpoints, accounts::kContentProject,
+    return content_service_get(endpoints, service::kContentProject,
                                {{"provider", provider}, {"project_id", project_id}},
                                "No se pudo consultar el proyecto: ");
 }

@@ -11,7 +11,7 @@
 #include "base/json_writer.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
-#include "instances/read_whole_file.h"
+#include "base/whole_file.h"
 
 namespace kelo::instances {
 namespace {

@@ -9,16 +9,16 @@
 
 namespace kelo::instances {
 
-std::string content_service_url(const net::Endpoints& endpoints, const accounts::ServiceRequest& request,
+std::string content_service_url(const net::Endpoints& endpoints, const service::ServiceRequest& request,
                                 const QueryPairs& pairs) {
-    return accounts::service_request(endpoints, request).url + "?" + net::encode_form(pairs);
+    return service::service_request(endpoints, request).url + "?" + net::encode_form(pairs);
 }
 
-Result<Json> content_service_get(const net::Endpoints& endpoints, const accounts::ServiceRequest& request,
+Result<Json> content_service_get(const net::Endpoints& endpoints, const service::ServiceRequest& request,
                                  const QueryPairs& pairs, std::string_view send_failure_prefix) {
     auto client = core::build_http_client();
     if (!client) return fail(client.error());
-    net::HttpRequest http = accounts::service_request(endpoints, request);
+    net::HttpRequest http = service::service_request(endpoints, request);
     http.url = content_service_url(endpoints, request, pairs);
     auto answer = client->send(http);
     if (!answer) {
@@ -39,7 +39,7 @@ Result<Json> content_service_get(const net::Endpoints& endpoints, const accounts
 Result<Json> fetch_content_versions(const net::Endpoints& endpoints, std::string_view provider,
                                     std::string_view project_id, std::string_view game_version,
                                     std::string_view loader) {
-    return content_service_get(endpoints, accounts::kContentVersions,
+    return content_service_get(endpoints, service::kContentVersions,
                                {{"provider", std::string(provider)},
                                 {"project_id", std::string(project_id)},
                                 {"game_version", std::string(game_version)},

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "accounts/service_requests.h"
+#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "net/endpoints.h"
@@ -19,14 +19,14 @@ namespace kelo::instances {
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
 // The request's address followed by "?" and the pairs, every pair sent even when empty.
-std::string content_service_url(const net::Endpoints& endpoints, const accounts::ServiceRequest& request,
+std::string content_service_url(const net::Endpoints& endpoints, const service::ServiceRequest& request,
                                 const QueryPairs& pairs);
 
 // Fails with the client factory's text, `send_failure_prefix` followed by the transfer's text
 // for a request that got no answer, the transfer's text alone for a body cut short,
 // "API de contenido respondio {status}: {first 300 characters}" outside 2xx, or the JSON
 // reader's text.
-Result<Json> content_service_get(const net::Endpoints& endpoints, const accounts::ServiceRequest& request,
+Result<Json> content_service_get(const net::Endpoints& endpoints, const service::ServiceRequest& request,
                                  const QueryPairs& pairs, std::string_view send_failure_prefix);
 
 // The versions answer for a project, passed on unchanged: pairs provider, project_id,

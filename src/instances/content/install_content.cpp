@@ -12,7 +12,7 @@
 #include "core/identifier.h"
 #include "instances/content/content_manifest.h"
 #include "instances/content/content_service.h"
-#include "instances/read_whole_file.h"
+#include "base/whole_file.h"
 
 namespace kelo::instances {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/base64.h"
 #include "base/utf8.h"
-#include "instances/read_whole_file.h"
+#include "base/whole_file.h"
 
 namespace kelo::instances {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace kelo::install {
+namespace kelo::archive {
 
 // Succeeds at once when `target` exists (the archive is not opened). Otherwise the first file
 // entry named exactly `name` is copied to `target` (through a temporary sibling); a folder
@@ -14,4 +14,4 @@ namespace kelo::install {
 Result<void> extract_zip_entry(const std::filesystem::path& archive, std::string_view name,
                                const std::filesystem::path& target);
 
-}  // namespace kelo::install
+}  // namespace kelo::archive

@@ -1,17 +1,17 @@
-#include "install/entry_file.h"
+#include "archive/entry_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "base/digest.h"
 #include "base/os_error.h"
-#include "install/document_file.h"
-#include "platform/unique_fd.h"
+#include "base/unique_fd.h"
 
-namespace kelo::install {
+namespace kelo::archive {
 namespace {
 
 constexpr std::size_t kBufferSize = 8 * 1024;
@@ -22,12 +22,20 @@ Error path_error(const std::filesystem::path& path, int error) {
 
 }  // namespace
 
-Result<std::string> copy_entry_to_file(archive::EntryStream& stream, const std::filesystem::path& target) {
-    if (target.has_parent_path() && !path_exists(target.parent_path()))
-        KELO_TRY(create_folders(target.parent_path()));
+Result<void> create_entry_folders(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return fail(path.string() + ": " + os_error_text(error));
+    return success();
+}
+
+Result<std::string> copy_entry_to_file(EntryStream& stream, const std::filesystem::path& target) {
+    std::error_code ignored;
+    if (target.has_parent_path() && !std::filesystem::exists(target.parent_path(), ignored))
+        KELO_TRY(create_entry_folders(target.parent_path()));
     std::filesystem::path temporary = target;
     temporary += ".tmp";
-    platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) return path_error(temporary, errno);
     Sha1Hasher hasher;
     char buffer[kBufferSize];
@@ -58,19 +66,4 @@ Result<std::string> copy_entry_to_file(archive::EntryStream& stream, const std::
     return hasher.finish_hex();
 }
 
-Result<std::string> sha1_of_file(const std::filesystem::path& path) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return path_error(path, errno);
-    Sha1Hasher hasher;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return path_error(path, errno);
-        if (n == 0) break;
-        hasher.update({buffer, static_cast<std::size_t>(n)});
-    }
-    return hasher.finish_hex();
-}
-
-}  // namespace kelo::install
+}  // namespace kelo::archive

@@ -1,5 +1,5 @@
 // Every request the launcher sends to the maker's service under the `api` endpoint, with the
-// token it carries. The builders here serve the Microsoft account requests.
+// token it carries. Accounts, content, CurseForge resolves, updates and adverts all build theirs here.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 #include "net/endpoints.h"
 #include "net/http_message.h"
 
-namespace kelo::accounts {
+namespace kelo::service {
 
 enum class ServiceToken { none, session, account, link };
 
@@ -44,4 +44,4 @@ net::HttpRequest service_request(const net::Endpoints& endpoints, const ServiceR
                                  std::optional<std::string_view> bearer = std::nullopt,
                                  std::string_view segment = {});
 
-}  // namespace kelo::accounts
+}  // namespace kelo::service

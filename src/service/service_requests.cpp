@@ -1,8 +1,8 @@
-#include "accounts/service_requests.h"
+#include "service/service_requests.h"
 
 #include "net/url_encoding.h"
 
-namespace kelo::accounts {
+namespace kelo::service {
 
 net::HttpRequest service_request(const net::Endpoints& endpoints, const ServiceRequest& request,
                                  std::optional<std::string_view> bearer, std::string_view segment) {
@@ -13,4 +13,4 @@ net::HttpRequest service_request(const net::Endpoints& endpoints, const ServiceR
     return out;
 }
 
-}  // namespace kelo::accounts
+}  // namespace kelo::service

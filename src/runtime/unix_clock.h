@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <functional>
 
-namespace kelo::accounts {
+namespace kelo::runtime {
 
 using UnixClock = std::function<std::int64_t()>;
 
 // The system's clock; 0 before 1970.
 UnixClock system_unix_clock();
 
-}  // namespace kelo::accounts
+}  // namespace kelo::runtime

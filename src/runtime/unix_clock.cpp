@@ -1,9 +1,9 @@
-#include "accounts/unix_clock.h"
+#include "runtime/unix_clock.h"
 
 #include <algorithm>
 #include <chrono>
 
-namespace kelo::accounts {
+namespace kelo::runtime {
 
 UnixClock system_unix_clock() {
     return [] {
@@ -12,4 +12,4 @@ UnixClock system_unix_clock() {
     };
 }
 
-}  // namespace kelo::accounts
+}  // namespace kelo::runtime

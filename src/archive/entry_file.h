@@ -8,12 +8,13 @@
 #include "archive/archive_reader.h"
 #include "base/result.h"
 
-namespace kelo::install {
+namespace kelo::archive {
 
 // Creates the target's missing parent folders; the result is the content's SHA-1 (lower-case hex).
-Result<std::string> copy_entry_to_file(archive::EntryStream& stream, const std::filesystem::path& target);
+// Failures read "{path}: {system error}", or the archive's own text.
+Result<std::string> copy_entry_to_file(EntryStream& stream, const std::filesystem::path& target);
 
-// The SHA-1 of a file's content (lower-case hex); fails with "{path}: {system error}".
-Result<std::string> sha1_of_file(const std::filesystem::path& path);
+// Creates the folder with its parents; fails with "{path}: {system error}".
+Result<void> create_entry_folders(const std::filesystem::path& path);
 
-}  // namespace kelo::install
+}  // namespace kelo::archive

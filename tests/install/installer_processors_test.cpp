@@ -1,33 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "install/document_file.h"
-#include "install/extract_zip_entry.h"
 #include "install/installer_processors.h"
+#include "support/result_matchers.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
 namespace kelo::install {
 namespace {
-
-TEST(ExtractZipEntry, CopiesOnlyTheNamedEntryAndLeavesAnExistingTarget) {
-    test::TempDir dir;
-    test::ZipBuilder().file("version.json", "{}").file("data/client.lzma", "patches").directory("maps/")
-        .write(dir / "installer.jar");
-    ASSERT_TRUE(extract_zip_entry(dir / "installer.jar", "data/client.lzma", dir / "out/deep/client.lzma"));
-    EXPECT_EQ(test::read_file(dir / "out/deep/client.lzma"), "patches");
-    EXPECT_FALSE(path_exists(dir / "out/deep/client.lzma.tmp"));
-
-    ASSERT_TRUE(extract_zip_entry(dir / "installer.jar", "Version.json", dir / "absent.json"));
-    EXPECT_FALSE(path_exists(dir / "absent.json"));
-
-    ASSERT_TRUE(extract_zip_entry(dir / "installer.jar", "maps/", dir / "maps"));
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "maps"));
-
-    test::write_file(dir / "kept.json", "mine");
-    ASSERT_TRUE(extract_zip_entry(dir / "no-such-archive.jar", "version.json", dir / "kept.json"));
-    EXPECT_EQ(test::read_file(dir / "kept.json"), "mine");
-    EXPECT_FALSE(extract_zip_entry(dir / "no-such-archive.jar", "version.json", dir / "new.json"));
-}
 
 struct ManifestCase {
     const char* manifest;
@@ -47,7 +26,7 @@ TEST(JarMainClass, ReadsTheMainClassLineOfTheManifest) {
         test::ZipBuilder().file("META-INF/MANIFEST.MF", c.manifest).write(dir / "p.jar");
         auto main_class = jar_main_class(dir / "p.jar");
         if (c.main_class) {
-            ASSERT_TRUE(main_class) << main_class.error();
+            ASSERT_THAT(main_class, IsOk());
             EXPECT_EQ(*main_class, c.main_class);
         } else {
             EXPECT_FALSE(main_class) << c.manifest;

@@ -1,5 +1,6 @@
 // Keeps a store file that no longer reads: it is renamed to `<name>.unreadable-<seconds>`
-// (with "-2", "-3", ... when that name is taken), so that nothing written later replaces it.
+// (with "-2", "-3", ... when that name is taken, so two in one second both stay), so that
+// nothing written later replaces it. One line on standard error names the kept copy.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,8 @@
 
 #include "base/result.h"
 
-namespace kelo::accounts {
+namespace kelo {
 
 Result<std::filesystem::path> move_aside(const std::filesystem::path& path, std::int64_t unix_seconds);
 
-}  // namespace kelo::accounts
+}  // namespace kelo

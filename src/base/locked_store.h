@@ -1,0 +1,53 @@
+// A store file read and written only under one lock: `update` loads the value, applies a
+// change and saves it as one step, so two changes at once never lose each other's work.
+// The owner supplies how the file is read and written (saves go through
+// write_file_atomically); profiles.json and wardrobe.json are stores of this kind.
+//
+//   LockedStore<std::vector<Skin>> store{[&] { return read_skins(path); },
+//                                        [&](const auto& skins) { return save_skins(path, skins); }};
+//   KELO_TRY(store.update([&](std::vector<Skin>& skins) -> Result<bool> { ...; return true; }));
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <utility>
+
+#include "base/result.h"
+
+namespace kelo {
+
+template <class Value>
+class LockedStore {
+public:
+    using Load = std::function<Result<Value>()>;
+    using Save = std::function<Result<void>(const Value&)>;
+    // Answers whether the changed value is to be saved; a failed change saves nothing.
+    using Change = std::function<Result<bool>(Value&)>;
+
+    LockedStore(Load load, Save save) : load_(std::move(load)), save_(std::move(save)) {}
+    LockedStore(const LockedStore&) = delete;
+    LockedStore& operator=(const LockedStore&) = delete;
+
+    Result<Value> load() {
+        std::lock_guard lock(mutex_);
+        return load_();
+    }
+
+    // A value that cannot be loaded fails the update, so its file is never overwritten.
+    Result<void> update(const Change& change) {
+        std::lock_guard lock(mutex_);
+        auto value = load_();
+        if (!value) return fail(value.error());
+        auto save = change(*value);
+        if (!save) return fail(save.error());
+        if (!*save) return success();
+        return save_(*value);
+    }
+
+private:
+    Load load_;
+    Save save_;
+    std::mutex mutex_;
+};
+
+}  // namespace kelo
