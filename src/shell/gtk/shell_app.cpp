@@ -87,7 +87,6 @@ void ShellApp::request_restart() {
 }
 
 void ShellApp::on_second_start(SecondStart start) {
-    deep_links_.deliver(deep_links_.urls_in(start.args));
     if (second_instance_callback) second_instance_callback(*this, start);
 }
 
