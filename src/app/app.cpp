@@ -1,9 +1,12 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "app/command_table.h"
+#include "launch/launch_pipeline.h"
 #include "platform/secret_service_store.h"
 
 namespace kelo::app {
@@ -73,6 +76,15 @@ void App::handle_second_start(const std::vector<std::string>& args) {
         (void)window->unminimize();
         (void)window->set_focus();
     }
+}
+
+void App::quit() {
+    if (services_->launch) services_->launch->quit_gate.quit();
+}
+
+void end_process_now(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }  // namespace kelo::app

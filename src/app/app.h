@@ -48,7 +48,8 @@ struct AppPieces {
 class App {
 public:
     explicit App(AppPieces pieces);
-    // Waits for the spawned commands and the game sessions.
+    // Waits for the spawned commands and the game sessions; after `quit` the process is
+    // meant to end instead (see `quit`).
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -69,6 +70,12 @@ public:
     // A second start's arguments: its deep links, then the window brought forward.
     void handle_second_start(const std::vector<std::string>& args);
 
+    // Ends what runs, at once, before the process ends: no game starts afterwards, and the
+    // play time of a running game (which goes on in its own session) is recorded up to now.
+    // Waits for nothing; the front end then ends the process without destroying the App, so
+    // nothing the session threads and the pool's tasks still use is freed under them.
+    void quit();
+
     core::AppState& state() { return *state_; }
     core::AppHandle& handle() { return handle_; }
     core::CommandTable& table() { return table_; }
@@ -87,5 +94,9 @@ private:
     // Last: ends first, before what its tasks use.
     std::unique_ptr<runtime::WorkerPool> pool_;
 };
+
+// Ends the process at once with `code`, after flushing the standard streams: no destructor
+// runs, so threads still at work are not waited for and see nothing freed.
+[[noreturn]] void end_process_now(int code);
 
 }  // namespace kelo::app

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "app/app.h"
 #include "app/setup.h"
@@ -53,7 +54,10 @@ public:
                                                          .opener = opener_,
                                                          .total_memory = options_.total_memory,
                                                          .start = start_});
-        app_ = std::move(built);
+        {
+            std::lock_guard lock(app_mutex_);
+            app_ = std::move(built);
+        }
         routes();
         if (!stopping_) server_.listen_after_bind();
     }
@@ -62,6 +66,13 @@ public:
         stopping_ = true;
         events_.close();
         server_.stop();
+    }
+
+    // Also from a signal's thread during set-up.
+    void quit() {
+        stop();
+        std::lock_guard lock(app_mutex_);
+        if (app_) app_->quit();
     }
 
 private:
@@ -111,6 +122,7 @@ private:
     httplib::Server server_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::mutex app_mutex_;
     std::unique_ptr<app::App> app_;  // last: goes before the sinks it uses
 };
 
@@ -127,5 +139,6 @@ int TestHost::port() const { return impl_->port(); }
 core::EventSink& TestHost::events() { return impl_->events(); }
 void TestHost::setup_and_serve() { impl_->setup_and_serve(); }
 void TestHost::stop() { impl_->stop(); }
+void TestHost::quit() { impl_->quit(); }
 
 }  // namespace kelo::testhost

@@ -19,7 +19,8 @@ namespace kelo::shell {
 class ShellApp;
 
 // Deep links and a second start's arguments go to the back end (app::App), which decides
-// what they mean.
+// what they mean. Quitting (the tray, the process plugin, SIGTERM) ends the back end's work
+// and the process at once.
 int app_run(int argc, char** argv);
 
 class Backend;
