@@ -1,5 +1,6 @@
 // kelo-testhost --data-dir DIR --port N [--endpoints FILE]
-// Prints "listening on 127.0.0.1:PORT" as its first line, then serves until SIGINT or SIGTERM.
+// Prints "listening on 127.0.0.1:PORT" as its first line, then serves until SIGINT or SIGTERM,
+// which end it at once (see app::App::quit).
 #include <signal.h>
 
 #include <cstdio>

@@ -47,13 +47,15 @@ public:
 
     void setup_and_serve() {
         auto settings = app::setup_data_folder(options_.data_dir, options_.legacy, options_.total_memory);
-        auto built = std::make_unique<app::App>(app::AppPieces{.data_dir = options_.data_dir,
-                                                         .endpoints = options_.endpoints,
-                                                         .settings = std::move(settings),
-                                                         .events = events_,
-                                                         .opener = opener_,
-                                                         .total_memory = options_.total_memory,
-                                                         .start = start_});
+        auto built = std::make_unique<app::App>(app::AppPieces{
+            .data_dir = options_.data_dir,
+            .endpoints = options_.endpoints,
+            .settings = std::move(settings),
+            .events = events_,
+            .opener = opener_,
+            .total_memory = options_.total_memory,
+            .start = start_,
+        });
         {
             std::lock_guard lock(app_mutex_);
             app_ = std::move(built);
