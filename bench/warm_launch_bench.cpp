@@ -27,8 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_table.h"
-#include "app/services.h"
+#include "app/app.h"
 #include "base/digest.h"
 #include "base/json.h"
 #include "served_world.h"
@@ -161,33 +160,31 @@ private:
     std::optional<Clock::time_point> first_line_;
 };
 
-// The real command table over a data folder in `dir`, every host served by the world.
+// The App over a data folder in `dir`, every host served by the world.
 struct Backend {
     explicit Backend(const fs::path& data_dir, const kelo::net::Endpoints& endpoints)
-        : data(data_dir), app{data, endpoints, events, nullptr, opener, nullptr, startup,
-                              [] { return std::optional<std::uint64_t>(kelo::core::test::kEightGiB); }} {
-        app.spawn = threads.spawn();
-        services->credentials = std::make_unique<kelo::test::FakeCredentialStore>();
-        table = kelo::app::build_command_table(data, endpoints, *services);
-    }
+        : data(data_dir),
+          app(kelo::app::AppPieces{
+              .data_dir = data,
+              .endpoints = endpoints,
+              .settings = kelo::core::LauncherState{},
+              .events = events,
+              .opener = opener,
+              .total_memory = [] { return std::optional<std::uint64_t>(kelo::core::test::kEightGiB); },
+              .start = Clock::now(),
+              .credentials = std::make_unique<kelo::test::FakeCredentialStore>(),
+              .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); }}),
+          state(app.state()) {}
 
     kelo::core::CommandReply call(std::string name, const Json& body = Json::object()) {
-        auto answer = std::make_shared<std::promise<kelo::core::CommandReply>>();
-        auto future = answer->get_future();
-        kelo::core::Invocation invocation{name, kelo::core::CallBody{body.dump(), false},
-                                          [answer](kelo::core::CommandReply reply) { answer->set_value(std::move(reply)); }};
-        if (!kelo::core::dispatch_command(table, state, app, std::move(invocation))) throw std::runtime_error("no " + name);
-        return future.get();
+        return app.call(std::move(name), body);
     }
 
     fs::path data;
     StampingEvents events;
     kelo::test::RecordingOpener opener;
-    kelo::core::StartupClock startup{Clock::now()};
-    kelo::core::AppState state{data, kelo::core::LauncherState{}};
-    kelo::core::AppHandle app;
-    std::unique_ptr<kelo::app::AppServices> services = std::make_unique<kelo::app::AppServices>();
-    kelo::core::CommandTable table;
+    kelo::app::App app;
+    kelo::core::AppState& state;
     kelo::core::test::ThreadSpawner threads;  // last: its tasks end before what they use goes
 };
 

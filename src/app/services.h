@@ -16,8 +16,8 @@ struct KeloAccount;
 
 namespace kelo::app {
 
-// Declare it after the application state and handle: its launches' session threads, joined
-// when it goes, use them.
+// The App declares it after the application state and handle: its launches' session
+// threads, joined when it goes, use them.
 struct AppServices {
     AppServices();
     ~AppServices();
@@ -31,8 +31,5 @@ struct AppServices {
     // Set by build_command_table; last, so that it goes first.
     std::unique_ptr<launch::LaunchServices> launch;
 };
-
-// The desktop's Secret Service (or its file fallback when none answers), real time.
-std::unique_ptr<AppServices> make_app_services();
 
 }  // namespace kelo::app

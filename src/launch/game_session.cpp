@@ -9,7 +9,6 @@
 #include "core/event_sink.h"
 #include "core/window_handle.h"
 #include "launch/launch_progress.h"
-#include "launch/playtime.h"
 #include "launch/user_commands.h"
 #include "platform/line_reader.h"
 
@@ -69,15 +68,11 @@ void monitor_game_process(GameSession session, const SessionServices& services) 
 
     auto waited = session.process.wait();
     const std::optional<std::int32_t> exit_code = waited ? std::optional<std::int32_t>(*waited) : std::nullopt;
-    const auto played = std::chrono::duration_cast<std::chrono::seconds>(services.clock.now() - session.started_at);
+    const auto played = session.play->played();
 
     if (has_non_whitespace(session.post_exit_command)) run_hook_command(session.post_exit_command, session.hook_folder);
 
-    PlaytimeStore playtime = load_playtime(services.data_dir);
-    if (played.count() > 0) {
-        record_session(playtime, session.version_id, static_cast<std::uint64_t>(played.count()), unix_now_seconds());
-        save_playtime(services.data_dir, playtime);
-    }
+    session.play->record_once(played);
 
     (void)session.output_lines->wait_for_relays(kRelayDrainLimit);
     const std::string output = session.output_lines->joined();
@@ -102,13 +97,15 @@ void monitor_game_process(GameSession session, const SessionServices& services) 
 namespace kelo::launch {
 
 Result<void> start_game_session(const platform::Command& command, SessionSettings settings,
-                                std::shared_ptr<const SessionServices> shared, SessionThreads& threads) {
+                                std::shared_ptr<const SessionServices> shared, SessionThreads& threads,
+                                QuitGate* quit_gate) {
     const SessionServices& services = *shared;
     auto process = platform::spawn(command);
     if (!process) return fail(process.error());
     if (settings.minimize_on_launch) threads.start([shared] { minimize_after_launch(*shared); });
     auto buffer = std::make_shared<OutputBuffer>();
-    const runtime::Instant started_at = services.clock.now();
+    auto play = std::make_shared<PlayRecord>(services.data_dir, settings.version_id, services.clock);
+    if (quit_gate) quit_gate->track(play);
     if (auto out = process->take_stdout()) {
         buffer->relay_started();
         threads.start([pipe = std::make_shared<platform::UniqueFd>(std::move(out)), buffer, shared]() mutable {
@@ -124,7 +121,7 @@ Result<void> start_game_session(const platform::Command& command, SessionSetting
     emit_launch_progress(services.events, {"success", 1.0f, std::nullopt});
     auto session = std::make_shared<GameSession>(GameSession{std::move(*process), std::move(settings.post_exit_command),
                                                              std::move(settings.hook_folder), std::move(settings.version_id),
-                                                             started_at, std::move(buffer), settings.memory_mb,
+                                                             std::move(play), std::move(buffer), settings.memory_mb,
                                                              settings.close_after_launch, settings.refocus_on_game_close});
     threads.start([session, shared] { monitor_game_process(std::move(*session), *shared); });
     return success();

@@ -11,6 +11,7 @@
 #include "core/poison_lock.h"
 #include "launch/crash_diagnosis.h"
 #include "launch/output_buffer.h"
+#include "launch/quit_gate.h"
 #include "launch/session_threads.h"
 #include "platform/process.h"
 #include "platform/unique_fd.h"
@@ -46,7 +47,7 @@ struct GameSession {
     std::string post_exit_command;  // expanded at launch; empty for none
     std::filesystem::path hook_folder;
     std::string version_id;
-    runtime::Instant started_at;
+    std::shared_ptr<PlayRecord> play;
     std::shared_ptr<OutputBuffer> output_lines;
     std::int32_t memory_mb = 0;
     bool close_after_launch = false;
@@ -81,13 +82,15 @@ struct SessionSettings {
 };
 
 // Starts the command, then the delayed minimise (when asked), the relays of the pipes it has,
-// "success", and the exit monitor, all on `threads`. Fails with the system's text when the
-// command cannot be started.
+// "success", and the exit monitor, all on `threads`; the game's play time is tracked by
+// `quit_gate` when one is given (its lock held by the caller). Fails with the system's text
+// when the command cannot be started.
 Result<void> start_game_session(const platform::Command& command, SessionSettings settings,
-                                std::shared_ptr<const SessionServices> services, SessionThreads& threads);
+                                std::shared_ptr<const SessionServices> services, SessionThreads& threads,
+                                QuitGate* quit_gate = nullptr);
 
 // Runs the session to its end. The session length is taken when the game has exited, before
-// the post-exit command; the diagnosis waits for the relays (at most kRelayDrainLimit).
+// the post-exit command, and recorded unless a quit recorded it already; the diagnosis waits for the relays (at most kRelayDrainLimit).
 void monitor_game_process(GameSession session, const SessionServices& services);
 
 }  // namespace kelo::launch

@@ -217,8 +217,13 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
     auto session_services = std::make_shared<SessionServices>(SessionServices{
         state, app.events, app.main_window, data_dir, services.clock, services.sleeper,
         CrashLookups{steps.required_java_major, app.endpoints.url(net::Endpoint::gpu_driver, "/Download/index.aspx")}, services.last_crash_folder});
+    // No game starts once the program quits, however far the launch had come.
+    auto admitted = services.quit_gate.admit();
+    if (!admitted.owns_lock()) return fail(std::string(kQuitting));
     if (auto running = state.running_version_id.lock()) **running = id;
-    auto started = start_game_session(*command, std::move(session), std::move(session_services), services.threads);
+    auto started = start_game_session(*command, std::move(session), std::move(session_services), services.threads,
+                                      &services.quit_gate);
+    admitted.unlock();
     if (!started) {
         if (auto running = state.running_version_id.lock()) (**running).reset();
         return started;

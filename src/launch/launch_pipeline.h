@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "core/poison_lock.h"
 #include "install/game_auth.h"
+#include "launch/quit_gate.h"
 #include "launch/session_threads.h"
 #include "platform/run_command.h"
 #include "runtime/clock.h"
@@ -61,6 +62,7 @@ struct LaunchServices {
     runtime::Sleeper& sleeper;
     // The folder the game of the last crash ran in, for its crash actions.
     core::PoisonLock<std::optional<std::filesystem::path>> last_crash_folder;
+    QuitGate quit_gate;
     SessionThreads threads;
 };
 

@@ -7,5 +7,5 @@
 int main(int argc, char** argv) {
     pthread_setname_np(pthread_self(), "main");
     kelo::platform::ignore_broken_pipe_signal();
-    return kelo::shell::app_run(argc, argv, {});
+    return kelo::shell::app_run(argc, argv);
 }

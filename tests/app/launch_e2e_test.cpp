@@ -23,6 +23,7 @@
 #include "runtime/unix_clock.h"
 #include "support/fake_account_service.h"
 #include "support/fake_clock.h"
+#include "support/fake_game.h"
 #include "support/fake_game_version.h"
 #include "wired_backend.h"
 
@@ -34,19 +35,7 @@ using kelo::test::FakeGameVersion;
 
 const Json kFinished = {{"status", "finished"}, {"progress", 0.0}, {"detail", nullptr}};
 
-// The `java` found on the PATH.
-std::string system_java() {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "";
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const fs::path candidate = fs::path(rest.substr(0, colon)) / "java";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return "java";
-}
+using kelo::test::system_java;
 
 std::vector<std::string> texts(const std::vector<std::string>& lines, std::string_view prefix) {
     std::vector<std::string> out;

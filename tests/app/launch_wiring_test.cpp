@@ -53,7 +53,7 @@ TEST(LaunchWiring, LaunchesTheMirrorsModernVersionWithTheConfiguredJava) {
     ASSERT_NE(success, statuses.end());
     for (auto it = success + 1; it != statuses.end(); ++it) EXPECT_EQ(*it, "finished");
     // The sessions are joined here, once the game has ended.
-    b.services.reset();
+    b.app.reset();
     const std::string log = kelo::test::read_file(runs);
     EXPECT_TRUE(log.starts_with("-version\n")) << log;
     EXPECT_NE(log.find("Steve"), std::string::npos) << log;

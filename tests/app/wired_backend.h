@@ -1,5 +1,5 @@
-// The real command table over a temporary data folder, every install host served by the
-// mirror, a fake credential store, events recorded and waited on, and a blocking call helper.
+// The App with every row over a temporary data folder, every install host served by the
+// mirror, a fake credential store, events recorded and waited on.
 #pragma once
 
 #include <future>
@@ -7,8 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/command_table.h"
-#include "app/services.h"
+#include "app/app.h"
 #include "base/json.h"
 #include "support/fake_credential_store.h"
 #include "support/headless_backend.h"
@@ -32,38 +31,36 @@ struct WiredBackend {
     net::Endpoints endpoints;
     core::test::RecordingEvents events;
     kelo::test::RecordingOpener opener;
-    core::StartupClock startup{std::chrono::steady_clock::now()};
-    core::AppState state{data, core::LauncherState{}};
-    core::AppHandle app;
-    kelo::test::FakeCredentialStore* credentials = nullptr;  // owned by the services
-    // Its launches' session threads use the state and the handle: declared after them.
-    std::unique_ptr<AppServices> services = std::make_unique<AppServices>();
-    core::CommandTable table;
+    kelo::test::FakeCredentialStore* credentials = nullptr;  // owned by the App
+    // Reset by a test to wait for the game sessions.
+    std::unique_ptr<App> app;
+    core::AppState& state;
     core::test::ThreadSpawner threads;  // last: its tasks end before what they use goes
 
     explicit WiredBackend(const std::string& api_base = "")
-        : endpoints(wired_endpoints(mirror, api_base)),
-          app{data, endpoints, events, nullptr, opener, nullptr, startup,
-              [] { return std::optional<std::uint64_t>(core::test::kEightGiB); }} {
-        app.spawn = threads.spawn();
-        auto store = std::make_unique<kelo::test::FakeCredentialStore>();
-        credentials = store.get();
-        services->credentials = std::move(store);
-        table = build_command_table(data, endpoints, *services);
-    }
+        : endpoints(wired_endpoints(mirror, api_base)), app(make_app()), state(app->state()) {}
 
-    // Dispatches; the answer arrives in the future.
     std::future<core::CommandReply> call_async(std::string name, const Json& body = Json::object()) {
-        auto answer = std::make_shared<std::promise<core::CommandReply>>();
-        auto future = answer->get_future();
-        core::Invocation invocation{name, core::CallBody{body.dump(), false},
-                                    [answer](core::CommandReply reply) { answer->set_value(std::move(reply)); }};
-        if (!core::dispatch_command(table, state, app, std::move(invocation)))
-            answer->set_value({false, "no command " + name});
-        return future;
+        return app->call_async(std::move(name), body);
     }
     core::CommandReply call(std::string name, const Json& body = Json::object()) {
-        return call_async(std::move(name), body).get();
+        return app->call(std::move(name), body);
+    }
+
+private:
+    std::unique_ptr<App> make_app() {
+        auto store = std::make_unique<kelo::test::FakeCredentialStore>();
+        credentials = store.get();
+        return std::make_unique<App>(AppPieces{
+            .data_dir = data,
+            .endpoints = endpoints,
+            .settings = core::LauncherState{},
+            .events = events,
+            .opener = opener,
+            .total_memory = [] { return std::optional<std::uint64_t>(core::test::kEightGiB); },
+            .start = std::chrono::steady_clock::now(),
+            .credentials = std::move(store),
+            .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); }});
     }
 };
 

@@ -6,7 +6,7 @@ that a command makes the round trip, that the bridge refuses a sandboxed frame a
 shell commands, that events reach the page as data, the page's policy, that the window does
 not navigate away, that closing hides the window, that a second start and the tray's left
 click bring it back, its restored size, resizing from its edge and moving on request, and
-that the tray's quit ends the program with exit code 0. Screenshots go to --out.
+that the tray's quit and SIGTERM end the program with exit code 0. Screenshots go to --out.
 """
 import argparse
 import base64
@@ -352,6 +352,19 @@ def run(args, work):
         code = wait_for("the launcher to end", lambda: os.path.exists(exit_file) and open(exit_file).read().strip())
         if code != "0":
             raise Failure(f"the launcher ended with {code}")
+
+        # SIGTERM takes the tray quit's way out: exit code 0, at once.
+        again = subprocess.Popen([wrapper_env_launcher(args.launcher, runtime, work)], stderr=subprocess.DEVNULL)
+        try:
+            wait_for("the tray item of a new start", tray_bus_name)
+            again.send_signal(signal.SIGTERM)
+            code = again.wait(timeout=10)
+        finally:
+            if again.poll() is None:
+                again.kill()
+                again.wait()
+        if code != 0:
+            raise Failure(f"the launcher ended with {code} on SIGTERM")
     finally:
         try:
             if driver.session:

@@ -17,4 +17,7 @@ const std::filesystem::path& fake_game_classes();
 // The class file's bytes, for a client jar.
 std::string fake_game_class_bytes();
 
+// The `java` found on the PATH ("java" when none is).
+std::string system_java();
+
 }  // namespace kelo::test

@@ -1,5 +1,5 @@
-// A headless back end for command tests: a temporary data folder, the state, a handle whose
-// events, opener and tasks are recorded, and a blocking call helper.
+// A headless back end for command tests: the App over a temporary data folder with the core
+// rows only (tests add their subsystem's), its events, opener and tasks recorded.
 #pragma once
 
 #include <chrono>
@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "base/json.h"
 #include "core/core_commands.h"
 #include "core/dispatcher.h"
+#include "support/fake_credential_store.h"
 #include "support/recording_opener.h"
 #include "support/temp_dir.h"
 #include "support/waitable_log.h"
@@ -62,27 +64,30 @@ struct Backend {
     std::filesystem::path data = dir / ".kelo";
     RecordingEvents events;
     kelo::test::RecordingOpener opener;
-    StartupClock startup{std::chrono::steady_clock::now()};
-    AppState state{data, LauncherState{}};
-    AppHandle app{data, net::Endpoints(), events, nullptr, opener, nullptr, startup,
-                  [] { return std::optional<std::uint64_t>(kEightGiB); }};
-    CommandTable table;
+    app::App back_end{app::AppPieces{
+        .data_dir = data,
+        .endpoints = net::Endpoints(),
+        .settings = LauncherState{},
+        .events = events,
+        .opener = opener,
+        .total_memory = [] { return std::optional<std::uint64_t>(kEightGiB); },
+        .start = std::chrono::steady_clock::now(),
+        .credentials = std::make_unique<kelo::test::FakeCredentialStore>(),
+        .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); },
+        .build_table = [](const std::filesystem::path&, const net::Endpoints&, app::AppServices&) {
+            CommandTable table;
+            add_status_commands(table);
+            add_settings_commands(table);
+            return table;
+        }}};
+    AppState& state = back_end.state();
+    AppHandle& app = back_end.handle();
+    CommandTable& table = back_end.table();
     ThreadSpawner threads;  // last: its tasks end before what they use goes
-
-    Backend() {
-        app.spawn = threads.spawn();
-        add_status_commands(table);
-        add_settings_commands(table);
-    }
 
     // Dispatches and waits for the answer; an unknown name answers as the front ends do.
     CommandReply call(std::string name, std::string body = "{}", bool raw = false) {
-        auto answer = std::make_shared<std::promise<CommandReply>>();
-        auto future = answer->get_future();
-        Invocation invocation{name, CallBody{std::move(body), raw},
-                              [answer](CommandReply reply) { answer->set_value(std::move(reply)); }};
-        if (!dispatch_command(table, state, app, std::move(invocation))) return {false, command_not_found_text(name)};
-        return future.get();
+        return back_end.call_with_body(std::move(name), CallBody{std::move(body), raw});
     }
 };
 

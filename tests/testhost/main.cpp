@@ -1,5 +1,6 @@
 // kelo-testhost --data-dir DIR --port N [--endpoints FILE]
-// Prints "listening on 127.0.0.1:PORT" as its first line, then serves until SIGINT or SIGTERM.
+// Prints "listening on 127.0.0.1:PORT" as its first line, then serves until SIGINT or SIGTERM,
+// which end it at once (see app::App::quit).
 #include <signal.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/app.h"
 #include "core/legacy_migration.h"
 #include "platform/broken_pipe.h"
 #include "platform/environment.h"
@@ -83,13 +85,14 @@ int main(int argc, char** argv) {
     std::printf("listening on 127.0.0.1:%d\n", (*host)->port());
     std::fflush(stdout);
 
+    // Whatever still runs (a request, a launch, a game's session, downloads) is not waited for.
     std::jthread stopper([&] {
         int received = 0;
         sigwait(&signals, &received);
-        (*host)->stop();
+        (*host)->quit();
+        kelo::app::end_process_now(0);
     });
     (*host)->setup_and_serve();
-    // Wakes the stopper when the server ended by itself.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    return 0;
+    (*host)->quit();
+    kelo::app::end_process_now(0);
 }

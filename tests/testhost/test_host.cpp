@@ -3,16 +3,12 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <future>
 #include <mutex>
-#include <thread>
 
-#include "app/command_table.h"
+#include "app/app.h"
 #include "app/setup.h"
 #include "base/json_writer.h"
-#include "core/dispatcher.h"
 #include "platform/gio_opener.h"
-#include "runtime/worker_pool.h"
 #include "testhost/event_stream.h"
 
 namespace kelo::testhost {
@@ -29,12 +25,11 @@ std::string ipc_answer(const core::CommandReply& reply) {
 class TestHost::Impl {
 public:
     explicit Impl(TestHostOptions options)
-        : options_(std::move(options)), startup_(std::chrono::steady_clock::now()) {}
+        : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {}
 
     ~Impl() {
         stop();
-        // The pool's tasks end before the state and the handle they use.
-        pool_.reset();
+        app_.reset();
     }
 
     Result<void> bind() {
@@ -52,14 +47,19 @@ public:
 
     void setup_and_serve() {
         auto settings = app::setup_data_folder(options_.data_dir, options_.legacy, options_.total_memory);
-        state_ = std::make_unique<core::AppState>(options_.data_dir, std::move(settings));
-        pool_ = std::make_unique<runtime::WorkerPool>(std::max(2u, std::thread::hardware_concurrency()));
-        handle_ = std::make_unique<core::AppHandle>(core::AppHandle{
-            options_.data_dir, options_.endpoints, events_, nullptr, opener_,
-            [pool = pool_.get()](std::function<void()> task) { pool->submit(std::move(task)); }, startup_,
-            options_.total_memory});
-        services_ = app::make_app_services();
-        table_ = app::build_command_table(options_.data_dir, options_.endpoints, *services_);
+        auto built = std::make_unique<app::App>(app::AppPieces{
+            .data_dir = options_.data_dir,
+            .endpoints = options_.endpoints,
+            .settings = std::move(settings),
+            .events = events_,
+            .opener = opener_,
+            .total_memory = options_.total_memory,
+            .start = start_,
+        });
+        {
+            std::lock_guard lock(app_mutex_);
+            app_ = std::move(built);
+        }
         routes();
         if (!stopping_) server_.listen_after_bind();
     }
@@ -70,25 +70,19 @@ public:
         server_.stop();
     }
 
-private:
-    core::CommandReply call(std::string name, core::CallBody body) {
-        auto answer = std::make_shared<std::promise<core::CommandReply>>();
-        auto future = answer->get_future();
-        core::Invocation invocation{name, std::move(body),
-                                    [answer](core::CommandReply reply) { answer->set_value(std::move(reply)); }};
-        {
-            // Inline commands run one at a time, as on the shell's main thread.
-            std::lock_guard main_thread(main_thread_);
-            if (!core::dispatch_command(table_, *state_, *handle_, std::move(invocation)))
-                return {false, core::command_not_found_text(name)};
-        }
-        return future.get();
+    // Also from a signal's thread during set-up.
+    void quit() {
+        stop();
+        std::lock_guard lock(app_mutex_);
+        if (app_) app_->quit();
     }
 
+private:
     void routes() {
         server_.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
             const bool raw = request.get_header_value("Content-Type") == "application/octet-stream";
-            response.set_content(ipc_answer(call(request.matches[1], {request.body, raw})), "application/json");
+            response.set_content(ipc_answer(app_->call_with_body(request.matches[1], core::CallBody{request.body, raw})),
+                                 "application/json");
         });
         if (options_.assets) {
             server_.Get(R"(/(?!ipc/|events$).*)", [this](const httplib::Request& request, httplib::Response& response) {
@@ -124,18 +118,14 @@ private:
     }
 
     TestHostOptions options_;
-    core::StartupClock startup_;
+    std::chrono::steady_clock::time_point start_;
     EventStream events_;
     platform::GioOpener opener_;
     httplib::Server server_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
-    std::mutex main_thread_;
-    std::unique_ptr<core::AppState> state_;
-    std::unique_ptr<core::AppHandle> handle_;
-    std::unique_ptr<app::AppServices> services_;  // after the state: joins the game sessions
-    core::CommandTable table_;
-    std::unique_ptr<runtime::WorkerPool> pool_;
+    std::mutex app_mutex_;
+    std::unique_ptr<app::App> app_;  // last: goes before the sinks it uses
 };
 
 Result<std::unique_ptr<TestHost>> TestHost::bind(TestHostOptions options) {
@@ -151,5 +141,6 @@ int TestHost::port() const { return impl_->port(); }
 core::EventSink& TestHost::events() { return impl_->events(); }
 void TestHost::setup_and_serve() { impl_->setup_and_serve(); }
 void TestHost::stop() { impl_->stop(); }
+void TestHost::quit() { impl_->quit(); }
 
 }  // namespace kelo::testhost

@@ -47,6 +47,9 @@ public:
     void setup_and_serve();
     // Safe from any thread; `setup_and_serve` returns soon after.
     void stop();
+    // Stops, then ends the back end's work at once (see app::App::quit); the process is to
+    // end next, without destroying the host.
+    void quit();
 
     class Impl;
 

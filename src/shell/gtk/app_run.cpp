@@ -53,16 +53,17 @@ std::string current_folder() {
 
 }  // namespace
 
-Result<void> setup_app(ShellApp& app, Backend& backend, const AppHooks& hooks) {
-    if (hooks.on_deep_link_urls) app.deep_links().listen(hooks.on_deep_link_urls);
+Result<void> setup_app(ShellApp& app, Backend& backend) {
     backend.prepare(core::data_dir());
-    app.deep_links().listen([&backend](const std::vector<std::string>& urls) { backend.on_deep_link_urls(urls); });
+    app.deep_links().listen([&backend](const std::vector<std::string>& urls) {
+        for (const auto& url : urls) backend.app()->handle_deep_link(url);
+    });
     KELO_TRY(app.create_tray());
     app.set_window_icon_from_program_icon();
     return success();
 }
 
-int app_run(int argc, char** argv, AppHooks hooks) {
+int app_run(int argc, char** argv) {
     const auto start_instant = std::chrono::steady_clock::now();
 
     ShellOptions options;
@@ -109,12 +110,14 @@ int app_run(int argc, char** argv, AppHooks hooks) {
 
     auto backend = std::make_unique<Backend>(start_instant, app, [&app] { return app.main_window().get(); });
     Backend& back_end = *backend;
-    app.second_instance_callback = [&back_end](ShellApp& a, const SecondStart& start) {
-        back_end.on_second_instance(start.args);
-        restore_main_window(a);
+    app.second_instance_callback = [&back_end](ShellApp& shell, const SecondStart& start) {
+        if (auto* back = back_end.app()) back->handle_second_start(start.args);
+        else restore_main_window(shell);
     };
-    if (hooks.on_second_instance) app.second_instance_callback = hooks.on_second_instance;
-    app.set_setup([&hooks, &back_end](ShellApp& a) { return setup_app(a, back_end, hooks); });
+    app.set_quit_hook([&back_end] {
+        if (auto* back = back_end.app()) back->quit();
+    });
+    app.set_setup([&back_end](ShellApp& a) { return setup_app(a, back_end); });
     app.set_window_event_handler(hide_on_close);
     app.set_dispatcher(std::move(backend));
     return app.run();

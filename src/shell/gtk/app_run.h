@@ -18,18 +18,13 @@ namespace kelo::shell {
 
 class ShellApp;
 
-// What the accounts subsystem adds to set-up; each member may be empty while it is missing.
-struct AppHooks {
-    // Set-up step 1: the deep-link listener.
-    DeepLinks::Listener on_deep_link_urls;
-    // A second start's arguments and working folder; the default brings the window forward.
-    std::function<void(ShellApp& app, const SecondStart& start)> on_second_instance;
-};
-
-int app_run(int argc, char** argv, AppHooks hooks);
+// Deep links and a second start's arguments go to the back end (app::App), which decides
+// what they mean. Quitting (the tray, the process plugin, SIGTERM) ends the back end's work
+// and the process at once.
+int app_run(int argc, char** argv);
 
 class Backend;
 
-Result<void> setup_app(ShellApp& app, Backend& backend, const AppHooks& hooks);
+Result<void> setup_app(ShellApp& app, Backend& backend);
 
 }  // namespace kelo::shell

@@ -1,11 +1,14 @@
 #include "shell/gtk/shell_app.h"
 
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app.h"
 #include "build_config.h"
 #include "shell/bridge_request.h"
 #include "core/data_dir.h"
@@ -26,6 +29,7 @@ ShellApp::ShellApp(const AppContext& context, ShellOptions options)
 ShellApp::~ShellApp() { cleanup(); }
 
 int ShellApp::run() {
+    g_unix_signal_add(SIGTERM, on_terminate, this);
     create_window();
     if (setup_) {
         auto setup = setup_(*this);
@@ -36,7 +40,22 @@ int ShellApp::run() {
         }
     }
     gtk_main();
-    cleanup();
+    end(exit_code_);
+}
+
+gboolean ShellApp::on_terminate(gpointer self) {
+    auto* app = static_cast<ShellApp*>(self);
+    if (!app->request_exit(0)) app->end(0);
+    return G_SOURCE_REMOVE;
+}
+
+void ShellApp::end(int code) {
+    // A launch under way is cancelled and a running game's play time recorded; the back end
+    // is then left to the process's end, not destroyed: nothing waits for a game or a download.
+    if (quit_) quit_();
+    // A later start finds no listener and no tray item of this one.
+    single_instance_.reset();
+    tray_.reset();
     if (restart_) {
         std::error_code ec;
         const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
@@ -46,9 +65,9 @@ int ShellApp::run() {
         argv.push_back(nullptr);
         if (!ec) ::execv(self.c_str(), argv.data());
         std::fprintf(stderr, "Kelo Launcher could not restart itself\n");
-        return 1;
+        code = 1;
     }
-    return exit_code_;
+    app::end_process_now(code);
 }
 
 void ShellApp::cleanup() {
@@ -76,10 +95,7 @@ bool ShellApp::request_exit(int code) {
     return true;
 }
 
-void ShellApp::exit_now(int code) {
-    cleanup();
-    std::exit(code);
-}
+void ShellApp::exit_now(int code) { end(code); }
 
 void ShellApp::request_restart() {
     restart_ = true;

@@ -46,13 +46,17 @@ public:
     void set_window_event_handler(WindowEventHook hook) { window_event_ = std::move(hook); }
     void set_dispatcher(std::unique_ptr<CommandHandler> dispatcher) { dispatcher_ = std::move(dispatcher); }
     void set_single_instance(std::unique_ptr<SingleInstanceServer> server) { single_instance_ = std::move(server); }
+    // Ends the back end's work when the application ends; nothing of it is waited for.
+    void set_quit_hook(std::function<void()> hook) { quit_ = std::move(hook); }
 
-    // Creates the window, runs set-up and the event loop; returns the exit code.
+    // Creates the window, runs set-up and the event loop (which a tray quit, the process
+    // plugin or SIGTERM ends); returns the exit code only when set-up fails, else ends the
+    // process itself.
     int run();
 
     const AppContext& context() const { return context_; }
     DeepLinks& deep_links() { return deep_links_; }
-    // A second start's arguments, on the main thread.
+    // A second start's arguments, on the main thread, handed to `second_instance_callback`.
     void on_second_start(SecondStart start);
     std::function<void(ShellApp&, const SecondStart&)> second_instance_callback;
 
@@ -82,6 +86,8 @@ private:
     void open_external(const std::string& url);
     void send_event(const std::string& event, const std::string& payload);
     void cleanup();
+    [[noreturn]] void end(int code);
+    static gboolean on_terminate(gpointer self);
 
     static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
@@ -93,6 +99,7 @@ private:
     const AppContext& context_;
     ShellOptions options_;
     SetupHook setup_;
+    std::function<void()> quit_;
     WindowEventHook window_event_;
     std::unique_ptr<CommandHandler> dispatcher_;
     std::unique_ptr<SingleInstanceServer> single_instance_;
