@@ -40,8 +40,7 @@ foreach(layer IN LISTS KELO_LAYERS)
       target_precompile_headers(${target} REUSE_FROM ${KELO_FIRST_PCH_LAYER})
     else()
       target_precompile_headers(${target} PRIVATE
-        <nlohmann/json.hpp> <string> <string_view> <vector> <map> <optional> <filesystem> <memory>
-        <functional> <algorithm> <system_error> <chrono> <mutex>)
+        <nlohmann/json.hpp> <string> <vector> <filesystem> <memory> <functional>)
       set(KELO_FIRST_PCH_LAYER ${target})
     endif()
   endif()
