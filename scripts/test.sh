@@ -7,8 +7,28 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2
+log=Testing/ctest-output.log
+mkdir -p Testing
+set +e
+ctest --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+
+# A test that failed and then passed on its second try is flaky: name it so it gets fixed.
+flaky=$(awk '
+  match($0, /Test +#[0-9]+: [^ ]+ /) {
+    split(substr($0, RSTART, RLENGTH), part, ": "); name = part[2]; sub(/ $/, "", name)
+    if ($0 ~ /\.\.\. +Passed/) passed[name] = 1; else failed[name] = 1
+  }
+  END { for (name in failed) if (name in passed) print name }' "$log" | sort)
+if [ -n "$flaky" ]; then
+  echo "Passed only on the second try (flaky, to fix):"
+  echo "$flaky" | sed 's/^/  /'
+fi
+[ "$status" -eq 0 ] || exit "$status"
 
 # The web interface: Vitest (its summary line is the last thing it prints).
 cd "$top/frontend"
+# The interface's checks (formatter, lint, types) go here once frontend/ has them:
+# npm run check
 npm test --silent
