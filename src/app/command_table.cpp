@@ -8,6 +8,7 @@
 #include "install/catalog_commands.h"
 #include "instances/create_instance.h"
 #include "instances/instance_folder_commands.h"
+#include "instances/modpacks/modpack_commands.h"
 #include "launch/launch_commands.h"
 
 namespace kelo::app {
@@ -28,6 +29,7 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     accounts::add_account_commands(table, std::move(accounts));
     install::add_catalog_commands(table);
     instances::add_create_instance_command(table);
+    instances::modpacks::add_modpack_commands(table);
     return table;
 }
 
