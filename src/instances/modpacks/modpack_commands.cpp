@@ -1,5 +1,6 @@
 #include "instances/modpacks/modpack_commands.h"
 
+#include "base/digest.h"
 #include "core/launcher_state.h"
 #include "instances/modpacks/catalogue_versions.h"
 #include "instances/modpacks/verified_download.h"
@@ -12,6 +13,7 @@ namespace {
 struct ChosenArchive {
     std::string url;
     std::string file_name;
+    std::string sha1;  // empty: no check
 };
 
 Result<ChosenArchive> choose_archive(const Json& answer, const std::optional<std::string>& version_id) {
@@ -38,7 +40,7 @@ Result<ChosenArchive> choose_archive(const Json& answer, const std::optional<std
     };
     const auto url = text("download_url");
     if (!url || url->empty()) return fail("El proveedor no ofrece descarga directa para este modpack");
-    return ChosenArchive{*url, text("file_name").value_or("modpack.mrpack")};
+    return ChosenArchive{*url, text("file_name").value_or("modpack.mrpack"), text("sha1").value_or("")};
 }
 
 Result<std::string> download_archive(const std::string& url) {
@@ -96,6 +98,12 @@ Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& 
     if (!chosen) return fail(chosen.error());
     auto archive = download_archive(chosen->url);
     if (!archive) return fail(archive.error());
+    // The catalogue's hash is checked as for any content file.
+    if (!chosen->sha1.empty()) {
+        const std::string actual = sha1_hex(*archive);
+        if (!sha1_matches(chosen->sha1, actual))
+            return fail("SHA-1 no coincide (esperado " + chosen->sha1 + ", obtenido " + actual + ")");
+    }
     auto id = install_modpack_archive(target, chosen->file_name, std::move(*archive));
     if (!id) return fail(id.error());
     return select_new_instance(state, target, std::move(*id));

@@ -17,16 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool same_hash(std::string_view expected, const std::string& actual) {
-    if (expected.size() != actual.size()) return false;
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        char c = expected[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != actual[i]) return false;
-    }
-    return true;
-}
-
 // Removes the temporary file unless it was renamed into place.
 struct TemporaryFile {
     fs::path path;
@@ -38,6 +28,16 @@ struct TemporaryFile {
 };
 
 }  // namespace
+
+bool sha1_matches(std::string_view expected, std::string_view actual) {
+    if (expected.size() != actual.size()) return false;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        char c = expected[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != actual[i]) return false;
+    }
+    return true;
+}
 
 std::string status_with_reason(int status) {
     const std::string_view reason = net::reason_phrase(status);
@@ -99,7 +99,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
         file.emplace(std::move(*created));
     }
     KELO_TRY(file->close());
-    if (!sha1.empty() && !same_hash(sha1, hasher.finish_hex())) return fail("Hash inválido para " + std::string(url));
+    if (!sha1.empty() && !sha1_matches(sha1, hasher.finish_hex())) return fail("Hash inválido para " + std::string(url));
     fs::rename(temporary.path, target, error);
     if (error) return fail(os_error_text(error));
     temporary.placed = true;

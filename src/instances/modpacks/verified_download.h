@@ -21,6 +21,9 @@ net::ClientSettings pack_download_settings();
 // abort, so that a stalled server cannot hang an installation.
 net::ClientSettings pack_request_settings();
 
+// The expected hash against the lower-case hex of the computed one, ASCII case ignored.
+bool sha1_matches(std::string_view expected, std::string_view actual);
+
 // "404 Not Found"; "<unknown status code>" in place of a missing reason phrase.
 std::string status_with_reason(int status);
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/digest.h"
 #include "base/json.h"
 #include "support/headless_backend.h"
 #include "support/modpack_fixtures.h"
@@ -114,6 +115,12 @@ TEST(InstallModpack, CatalogueAndDownloadFailuresWriteNothing) {
         {"archive host down",
          [](ModpackBackend&) { return Json{{"versions", {{{"id", "v1"}, {"download_url", "http://127.0.0.1:1/x.mrpack"}}}}}; },
          "No se pudo descargar el modpack: "},
+        {"archive hash differs",
+         [](ModpackBackend& b) {
+             return Json{{"versions", {{{"id", "v1"}, {"sha1", sha1_hex("other")},
+                                        {"download_url", b.service.put_file("p.mrpack", test::mrpack(plain_index()))}}}}};
+         },
+         "SHA-1 no coincide (esperado "},
         {"archive is no pack",
          [](ModpackBackend& b) {
              return Json{{"versions", {{{"id", "v1"}, {"download_url", b.service.put_file("bad.mrpack", "junk")}}}}};
@@ -135,10 +142,15 @@ TEST(InstallModpack, CatalogueAndDownloadFailuresWriteNothing) {
     EXPECT_EQ(reply.text, "API de contenido respondio 404: no such project");
 }
 
+// The archive's hash matches (given in upper case); only the save fails.
 TEST(InstallModpack, ASettingsSaveThatFailsKeepsTheInstalledInstance) {
     ModpackBackend b;
-    const std::string url = b.service.put_file("p.mrpack", test::mrpack(plain_index()));
-    b.service.put_versions("modrinth", "pack1", {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "P.mrpack"}}}}});
+    const std::string archive = test::mrpack(plain_index());
+    std::string upper = sha1_hex(archive);
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string url = b.service.put_file("p.mrpack", archive);
+    b.service.put_versions("modrinth", "pack1",
+                           {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "P.mrpack"}, {"sha1", upper}}}}});
     fs::create_directories(b.data / "launcher_state.json");  // a folder where the file goes
     const auto reply = b.install(nullptr);
     ASSERT_FALSE(reply.ok);
