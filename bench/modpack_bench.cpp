@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t kFiles = 200;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 struct Pack {
     std::vector<std::string> urls;
@@ -134,17 +134,16 @@ Measure measure(std::size_t size, const std::string& tag) {
 
 int main() {
     kelo::test::TempDir logs;
-    Measure small, large;
-    {
-        kelo::bench::QuietStdout quiet(logs / "stdout.log");  // the [SERVERS] and [OPTIONS] lines
-        small = measure(16 * 1024, "small");
-        large = measure(512 * 1024, "large");
-    }
+    kelo::bench::QuietStdout quiet(logs / "stdout.log");  // the [SERVERS] and [OPTIONS] lines
+    const Measure small = measure(16 * 1024, "small");
+    const Measure large = measure(512 * 1024, "large");
     for (const auto& [label, m] : {std::pair{"200 x 16 KiB", small}, std::pair{"200 x 512 KiB", large}})
-        std::printf("%s: import %.1f ms, sequential curl %.1f ms, ratio %.2f (target <= 1.1), peak memory growth %.1f MiB\n",
-                    label, m.import_ms, m.curl_ms, m.ratio, m.peak_growth_mib);
-    std::printf("modpack import: ratio %.2f / %.2f (target <= 1.1); peak growth %.1f MiB for 3.1 MiB of files, "
-                "%.1f MiB for 100 MiB\n",
-                small.ratio, large.ratio, small.peak_growth_mib, large.peak_growth_mib);
+        std::fprintf(quiet.report(),
+                     "%s: import %.1f ms, sequential curl %.1f ms, ratio %.2f (target <= 1.1), peak memory growth %.1f MiB\n",
+                     label, m.import_ms, m.curl_ms, m.ratio, m.peak_growth_mib);
+    std::fprintf(quiet.report(),
+                 "modpack import: ratio %.2f / %.2f (target <= 1.1); peak growth %.1f MiB for 3.1 MiB of files, "
+                 "%.1f MiB for 100 MiB\n",
+                 small.ratio, large.ratio, small.peak_growth_mib, large.peak_growth_mib);
     return 0;
 }

@@ -56,6 +56,7 @@ net::ClientSettings pack_download_settings() {
     net::ClientSettings settings = pack_request_settings();
     settings.user_agent = core::launcher_user_agent();
     settings.timeout = std::chrono::seconds(120);
+    settings.receive_buffer_bytes = 256 * 1024;  // fewer, larger reads and writes for big files
     return settings;
 }
 

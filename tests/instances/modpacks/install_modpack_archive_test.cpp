@@ -343,6 +343,18 @@ TEST(InstallModpackArchive, CurseForgeResolveFailuresEndTheInstallationAndRemove
     }
 }
 
+TEST(InstallModpackArchive, APackCompressedWithDeflate64Installs) {
+    Installer in;
+    std::string big;
+    for (int i = 0; big.size() < 200000; ++i) big += "setting-" + std::to_string(i * 7919 % 100003) + "=on\n";
+    const std::string archive = test::seven_zip_archive(
+        {{"modrinth.index.json", modrinth_index({{"minecraft", "1.20.1"}}).dump()}, {"overrides/config/big.txt", big}},
+        "Deflate64");
+    auto id = in.install("Big.mrpack", archive);
+    ASSERT_TRUE(id) << id.error();
+    EXPECT_TRUE(test::read_file(in.instance(*id) / "config/big.txt") == big);
+}
+
 TEST(InstallModpackArchive, TheSameArchiveTwiceGivesTheNextFreeId) {
     Installer in;
     const std::string archive = mrpack(modrinth_index({{"minecraft", "1.20.1"}}));
