@@ -5,8 +5,6 @@
 #include "base/json.h"
 #include "base/os_error.h"
 #include "instances/modpacks/file_sink.h"
-#include "instances/options_txt.h"
-#include "instances/servers_dat.h"
 
 namespace kelo::instances::modpacks {
 namespace {
@@ -42,8 +40,6 @@ Result<fs::path> write_custom_version(const fs::path& data_dir, const std::strin
         fs::create_directories(folder, error);
         if (error) return fail(os_error_text(error));
     }
-    KELO_TRY(write_servers_dat(instance_dir));
-    KELO_TRY(write_options_txt(instance_dir));
     const std::string text = custom_version_text(id, version);
     KELO_TRY(write_whole(version_dir / (id + ".json"), text));
     KELO_TRY(write_whole(instance_dir / "instance.json", text));

@@ -37,6 +37,8 @@ Result<void> check_version(const PackVersion& version) {
     return success();
 }
 
+// Once, after the pack's files, so that a server list or options file from the pack passes
+// through them too.
 Result<void> apply_launcher_files(const std::filesystem::path& instance_dir) {
     KELO_TRY(write_servers_dat(instance_dir));
     return write_options_txt(instance_dir);
