@@ -2,7 +2,7 @@
 # Builds the benchmarks (release, no sanitizers) and runs them; the last line is the summary.
 # Usage: bench/run.sh [benchmark-options]   the download engine (bench_download)
 #        bench/run.sh launch                the warm launch and the relay throughput
-#        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots
+#        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots|modpack
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/build/bench/bench"
@@ -14,7 +14,7 @@ case "${1:-}" in
     printf '%s\n%s\n' "$warm" "$relay"
     echo "$(tail -n 1 <<<"$warm"); $(tail -n 1 <<<"$relay")"
     ;;
-  warm_launch | relay | install | version_list | object_cache | screenshots)
+  warm_launch | relay | install | version_list | object_cache | screenshots | modpack)
     name=$1
     shift
     "$top/scripts/build.sh" bench "bench_$name" >/dev/null

@@ -14,6 +14,7 @@
 #include "instances/files/file_commands.h"
 #include "instances/instance_folder_commands.h"
 #include "instances/screenshots/screenshots.h"
+#include "instances/modpacks/modpack_commands.h"
 #include "launch/launch_commands.h"
 #include "runtime/unix_clock.h"
 
@@ -43,6 +44,7 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     instances::add_instance_file_commands(table);
     instances::add_cache_commands(table, services.install_client);
     instances::add_screenshot_commands(table);
+    instances::modpacks::add_modpack_commands(table);
     return table;
 }
 

@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <map>
 
+#include "archive/deflate64_entry.h"
 #include "archive/libarchive_handle.h"
+#include "archive/zip_directory.h"
 #include "base/utf8.h"
 #include "base/os_error.h"
 
@@ -36,6 +40,29 @@ Result<EntryInfo> info_of(::archive* a, archive_entry* entry) {
     return info;
 }
 
+RandomAccessBytes random_access_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return {error ? 0 : size, [path](std::uint64_t offset, std::size_t count) -> Result<std::string> {
+                std::ifstream file(path, std::ios::binary);
+                if (!file) return fail("Cannot read archive " + path.string() + ": " + os_error_text(errno));
+                file.seekg(static_cast<std::streamoff>(offset));
+                std::string out(count, '\0');
+                file.read(out.data(), static_cast<std::streamsize>(count));
+                if (file.bad()) return fail("Cannot read archive " + path.string());
+                out.resize(static_cast<std::size_t>(file.gcount()));
+                return out;
+            }};
+}
+
+RandomAccessBytes random_access_memory(std::shared_ptr<const std::string> bytes) {
+    const std::uint64_t size = bytes->size();
+    return {size, [bytes = std::move(bytes)](std::uint64_t offset, std::size_t count) -> Result<std::string> {
+                if (offset >= bytes->size()) return std::string();
+                return bytes->substr(static_cast<std::size_t>(offset), count);
+            }};
+}
+
 bool starts_with_gzip_magic(std::string_view bytes) {
     return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
            static_cast<unsigned char>(bytes[1]) == 0x8b;
@@ -44,6 +71,11 @@ bool starts_with_gzip_magic(std::string_view bytes) {
 }  // namespace
 
 Result<std::size_t> EntryStream::read_some(char* buffer, std::size_t size) {
+    if (deflate64_) {
+        auto got = deflate64_->read_some(buffer, size);
+        if (!got) return fail("Cannot read entry '" + info_.name + "': " + got.error());
+        return got;
+    }
     const la_ssize_t got = archive_read_data(handle_, buffer, size);
     if (got < 0) {
         std::string why = error_text(handle_);
@@ -75,16 +107,29 @@ Result<ArchiveReader> ArchiveReader::open_file(const std::filesystem::path& path
         if (!file) return fail("Cannot read archive " + path.string() + ": " + os_error_text(errno));
         got = std::fread(magic, 1, sizeof magic, file.get());
     }
-    ArchiveReader reader{path, starts_with_gzip_magic({magic, got}) ? Format::gzip : Format::zip};
-    KELO_TRY(reader.visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return Visit::stop; }));
-    return reader;
+    return opened(ArchiveReader{path, starts_with_gzip_magic({magic, got}) ? Format::gzip : Format::zip});
 }
 
 Result<ArchiveReader> ArchiveReader::open_memory(std::string bytes) {
     const Format format = starts_with_gzip_magic(bytes) ? Format::gzip : Format::zip;
-    ArchiveReader reader{std::make_shared<const std::string>(std::move(bytes)), format};
+    return opened(ArchiveReader{std::make_shared<const std::string>(std::move(bytes)), format});
+}
+
+Result<ArchiveReader> ArchiveReader::opened(ArchiveReader reader) {
     KELO_TRY(reader.visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return Visit::stop; }));
+    if (reader.format_ == Format::zip) {
+        // A directory that libarchive accepted but this reader cannot follow leaves method 9
+        // to libarchive, which refuses it clearly.
+        auto found = zip_entries_with_method(reader.random_access(), 9);
+        if (found && !found->empty())
+            reader.deflate64_ = std::make_shared<const std::vector<ZipDirectoryEntry>>(std::move(*found));
+    }
     return reader;
+}
+
+RandomAccessBytes ArchiveReader::random_access() const {
+    if (const auto* path = std::get_if<std::filesystem::path>(&source_)) return random_access_file(*path);
+    return random_access_memory(std::get<std::shared_ptr<const std::string>>(source_));
 }
 
 std::string ArchiveReader::description() const {
@@ -113,6 +158,10 @@ Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
     }
     if (rc != ARCHIVE_OK) return fail("Cannot read archive " + description() + ": " + error_text(a));
 
+    // Method-9 entries by name, each taken once, so that two entries of one name keep their order.
+    std::multimap<std::string_view, const ZipDirectoryEntry*> deflate64;
+    if (deflate64_)
+        for (const auto& record : *deflate64_) deflate64.emplace(record.name, &record);
     for (;;) {
         archive_entry* entry = nullptr;
         rc = archive_read_next_header(a, &entry);
@@ -120,7 +169,12 @@ Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
         if (rc < ARCHIVE_WARN) return fail("Cannot read archive " + description() + ": " + error_text(a));
         auto info = info_of(a, entry);
         if (!info) return fail(info.error());
-        EntryStream stream{a, *info};
+        std::unique_ptr<Deflate64Entry> method9;
+        if (auto found = deflate64.lower_bound(info->name); found != deflate64.end() && found->first == info->name) {
+            method9 = std::make_unique<Deflate64Entry>(random_access(), *found->second);
+            deflate64.erase(found);
+        }
+        EntryStream stream{a, *info, method9.get()};
         auto visit = visitor(*info, stream);
         if (!visit) return fail(visit.error());
         if (*visit == Visit::stop) return success();

@@ -1,7 +1,8 @@
 // Reads zip, tar.gz and single gzip archives through libarchive, from a file or from memory:
 // lists entries in archive order, finds and reads one entry by its exact name, and visits every
-// entry with its contents. A reader is immutable; each operation reads the archive afresh, so
-// one reader may be used from several threads.
+// entry with its contents. Zip entries of method 9 (Deflate64), which libarchive cannot decode,
+// go to the decoder of this layer. A reader is immutable; each operation reads the archive
+// afresh, so one reader may be used from several threads.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,10 @@
 struct archive;  // libarchive's reader handle
 
 namespace kelo::archive {
+
+class Deflate64Entry;
+struct ZipDirectoryEntry;
+struct RandomAccessBytes;
 
 enum class EntryKind { file, directory, symlink, hardlink, other };
 
@@ -39,9 +44,11 @@ public:
 
 private:
     friend class ArchiveReader;
-    EntryStream(struct ::archive* handle, const EntryInfo& info) : handle_(handle), info_(info) {}
+    EntryStream(struct ::archive* handle, const EntryInfo& info, Deflate64Entry* deflate64)
+        : handle_(handle), info_(info), deflate64_(deflate64) {}
     struct ::archive* handle_;
     const EntryInfo& info_;
+    Deflate64Entry* deflate64_;  // set for a zip entry of method 9, which libarchive cannot decode
 };
 
 enum class Visit { next, stop };
@@ -70,10 +77,14 @@ public:
 private:
     enum class Format { zip, gzip };
     using Source = std::variant<std::filesystem::path, std::shared_ptr<const std::string>>;
+    using Deflate64List = std::shared_ptr<const std::vector<ZipDirectoryEntry>>;
     ArchiveReader(Source source, Format format) : source_(std::move(source)), format_(format) {}
+    static Result<ArchiveReader> opened(ArchiveReader reader);
+    RandomAccessBytes random_access() const;
 
     Source source_;
     Format format_;
+    Deflate64List deflate64_;  // the zip's method-9 entries, in central-directory order
 };
 
 }  // namespace kelo::archive

@@ -26,6 +26,8 @@ struct ClientSettings {
     std::optional<std::chrono::seconds> idle_connection_age{};
     std::size_t max_idle_per_host = 50;
     bool tcp_nodelay = true;
+    // libcurl's receive buffer per transfer; none: its default of 16 KiB.
+    std::optional<long> receive_buffer_bytes{};
     // Trust exactly the certificates in this PEM file instead of the system's store (tests).
     std::optional<std::filesystem::path> ca_file{};
 };

@@ -40,6 +40,7 @@ Result<void> apply_client_settings(CURL* easy, const ClientSettings& settings) {
     if (settings.idle_connection_age)
         set(CURLOPT_MAXAGE_CONN, static_cast<long>(settings.idle_connection_age->count()));
     set(CURLOPT_TCP_NODELAY, settings.tcp_nodelay ? 1L : 0L);
+    if (settings.receive_buffer_bytes) set(CURLOPT_BUFFERSIZE, *settings.receive_buffer_bytes);
     return set.result();
 }
 

@@ -74,20 +74,6 @@ TEST(ArchiveReader, ReadsEveryZipCompressionMethodFromMemoryAndFile) {
     }
 }
 
-TEST(ArchiveReader, RefusesDeflate64EntriesClearlyAndReadsTheOthers) {
-    const std::string zip =
-        ZipBuilder().file("old.bin", sample_text(5000), ZipMethod::deflate64).file("new.txt", "fine").bytes();
-    auto reader = ArchiveReader::open_memory(zip);
-    ASSERT_THAT(reader, IsOk());
-    auto old = reader->read("old.bin");
-    ASSERT_FALSE(old);
-    EXPECT_THAT(old.error(), HasSubstr("old.bin"));
-    EXPECT_THAT(old.error(), HasSubstr("Deflate64"));
-    auto fine = reader->read("new.txt");
-    ASSERT_THAT(fine, IsOk());
-    EXPECT_EQ(fine->value_or(""), "fine");
-}
-
 TEST(ArchiveReader, ListsEntriesInArchiveOrderWithRawNames) {
     ZipBuilder builder;
     builder.file("zeta.txt", "z")

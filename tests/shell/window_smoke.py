@@ -325,10 +325,26 @@ def run(args, work):
         # The undecorated window: the shell resizes it from its border, and moves it when
         # the page asks on a button press.
         window_rect = lambda: driver.request("GET", driver.s("/window/rect"))
-        xdotool("mousemove", "1150", "400", "mousedown", "1")
-        xdotool("mousemove", "1250", "420", "mouseup", "1")
-        rect = wait_for("the window resized from its edge", lambda: (lambda r: r if r["width"] > 1024 else None)(
-            window_rect()))
+        resized = lambda: (lambda r: r if r["width"] > 1024 else None)(window_rect())
+        # Synthetic input has no acknowledgement: on a loaded machine the press can reach the
+        # window before it has taken the pointer's motion over its border, and the drag never
+        # starts. Settle before each step, and repeat the whole gesture if nothing resized.
+        rect = None
+        for attempt in range(3):
+            xdotool("mousemove", "--sync", "1150", "400")
+            time.sleep(0.5)
+            xdotool("mousedown", "1")
+            time.sleep(0.5)
+            xdotool("mousemove", "--sync", "1200", "410")
+            xdotool("mousemove", "--sync", "1250", "420")
+            time.sleep(0.3)
+            xdotool("mouseup", "1")
+            try:
+                rect = wait_for("the window resized from its edge", resized, timeout=10)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
         if rect["x"] != 128 or rect["height"] != 600:
             raise Failure(f"resizing from the right edge gave {rect}")
 

@@ -101,7 +101,7 @@ std::string zstd_compress(const std::string& data) {
     return out;
 }
 
-void run_quietly(const std::vector<std::string>& argv) {
+void run_quietly_in(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -109,6 +109,7 @@ void run_quietly(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -119,17 +120,15 @@ void run_quietly(const std::vector<std::string>& argv) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
 }
 
-// 7zz writes the PPMd stream; it is taken out of its single-entry zip.
-std::string ppmd_compress(const std::string& data) {
-    TempDir dir;
-    write_file(dir / "entry", data);
-    run_quietly({"7zz", "a", "-tzip", "-mm=PPMd", (dir / "out.zip").string(), (dir / "entry").string()});
-    const std::string zip = read_file(dir / "out.zip");
+// 7zz writes the stream of `method`; it is taken out of its single-entry zip.
+std::string compress_with_7zz(const std::string& data, const char* method, std::uint16_t method_id) {
+    const std::string zip = seven_zip_archive({{"entry", data}}, method);
     const std::size_t end = zip.rfind("PK\x05\x06");
     if (end == std::string::npos) throw std::runtime_error("7zz wrote no zip");
     const std::size_t central = get32(zip, end + 16);
-    if (get16(zip, central + 10) != 98)
-        throw std::runtime_error("7zz stored the entry instead of using PPMd: give it content that compresses");
+    if (get16(zip, central + 10) != method_id)
+        throw std::runtime_error(std::string("7zz stored the entry instead of using ") + method +
+                                 ": give it content that compresses");
     const std::size_t compressed = get32(zip, central + 20);
     const std::size_t local = get32(zip, central + 42);
     const std::size_t start = local + 30 + get16(zip, local + 26) + get16(zip, local + 28);
@@ -149,12 +148,12 @@ Encoded encode(const ZipEntry& entry) {
     switch (entry.method) {
         case ZipMethod::stored: return {0, 0, 10, c};
         case ZipMethod::deflate: return {8, 0, 20, deflate_raw(c)};
-        case ZipMethod::deflate64: return {9, 0, 21, deflate_raw(c)};
+        case ZipMethod::deflate64: return {9, 0, 21, compress_with_7zz(c, "Deflate64", 9)};
         case ZipMethod::bzip2: return {12, 0, 46, bzip2_compress(c)};
         case ZipMethod::lzma: return {14, 0x0002, 63, lzma_compress(c)};  // end-of-stream marker present
         case ZipMethod::xz: return {95, 0, 63, xz_compress(c)};
         case ZipMethod::zstd: return {93, 0, 63, zstd_compress(c)};
-        case ZipMethod::ppmd: return {98, 0, 63, ppmd_compress(c)};
+        case ZipMethod::ppmd: return {98, 0, 63, compress_with_7zz(c, "PPMd", 98)};
     }
     throw std::logic_error("unknown zip method");
 }
@@ -166,6 +165,21 @@ bool is_ascii(const std::string& text) {
 }
 
 }  // namespace
+
+std::string seven_zip_archive(const std::vector<std::pair<std::string, std::string>>& files, const std::string& method) {
+    TempDir dir;
+    std::vector<std::string> argv{"7zz", "a", "-tzip", "-mm=" + method, (dir / "out.zip").string()};
+    std::filesystem::create_directories(dir / "in");
+    for (const auto& [name, content] : files) {
+        const auto path = dir / "in" / name;
+        std::filesystem::create_directories(path.parent_path());
+        write_file(path, content);
+    }
+    // Names are stored relative to the folder 7zz runs in.
+    for (const auto& file : files) argv.push_back(file.first);
+    run_quietly_in(argv, dir / "in");
+    return read_file(dir / "out.zip");
+}
 
 ZipBuilder& ZipBuilder::add(ZipEntry entry) {
     entries_.push_back(std::move(entry));

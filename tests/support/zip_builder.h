@@ -19,7 +19,7 @@ enum class ZipMethod {
     xz,
     zstd,
     ppmd,       // compressed by Debian's 7zz, which stores content that does not shrink
-    deflate64,  // a plain deflate stream labelled as method 9
+    deflate64,  // compressed by Debian's 7zz, as ppmd
 };
 
 enum class ZipEntryKind { file, directory, symlink };
@@ -48,6 +48,10 @@ public:
 private:
     std::vector<ZipEntry> entries_;
 };
+
+// A zip that Debian's 7zz writes with `7zz a -tzip -mm=<method>`, holding the files (names
+// relative, "/" for folders) in the given order.
+std::string seven_zip_archive(const std::vector<std::pair<std::string, std::string>>& files, const std::string& method);
 
 // A jar: "META-INF/MANIFEST.MF" first, holding the given attributes after Manifest-Version.
 ZipBuilder jar_builder(const std::vector<std::pair<std::string, std::string>>& manifest = {});

@@ -1,0 +1,36 @@
+// The few facts of a zip's central directory that libarchive does not hand out: where an
+// entry's data lies and how it is compressed. Used for the methods read outside libarchive.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace kelo::archive {
+
+// Reads `count` bytes at `offset` of the archive; fewer only at its end.
+struct RandomAccessBytes {
+    std::uint64_t size = 0;
+    std::function<Result<std::string>(std::uint64_t offset, std::size_t count)> read;
+};
+
+struct ZipDirectoryEntry {
+    std::string name;  // raw bytes as stored
+    std::uint16_t flags = 0;
+    std::uint64_t local_header_offset = 0;
+    std::uint64_t compressed_size = 0;
+    std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;
+};
+
+// The entries compressed with `method`, in central-directory order; zip64 sizes and offsets
+// are read. Fails when the end record or the directory cannot be read.
+Result<std::vector<ZipDirectoryEntry>> zip_entries_with_method(const RandomAccessBytes& bytes, std::uint16_t method);
+
+// Offset of the entry's data: past its local header, name and extra field.
+Result<std::uint64_t> zip_entry_data_offset(const RandomAccessBytes& bytes, const ZipDirectoryEntry& entry);
+
+}  // namespace kelo::archive

@@ -1,0 +1,80 @@
+#include "instances/modpacks/install_modpack_archive.h"
+
+#include <optional>
+
+#include "archive/archive_reader.h"
+#include "core/identifier.h"
+#include "instances/modpacks/curseforge_pack.h"
+#include "instances/modpacks/custom_version.h"
+#include "instances/modpacks/modpack_id.h"
+#include "instances/modpacks/modrinth_pack.h"
+#include "instances/modpacks/pack_archive.h"
+#include "instances/modpacks/verified_download.h"
+#include "instances/options_txt.h"
+#include "instances/servers_dat.h"
+
+namespace kelo::instances::modpacks {
+namespace {
+
+constexpr std::string_view kNotAPack = "El archivo no es un modpack válido de Modrinth (.mrpack) o CurseForge (.zip)";
+
+struct Detected {
+    const PackFormat* format;
+    Json index;
+};
+
+std::optional<Detected> detect_format(const archive::ArchiveReader& archive) {
+    for (const PackFormat* format : pack_formats())
+        if (auto index = read_zip_json(archive, format->index_entry)) return Detected{format, std::move(*index)};
+    return std::nullopt;
+}
+
+// Launches build folders from these texts: one that could leave its folder is refused here,
+// before anything is written.
+Result<void> check_version(const PackVersion& version) {
+    KELO_TRY(core::validate_identifier(version.game_version));
+    if (!version.loader_version.empty()) KELO_TRY(core::validate_identifier(version.loader_version));
+    return success();
+}
+
+// Once, after the pack's files, so that a server list or options file from the pack passes
+// through them too.
+Result<void> apply_launcher_files(const std::filesystem::path& instance_dir) {
+    KELO_TRY(write_servers_dat(instance_dir));
+    return write_options_txt(instance_dir);
+}
+
+}  // namespace
+
+const std::vector<const PackFormat*>& pack_formats() {
+    static const std::vector<const PackFormat*> formats{&modrinth_format(), &curseforge_format()};
+    return formats;
+}
+
+Result<std::string> install_modpack_archive(const ModpackTarget& target, std::string_view file_name,
+                                            std::string archive_bytes) {
+    const std::string base_id = modpack_base_id(file_name);
+    auto archive = archive::ArchiveReader::open_memory(std::move(archive_bytes));
+    if (!archive) return fail("ZIP inválido: " + archive.error());
+    auto detected = detect_format(*archive);
+    if (!detected) return fail(std::string(kNotAPack));
+    auto version = detected->format->read_version(detected->index);
+    if (!version) return fail(version.error());
+    KELO_TRY(check_version(*version));
+
+    auto reserved = ReservedInstance::reserve(target.data_dir, base_id);
+    if (!reserved) return fail(reserved.error());
+    const std::string& id = reserved->id();
+    auto instance_dir = write_custom_version(target.data_dir, id, *version);
+    if (!instance_dir) return fail(instance_dir.error());
+    for (const auto& prefix : detected->format->override_prefixes(detected->index))
+        KELO_TRY(extract_overrides(*archive, prefix, *instance_dir));
+    auto downloads = net::HttpClient::create(pack_download_settings());
+    if (!downloads) return fail(downloads.error());
+    KELO_TRY(detected->format->fetch_files(detected->index, {*instance_dir, *downloads, target.endpoints}));
+    KELO_TRY(apply_launcher_files(*instance_dir));
+    reserved->keep();
+    return id;
+}
+
+}  // namespace kelo::instances::modpacks

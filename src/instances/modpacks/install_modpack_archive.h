@@ -1,0 +1,25 @@
+// Turns one modpack archive, held whole in memory, into a new instance: a free id from the
+// file name, the version document and instance record, the override folders, the pack's files
+// one after another, and the server list and options applied. A refused or failed pack leaves
+// nothing behind.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "net/endpoints.h"
+
+namespace kelo::instances::modpacks {
+
+struct ModpackTarget {
+    std::filesystem::path data_dir;
+    net::Endpoints endpoints;  // the content service's resolve requests
+};
+
+// The new instance id, or one message text; on failure the reserved folders are removed.
+Result<std::string> install_modpack_archive(const ModpackTarget& target, std::string_view file_name,
+                                            std::string archive);
+
+}  // namespace kelo::instances::modpacks

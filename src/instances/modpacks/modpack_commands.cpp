@@ -1,0 +1,131 @@
+#include "instances/modpacks/modpack_commands.h"
+
+#include "base/digest.h"
+#include "core/launcher_state.h"
+#include "instances/content/content_service.h"
+#include "instances/modpacks/verified_download.h"
+#include "net/http_client.h"
+#include "net/status_text.h"
+
+namespace kelo::instances::modpacks {
+namespace {
+
+struct ChosenArchive {
+    std::string url;
+    std::string file_name;
+    std::string sha1;  // empty: no check
+};
+
+Result<ChosenArchive> choose_archive(const Json& answer, const std::optional<std::string>& version_id) {
+    const auto versions = answer.is_object() ? answer.find("versions") : answer.end();
+    if (!answer.is_object() || versions == answer.end() || !versions->is_array())
+        return fail("El proveedor no devolvió versiones");
+    if (versions->empty()) return fail("No hay archivos disponibles para este modpack");
+    const Json* chosen = &versions->front();
+    if (version_id && !version_id->empty()) {
+        for (const Json& version : *versions) {
+            if (!version.is_object()) continue;
+            const auto id = version.find("id");
+            if (id != version.end() && id->is_string() && *id == *version_id) {
+                chosen = &version;
+                break;
+            }
+        }
+    }
+    const auto text = [&](std::string_view key) -> std::optional<std::string> {
+        if (!chosen->is_object()) return std::nullopt;
+        const auto found = chosen->find(key);
+        if (found == chosen->end() || !found->is_string()) return std::nullopt;
+        return found->get<std::string>();
+    };
+    const auto url = text("download_url");
+    if (!url || url->empty()) return fail("El proveedor no ofrece descarga directa para este modpack");
+    return ChosenArchive{*url, text("file_name").value_or("modpack.mrpack"), text("sha1").value_or("")};
+}
+
+Result<std::string> download_archive(const std::string& url) {
+    auto client = net::HttpClient::create(pack_request_settings());
+    if (!client) return fail("No se pudo descargar el modpack: " + client.error());
+    auto answer = client->get(url);
+    if (!answer && answer.error_kind() == net::HttpErrorKind::request)
+        return fail("No se pudo descargar el modpack: " + answer.error());
+    if (!answer) return fail(answer.error());
+    if (answer->status >= 400 && answer->status <= 599) return fail(net::status_error_text(answer->status, url));
+    return std::move(answer->body);
+}
+
+Result<std::string> select_new_instance(core::AppState& state, const ModpackTarget& target, std::string id) {
+    auto saved = state.launcher_state.with([&](core::LauncherState& settings) -> Result<void> {
+        settings.selectedVersionId = id;
+        return core::save_launcher_state(settings, target.data_dir);
+    });
+    if (!saved) return fail(saved.error());
+    return id;
+}
+
+ModpackTarget target_of(const core::CommandCall& call) { return {call.app.data_dir, call.app.endpoints}; }
+
+Result<Json> install_modpack_command(core::CommandCall& call) {
+    const ModpackTarget target = target_of(call);
+    const auto versions = [&](std::string_view provider, std::string_view project_id) {
+        return fetch_content_versions(target.endpoints, provider, project_id, "", "");
+    };
+    auto id = install_modpack(call.state, target, versions, call.args.get<std::string>("provider"),
+                              call.args.get<std::string>("projectId"),
+                              call.args.get<std::optional<std::string>>("versionId"));
+    if (!id) return fail(id.error());
+    return Json(*id);
+}
+
+Result<Json> import_modpack_command(core::CommandCall& call) {
+    const std::string file_name = call.args.get<std::string>("fileName");
+    core::Bytes& bytes = call.args.get<core::Bytes>("fileBytes");
+    std::string archive(bytes.begin(), bytes.end());
+    core::Bytes().swap(bytes);
+    auto id = import_modpack(call.state, target_of(call), file_name, std::move(archive));
+    if (!id) return fail(id.error());
+    return Json(*id);
+}
+
+}  // namespace
+
+Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target, const CatalogueVersions& versions,
+                                    std::string_view provider, std::string_view project_id,
+                                    const std::optional<std::string>& version_id) {
+    auto answer = versions(provider, project_id);
+    if (!answer) return fail(answer.error());
+    auto chosen = choose_archive(*answer, version_id);
+    if (!chosen) return fail(chosen.error());
+    auto archive = download_archive(chosen->url);
+    if (!archive) return fail(archive.error());
+    // The catalogue's hash is checked as for any content file.
+    if (!chosen->sha1.empty()) {
+        const std::string actual = sha1_hex(*archive);
+        if (!sha1_matches(chosen->sha1, actual))
+            return fail("SHA-1 no coincide (esperado " + chosen->sha1 + ", obtenido " + actual + ")");
+    }
+    auto id = install_modpack_archive(target, chosen->file_name, std::move(*archive));
+    if (!id) return fail(id.error());
+    return select_new_instance(state, target, std::move(*id));
+}
+
+Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& target, std::string_view file_name,
+                                   std::string archive) {
+    auto id = install_modpack_archive(target, file_name, std::move(archive));
+    if (!id) return fail(id.error());
+    return select_new_instance(state, target, std::move(*id));
+}
+
+void add_modpack_commands(core::CommandTable& table) {
+    table.add({"install_modpack",
+               core::Run::spawned,
+               {core::param<std::string>("provider"), core::param<std::string>("projectId"),
+                core::param<std::optional<std::string>>("versionId")},
+               install_modpack_command});
+    table.add({"import_modpack",
+               core::Run::spawned,
+               {core::param<std::string>("fileName"), core::param<core::Bytes>("fileBytes")},
+               import_modpack_command});
+}
+
+}  // namespace kelo::instances::modpacks

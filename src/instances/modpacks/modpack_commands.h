@@ -1,0 +1,32 @@
+// The commands install_modpack (a pack of the content catalogue, downloaded first) and
+// import_modpack (an archive the player picked); both select the new instance.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "instances/modpacks/install_modpack_archive.h"
+
+namespace kelo::instances::modpacks {
+
+// The catalogue's answer for a project's versions, unfiltered.
+using CatalogueVersions = std::function<Result<Json>(std::string_view provider, std::string_view project_id)>;
+
+// Picks the version (`version_id` when one matches, else the first), downloads its archive and
+// installs it; then selects and saves.
+Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target, const CatalogueVersions& versions,
+                                    std::string_view provider, std::string_view project_id,
+                                    const std::optional<std::string>& version_id);
+
+Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& target, std::string_view file_name,
+                                   std::string archive);
+
+void add_modpack_commands(core::CommandTable& table);
+
+}  // namespace kelo::instances::modpacks

@@ -1,0 +1,106 @@
+#include "instances/modpacks/modpack_id.h"
+
+#include <system_error>
+
+#include "base/os_error.h"
+#include "base/utf8.h"
+
+namespace kelo::instances::modpacks {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The final component without its last extension; a name whose only "." leads is its own
+// stem. Empty when there is no final name.
+std::string_view file_stem(std::string_view name) {
+    while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+    const auto slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    if (name == "." || name == "..") return {};
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return name;
+    return name.substr(0, dot);
+}
+
+bool is_id_character(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Lower-cased as full Unicode lower-casing would leave it for the id: the only characters
+// outside ASCII whose lower case holds an ASCII letter are U+0130 ("i" and a combining dot)
+// and the Kelvin sign ("k"); every other one stays a single character outside the id's set.
+void append_lowered(std::string& out, char32_t c) {
+    if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+    if (c == U'\u212A') c = 'k';
+    if (c == U'\u0130') {
+        out += "i-";
+        return;
+    }
+    out += is_id_character(c) ? static_cast<char>(c) : '-';
+}
+
+// Anything there, a plain file or a dangling link included, takes the id.
+bool taken(const fs::path& path) {
+    std::error_code error;
+    const auto status = fs::symlink_status(path, error);
+    return !error && status.type() != fs::file_type::not_found;
+}
+
+}  // namespace
+
+std::string modpack_base_id(std::string_view file_name) {
+    const std::string_view stem = file_stem(file_name);
+    if (stem.empty() || !is_valid_utf8(stem)) return "modpack";
+    std::string mapped;
+    for (std::size_t at = 0; at < stem.size();) append_lowered(mapped, next_code_point(stem, at));
+
+    const auto first = mapped.find_first_not_of('-');
+    if (first == std::string::npos) return "modpack";
+    mapped = mapped.substr(first, mapped.find_last_not_of('-') - first + 1);
+    std::string folded;
+    for (std::size_t at = 0; at < mapped.size();) {
+        if (mapped.compare(at, 2, "--") == 0) {
+            folded += '-';
+            at += 2;
+        } else {
+            folded += mapped[at++];
+        }
+    }
+    return folded.empty() ? "modpack" : folded;
+}
+
+Result<ReservedInstance> ReservedInstance::reserve(const fs::path& data_dir, const std::string& base) {
+    std::error_code error;
+    fs::create_directories(data_dir / "instances", error);
+    if (error) return fail(os_error_text(error));
+    fs::create_directories(data_dir / "versions", error);
+    if (error) return fail(os_error_text(error));
+    std::string candidate = base;
+    for (unsigned long long counter = 2;; ++counter) {
+        const fs::path instance = data_dir / "instances" / candidate;
+        const fs::path version = data_dir / "versions" / candidate;
+        if (!taken(instance) && !taken(version)) {
+            if (fs::create_directory(instance, error)) {
+                if (fs::create_directory(version, error)) return ReservedInstance(data_dir, candidate);
+                fs::remove(instance, error);  // taken by a version folder in between
+            } else if (error && error != std::errc::file_exists) {
+                return fail(os_error_text(error));
+            }
+        }
+        candidate = base + "-" + std::to_string(counter);
+    }
+}
+
+ReservedInstance::ReservedInstance(ReservedInstance&& other) noexcept
+    : data_dir_(std::move(other.data_dir_)), id_(std::move(other.id_)), kept_(other.kept_) {
+    other.kept_ = true;
+}
+
+ReservedInstance::~ReservedInstance() {
+    if (kept_) return;
+    std::error_code error;
+    fs::remove_all(instance_dir(), error);
+    fs::remove_all(version_dir(), error);
+}
+
+}  // namespace kelo::instances::modpacks

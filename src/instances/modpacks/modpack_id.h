@@ -1,0 +1,41 @@
+// The id of a new modpack instance: derived from the archive's file name alone, then made
+// free and reserved in the data folder, so that two installations never share a folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace kelo::instances::modpacks {
+
+// The file name's stem, lower-cased, every character but ASCII letters, digits and "_" as one
+// "-", dashes trimmed, "--" folded once; "modpack" when nothing is left.
+std::string modpack_base_id(std::string_view file_name);
+
+// instances/<id> and versions/<id>, both made here; removed again when the installation
+// fails, unless kept.
+class ReservedInstance {
+public:
+    // The first of base, base-2, base-3, ... for which neither folder exists, each created
+    // without parents so that a concurrent installation or creation cannot take it too.
+    static Result<ReservedInstance> reserve(const std::filesystem::path& data_dir, const std::string& base);
+
+    ReservedInstance(ReservedInstance&& other) noexcept;
+    ReservedInstance& operator=(ReservedInstance&&) = delete;
+    ~ReservedInstance();
+
+    const std::string& id() const { return id_; }
+    std::filesystem::path instance_dir() const { return data_dir_ / "instances" / id_; }
+    std::filesystem::path version_dir() const { return data_dir_ / "versions" / id_; }
+    void keep() { kept_ = true; }
+
+private:
+    ReservedInstance(std::filesystem::path data_dir, std::string id) : data_dir_(std::move(data_dir)), id_(std::move(id)) {}
+    std::filesystem::path data_dir_;
+    std::string id_;
+    bool kept_ = false;
+};
+
+}  // namespace kelo::instances::modpacks

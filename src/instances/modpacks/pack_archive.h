@@ -1,0 +1,24 @@
+// Reading a pack archive: its index documents and its override folders.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "archive/archive_reader.h"
+#include "base/json.h"
+#include "base/result.h"
+
+namespace kelo::instances::modpacks {
+
+// The named entry as JSON; absent when it is missing, unreadable, fails its CRC-32, is not
+// UTF-8 or is not JSON.
+std::optional<Json> read_zip_json(const archive::ArchiveReader& archive, std::string_view name);
+
+// Copies every entry whose name begins with `prefix` (and is longer) below the instance
+// folder, in archive order, in one pass; a later entry of the same path replaces an earlier
+// one. Names ending in "/" or "\" become folders. The instance record is never replaced.
+Result<void> extract_overrides(const archive::ArchiveReader& archive, std::string_view prefix,
+                               const std::filesystem::path& instance_dir);
+
+}  // namespace kelo::instances::modpacks

@@ -1,0 +1,110 @@
+#include "instances/modpacks/verified_download.h"
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/digest.h"
+#include "base/os_error.h"
+#include "core/http_client_factory.h"
+#include "install/shared_http_client.h"
+#include "instances/modpacks/file_sink.h"
+#include "net/status_text.h"
+
+namespace kelo::instances::modpacks {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Removes the temporary file unless it was renamed into place.
+struct TemporaryFile {
+    fs::path path;
+    bool placed = false;
+    ~TemporaryFile() {
+        std::error_code error;
+        if (!placed) fs::remove(path, error);
+    }
+};
+
+}  // namespace
+
+bool sha1_matches(std::string_view expected, std::string_view actual) {
+    if (expected.size() != actual.size()) return false;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        char c = expected[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != actual[i]) return false;
+    }
+    return true;
+}
+
+std::string status_with_reason(int status) {
+    const std::string_view reason = net::reason_phrase(status);
+    return std::to_string(status) + " " + (reason.empty() ? std::string("<unknown status code>") : std::string(reason));
+}
+
+net::ClientSettings pack_request_settings() {
+    const net::ClientSettings road = install::shared_client_settings();
+    net::ClientSettings settings;
+    settings.connect_timeout = road.connect_timeout;
+    settings.low_speed = road.low_speed;
+    return settings;
+}
+
+net::ClientSettings pack_download_settings() {
+    net::ClientSettings settings = pack_request_settings();
+    settings.user_agent = core::launcher_user_agent();
+    settings.timeout = std::chrono::seconds(120);
+    settings.receive_buffer_bytes = 256 * 1024;  // fewer, larger reads and writes for big files
+    return settings;
+}
+
+Result<void> download_verified_file(const net::HttpClient& client, std::string_view url, const fs::path& target,
+                                    std::string_view sha1) {
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error) return fail(os_error_text(error));
+    TemporaryFile temporary{temporary_sibling(target)};
+    std::optional<FileSink> file;
+    std::string write_error;
+    Sha1Hasher hasher;
+
+    net::HttpRequest request;
+    request.url = std::string(url);
+    // Whatever the status, the body goes to the temporary file, which only a success keeps.
+    auto sent = client.send(request, [&](std::string_view chunk) {
+        if (!file) {
+            auto created = FileSink::create(temporary.path);
+            if (!created) {
+                write_error = created.error();
+                return false;
+            }
+            file.emplace(std::move(*created));
+        }
+        hasher.update(chunk);
+        auto written = file->write(chunk);
+        if (!written) write_error = written.error();
+        return written.ok();
+    });
+    if (!write_error.empty()) return fail(write_error);
+    if (!sent && sent.error_kind() == net::HttpErrorKind::request)
+        return fail("No se pudo descargar " + std::string(url) + ": " + sent.error());
+    if (!sent) return fail(sent.error());
+    const int status = sent->status;
+    if (status < 200 || status > 299)
+        return fail("La descarga de " + std::string(url) + " respondió " + status_with_reason(status));
+    if (!file) {
+        auto created = FileSink::create(temporary.path);
+        if (!created) return fail(created.error());
+        file.emplace(std::move(*created));
+    }
+    KELO_TRY(file->close());
+    if (!sha1.empty() && !sha1_matches(sha1, hasher.finish_hex())) return fail("Hash inválido para " + std::string(url));
+    fs::rename(temporary.path, target, error);
+    if (error) return fail(os_error_text(error));
+    temporary.placed = true;
+    return success();
+}
+
+}  // namespace kelo::instances::modpacks

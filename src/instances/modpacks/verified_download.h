@@ -1,0 +1,36 @@
+// One pack file downloaded to its place in the instance: streamed to a sibling temporary file
+// while its SHA-1 is computed, and renamed into place only when the hash matches, so memory
+// stays fixed whatever the size and a wrong file is never seen.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "net/client_settings.h"
+#include "net/http_client.h"
+
+namespace kelo::instances::modpacks {
+
+// The launcher's user agent, a 120-second whole-request limit, and the install road's
+// connect time-out and low-speed abort.
+net::ClientSettings pack_download_settings();
+
+// No user agent and no overall limit, but the install road's connect time-out and low-speed
+// abort, so that a stalled server cannot hang an installation.
+net::ClientSettings pack_request_settings();
+
+// The expected hash against the lower-case hex of the computed one, ASCII case ignored.
+bool sha1_matches(std::string_view expected, std::string_view actual);
+
+// "404 Not Found"; "<unknown status code>" in place of a missing reason phrase.
+std::string status_with_reason(int status);
+
+// Fails with "No se pudo descargar {url}: {}" when the request cannot be sent, "La descarga
+// de {url} respondió {status}" outside 200-299, the client's text for a broken body, and
+// "Hash inválido para {url}" when a given SHA-1 (compared without ASCII case) differs.
+Result<void> download_verified_file(const net::HttpClient& client, std::string_view url,
+                                    const std::filesystem::path& target, std::string_view sha1);
+
+}  // namespace kelo::instances::modpacks

@@ -1,0 +1,161 @@
+#include "instances/modpacks/modpack_commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/digest.h"
+#include "base/json.h"
+#include "support/headless_backend.h"
+#include "support/modpack_fixtures.h"
+
+namespace kelo::instances::modpacks {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+Json plain_index() { return {{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Plain"}}; }
+
+struct ModpackBackend : core::test::Backend {
+    test::PackServer service;
+
+    ModpackBackend() {
+        app.endpoints = *net::Endpoints::with_overrides(service.endpoint_overrides());
+        add_modpack_commands(table);
+    }
+
+    core::CommandReply import(const std::string& name, const std::string& bytes) {
+        Json numbers = Json::array();
+        for (unsigned char byte : bytes) numbers.push_back(byte);
+        return call("import_modpack", Json{{"fileName", name}, {"fileBytes", numbers}}.dump());
+    }
+    core::CommandReply install(const Json& version_id) {
+        return call("install_modpack", Json{{"provider", "modrinth"}, {"projectId", "pack1"}, {"versionId", version_id}}.dump());
+    }
+    std::optional<std::string> saved_selection() const {
+        const fs::path file = data / "launcher_state.json";
+        if (!fs::exists(file)) return std::nullopt;
+        const Json saved = Json::parse(test::read_file(file));
+        if (!saved["selectedVersionId"].is_string()) return std::nullopt;
+        return saved["selectedVersionId"].get<std::string>();
+    }
+};
+
+TEST(ImportModpack, InstallsTheBytesAndSavesTheNewInstanceAsSelected) {
+    ModpackBackend b;
+    const auto reply = b.import("Plain Pack.mrpack", test::mrpack(plain_index()));
+    ASSERT_TRUE(reply.ok) << reply.text;
+    EXPECT_EQ(reply.text, "\"plain-pack\"");
+    EXPECT_EQ(b.saved_selection(), "plain-pack");
+    EXPECT_TRUE(fs::is_regular_file(b.data / "instances/plain-pack/instance.json"));
+}
+
+TEST(ImportModpack, BytesThatAreNoZipChangeNeitherTheDataFolderNorTheSettings) {
+    ModpackBackend b;
+    const auto reply = b.import("x.mrpack", "no zip at all");
+    ASSERT_FALSE(reply.ok);
+    EXPECT_THAT(reply.text, HasSubstr("ZIP inválido: "));
+    EXPECT_FALSE(fs::exists(b.data));
+    const auto missing = b.call("import_modpack", R"({"fileName":"x.mrpack"})");
+    ASSERT_FALSE(missing.ok);
+    EXPECT_THAT(missing.text, HasSubstr("invalid args `fileBytes` for command `import_modpack`"));
+}
+
+TEST(InstallModpack, PicksTheAskedVersionElseTheFirstAndNamesTheArchiveFromIt) {
+    struct Case {
+        const char* label;
+        Json version_id;
+        Json versions;
+        const char* id;
+    };
+    // Each case's server fills in the download address.
+    Json v1 = {{"id", "v1"}, {"file_name", "First.mrpack"}};
+    Json v2 = {{"id", "v2"}, {"file_name", "Second.mrpack"}};
+    Json unnamed = {{"id", "v3"}};
+    Json empty_name = {{"id", "v4"}, {"file_name", ""}};
+    const Case cases[] = {
+        {"asked version", "v2", {v1, v2}, "second"},
+        {"unknown version", "nope", {v1, v2}, "first"},
+        {"null version", nullptr, {v1, v2}, "first"},
+        {"empty version", "", {v2, v1}, "second"},
+        {"no file name", nullptr, {unnamed}, "modpack"},
+        {"empty file name", nullptr, {empty_name}, "modpack"},
+    };
+    for (const auto& c : cases) {
+        ModpackBackend b;
+        const std::string url = b.service.put_file("pack.mrpack", test::mrpack(plain_index()));
+        Json versions = c.versions;
+        for (auto& version : versions) version["download_url"] = url;
+        b.service.put_versions("modrinth", "pack1", {{"versions", versions}});
+        const auto reply = b.install(c.version_id);
+        ASSERT_TRUE(reply.ok) << c.label << ": " << reply.text;
+        EXPECT_EQ(reply.text, Json(c.id).dump()) << c.label;
+        EXPECT_EQ(b.saved_selection(), c.id) << c.label;
+    }
+}
+
+TEST(InstallModpack, CatalogueAndDownloadFailuresWriteNothing) {
+    struct Case {
+        const char* label;
+        std::function<Json(ModpackBackend&)> answer;  // null: no versions route answer
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no versions array", [](ModpackBackend&) { return Json{{"items", Json::array()}}; },
+         "El proveedor no devolvió versiones"},
+        {"empty versions", [](ModpackBackend&) { return Json{{"versions", Json::array()}}; },
+         "No hay archivos disponibles para este modpack"},
+        {"no download address", [](ModpackBackend&) { return Json{{"versions", {{{"id", "v1"}, {"download_url", ""}}}}}; },
+         "El proveedor no ofrece descarga directa para este modpack"},
+        {"archive missing",
+         [](ModpackBackend& b) {
+             return Json{{"versions", {{{"id", "v1"}, {"download_url", b.service.base_url() + "/files/none.mrpack"}}}}};
+         },
+         "HTTP status client error (404 Not Found) for url (http://"},
+        {"archive host down",
+         [](ModpackBackend&) { return Json{{"versions", {{{"id", "v1"}, {"download_url", "http://127.0.0.1:1/x.mrpack"}}}}}; },
+         "No se pudo descargar el modpack: "},
+        {"archive hash differs",
+         [](ModpackBackend& b) {
+             return Json{{"versions", {{{"id", "v1"}, {"sha1", sha1_hex("other")},
+                                        {"download_url", b.service.put_file("p.mrpack", test::mrpack(plain_index()))}}}}};
+         },
+         "SHA-1 no coincide (esperado "},
+        {"archive is no pack",
+         [](ModpackBackend& b) {
+             return Json{{"versions", {{{"id", "v1"}, {"download_url", b.service.put_file("bad.mrpack", "junk")}}}}};
+         },
+         "ZIP inválido: "},
+    };
+    for (const auto& c : cases) {
+        ModpackBackend b;
+        b.service.put_versions("modrinth", "pack1", c.answer(b));
+        const auto reply = b.install(nullptr);
+        ASSERT_FALSE(reply.ok) << c.label;
+        EXPECT_THAT(reply.text, HasSubstr(c.message)) << c.label;
+        EXPECT_FALSE(fs::exists(b.data / "instances")) << c.label;
+        EXPECT_EQ(b.saved_selection(), std::nullopt) << c.label;
+    }
+    ModpackBackend b;  // the catalogue itself refuses
+    const auto reply = b.install(nullptr);
+    ASSERT_FALSE(reply.ok);
+    EXPECT_EQ(reply.text, "API de contenido respondio 404: no such project");
+}
+
+// The archive's hash matches (given in upper case); only the save fails.
+TEST(InstallModpack, ASettingsSaveThatFailsKeepsTheInstalledInstance) {
+    ModpackBackend b;
+    const std::string archive = test::mrpack(plain_index());
+    std::string upper = sha1_hex(archive);
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string url = b.service.put_file("p.mrpack", archive);
+    b.service.put_versions("modrinth", "pack1",
+                           {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "P.mrpack"}, {"sha1", upper}}}}});
+    fs::create_directories(b.data / "launcher_state.json");  // a folder where the file goes
+    const auto reply = b.install(nullptr);
+    ASSERT_FALSE(reply.ok);
+    EXPECT_TRUE(fs::is_regular_file(b.data / "instances/p/instance.json"));
+}
+
+}  // namespace
+}  // namespace kelo::instances::modpacks

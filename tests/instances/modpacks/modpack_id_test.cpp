@@ -1,0 +1,94 @@
+#include "instances/modpacks/modpack_id.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace kelo::instances::modpacks {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct IdCase {
+    std::string_view file_name;
+    std::string_view id;
+};
+
+TEST(ModpackBaseId, ShapesTheFileNameIntoAnId) {
+    const IdCase cases[] = {
+        {"My Pack (1.20).mrpack", "my-pack-1-20"},
+        {"\xc3\x91" "and\xc3\xba Pack.zip", "and-pack"},  // Ñandú: each character one dash
+        {"---.zip", "modpack"},
+        {".mrpack", "mrpack"},                 // a leading dot alone is no extension
+        {"a---b.mrpack", "a--b"},              // one pass over pairs
+        {"a----b.zip", "a--b"},
+        {"Pack.v2.zip", "pack-v2"},            // only the last extension goes
+        {"folder/sub/Pack.zip", "pack"},       // the final component only
+        {"C:\\Users\\me\\Pack.zip", "pack"},
+        {"", "modpack"},
+        {"..", "modpack"},
+        {"bad\xff.zip", "modpack"},            // not UTF-8
+        {"KELVIN\xe2\x84\xaa.zip", "kelvink"}, // the Kelvin sign lower-cases to "k"
+        {"\xc4\xb0stanbul.zip", "i-stanbul"},   // U+0130 lower-cases to "i" and a combining dot
+        {"under_score.zip", "under_score"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(modpack_base_id(c.file_name), c.id) << c.file_name;
+}
+
+TEST(ReservedInstance, TakesTheFirstIdFreeInBothFoldersAndRemovesItUnlessKept) {
+    test::TempDir dir;
+    fs::create_directories(dir / "instances" / "pack");
+    fs::create_directories(dir / "versions" / "pack-2");
+    {
+        auto reserved = ReservedInstance::reserve(dir.path(), "pack");
+        ASSERT_TRUE(reserved) << reserved.error();
+        EXPECT_EQ(reserved->id(), "pack-3");
+        EXPECT_TRUE(fs::is_directory(dir / "instances" / "pack-3"));
+        EXPECT_TRUE(fs::is_directory(dir / "versions" / "pack-3"));
+        test::write_file(dir / "instances" / "pack-3" / "half-made.txt", "x");
+    }
+    EXPECT_FALSE(fs::exists(dir / "instances" / "pack-3"));
+    EXPECT_FALSE(fs::exists(dir / "versions" / "pack-3"));
+    EXPECT_TRUE(fs::is_directory(dir / "instances" / "pack"));
+
+    auto kept = ReservedInstance::reserve(dir.path(), "pack");
+    ASSERT_TRUE(kept) << kept.error();
+    kept->keep();
+    const std::string id = kept->id();
+    { auto gone = std::move(*kept); }
+    EXPECT_TRUE(fs::is_directory(dir / "instances" / id));
+}
+
+TEST(ReservedInstance, APlainFileBlocksTheIdAsAFolderWould) {
+    test::TempDir dir;
+    fs::create_directories(dir / "instances");
+    test::write_file(dir / "instances" / "pack", "not a folder");
+    auto reserved = ReservedInstance::reserve(dir.path(), "pack");
+    ASSERT_TRUE(reserved) << reserved.error();
+    EXPECT_EQ(reserved->id(), "pack-2");
+    reserved->keep();
+}
+
+TEST(ReservedInstance, ConcurrentReservationsNeverShareAnId) {
+    test::TempDir dir;
+    std::vector<std::string> ids(8);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& id : ids)
+            threads.emplace_back([&] {
+                auto reserved = ReservedInstance::reserve(dir.path(), "pack");
+                if (!reserved) return;
+                reserved->keep();
+                id = reserved->id();
+            });
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ""), 0);
+}
+
+}  // namespace
+}  // namespace kelo::instances::modpacks
