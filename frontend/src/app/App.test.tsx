@@ -57,7 +57,8 @@ function backEnd(state: LauncherState) {
     .answer("plugin:window|toggle_maximize", null)
     .answer("plugin:window|close", null)
     .answer("plugin:window|start_dragging", null)
-    .answer("plugin:window|internal_toggle_maximize", null);
+    .answer("plugin:window|internal_toggle_maximize", null)
+    .answer("plugin:updater|check", null);
   connectTransport(fake);
   return fake;
 }

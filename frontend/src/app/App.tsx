@@ -3,6 +3,8 @@ import { Suspense } from "preact/compat";
 import { useCallback, useState } from "preact/hooks";
 import { AccountDialog } from "../account/AccountDialog";
 import { useLauncherStore } from "../stores/launcherStore";
+import { UpdateOverlay } from "../update/UpdateOverlay";
+import { useUpdateChecks } from "../update/useUpdateChecks";
 import { viewComponents } from "../views/registry";
 import { Background } from "./Background";
 import { DragRegion } from "./DragRegion";
@@ -23,6 +25,7 @@ export function App() {
   const systemPrefersDark = useSystemPrefersDark();
 
   useStartup();
+  useUpdateChecks();
   useWindowSettings(state, systemPrefersDark);
   useProfileRefresh(state?.selectedProfileId);
 
@@ -60,6 +63,7 @@ export function App() {
       </main>
       {accountOpen ? <AccountDialog onClose={closeAccount} /> : null}
       <ErrorNotice />
+      <UpdateOverlay />
     </div>
   );
 }
