@@ -1,7 +1,9 @@
 // The root of the interface: background, top bar, the shown view and the window-wide settings.
 import { Suspense } from "preact/compat";
-import { useCallback, useState } from "preact/hooks";
+import { useCallback, useEffect, useState } from "preact/hooks";
 import { AccountDialog } from "../account/AccountDialog";
+import { useAccountLinkStore } from "../account/accountLinkStore";
+import { useSettingsSync } from "../account/useSettingsSync";
 import { useLauncherStore } from "../stores/launcherStore";
 import { UpdateOverlay } from "../update/UpdateOverlay";
 import { useUpdateChecks } from "../update/useUpdateChecks";
@@ -26,6 +28,8 @@ export function App() {
 
   useStartup();
   useUpdateChecks();
+  useEffect(() => void useAccountLinkStore.getState().init(), []);
+  useSettingsSync(state);
   useWindowSettings(state, systemPrefersDark);
   useProfileRefresh(state?.selectedProfileId);
 

@@ -1,6 +1,13 @@
 // An in-memory back end for tests: answers from a table of handlers, records every call
 // and lets the test send events.
-import { type Channel, type ChannelHandler, ChannelRegistry, type EventHandler, type Transport, type Unsubscribe } from "./transport";
+import {
+  type Channel,
+  type ChannelHandler,
+  ChannelRegistry,
+  type EventHandler,
+  type Transport,
+  type Unsubscribe,
+} from "./transport";
 
 export type FakeHandler = (args: Record<string, unknown>) => unknown;
 

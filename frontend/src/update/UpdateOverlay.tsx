@@ -26,7 +26,14 @@ const LABEL_KEYS: Record<UpdatePhase, string> = {
 function PhaseIcon({ phase }: { phase: UpdatePhase }) {
   if (phase === "error")
     return (
-      <svg aria-hidden="true" viewBox="0 0 24 24" class="h-10 w-10 text-destructive" fill="none" stroke="currentColor" stroke-width="2">
+      <svg
+        aria-hidden="true"
+        viewBox="0 0 24 24"
+        class="h-10 w-10 text-destructive"
+        fill="none"
+        stroke="currentColor"
+        stroke-width="2"
+      >
         <path d="M12 3 2 21h20L12 3z" stroke-linejoin="round" />
         <path d="M12 10v5M12 18h.01" stroke-linecap="round" />
       </svg>
@@ -59,7 +66,12 @@ export function UpdateOverlay() {
       data-snow-ignore
       class="fixed inset-0 z-[100] flex items-center justify-center bg-black/70 p-6 backdrop-blur-md"
     >
-      <div role="alertdialog" aria-modal="true" aria-label={t(TITLE_KEYS[phase])} class="kelo-panel w-full max-w-[672px] rounded-2xl p-8 shadow-2xl">
+      <div
+        role="alertdialog"
+        aria-modal="true"
+        aria-label={t(TITLE_KEYS[phase])}
+        class="kelo-panel w-full max-w-[672px] rounded-2xl p-8 shadow-2xl"
+      >
         <div class="flex items-center gap-4">
           <PhaseIcon phase={phase} />
           <div>
@@ -79,7 +91,10 @@ export function UpdateOverlay() {
           aria-valuenow={progress}
           class="relative mt-3 h-2 overflow-hidden rounded-full bg-kelo-secondary"
         >
-          <div class="h-full rounded-full bg-primary transition-[width] duration-[450ms] ease-out" style={{ width: `${progress}%` }} />
+          <div
+            class="h-full rounded-full bg-primary transition-[width] duration-[450ms] ease-out"
+            style={{ width: `${progress}%` }}
+          />
           {phase === "error" ? null : <div class="kelo-update-highlight absolute inset-0" />}
         </div>
         <div class="mt-2 flex justify-between text-xs text-kelo-text-muted">
