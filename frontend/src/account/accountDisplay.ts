@@ -21,3 +21,9 @@ export function avatarUrl(avatar: string | null | undefined, website: string): s
 export function initials(name: string): string {
   return name.slice(0, 2).toUpperCase();
 }
+
+// A linked account with a role other than the plain ones ("user", "usuario").
+export function isPrivileged(user: LinkedUser | null): boolean {
+  const role = user?.role;
+  return typeof role === "string" && role !== "" && role !== "user" && role !== "usuario";
+}
