@@ -1,7 +1,7 @@
 // The launcher's link to an account at the maker's service: a device code that the player
 // confirms on the website gives a bearer token, kept in the credential store through the
 // shell (never in local storage, a log or a file).
-import { errorText, invoke } from "../bridge";
+import { errorText, invoke, logCommandError } from "../bridge";
 import type { LauncherState } from "../bridge/records";
 import { createStore } from "../stores/createStore";
 import { AccountApiError, accountApiFetch } from "./accountApi";
@@ -63,7 +63,7 @@ export function createAccountLinkStore() {
       try {
         token = await invoke("plugin:account-link|get_token");
       } catch (error) {
-        set({ error: message(error) });
+        logCommandError("plugin:account-link|get_token", error);
         return;
       }
       if (!token) return;
