@@ -71,7 +71,7 @@ Result<void> download_package(const net::HttpClient& client, const std::string& 
     int status = 0;
     std::optional<std::uint64_t> announced;
     std::uint64_t received = 0;
-    bool write_failed = false;
+    int write_error = 0;
     const auto head = [&](int code, const std::vector<net::HttpHeader>& headers) {
         status = code;
         if (code < 200 || code > 299) return false;
@@ -82,7 +82,7 @@ Result<void> download_package(const net::HttpClient& client, const std::string& 
     const auto body = [&](std::string_view chunk) {
         if (cancel.load()) return false;
         if (!write_all(file.fd(), chunk)) {
-            write_failed = true;
+            write_error = errno != 0 ? errno : EIO;
             return false;
         }
         received += chunk.size();
@@ -95,7 +95,7 @@ Result<void> download_package(const net::HttpClient& client, const std::string& 
     if (cancel.load()) return fail("The update was cancelled");
     if (status != 0 && (status < 200 || status > 299))
         return fail("Downloading the update failed: " + net::status_error_text(status, url));
-    if (write_failed) return fail("Writing the update failed: " + os_error_text(errno));
+    if (write_error != 0) return fail("Writing the update failed: " + os_error_text(write_error));
     if (!result) return fail("Downloading the update failed: " + result.error());
     if (announced && *announced != received) return fail("The update download ended early");
     if (::fsync(file.fd()) != 0) return fail("Writing the update failed: " + os_error_text(errno));

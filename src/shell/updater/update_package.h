@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/result.h"
 #include "net/http_client.h"
@@ -27,8 +28,9 @@ using DownloadEvents = std::function<void(const DownloadEvent&)>;
 class StagedFile {
 public:
     StagedFile(std::filesystem::path path, platform::UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
-    StagedFile(StagedFile&&) noexcept = default;
-    StagedFile& operator=(StagedFile&&) noexcept = default;
+    StagedFile(StagedFile&& other) noexcept
+        : path_(std::exchange(other.path_, std::filesystem::path())), fd_(std::move(other.fd_)) {}
+    StagedFile& operator=(StagedFile&&) = delete;
     ~StagedFile();
 
     const std::filesystem::path& path() const { return path_; }
