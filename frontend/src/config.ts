@@ -8,3 +8,10 @@ export function setApiBaseUrl(url: string): void {
 export function apiBaseUrl(): string {
   return base;
 }
+
+declare const __KELO_WEBSITE_URL__: string;
+
+// The maker's website (profile page, avatars given as site paths).
+export function websiteBaseUrl(): string {
+  return typeof __KELO_WEBSITE_URL__ === "string" ? __KELO_WEBSITE_URL__ : "https://kelolauncher.com";
+}

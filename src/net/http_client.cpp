@@ -121,6 +121,7 @@ struct Transfer {
     std::vector<HttpHeader> headers;
     std::string body;
     const BodySink* sink = nullptr;
+    const HeadSink* head = nullptr;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -137,6 +138,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         bool followed = transfer.follow_redirects && code >= 300 && code < 400 &&
                         transfer.saw_location;
         transfer.final_headers = code >= 200 && !followed;
+        if (transfer.final_headers && transfer.head && !(*transfer.head)(static_cast<int>(code), transfer.headers))
+            return 0;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view name = trim(line.substr(0, colon));
         if (equal_ignoring_case(name, "location")) transfer.saw_location = true;
@@ -245,6 +248,10 @@ HttpResult HttpClient::get(std::string url) const {
 HttpResult HttpClient::send(const HttpRequest& request) const { return send(request, nullptr); }
 
 HttpResult HttpClient::send(const HttpRequest& request, const BodySink& sink) const {
+    return send(request, sink, nullptr);
+}
+
+HttpResult HttpClient::send(const HttpRequest& request, const BodySink& sink, const HeadSink& head) const {
     std::string origin = origin_of(request.url);
     CurlEasy easy = state_->checkout(origin);
     if (!easy) return HttpError{HttpErrorKind::request, "curl_easy_init failed"};
@@ -253,6 +260,7 @@ HttpResult HttpClient::send(const HttpRequest& request, const BodySink& sink) co
     transfer.easy = easy.get();
     transfer.follow_redirects = state_->settings.follow_redirects;
     if (sink) transfer.sink = &sink;
+    if (head) transfer.head = &head;
     RequestParts parts;
     std::array<char, CURL_ERROR_SIZE> message{};
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "net/client_settings.h"
@@ -15,6 +16,8 @@ namespace kelo::net {
 
 // Takes the body of the final answer in chunks; false stops the transfer (a body error).
 using BodySink = std::function<bool(std::string_view chunk)>;
+// Takes the status and headers of the final answer before its body; false stops the transfer.
+using HeadSink = std::function<bool(int status, const std::vector<HttpHeader>& headers)>;
 
 class HttpClient {
 public:
@@ -24,6 +27,7 @@ public:
     HttpResult send(const HttpRequest& request) const;
     // The answer's body goes to `sink` instead of into the response.
     HttpResult send(const HttpRequest& request, const BodySink& sink) const;
+    HttpResult send(const HttpRequest& request, const BodySink& sink, const HeadSink& head) const;
     HttpResult get(std::string url) const;
 
     const ClientSettings& settings() const;

@@ -102,6 +102,8 @@ PermissionCatalogue permission_catalogue() {
 
     groups.push_back(command_group("process", {"exit", "restart"}, {}));
     groups.push_back(command_group("updater", {"check", "download", "install", "download_and_install"}, {}));
+    // The interface's account-link token in the credential store.
+    groups.push_back(command_group("account-link", {"get_token", "set_token", "delete_token"}, {}));
     return catalogue;
 }
 
@@ -115,7 +117,8 @@ std::vector<std::string> main_window_capability() {
             "core:webview:allow-set-webview-zoom",
             "opener:default",
             "updater:default",
-            "process:allow-restart"};
+            "process:allow-restart",
+            "account-link:default"};
 }
 
 }  // namespace kelo::shell

@@ -102,7 +102,7 @@ TEST(BuildAppContext, HoldsTheAssetsTheIconAndThePermissions) {
     ASSERT_TRUE(context) << context.error();
     EXPECT_EQ(context->assets, &embedded_assets());
     EXPECT_EQ(context->default_window_icon.size(), 32u * 32u * 4u);
-    EXPECT_EQ(context->permissions.table.grants.size(), 105u);
+    EXPECT_EQ(context->permissions.table.grants.size(), 108u);
     EXPECT_EQ(context->package.version, context->config.version);
 }
 

@@ -11,9 +11,9 @@ PermissionTable main_table() {
     return std::move(*table);
 }
 
-TEST(PermissionTable, GrantsTheHundredAndFiveKeysToTheMainWindowOnly) {
+TEST(PermissionTable, GrantsTheHundredAndEightKeysToTheMainWindowOnly) {
     const PermissionTable table = main_table();
-    EXPECT_EQ(table.grants.size(), 105u);
+    EXPECT_EQ(table.grants.size(), 108u);  // the shell's 105 and the account link's token commands
     for (const auto& [key, grants] : table.grants) {
         EXPECT_EQ(key.substr(0, 7), "plugin:") << key;
         ASSERT_EQ(grants.size(), 1u) << key;
@@ -38,6 +38,10 @@ TEST(CheckCommand, LetsThroughWhatTheCapabilityGrants) {
         {"plugin:window|start_dragging", true},
         {"plugin:window|internal_toggle_maximize", true},
         {"plugin:window|set_decorations", true},
+        {"plugin:account-link|get_token", true},
+        {"plugin:account-link|set_token", true},
+        {"plugin:account-link|delete_token", true},
+        {"plugin:account-link|list_tokens", false},
         {"plugin:webview|set_webview_zoom", true},
         {"plugin:event|listen", true},
         {"plugin:event|unlisten", true},
@@ -92,9 +96,9 @@ TEST(ResolvePermissions, FailsOnUnknownPermissions) {
     EXPECT_FALSE(resolve_permissions(permission_catalogue(), {"nocolon"}, "main"));
 }
 
-TEST(PermissionCatalogue, HasFourteenGroupsWithAllowAndDenyPerCommand) {
+TEST(PermissionCatalogue, HasFifteenGroupsWithAllowAndDenyPerCommand) {
     const PermissionCatalogue catalogue = permission_catalogue();
-    EXPECT_EQ(catalogue.groups.size(), 14u);
+    EXPECT_EQ(catalogue.groups.size(), 15u);  // the shell's fourteen and "account-link"
     const PermissionGroup* window = catalogue.group("core:window");
     ASSERT_NE(window, nullptr);
     bool allow = false, deny = false;

@@ -57,7 +57,9 @@ function backEnd(state: LauncherState) {
     .answer("plugin:window|toggle_maximize", null)
     .answer("plugin:window|close", null)
     .answer("plugin:window|start_dragging", null)
-    .answer("plugin:window|internal_toggle_maximize", null);
+    .answer("plugin:window|internal_toggle_maximize", null)
+    .answer("plugin:updater|check", null)
+    .answer("plugin:account-link|get_token", null);
   connectTransport(fake);
   return fake;
 }

@@ -1,8 +1,15 @@
 // The root of the interface: background, top bar, the shown view and the window-wide settings.
 import { Suspense } from "preact/compat";
-import { useCallback, useState } from "preact/hooks";
+import { useCallback, useEffect, useState } from "preact/hooks";
 import { AccountDialog } from "../account/AccountDialog";
+import { isPrivileged } from "../account/accountDisplay";
+import { useAccountLinkStore } from "../account/accountLinkStore";
+import { AdPanel } from "../ads/AdPanel";
+import { useApiStatusStore } from "../stores/apiStatusStore";
+import { useSettingsSync } from "../account/useSettingsSync";
 import { useLauncherStore } from "../stores/launcherStore";
+import { UpdateOverlay } from "../update/UpdateOverlay";
+import { useUpdateChecks } from "../update/useUpdateChecks";
 import { viewComponents } from "../views/registry";
 import { Background } from "./Background";
 import { DragRegion } from "./DragRegion";
@@ -21,8 +28,14 @@ export function App() {
   const state = useLauncherStore((s) => s.state);
   const size = useWindowSize();
   const systemPrefersDark = useSystemPrefersDark();
+  const apiAvailable = useApiStatusStore((s) => s.available);
+  const privileged = useAccountLinkStore((s) => isPrivileged(s.user));
+  const ads = apiAvailable && !privileged;
 
   useStartup();
+  useUpdateChecks();
+  useEffect(() => void useAccountLinkStore.getState().init(), []);
+  useSettingsSync(state);
   useWindowSettings(state, systemPrefersDark);
   useProfileRefresh(state?.selectedProfileId);
 
@@ -53,13 +66,16 @@ export function App() {
       />
       <main class="absolute inset-0 z-10 overflow-y-auto pt-16">
         <div class="mx-auto flex w-full max-w-[1800px] justify-center gap-4 px-4 pb-8">
+          {ads ? <AdPanel side="left" pageWidth={size.width} /> : null}
           <div class="w-full max-w-[1152px]">
             <ViewHost view={view} reduced={reduced} reentry={state !== null} render={render} />
           </div>
+          {ads ? <AdPanel side="right" pageWidth={size.width} /> : null}
         </div>
       </main>
       {accountOpen ? <AccountDialog onClose={closeAccount} /> : null}
       <ErrorNotice />
+      <UpdateOverlay />
     </div>
   );
 }

@@ -123,7 +123,36 @@ export interface Commands {
   "plugin:window|internal_toggle_maximize": Command<None, null>;
   "plugin:window|set_decorations": Command<{ value: boolean }, null>;
   "plugin:webview|set_webview_zoom": Command<{ value: number }, null>;
+  "plugin:opener|open_url": Command<{ url: string }, null>;
+  // The updater and the restart.
+  "plugin:updater|check": Command<None, UpdateHandle | null>;
+  "plugin:updater|download_and_install": Command<{ rid: number; onEvent: number }, null>;
+  "plugin:process|restart": Command<None, null>;
+  // The account link's token in the credential store.
+  "plugin:account-link|get_token": Command<None, string | null>;
+  "plugin:account-link|set_token": Command<{ token: string }, null>;
+  "plugin:account-link|delete_token": Command<None, null>;
 }
+
+// An update that the updater's check offers.
+export interface UpdateHandle {
+  rid: number;
+  version: string;
+  currentVersion: string;
+}
+
+// The messages of a download's channel.
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength?: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
+
+// Commands that take a channel as `onEvent`, with the messages it carries.
+interface ChannelMessages {
+  "plugin:updater|download_and_install": DownloadEvent;
+}
+export type ChannelCommandName = keyof ChannelMessages & CommandName;
+export type ChannelMessage<C extends ChannelCommandName> = ChannelMessages[C];
 
 export type CommandName = keyof Commands;
 export type CommandArgs<C extends CommandName> = Commands[C]["args"];

@@ -1,6 +1,13 @@
 // An in-memory back end for tests: answers from a table of handlers, records every call
 // and lets the test send events.
-import type { EventHandler, Transport, Unsubscribe } from "./transport";
+import {
+  type Channel,
+  type ChannelHandler,
+  ChannelRegistry,
+  type EventHandler,
+  type Transport,
+  type Unsubscribe,
+} from "./transport";
 
 export type FakeHandler = (args: Record<string, unknown>) => unknown;
 
@@ -13,6 +20,7 @@ export class FakeTransport implements Transport {
   readonly calls: FakeCall[] = [];
   private readonly handlers = new Map<string, FakeHandler>();
   private readonly listeners = new Map<string, Set<EventHandler>>();
+  private readonly channels = new ChannelRegistry();
 
   // A handler that throws rejects the call with the thrown text.
   on(command: string, handler: FakeHandler): this {
@@ -52,6 +60,15 @@ export class FakeTransport implements Transport {
 
   listenerCount(event: string): number {
     return this.listeners.get(event)?.size ?? 0;
+  }
+
+  openChannel(handler: ChannelHandler): Channel {
+    return this.channels.create(handler);
+  }
+
+  // Sends a message to the channel whose id a call carried.
+  sendToChannel(id: number, message: unknown): void {
+    this.channels.deliver(id, message);
   }
 
   emit(event: string, payload: unknown): void {

@@ -1,5 +1,14 @@
 // The command bridge: every call of the interface to the back end goes through here.
-import type { ArgsParam, CommandAnswer, CommandArgs, CommandName, EventName, Events } from "./commands";
+import type {
+  ArgsParam,
+  ChannelCommandName,
+  ChannelMessage,
+  CommandAnswer,
+  CommandArgs,
+  CommandName,
+  EventName,
+  Events,
+} from "./commands";
 import { errorText, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 export type { Transport, EventHandler, Unsubscribe } from "./transport";
@@ -48,6 +57,23 @@ export async function invokeOrDefault<C extends CommandName, F>(
   } catch (error) {
     logCommandError(command, error);
     return fallback;
+  }
+}
+
+// Invokes a command that reports through a channel: its id goes in as `onEvent`, and the
+// channel closes when the call settles, so no message arrives after the answer is handled.
+export async function invokeWithChannel<C extends ChannelCommandName>(
+  command: C,
+  args: Omit<CommandArgs<C>, "onEvent">,
+  onMessage: (message: ChannelMessage<C>) => void,
+): Promise<CommandAnswer<C>> {
+  const channel = transport().openChannel((message) => onMessage(message as ChannelMessage<C>));
+  try {
+    return (await transport().call(command, { ...args, onEvent: channel.id })) as CommandAnswer<C>;
+  } catch (error) {
+    throw errorText(error);
+  } finally {
+    channel.close();
   }
 }
 

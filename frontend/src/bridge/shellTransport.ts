@@ -1,12 +1,14 @@
 // The native shell's transport: calls are POSTs to `ipc://localhost/<command>`, events arrive
-// through `window.__KELO_IPC__.emit(event, payloadJson)`, which the shell calls with its
-// arguments passed as data. See README.md beside this file.
-import { postCommand, type EventHandler, type Transport, type Unsubscribe } from "./transport";
+// through `window.__KELO_IPC__.emit(event, payloadJson)` and a call's channel messages through
+// `window.__KELO_IPC__.channel(id, messageJson)`, which the shell calls with their arguments
+// passed as data. See README.md beside this file.
+import { ChannelRegistry, postCommand, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 export const SHELL_IPC_ORIGIN = "ipc://localhost";
 
 interface ShellEventSink {
   emit(event: string, payloadJson: string): void;
+  channel(id: number, messageJson: string): void;
 }
 
 declare global {
@@ -19,6 +21,7 @@ type Fetch = typeof fetch;
 
 export function createShellTransport(target: Window = window, fetchImpl: Fetch = fetch.bind(globalThis)): Transport {
   const handlers = new Map<string, Set<EventHandler>>();
+  const channels = new ChannelRegistry();
 
   target.__KELO_IPC__ = {
     emit(event, payloadJson) {
@@ -32,6 +35,16 @@ export function createShellTransport(target: Window = window, fetchImpl: Fetch =
         return;
       }
       for (const handler of [...set]) handler(payload);
+    },
+    channel(id, messageJson) {
+      let message: unknown;
+      try {
+        message = JSON.parse(messageJson);
+      } catch {
+        console.error(`[Kelo IPC] Unreadable message of channel ${id}`);
+        return;
+      }
+      channels.deliver(id, message);
     },
   };
 
@@ -51,5 +64,5 @@ export function createShellTransport(target: Window = window, fetchImpl: Fetch =
     };
   }
 
-  return { call, subscribe };
+  return { call, subscribe, openChannel: (handler) => channels.create(handler) };
 }

@@ -1,6 +1,6 @@
 // The loopback test host's transport: `POST /ipc/<command>` with the JSON arguments, and
 // server-sent events from `GET /events` (`event:` the name, `data:` the JSON payload).
-import { postCommand, type EventHandler, type Transport, type Unsubscribe } from "./transport";
+import { ChannelRegistry, postCommand, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 type Fetch = typeof fetch;
 type EventSourceFactory = (url: string) => EventSource;
@@ -32,5 +32,7 @@ export function createTestHostTransport(
     };
   }
 
-  return { call, subscribe };
+  // The test host sends no channel messages.
+  const channels = new ChannelRegistry();
+  return { call, subscribe, openChannel: (handler) => channels.create(handler) };
 }

@@ -3,12 +3,36 @@
 
 export type EventHandler = (payload: unknown) => void;
 export type Unsubscribe = () => Promise<void>;
+export type ChannelHandler = (message: unknown) => void;
+
+// One call's own message stream: its id goes into the call's arguments.
+export interface Channel {
+  id: number;
+  close(): void;
+}
 
 export interface Transport {
   // Resolves with the command's JSON result; rejects with the command's message text.
   call(command: string, args: Record<string, unknown>): Promise<unknown>;
   // Resolves once the subscription stands, with the function that ends it.
   subscribe(event: string, handler: EventHandler): Promise<Unsubscribe>;
+  openChannel(handler: ChannelHandler): Channel;
+}
+
+// The open channels of a transport, by id; a message for a closed id is dropped.
+export class ChannelRegistry {
+  private next = 1;
+  private readonly open = new Map<number, ChannelHandler>();
+
+  create(handler: ChannelHandler): Channel {
+    const id = this.next++;
+    this.open.set(id, handler);
+    return { id, close: () => this.open.delete(id) };
+  }
+
+  deliver(id: number, message: unknown): void {
+    this.open.get(id)?.(message);
+  }
 }
 
 // The answer shape of a call, the same on both back ends.

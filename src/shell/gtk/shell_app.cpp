@@ -16,13 +16,17 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/status_notifier_tray.h"
 #include "shell/program_icon.h"
+#include "shell/updater/restart.h"
 
 namespace kelo::shell {
 
 namespace fs = std::filesystem;
 
 ShellApp::ShellApp(const AppContext& context, ShellOptions options)
-    : context_(context), options_(std::move(options)), deep_links_(deep_link_schemes(context.config)) {
+    : context_(context),
+      options_(std::move(options)),
+      deep_links_(deep_link_schemes(context.config)),
+      executable_(updater::real_executable_path().value_or(fs::path())) {
     second_instance_callback = [](ShellApp& app, const SecondStart&) { restore_main_window(app); };
 }
 
@@ -57,20 +61,16 @@ void ShellApp::end(int code) {
     single_instance_.reset();
     tray_.reset();
     if (restart_) {
-        std::error_code ec;
-        const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(self.c_str()));
-        for (auto& arg : options_.args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (!ec) ::execv(self.c_str(), argv.data());
-        std::fprintf(stderr, "Kelo Launcher could not restart itself\n");
+        auto restarted = updater::exec_program(executable_, options_.args);
+        std::fprintf(stderr, "%s\n", restarted.error().c_str());
         code = 1;
     }
     app::end_process_now(code);
 }
 
 void ShellApp::cleanup() {
+    updater_.reset();  // a running download stops before anything else goes
+    link_token_.reset();
     dispatcher_.reset();  // its tasks end while the window and the event sink still exist
     tray_.reset();
     single_instance_.reset();

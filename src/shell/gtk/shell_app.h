@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/account_link_token.h"
 #include "shell/command_handler.h"
 #include "core/event_sink.h"
 #include "platform/gio_opener.h"
@@ -20,6 +22,7 @@
 #include "shell/deep_links.h"
 #include "shell/single_instance.h"
 #include "shell/tray_handlers.h"
+#include "shell/updater/updater_commands.h"
 #include "shell/window_events.h"
 
 namespace kelo::shell {
@@ -85,6 +88,9 @@ private:
     void toggle_maximize();
     void open_external(const std::string& url);
     void send_event(const std::string& event, const std::string& payload);
+    void send_channel_message(long channel, const Json& message);
+    void run_updater_command(const std::string& name, const Json& args, CallReply reply);
+    void run_link_token_command(const std::string& name, const Json& args, CallReply reply);
     void cleanup();
     [[noreturn]] void end(int code);
     static gboolean on_terminate(gpointer self);
@@ -125,6 +131,9 @@ private:
     long next_listener_id_ = 1;
     int exit_code_ = 0;
     bool restart_ = false;
+    std::filesystem::path executable_;  // taken at start: an update replaces the file
+    std::unique_ptr<updater::UpdaterCommands> updater_;
+    std::unique_ptr<AccountLinkTokenCommands> link_token_;
 };
 
 }  // namespace kelo::shell

@@ -93,9 +93,8 @@ void ShellApp::run_shell_command(const std::string& name, const Json& args, Call
     if (name == "plugin:app|version") return reply(Json(version_text(context_.package.version)));
     if (name == "plugin:app|name") return reply(Json(context_.package.name));
     if (name == "plugin:app|identifier") return reply(Json(context_.config.identifier));
-    if (name == "plugin:updater|check" || name == "plugin:updater|download_and_install" ||
-        name == "plugin:updater|download" || name == "plugin:updater|install")
-        return reply(fail("The updater is not available in this build"));
+    if (updater::UpdaterCommands::handles(name)) return run_updater_command(name, args, std::move(reply));
+    if (AccountLinkTokenCommands::handles(name)) return run_link_token_command(name, args, std::move(reply));
     reply(fail("Command " + name + " is not available"));
 }
 
