@@ -40,6 +40,7 @@ export default defineConfig({
   plugins: [rasteriseArt(), preact(), tailwindcss(), shipLicences()],
   define: {
     __KELO_API_BASE_URL__: JSON.stringify(process.env.KELO_API_BASE_URL ?? "https://api.kelolauncher.com"),
+    __KELO_SKIN_IMAGES_URL__: JSON.stringify(process.env.KELO_SKIN_IMAGES_URL ?? "https://mc-heads.net"),
   },
   build: { outDir: "dist", emptyOutDir: true, target: "es2022" },
   test: {

@@ -8,3 +8,14 @@ export function setApiBaseUrl(url: string): void {
 export function apiBaseUrl(): string {
   return base;
 }
+
+// The public skin-image service (skin files and body renders by player name).
+let skinImages = "";
+
+export function setSkinImagesUrl(url: string): void {
+  skinImages = url.replace(/\/+$/, "");
+}
+
+export function skinImagesUrl(): string {
+  return skinImages;
+}
