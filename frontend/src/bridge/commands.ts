@@ -123,6 +123,8 @@ export interface Commands {
   "plugin:window|internal_toggle_maximize": Command<None, null>;
   "plugin:window|set_decorations": Command<{ value: boolean }, null>;
   "plugin:webview|set_webview_zoom": Command<{ value: number }, null>;
+  // The shell's opener: an address in the system browser.
+  "plugin:opener|open_url": Command<{ url: string }, null>;
 }
 
 export type CommandName = keyof Commands;

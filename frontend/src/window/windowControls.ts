@@ -23,3 +23,6 @@ export async function setWebviewZoom(value: number): Promise<boolean> {
     return false;
   }
 }
+
+// Opens an address in the system browser; a failure is logged.
+export const openUrl = (url: string) => invokeOrDefault("plugin:opener|open_url", { url });
