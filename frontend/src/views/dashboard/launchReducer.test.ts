@@ -70,7 +70,7 @@ describe("launchReducer", () => {
 
 describe("launch stage texts", () => {
   const t = (key: string) => {
-    const [section, name] = key.split(".");
+    const [section = "", name = ""] = key.split(".");
     return (en as unknown as Record<string, Record<string, string>>)[section]?.[name] ?? key;
   };
   const stages: [string, string][] = [
