@@ -124,8 +124,9 @@ export interface Commands {
   "plugin:window|internal_toggle_maximize": Command<None, null>;
   "plugin:window|set_decorations": Command<{ value: boolean }, null>;
   "plugin:window|current_monitor": Command<None, Monitor | null>;
-  "plugin:opener|open_url": Command<{ url: string }, null>;
   "plugin:webview|set_webview_zoom": Command<{ value: number }, null>;
+  // The shell's opener: an address in the system browser.
+  "plugin:opener|open_url": Command<{ url: string }, null>;
 }
 
 export type CommandName = keyof Commands;

@@ -1,11 +1,9 @@
-// A turning ring while something loads.
-export function Spinner({ size = 20, label }: { size?: number; label?: string }) {
+// A small turning ring in the current text colour.
+export function Spinner({ class: extra = "" }: { class?: string }) {
   return (
     <span
-      role="status"
-      aria-label={label}
-      class="inline-block animate-spin rounded-full border-2 border-current border-t-transparent"
-      style={{ width: `${size}px`, height: `${size}px` }}
+      aria-hidden="true"
+      class={`inline-block h-4 w-4 animate-spin rounded-full border-2 border-current border-t-transparent ${extra}`}
     />
   );
 }

@@ -34,5 +34,5 @@ export async function currentMonitorSize(): Promise<{ width: number; height: num
   }
 }
 
-// Opens an address in the system's browser.
-export const openInBrowser = (url: string) => invokeOrDefault("plugin:opener|open_url", { url });
+// Opens an address in the system browser; a failure is logged.
+export const openUrl = (url: string) => invokeOrDefault("plugin:opener|open_url", { url });

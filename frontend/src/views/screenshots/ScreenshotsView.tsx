@@ -25,7 +25,7 @@ export function ScreenshotsView({ onBack }: ViewProps) {
       <ViewHeader title="ui.screenshots" subtitle="ui.screenshotsSubtitle" onClose={onBack} />
       {loading ? (
         <div class="flex justify-center py-16 text-kelo-text-muted">
-          <Spinner size={32} />
+          <Spinner class="h-8! w-8!" />
         </div>
       ) : list.length === 0 ? (
         <div

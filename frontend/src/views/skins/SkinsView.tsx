@@ -82,7 +82,7 @@ export function SkinsView({ onBack }: ViewProps) {
                     />
                     {s.busy === entry.name ? (
                       <span class="absolute inset-0 flex items-center justify-center bg-black/50 text-white">
-                        <Spinner size={24} />
+                        <Spinner class="h-6! w-6!" />
                       </span>
                     ) : null}
                   </button>
@@ -99,7 +99,7 @@ export function SkinsView({ onBack }: ViewProps) {
                   onClick={() => chooser.current?.click()}
                   class="flex h-32 flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-kelo-border text-sm text-kelo-text-muted hover:border-primary disabled:cursor-not-allowed disabled:opacity-60"
                 >
-                  {s.busy === "upload" ? <Spinner size={22} /> : <span class="text-2xl">+</span>}
+                  {s.busy === "upload" ? <Spinner class="h-5.5! w-5.5!" /> : <span class="text-2xl">+</span>}
                   {t("ui.addSkin")}
                 </button>
                 {wardrobe.map((saved) => (
@@ -116,7 +116,7 @@ export function SkinsView({ onBack }: ViewProps) {
                     <span class="w-full truncate text-center text-xs text-kelo-text">{saved.name}</span>
                     {s.busy === saved.id ? (
                       <span class="absolute inset-0 flex items-center justify-center bg-black/50 text-white">
-                        <Spinner size={22} />
+                        <Spinner class="h-5.5! w-5.5!" />
                       </span>
                     ) : null}
                   </button>

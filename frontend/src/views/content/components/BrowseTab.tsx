@@ -129,13 +129,13 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
         <span data-result-count>{t("ui.results", { count: filtered.length })}</span>
         {s.searching ? (
           <span class="flex items-center gap-1.5">
-            <Spinner size={12} /> Buscando...
+            <Spinner class="h-3! w-3!" /> Buscando...
           </span>
         ) : null}
       </div>
       {s.searching && s.hits.length === 0 ? (
         <div class="flex justify-center py-12 text-kelo-text-muted">
-          <Spinner size={32} />
+          <Spinner class="h-8! w-8!" />
         </div>
       ) : filtered.length === 0 ? (
         <p data-search-empty class="kelo-panel rounded-2xl p-8 text-center text-sm text-kelo-text-muted">

@@ -26,7 +26,7 @@ export function InstallButton({ installed, installing, disabled, onInstall, size
         size === "large" ? "px-5 py-2.5 text-sm" : "px-3 py-1.5 text-xs"
       } ${installed ? "bg-emerald-700" : "bg-primary hover:bg-accent"}`}
     >
-      {installing ? <Spinner size={14} /> : installed ? <span aria-hidden="true">✓</span> : null}
+      {installing ? <Spinner class="h-3.5! w-3.5!" /> : installed ? <span aria-hidden="true">✓</span> : null}
       {installed ? t("ui.installedState") : t("content.install")}
     </button>
   );

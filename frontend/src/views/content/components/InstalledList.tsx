@@ -34,7 +34,7 @@ export function InstalledList() {
             class="rounded-lg border border-kelo-border p-2 text-kelo-text-muted hover:border-destructive hover:text-destructive disabled:cursor-not-allowed disabled:opacity-50"
           >
             {busy === entry.file_name ? (
-              <Spinner size={16} />
+              <Spinner />
             ) : (
               <svg aria-hidden="true" viewBox="0 0 20 20" class="h-4 w-4 stroke-current" fill="none" stroke-width="2">
                 <path d="M4 6h12M8 6V4h4v2m-6 0 1 10h6l1-10" />

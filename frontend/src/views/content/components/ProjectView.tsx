@@ -1,6 +1,6 @@
 import { Spinner } from "../../../components/Spinner";
 import { useTranslation } from "../../../i18n";
-import { openInBrowser } from "../../../window/windowControls";
+import { openUrl } from "../../../window/windowControls";
 import { CONTENT_KINDS, type ContentHit, formatCount, providerProjectUrl, shortBody } from "../contentRules";
 import { useContentStore } from "../contentStore";
 import { ProjectIcon } from "./ContentCard";
@@ -34,7 +34,7 @@ export function ProjectView({ hit, installed, onInstall }: ProjectViewProps) {
       </button>
       {detailsLoading ? (
         <div class="flex justify-center py-10 text-kelo-text-muted">
-          <Spinner size={28} />
+          <Spinner class="h-7! w-7!" />
         </div>
       ) : null}
       <div class="kelo-panel relative overflow-hidden rounded-2xl p-6">
@@ -75,7 +75,7 @@ export function ProjectView({ hit, installed, onInstall }: ProjectViewProps) {
               <button
                 type="button"
                 data-open-provider
-                onClick={() => void openInBrowser(providerProjectUrl(hit.provider || provider, kind, slug))}
+                onClick={() => void openUrl(providerProjectUrl(hit.provider || provider, kind, slug))}
                 class="rounded-lg border border-kelo-border px-4 py-2.5 text-sm font-semibold text-kelo-text hover:border-primary"
               >
                 {t("content.openProvider")}

@@ -22,7 +22,7 @@ export function CapesDialog({ skin }: { skin: string | null }) {
         <div class="min-w-0 flex-1">
           {s.capesLoading ? (
             <div class="flex justify-center py-12 text-kelo-text-muted">
-              <Spinner size={28} />
+              <Spinner class="h-7! w-7!" />
             </div>
           ) : (
             <>
