@@ -10,6 +10,11 @@ export interface PlayerViewOptions {
   cape: string | null;
 }
 
+// An image that cannot be read leaves the model without it.
+function unreadable(what: string, error: unknown): void {
+  console.warn(`[Kelo Skins] The ${what} image could not be read:`, error);
+}
+
 // A slow breathing motion of the head and arms.
 export function breathing(player: PlayerObject, progress: number): void {
   const b = progress * 1.6;
@@ -25,7 +30,10 @@ export function breathing(player: PlayerObject, progress: number): void {
 // The turning player of the current skin: breathing, with the standard idle motion for
 // 2.6 s every 9 s. Returns what frees it.
 export function createPlayerView(canvas: HTMLCanvasElement, { skin, cape }: PlayerViewOptions): () => void {
-  const viewer = new SkinViewer({ canvas, width: 300, height: 360, skin, cape: cape ?? undefined });
+  // The drawing stays readable after each frame, so the window check can tell it is not blank.
+  const viewer = new SkinViewer({ canvas, width: 300, height: 360, preserveDrawingBuffer: true });
+  void viewer.loadSkin(skin, { model: "auto-detect" }).catch((error) => unreadable("skin", error));
+  if (cape) void viewer.loadCape(cape).catch((error) => unreadable("cape", error));
   viewer.autoRotate = false;
   viewer.controls.enableRotate = true;
   viewer.controls.enableZoom = false;
@@ -61,7 +69,8 @@ export function createPlayerView(canvas: HTMLCanvasElement, { skin, cape }: Play
 
 // A still view of the cape alone, from behind.
 export function createCapeView(canvas: HTMLCanvasElement, cape: string): () => void {
-  const viewer = new SkinViewer({ canvas, width: 120, height: 140, pixelRatio: 1, zoom: 1.45, cape });
+  const viewer = new SkinViewer({ canvas, width: 120, height: 140, pixelRatio: 1, zoom: 1.45 });
+  void viewer.loadCape(cape).catch((error) => unreadable("cape", error));
   viewer.controls.enabled = false;
   viewer.autoRotate = false;
   viewer.playerWrapper.rotation.y = Math.PI;
