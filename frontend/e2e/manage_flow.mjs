@@ -106,14 +106,8 @@ function searchHits(query) {
       follows: 100 + i,
     };
   });
-  return {
-    hits: query
-      ? hits
-          .filter((h) => h.name.toLowerCase().includes(query.toLowerCase()))
-          .concat(hits)
-          .slice(0, 50)
-      : hits,
-  };
+  if (query) for (const [i, hit] of hits.entries()) hit.name = `${query} result ${i}`;
+  return { hits };
 }
 
 // The maker's content service and every other outside service: the content routes answer
@@ -340,26 +334,39 @@ test("the management screens work through the test host", { timeout: 240_000 }, 
     // Typing a query until its hits show, timed in the page; the answer's own time is read
     // from the content service's side as the time of the search request's round trip.
     const searchesBefore = outside.seen.searches.length;
-    const typed = await page.evaluate(async () => {
-      const field = document.querySelector("[data-search]");
-      const started = performance.now();
-      field.value = "Iris";
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-      await new Promise((resolve) => {
-        const check = () => {
-          const first = document.querySelector("[data-hit] .truncate");
-          if (first?.textContent === "Iris Shaders") resolve();
-          else requestAnimationFrame(check);
-        };
-        check();
+    await content.locator("[data-search]").click();
+    const typed = await page
+      .evaluate(async () => {
+        const field = document.querySelector("[data-search]");
+        const started = performance.now();
+        field.value = "Iris";
+        field.dispatchEvent(new InputEvent("input", { bubbles: true, data: "Iris", inputType: "insertText" }));
+        const deadline = started + 8_000;
+        await new Promise((resolve, reject) => {
+          const check = () => {
+            const first = document.querySelector("[data-hit] .truncate");
+            if (first?.textContent === "Iris result 0") resolve();
+            else if (performance.now() > deadline) reject(new Error(`the hits did not show: ${first?.textContent}`));
+            else requestAnimationFrame(check);
+          };
+          check();
+        });
+        const shown = performance.now();
+        const call = performance
+          .getEntriesByType("resource")
+          .filter((e) => e.name.includes("/ipc/content_search") && e.startTime >= started)
+          .at(-1);
+        return { total: shown - started, sent: call ? call.startTime - started : 0, answer: call?.duration ?? 0 };
+      })
+      .catch(async (error) => {
+        const names = await page.evaluate(() =>
+          [...document.querySelectorAll("[data-hit]")].map((e) => e.textContent.slice(0, 30)),
+        );
+        await page.screenshot({ path: join(screenshotDir, "content-failed.png") });
+        throw new Error(
+          `${error.message}; searches: ${JSON.stringify(outside.seen.searches.map((s) => s.query))}; shown: ${names}`,
+        );
       });
-      const shown = performance.now();
-      const call = performance
-        .getEntriesByType("resource")
-        .filter((e) => e.name.includes("/ipc/content_search") && e.startTime >= started)
-        .at(-1);
-      return { total: shown - started, sent: call ? call.startTime - started : 0, answer: call?.duration ?? 0 };
-    });
     await waitFor("the typed search at the service", () => outside.seen.searches.length > searchesBefore);
     assert.equal(outside.seen.searches.at(-1).query, "Iris");
     const overhead = typed.total - typed.answer - 350;
@@ -471,6 +478,7 @@ test("the management screens work through the test host", { timeout: 240_000 }, 
     );
     await shots.locator("[data-screenshot]").first().click();
     await page.locator("[data-screenshot-viewer] img").waitFor();
+    await page.screenshot({ path: join(screenshotDir, "screenshot-viewer.png") });
     await page.locator("[data-viewer-close]").click();
     await closeView(page, "screenshots");
 

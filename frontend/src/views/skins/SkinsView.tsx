@@ -1,3 +1,4 @@
+import { createPortal } from "preact/compat";
 import { useEffect, useRef } from "preact/hooks";
 import { Spinner } from "../../components/Spinner";
 import { ViewHeader } from "../../components/ViewHeader";
@@ -139,7 +140,7 @@ export function SkinsView({ onBack }: ViewProps) {
           </div>
         </div>
       )}
-      {s.capesOpen ? <CapesDialog skin={skin} /> : null}
+      {s.capesOpen ? createPortal(<CapesDialog skin={skin} />, document.body) : null}
     </section>
   );
 }

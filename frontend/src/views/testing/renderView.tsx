@@ -26,7 +26,8 @@ export async function mountView(view: ComponentChild, fake: FakeTransport): Prom
   await act(() => render(view, container));
   await settle();
   const find = <E extends Element>(selector: string) => {
-    const element = container.querySelector<E>(selector);
+    // The whole page: overlays are drawn in the body, outside the view.
+    const element = document.body.querySelector<E>(selector);
     if (!element) throw new Error(`nothing matches ${selector}`);
     return element;
   };
@@ -34,7 +35,7 @@ export async function mountView(view: ComponentChild, fake: FakeTransport): Prom
     container,
     fake,
     find,
-    findAll: <E extends Element>(selector: string) => [...container.querySelectorAll<E>(selector)],
+    findAll: <E extends Element>(selector: string) => [...document.body.querySelectorAll<E>(selector)],
     async click(selector) {
       await act(() => (find(selector) as unknown as HTMLElement).click());
       await settle();

@@ -1,10 +1,12 @@
+import { createPortal } from "preact/compat";
 import { useTranslation } from "../../../i18n";
 import type { ScreenshotInfo } from "../../../bridge/records";
 
-// The opened screenshot over the whole window; a press outside the image closes it.
+// The opened screenshot over the whole window, the top bar included (so it is drawn in the
+// page's body, outside the view's own layer); a press outside the image closes it.
 export function ScreenshotViewer({ item, onClose }: { item: ScreenshotInfo; onClose: () => void }) {
   const t = useTranslation();
-  return (
+  return createPortal(
     // biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: the close button is the keyboard's way
     <div
       data-screenshot-viewer
@@ -33,6 +35,7 @@ export function ScreenshotViewer({ item, onClose }: { item: ScreenshotInfo; onCl
           <path d="M5 5l10 10M15 5L5 15" />
         </svg>
       </button>
-    </div>
+    </div>,
+    document.body,
   );
 }
