@@ -86,12 +86,24 @@ def run(args, work):
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700)
     log_file = os.path.join(work, "launcher.log")
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    # An unlocked keyring of this session's own, so the profile store's key needs no prompt.
+    keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"],
+                             input=b"test", capture_output=True, env={**os.environ, "HOME": home}, timeout=30)
+    if keyring.returncode != 0:
+        raise Failure(f"gnome-keyring-daemon: {keyring.stderr.decode(errors='replace')}")
+    # A copy of the program keeps its data folder (beside the program) inside the work folder.
+    launcher = os.path.join(work, "bin", "kelo-launcher")
+    os.makedirs(os.path.dirname(launcher))
+    shutil.copy2(args.launcher, launcher)
     wrapper = os.path.join(work, "launcher.sh")
     with open(wrapper, "w") as f:
         f.write("#!/bin/sh\n"
-                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
+                f"export HOME='{home}' XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data'"
+                f" XDG_CONFIG_HOME='{work}/config'\n"
                 "export ASAN_OPTIONS=detect_leaks=0\n"
-                f"exec '{args.launcher}' \"$@\" 2>>'{log_file}'\n")
+                f"exec '{launcher}' \"$@\" 2>>'{log_file}'\n")
     os.chmod(wrapper, 0o700)
 
     driver = WebDriver(free_port())
