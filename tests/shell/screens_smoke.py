@@ -80,7 +80,8 @@ def call(driver, command, args):
     return answer.get("value")
 
 
-def run(args, work):
+def run(args, work, measure=None):
+    """Opens the screens; `measure(driver, open_view, back)` then runs in the same window."""
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     runtime = os.path.join(work, "runtime")
@@ -132,7 +133,7 @@ def run(args, work):
             "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
 
         def open_view(name):
-            driver.async_script(OPEN_VIEW, name)
+            return driver.async_script(OPEN_VIEW, name)
 
         def back():
             driver.script("document.querySelector('[data-view-close]').click()")
@@ -171,9 +172,8 @@ def run(args, work):
         driver.script("return new Promise((r) => setTimeout(r, 600))")
         driver.screenshot(os.path.join(out, "window-skins.png"))
         back()
-        # A second opening, with both modules already loaded.
-        again = driver.async_script(OPEN_SKINS_DRAWN)
-        print(f"skins screen opened again: {again['ms']:.0f} ms")
+        if measure:
+            measure(driver, open_view, back)
     finally:
         try:
             if driver.session:
