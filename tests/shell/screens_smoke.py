@@ -155,6 +155,7 @@ def run(args, work, measure=None):
         open_view("content")
         wait_for("the content body", lambda: driver.script(
             "return !!document.querySelector('[data-offline], [data-hit], [data-search-empty]')"))
+        driver.script("return new Promise((r) => setTimeout(r, 600))")
         driver.screenshot(os.path.join(out, "window-content.png"))
         back()
 
