@@ -3,6 +3,8 @@
 # Usage: bench/run.sh [benchmark-options]   the download engine (bench_download)
 #        bench/run.sh launch                the warm launch and the relay throughput
 #        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots|modpack
+#        bench/run.sh content_search        typing a query to its hits (Chromium, test host)
+#        bench/run.sh skins_screen          the skins screen's 3D player (real window, Xvfb)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/build/bench/bench"
@@ -19,6 +21,15 @@ case "${1:-}" in
     shift
     "$top/scripts/build.sh" bench "bench_$name" >/dev/null
     exec "$bin/bench_$name" "$@"
+    ;;
+  content_search)
+    "$top/scripts/build.sh" bench kelo-testhost >/dev/null
+    exec node "$top/bench/content_search.mjs" "$top/build/bench/tests/kelo-testhost"
+    ;;
+  skins_screen)
+    "$top/scripts/build.sh" bench kelo-launcher >/dev/null
+    exec xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- \
+      python3 "$top/bench/skins_screen.py" --launcher "$top/build/bench/src/shell/kelo-launcher"
     ;;
   *)
     "$top/scripts/build.sh" bench bench_download >/dev/null

@@ -35,14 +35,28 @@ function rasteriseArt(): Plugin {
   };
 }
 
+// The outside addresses of the play area; each may be set from the environment.
+const links = {
+  website: process.env.KELO_WEBSITE_URL ?? "https://halvex.net",
+  chat: process.env.KELO_CHAT_URL ?? "https://discord.gg/halvex",
+  status: process.env.KELO_STATUS_URL ?? "https://status.halvex.net",
+  hostingName: process.env.KELO_HOSTING_NAME ?? "Halvex Hosting",
+  hostingSite: process.env.KELO_HOSTING_URL ?? "https://hosting.halvex.net",
+  hostingPanel: process.env.KELO_HOSTING_PANEL_URL ?? "https://panel.hosting.halvex.net",
+  skinImages: process.env.KELO_SKIN_IMAGES_URL ?? "https://mc-heads.net",
+  avatars: process.env.KELO_AVATARS_URL ?? "https://crafatar.com",
+};
+
 export default defineConfig({
   base: "./",
   plugins: [rasteriseArt(), preact(), tailwindcss(), shipLicences()],
   define: {
+    __KELO_LINKS__: JSON.stringify(links),
     __KELO_API_BASE_URL__: JSON.stringify(process.env.KELO_API_BASE_URL ?? "https://api.kelolauncher.com"),
     __KELO_WEBSITE_URL__: JSON.stringify(process.env.KELO_WEBSITE_URL ?? "https://kelolauncher.com"),
     __KELO_AD_SCRIPT_HOST__: JSON.stringify(process.env.KELO_AD_SCRIPT_HOST ?? "https://ads.kelolauncher.com"),
     __KELO_AD_PLACEMENT_KEY__: JSON.stringify(process.env.KELO_AD_PLACEMENT_KEY ?? "5f0c9e2a7b3d41e8a6c2f9d0b4e7a1c3"),
+    __KELO_SKIN_IMAGES_URL__: JSON.stringify(process.env.KELO_SKIN_IMAGES_URL ?? "https://mc-heads.net"),
   },
   build: { outDir: "dist", emptyOutDir: true, target: "es2022" },
   test: {

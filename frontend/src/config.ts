@@ -15,3 +15,14 @@ declare const __KELO_WEBSITE_URL__: string;
 export function websiteBaseUrl(): string {
   return typeof __KELO_WEBSITE_URL__ === "string" ? __KELO_WEBSITE_URL__ : "https://kelolauncher.com";
 }
+
+// The public skin-image service (skin files and body renders by player name).
+let skinImages = "";
+
+export function setSkinImagesUrl(url: string): void {
+  skinImages = url.replace(/\/+$/, "");
+}
+
+export function skinImagesUrl(): string {
+  return skinImages;
+}

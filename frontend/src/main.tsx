@@ -2,11 +2,12 @@ import { render } from "preact";
 import { App } from "./app/App";
 import { connectTransport } from "./bridge";
 import { detectEnvironment } from "./bridge/environment";
-import { setApiBaseUrl } from "./config";
+import { setApiBaseUrl, setSkinImagesUrl } from "./config";
 import "./styles/index.css";
 
 const environment = detectEnvironment();
 connectTransport(environment.transport);
 setApiBaseUrl(environment.apiBaseUrl);
+setSkinImagesUrl(environment.skinImagesUrl);
 
 render(<App />, document.getElementById("root")!);

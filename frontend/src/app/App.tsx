@@ -7,6 +7,7 @@ import { useAccountLinkStore } from "../account/accountLinkStore";
 import { AdPanel } from "../ads/AdPanel";
 import { useApiStatusStore } from "../stores/apiStatusStore";
 import { useSettingsSync } from "../account/useSettingsSync";
+import { ONBOARDING_KEY, Onboarding } from "../onboarding/Onboarding";
 import { useLauncherStore } from "../stores/launcherStore";
 import { UpdateOverlay } from "../update/UpdateOverlay";
 import { useUpdateChecks } from "../update/useUpdateChecks";
@@ -25,6 +26,7 @@ import { toggleView, type View } from "./views";
 export function App() {
   const [view, setView] = useState<View>("dashboard");
   const [accountOpen, setAccountOpen] = useState(false);
+  const [onboarding, setOnboarding] = useState(() => readOnboardingFlag() !== "true");
   const state = useLauncherStore((s) => s.state);
   const size = useWindowSize();
   const systemPrefersDark = useSystemPrefersDark();
@@ -42,6 +44,10 @@ export function App() {
   const reduced = state?.reduceMotion === true || prefersReducedMotion();
   const back = () => setView("dashboard");
   const closeAccount = useCallback(() => setAccountOpen(false), []);
+  const completeOnboarding = useCallback(() => {
+    writeOnboardingFlag();
+    setOnboarding(false);
+  }, []);
 
   // The dashboard waits for the settings record.
   const render = (shown: View) => {
@@ -57,6 +63,7 @@ export function App() {
   return (
     <div class="relative h-full w-full overflow-hidden bg-kelo-bg font-sans text-kelo-text">
       <Background width={size.width} height={size.height} />
+      {onboarding ? <Onboarding onComplete={completeOnboarding} reduced={reduced} /> : null}
       <DragRegion />
       <TopBar
         view={view}
@@ -78,4 +85,21 @@ export function App() {
       <UpdateOverlay />
     </div>
   );
+}
+
+// The first-run flag in local storage; a page without storage shows the overlay every time.
+function readOnboardingFlag(): string | null {
+  try {
+    return localStorage.getItem(ONBOARDING_KEY);
+  } catch {
+    return null;
+  }
+}
+
+function writeOnboardingFlag(): void {
+  try {
+    localStorage.setItem(ONBOARDING_KEY, "true");
+  } catch {
+    // Shown again at the next start.
+  }
 }

@@ -12,6 +12,7 @@ import type {
   LauncherState,
   LaunchProgress,
   MinecraftCape,
+  Monitor,
   PlaytimeSummary,
   Profile,
   RepairReport,
@@ -122,6 +123,7 @@ export interface Commands {
   "plugin:window|start_dragging": Command<None, null>;
   "plugin:window|internal_toggle_maximize": Command<None, null>;
   "plugin:window|set_decorations": Command<{ value: boolean }, null>;
+  "plugin:window|current_monitor": Command<None, Monitor | null>;
   "plugin:webview|set_webview_zoom": Command<{ value: number }, null>;
   "plugin:opener|open_url": Command<{ url: string }, null>;
   // The updater and the restart.

@@ -195,6 +195,14 @@ export interface StorageUsage {
   cacheBytes: number;
 }
 
+// The window's monitor: its size and place in physical pixels.
+export interface Monitor {
+  name: string | null;
+  size: { width: number; height: number };
+  position: { x: number; y: number };
+  scaleFactor: number;
+}
+
 // The "launch-progress" event.
 export interface LaunchProgress {
   status: string;

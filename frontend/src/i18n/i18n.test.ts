@@ -21,8 +21,9 @@ const englishKeys = keysOf(english);
 const rows = LOCALES.flatMap((locale) => englishKeys.map((key) => ({ locale, key })));
 
 describe("translation tables", () => {
-  it("English holds the 272 keys and the two extra keys", () => {
-    expect(englishKeys).toHaveLength(274);
+  it("English holds the 272 keys and the three extra keys", () => {
+    expect(englishKeys).toHaveLength(275);
+    expect(english.ui!.skinNotValid).toBe("The skin must be a 64×64 or 64×32 PNG image.");
     expect(english.onboarding!.finish).toBe("Launch");
     expect(english.launch!.success).toBe("Success!");
   });

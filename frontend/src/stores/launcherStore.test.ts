@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { describeActions, p1, p2, p3, stored, type ActionCase } from "./launcher/actionTable";
 import { useLauncherStore } from "./launcherStore";
-import { launcherState, version } from "./testFixtures";
+import { launcherState, profile, version } from "./testFixtures";
 
 const initial = useLauncherStore.getState();
 const changed = launcherState({ theme: "LIGHT", selectedProfileId: "p1", selectedVersionId: "1.20.1" });
@@ -50,6 +50,19 @@ const cases: ActionCase[] = [
       ["select_profile", { id: "p3" }],
     ],
     after: { profiles: [p1, p2, p3], state: { ...stored, selectedProfileId: "p3" } },
+    callsOnFailure: [["add_offline_profile", { username: "Herobrine" }]],
+    afterFailure: { profiles: [p1, p2], state: stored },
+  },
+  {
+    action: "addOfflineProfile beside a Microsoft profile of the same name",
+    run: (s) => s.addOfflineProfile("Herobrine"),
+    answers: { add_offline_profile: [profile("m3", "Herobrine", true), p1, p3], select_profile: null },
+    failing: "add_offline_profile",
+    calls: [
+      ["add_offline_profile", { username: "Herobrine" }],
+      ["select_profile", { id: "p3" }],
+    ],
+    after: { state: { ...stored, selectedProfileId: "p3" } },
     callsOnFailure: [["add_offline_profile", { username: "Herobrine" }]],
     afterFailure: { profiles: [p1, p2], state: stored },
   },

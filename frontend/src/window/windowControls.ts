@@ -23,3 +23,16 @@ export async function setWebviewZoom(value: number): Promise<boolean> {
     return false;
   }
 }
+
+// The current monitor's size in physical pixels; null when the shell cannot tell.
+export async function currentMonitorSize(): Promise<{ width: number; height: number } | null> {
+  try {
+    const monitor = await invoke("plugin:window|current_monitor");
+    return monitor ? { width: monitor.size.width, height: monitor.size.height } : null;
+  } catch {
+    return null;
+  }
+}
+
+// Opens an address in the system browser; a failure is logged.
+export const openUrl = (url: string) => invokeOrDefault("plugin:opener|open_url", { url });

@@ -42,6 +42,20 @@ void ShellApp::run_shell_command(const std::string& name, const Json& args, Call
         if (window) gtk_window_set_decorated(window, args["value"].get<bool>());
         return done();
     }
+    if (name == "plugin:window|current_monitor") {
+        GdkWindow* surface = window_ ? gtk_widget_get_window(window_) : nullptr;
+        GdkMonitor* monitor =
+            surface ? gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface) : nullptr;
+        if (!monitor) return reply(Json(nullptr));
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(monitor, &area);
+        const int scale = gdk_monitor_get_scale_factor(monitor);
+        const char* model = gdk_monitor_get_model(monitor);
+        return reply(Json{{"name", model ? Json(model) : Json(nullptr)},
+                          {"position", {{"x", area.x * scale}, {"y", area.y * scale}}},
+                          {"size", {{"width", area.width * scale}, {"height", area.height * scale}}},
+                          {"scaleFactor", scale}});
+    }
     if (name == "plugin:webview|set_webview_zoom") {
         if (!args.contains("value") || !args["value"].is_number())
             return reply(fail("invalid args `value` for command `set_webview_zoom`"));

@@ -287,6 +287,7 @@ export const de: TranslationTable = {
     noSkinAvailable: "Kein Skin verfügbar",
     skinLoadFailed: "Der Skin konnte nicht geladen werden",
     skinDownloadFailed: "Der Skin konnte nicht heruntergeladen werden",
+    skinNotValid: "Der Skin muss ein PNG-Bild mit 64×64 oder 64×32 Pixeln sein.",
     savedSkins: "Gespeicherte Skins",
     editSkin: "Skin bearbeiten",
     editSkinDescription: "Wähle einen deiner verfügbaren Umhänge.",

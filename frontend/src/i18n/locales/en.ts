@@ -282,6 +282,7 @@ export const en = {
     noSkinAvailable: "No skin available",
     skinLoadFailed: "Could not load the skin",
     skinDownloadFailed: "Could not download the skin",
+    skinNotValid: "The skin must be a 64×64 or 64×32 PNG image.",
     savedSkins: "Saved skins",
     editSkin: "Edit skin",
     editSkinDescription: "Select one of your available capes.",

@@ -286,6 +286,7 @@ export const es: TranslationTable = {
     noSkinAvailable: "No hay skin disponible",
     skinLoadFailed: "No se pudo cargar la skin",
     skinDownloadFailed: "No se pudo descargar la skin",
+    skinNotValid: "La skin debe ser una imagen PNG de 64×64 o 64×32.",
     savedSkins: "Skins guardadas",
     editSkin: "Editar skin",
     editSkinDescription: "Selecciona una de tus capas disponibles.",

@@ -287,6 +287,7 @@ export const fr: TranslationTable = {
     noSkinAvailable: "Aucun skin disponible",
     skinLoadFailed: "Impossible de charger le skin",
     skinDownloadFailed: "Impossible de télécharger le skin",
+    skinNotValid: "Le skin doit être une image PNG de 64×64 ou 64×32.",
     savedSkins: "Skins enregistrés",
     editSkin: "Modifier le skin",
     editSkinDescription: "Choisissez l'une de vos capes disponibles.",

@@ -278,6 +278,7 @@ export const hi: TranslationTable = {
     noSkinAvailable: "कोई स्किन उपलब्ध नहीं",
     skinLoadFailed: "स्किन लोड नहीं हो सकी",
     skinDownloadFailed: "स्किन डाउनलोड नहीं हो सकी",
+    skinNotValid: "स्किन 64×64 या 64×32 की PNG छवि होनी चाहिए।",
     savedSkins: "सहेजी गई स्किन",
     editSkin: "स्किन संपादित करें",
     editSkinDescription: "अपने उपलब्ध केप में से एक चुनें।",

@@ -285,6 +285,7 @@ export const ja: TranslationTable = {
     noSkinAvailable: "利用できるスキンがありません",
     skinLoadFailed: "スキンを読み込めませんでした",
     skinDownloadFailed: "スキンをダウンロードできませんでした",
+    skinNotValid: "スキンは 64×64 または 64×32 の PNG 画像である必要があります。",
     savedSkins: "保存したスキン",
     editSkin: "スキンを編集",
     editSkinDescription: "利用できるマントを 1 つ選んでください。",

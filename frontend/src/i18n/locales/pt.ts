@@ -285,6 +285,7 @@ export const pt: TranslationTable = {
     noSkinAvailable: "Nenhuma skin disponível",
     skinLoadFailed: "Não foi possível carregar a skin",
     skinDownloadFailed: "Não foi possível baixar a skin",
+    skinNotValid: "A skin deve ser uma imagem PNG de 64×64 ou 64×32.",
     savedSkins: "Skins salvas",
     editSkin: "Editar skin",
     editSkinDescription: "Selecione uma das suas capas disponíveis.",

@@ -285,6 +285,7 @@ export const ru: TranslationTable = {
     noSkinAvailable: "Скин недоступен",
     skinLoadFailed: "Не удалось загрузить скин",
     skinDownloadFailed: "Не удалось скачать скин",
+    skinNotValid: "Скин должен быть изображением PNG размером 64×64 или 64×32.",
     savedSkins: "Сохранённые скины",
     editSkin: "Изменить скин",
     editSkinDescription: "Выберите один из доступных плащей.",

@@ -281,6 +281,7 @@ export const tr: TranslationTable = {
     noSkinAvailable: "Skin yok",
     skinLoadFailed: "Skin yüklenemedi",
     skinDownloadFailed: "Skin indirilemedi",
+    skinNotValid: "Skin 64×64 veya 64×32 boyutunda bir PNG görseli olmalıdır.",
     savedSkins: "Kayıtlı skin'ler",
     editSkin: "Skin'i düzenle",
     editSkinDescription: "Mevcut pelerinlerinden birini seç.",

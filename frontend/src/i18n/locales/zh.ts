@@ -278,6 +278,7 @@ export const zh: TranslationTable = {
     noSkinAvailable: "没有可用的皮肤",
     skinLoadFailed: "无法加载皮肤",
     skinDownloadFailed: "无法下载皮肤",
+    skinNotValid: "皮肤必须是 64×64 或 64×32 的 PNG 图片。",
     savedSkins: "已保存的皮肤",
     editSkin: "编辑皮肤",
     editSkinDescription: "选择一件你可用的披风。",

@@ -24,7 +24,8 @@ export const profilesSlice: Slice<ProfilesSlice> = (set, get) => {
       const profiles = await invokeOrDefault("add_offline_profile", { username });
       if (!profiles) return;
       set({ profiles });
-      const added = profiles.find((p) => p.username === username);
+      // The offline profile just made: a Microsoft profile of the same name is not it.
+      const added = profiles.find((p) => !p.microsoft && p.username === username);
       if (added) await get().selectProfile(added.id);
     },
 

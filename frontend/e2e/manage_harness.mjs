@@ -1,0 +1,323 @@
+// The world of the browser flows and benchmarks: the loopback test host over a data folder
+// with one Fabric instance and screenshots, a fake content service for the back end, and
+// Chromium with the page's own outside requests answered here.
+import { spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { deflateSync } from "node:zlib";
+import { chromium } from "playwright-core";
+
+export const STEP_TIMEOUT_MS = 30_000;
+export const INSTANCE = "e2e-fabric";
+
+const ENDPOINT_KEYS = [
+  "api",
+  "manifest",
+  "libraries",
+  "resources",
+  "session_server",
+  "skin_images",
+  "skins_by_name",
+  "forge_files",
+  "forge_maven",
+  "neoforge_maven",
+  "fabric_meta",
+  "fabric_maven",
+  "quilt_meta",
+  "quilt_maven",
+  "adoptium",
+  "gpu_driver",
+];
+
+const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+// A PNG of the given size in one colour, made here so no sample file is needed.
+export function png(width, height, [r, g, b, a] = [160, 40, 40, 255]) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, "ascii");
+    data.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const rows = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) rows.set([r, g, b, a], y * (width * 4 + 1) + 1 + x * 4);
+  }
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(rows)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+const MOD_JAR = Buffer.from("PK\u0005\u0006 not really a jar, but bytes with a known digest");
+const MOD_SHA1 = createHash("sha1").update(MOD_JAR).digest("hex");
+
+export function searchHits(query) {
+  const names = ["Sodium", "Lithium", "Iris Shaders", "Fabric API", "Mod Menu", "Cloth Config"];
+  const hits = Array.from({ length: 50 }, (_, i) => {
+    const name = i < names.length ? names[i] : `${names[i % names.length]} Addon ${i}`;
+    return {
+      id: i === 0 ? "sodium" : `project-${i}`,
+      provider: "modrinth",
+      slug: i === 0 ? "sodium" : `project-${i}`,
+      name,
+      author: "e2e",
+      description: `${name} for the flow`,
+      icon_url: "",
+      categories: i % 2 ? ["optimization"] : ["utility", "library"],
+      downloads: 1_000_000 - i * 1000,
+      follows: 100 + i,
+    };
+  });
+  if (query) for (const [i, hit] of hits.entries()) hit.name = `${query} result ${i}`;
+  return { hits };
+}
+
+// The maker's content service and every other outside service: the content routes answer
+// from fixtures, everything else with 503. It counts the searches it answered.
+export async function startOutsideServer() {
+  const seen = { searches: [] };
+  const server = createServer((request, response) => {
+    request.resume();
+    const url = new URL(request.url, "http://127.0.0.1");
+    const json = (value) => {
+      response.writeHead(200, { "Content-Type": "application/json" });
+      response.end(JSON.stringify(value));
+    };
+    if (url.pathname === "/launcher/content/search") {
+      seen.searches.push(Object.fromEntries(url.searchParams));
+      return json(searchHits(url.searchParams.get("query") ?? ""));
+    }
+    if (url.pathname === "/launcher/content/project") {
+      return json({
+        name: "Sodium",
+        slug: "sodium",
+        description: "A rendering engine",
+        body: `# Sodium\n\n${"Fast. ".repeat(200)}`,
+        categories: ["optimization"],
+        downloads: 1_000_000,
+        followers: 2_500,
+      });
+    }
+    if (url.pathname === "/launcher/content/versions") {
+      const base = `http://127.0.0.1:${server.address().port}`;
+      return json({
+        versions: [
+          {
+            id: "v-1",
+            name: "Sodium 0.6",
+            version_number: "0.6.0",
+            download_url: `${base}/files/sodium.jar`,
+            file_name: "sodium-0.6.0.jar",
+            sha1: MOD_SHA1,
+          },
+        ],
+      });
+    }
+    if (url.pathname === "/files/sodium.jar") {
+      response.writeHead(200, { "Content-Type": "application/java-archive" });
+      return response.end(MOD_JAR);
+    }
+    response.writeHead(503, { "Content-Type": "text/plain" });
+    response.end("unavailable");
+  });
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", resolve);
+  });
+  return { server, seen };
+}
+
+export function startTestHost(testhostPath, root, endpointsFile) {
+  const home = join(root, "home");
+  mkdirSync(home);
+  const dataDir = join(root, "data");
+  const child = spawn(testhostPath, ["--data-dir", dataDir, "--port", "0", "--endpoints", endpointsFile], {
+    cwd: root,
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, ".config"),
+      XDG_DATA_HOME: join(home, ".local/share"),
+    },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const origin = new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once("line", (line) => {
+      const match = /^listening on (127\.0\.0\.1:\d+)$/.exec(line);
+      if (match) resolve(`http://${match[1]}`);
+      else reject(new Error(`unexpected first line from the test host: ${line}`));
+      lines.on("line", (more) => console.log(`[testhost] ${more}`));
+    });
+    child.once("error", reject);
+    child.once("exit", (code, signal) => reject(new Error(`test host ended early (${code ?? signal})`)));
+  });
+  return { child, dataDir, origin };
+}
+
+export function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    child.once("exit", resolve);
+    child.kill("SIGTERM");
+  });
+}
+
+export function readJsonOrNull(path) {
+  try {
+    return JSON.parse(readFileSync(path, "utf8"));
+  } catch {
+    return null;
+  }
+}
+
+export async function waitFor(what, check, timeoutMs = STEP_TIMEOUT_MS) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = check();
+    if (last) return last;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+export function invokeInPage(page, command, args) {
+  return page.evaluate(
+    async ({ command, args }) => {
+      const response = await fetch(`/ipc/${encodeURIComponent(command)}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(args),
+      });
+      return response.json();
+    },
+    { command, args },
+  );
+}
+
+// An installed Fabric instance and screenshots of the data folder and of the instance.
+export function seedDataFolder(dataDir) {
+  const record = JSON.stringify({
+    id: INSTANCE,
+    name: INSTANCE,
+    inheritsFrom: "1.21.1",
+    gameVersion: "1.21.1",
+    type: "custom",
+    loader: "fabric",
+    loaderVersion: "0.16.9",
+  });
+  mkdirSync(join(dataDir, "versions", INSTANCE), { recursive: true });
+  writeFileSync(join(dataDir, "versions", INSTANCE, `${INSTANCE}.json`), record);
+  mkdirSync(join(dataDir, "instances", INSTANCE, "mods"), { recursive: true });
+  writeFileSync(join(dataDir, "instances", INSTANCE, "instance.json"), record);
+  mkdirSync(join(dataDir, "screenshots"), { recursive: true });
+  mkdirSync(join(dataDir, "instances", INSTANCE, "screenshots"), { recursive: true });
+  const image = png(32, 18, [40, 90, 160, 255]);
+  for (let i = 0; i < 6; i++) writeFileSync(join(dataDir, "screenshots", `2026-01-0${i + 1}_10.00.00.png`), image);
+  for (let i = 0; i < 4; i++) {
+    writeFileSync(join(dataDir, "instances", INSTANCE, "screenshots", `2026-02-0${i + 1}_10.00.00.png`), image);
+  }
+}
+
+export const view = (page, name) => page.locator(`[data-shown-view="${name}"] [data-view="${name}"]`);
+
+export async function openView(page, name) {
+  await page.locator(`[data-topbar="${name}"]`).click();
+  await view(page, name).waitFor({ state: "visible" });
+}
+
+export async function closeView(page, name) {
+  await view(page, name).locator("[data-view-close]").click();
+  await view(page, "dashboard").waitFor({ state: "visible" });
+}
+
+// Starts everything; `close` ends it and removes the folder.
+export async function startWorld(testhostPath) {
+  const root = mkdtempSync(join(tmpdir(), "kelo-e2e-manage-"));
+  let outside;
+  let host;
+  let context;
+  const close = async () => {
+    await context?.close().catch(() => {});
+    if (host) await stopProcess(host.child);
+    if (outside) {
+      outside.server.closeAllConnections();
+      await new Promise((resolve) => outside.server.close(resolve));
+    }
+    rmSync(root, { recursive: true, force: true });
+  };
+  try {
+    outside = await startOutsideServer();
+    const outsideBase = `http://127.0.0.1:${outside.server.address().port}`;
+    const endpointsFile = join(root, "endpoints.json");
+    writeFileSync(endpointsFile, JSON.stringify(Object.fromEntries(ENDPOINT_KEYS.map((k) => [k, outsideBase]))));
+    seedDataFolder(join(root, "data"));
+
+    host = startTestHost(testhostPath, root, endpointsFile);
+    const origin = await host.origin;
+
+    context = await chromium.launchPersistentContext(join(root, "profile"), {
+      executablePath: "/usr/bin/chromium",
+      headless: true,
+      args: CHROMIUM_ARGS,
+      viewport: { width: 1400, height: 900 },
+    });
+    const blocked = [];
+    const skinPng = png(64, 64);
+    await context.route("**/*", (route) => {
+      const url = new URL(route.request().url());
+      // The page's own requests to the maker's service and the skin images, answered here.
+      if (url.origin === origin && url.pathname.startsWith("/api/")) {
+        return route.fulfill({ status: 200, contentType: "application/json", body: "{}" });
+      }
+      if (url.origin === origin && url.pathname.startsWith("/skin-images/")) {
+        return route.fulfill({ status: 200, contentType: "image/png", body: skinPng });
+      }
+      if (url.hostname === "127.0.0.1") return route.continue();
+      blocked.push(url.href);
+      return route.abort("blockedbyclient");
+    });
+    const pageErrors = [];
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.setDefaultTimeout(STEP_TIMEOUT_MS);
+    page.on("pageerror", (error) => pageErrors.push(String(error)));
+
+    return { root, outside, host, origin, context, page, blocked, pageErrors, skinPng, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}

@@ -1,0 +1,102 @@
+import { animate } from "motion";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { LANGUAGES } from "../app/languages";
+import { Button } from "../components/Button";
+import { useTranslation } from "../i18n";
+import { useLauncherStore } from "../stores/launcherStore";
+import { ProfileSelector } from "../views/dashboard/components/ProfileSelector";
+import { playOnboardingChime } from "./chime";
+
+export const ONBOARDING_KEY = "hasCompletedOnboarding";
+
+// The first-run overlay: language, profiles, ready. `onComplete` is called by the last step.
+export function Onboarding({ onComplete, reduced }: { onComplete: () => void; reduced: boolean }) {
+  const t = useTranslation();
+  const [step, setStep] = useState(0);
+  const card = useRef<HTMLDivElement>(null);
+
+  useEffect(() => playOnboardingChime(), []);
+
+  useLayoutEffect(() => {
+    if (card.current && !reduced)
+      void animate(card.current, { opacity: [0, 1], scale: [0.95, 1] }, { type: "spring", bounce: 0.3, duration: 0.5 });
+  }, [step]);
+
+  const next = async () => {
+    if (card.current && !reduced) await animate(card.current, { opacity: [1, 0], scale: [1, 1.05] }, { duration: 0.3 });
+    setStep((s) => Math.min(s + 1, 2));
+  };
+
+  return (
+    <div data-onboarding data-step={step} class="fixed inset-0 z-30 flex items-center justify-center bg-kelo-bg/85 p-6">
+      <div ref={card} class="kelo-panel w-full max-w-xl rounded-3xl p-8 text-center shadow-2xl">
+        {step === 0 ? <WelcomeStep onNext={next} /> : null}
+        {step === 1 ? <ProfilesStep onNext={next} /> : null}
+        {step === 2 ? (
+          <>
+            <h2 class="font-heading text-2xl font-bold text-kelo-text">{t("onboarding.readyTitle")}</h2>
+            <p class="mt-2 text-sm text-kelo-text-muted">{t("onboarding.readyDesc")}</p>
+            <Button variant="primary" class="mt-6 w-full" data-onboarding-next onClick={onComplete}>
+              {t("onboarding.finish")}
+            </Button>
+          </>
+        ) : null}
+      </div>
+    </div>
+  );
+}
+
+function WelcomeStep({ onNext }: { onNext: () => void }) {
+  const t = useTranslation();
+  const state = useLauncherStore((s) => s.state);
+  const updateState = useLauncherStore((s) => s.updateState);
+  return (
+    <>
+      <svg aria-hidden="true" viewBox="0 0 24 24" class="mx-auto h-12 w-12 fill-primary">
+        <path d="M12 2 3 7v10l9 5 9-5V7zm0 2.3L18.7 8 12 11.7 5.3 8z" />
+      </svg>
+      <h2 class="mt-4 font-heading text-2xl font-bold text-kelo-text">{t("onboarding.welcome")}</h2>
+      <p class="mt-2 text-sm text-kelo-text-muted">{t("onboarding.description")}</p>
+      <div class="mt-6 grid grid-cols-2 gap-2" data-language-grid>
+        {LANGUAGES.map((language) => {
+          const current = state?.language === language.code;
+          return (
+            <button
+              key={language.code}
+              type="button"
+              data-language={language.code}
+              aria-pressed={current}
+              class={`flex items-center gap-3 rounded-xl border px-3 py-2 text-left text-sm transition-colors ${current ? "border-primary bg-primary/20 text-kelo-text" : "border-kelo-border bg-kelo-muted text-kelo-text-muted hover:border-primary/60"}`}
+              onClick={() => {
+                if (state) void updateState({ ...state, language: language.code });
+              }}
+            >
+              <img src={language.flag} alt="" class="h-4 w-6 rounded-sm object-cover" />
+              {language.nativeName}
+            </button>
+          );
+        })}
+      </div>
+      <Button variant="primary" class="mt-6 w-full" data-onboarding-next onClick={onNext}>
+        {t("onboarding.getStarted")}
+      </Button>
+    </>
+  );
+}
+
+function ProfilesStep({ onNext }: { onNext: () => void }) {
+  const t = useTranslation();
+  const hasProfiles = useLauncherStore((s) => s.profiles.length > 0);
+  return (
+    <>
+      <h2 class="font-heading text-2xl font-bold text-kelo-text">{t("onboarding.profilesTitle")}</h2>
+      <p class="mt-2 text-sm text-kelo-text-muted">{t("onboarding.profilesDesc")}</p>
+      <div class="mt-6 text-left">
+        <ProfileSelector />
+      </div>
+      <Button variant={hasProfiles ? "primary" : "secondary"} class="mt-6 w-full" data-onboarding-next onClick={onNext}>
+        {t("onboarding.continue")}
+      </Button>
+    </>
+  );
+}

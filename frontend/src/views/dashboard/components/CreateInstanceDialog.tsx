@@ -1,0 +1,196 @@
+import { useMemo, useRef, useState } from "preact/hooks";
+import { errorText } from "../../../bridge";
+import { Button } from "../../../components/Button";
+import { Dialog } from "../../../components/Dialog";
+import { ImportIcon, PlusIcon } from "../../../components/icons";
+import { Select } from "../../../components/Select";
+import { useTranslation } from "../../../i18n";
+import { useLauncherStore } from "../../../stores/launcherStore";
+import { instanceIdOf, isUsableInstanceId } from "../instanceId";
+import { usePlayStore } from "../playStore";
+import { useLoaderVersions } from "../useLoaderVersions";
+import { offeredGameVersions } from "../versionGroups";
+
+export const LOADERS = [
+  { value: "fabric", label: "Fabric" },
+  { value: "neoforge", label: "NeoForge" },
+  { value: "forge", label: "Forge" },
+  { value: "quilt", label: "Quilt" },
+  { value: "vanilla", label: "Vanilla" },
+] as const;
+
+// After a new instance: the list again, the new one selected.
+async function showNewInstance(id: string) {
+  const store = useLauncherStore.getState();
+  await store.fetchVersions();
+  if (id) await useLauncherStore.getState().selectVersion(id);
+}
+
+// A new instance from a name, a game version and a loader, or from an imported modpack. The
+// fields stay while the dialog is closed.
+export function CreateInstanceDialog() {
+  const t = useTranslation();
+  const versions = useLauncherStore((s) => s.versions);
+  const [open, setOpen] = useState(false);
+  const [name, setName] = useState("");
+  const [gameVersion, setGameVersion] = useState<string | null>("1.21.4");
+  const [loader, setLoader] = useState("fabric");
+  const [creating, setCreating] = useState(false);
+  const [importing, setImporting] = useState(false);
+  const [importError, setImportError] = useState("");
+  const [createError, setCreateError] = useState("");
+  const chooser = useRef<HTMLInputElement>(null);
+
+  const offered = useMemo(() => offeredGameVersions(versions), [versions]);
+  const loaderVersions = useLoaderVersions(open, loader, offered, gameVersion, setGameVersion, (l) =>
+    usePlayStore.getState().getLoaderMcVersions(l),
+  );
+  const shownVersions = loaderVersions.filtered ?? offered;
+  const id = instanceIdOf(name);
+  const error = createError || loaderVersions.error;
+  const canCreate =
+    !creating && !loaderVersions.loading && name.trim() !== "" && isUsableInstanceId(id) && gameVersion !== null;
+
+  const changeLoader = (next: string) => {
+    setCreateError("");
+    setLoader(next);
+  };
+
+  const create = async () => {
+    if (!canCreate || gameVersion === null) return;
+    setCreating(true);
+    setCreateError("");
+    try {
+      const created = await usePlayStore.getState().createInstance({ id, baseVersion: gameVersion, loader });
+      await showNewInstance(created);
+      setOpen(false);
+      setName("");
+    } catch (failure) {
+      console.error("Failed to create instance:", failure);
+      setCreateError(errorText(failure));
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  const importFile = async (file: File) => {
+    setImportError("");
+    setImporting(true);
+    try {
+      const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+      const created = await usePlayStore.getState().importModpack(file.name, bytes);
+      await showNewInstance(created);
+      setOpen(false);
+    } catch (failure) {
+      setImportError(errorText(failure));
+    } finally {
+      setImporting(false);
+    }
+  };
+
+  return (
+    <>
+      <Button
+        size="icon"
+        data-create-instance
+        title={t("version.createInstance")}
+        aria-label={t("version.createInstance")}
+        onClick={() => setOpen(true)}
+      >
+        <PlusIcon />
+      </Button>
+      {open ? (
+        <Dialog
+          title={t("version.createInstanceTitle")}
+          subtitle={t("version.createInstanceDesc")}
+          maxWidth={560}
+          onClose={() => setOpen(false)}
+        >
+          <div class="rounded-xl border border-dashed border-kelo-border bg-kelo-muted p-4" data-import-box>
+            <div class="flex items-center gap-3">
+              <span class="text-primary">
+                <ImportIcon />
+              </span>
+              <div class="min-w-0 flex-1">
+                <p class="text-sm font-bold text-kelo-text">{t("version.importModpack")}</p>
+                <p class="text-xs text-kelo-text-muted">{t("version.importModpackDesc")}</p>
+              </div>
+              <Button busy={importing} data-import onClick={() => chooser.current?.click()}>
+                {importing ? t("version.importing") : t("version.import")}
+              </Button>
+              <input
+                ref={chooser}
+                type="file"
+                accept=".mrpack,.zip"
+                class="hidden"
+                data-import-file
+                onChange={(event) => {
+                  const input = event.currentTarget;
+                  const file = input.files?.[0];
+                  // Reset, so that the same file can be chosen again.
+                  input.value = "";
+                  if (file) void importFile(file);
+                }}
+              />
+            </div>
+            {importError ? (
+              <p role="alert" data-import-error class="mt-2 text-sm text-destructive">
+                {importError}
+              </p>
+            ) : null}
+          </div>
+
+          <form
+            class="mt-5"
+            onSubmit={(event) => {
+              event.preventDefault();
+              void create();
+            }}
+          >
+            <label class="text-xs font-semibold tracking-wide text-kelo-text-muted" for="instance-name">
+              {t("version.instanceName")}
+            </label>
+            <input
+              id="instance-name"
+              name="instance-name"
+              class="mt-1.5 h-11 w-full rounded-xl border border-kelo-border bg-kelo-muted px-3 text-sm text-kelo-text outline-none focus:border-primary"
+              placeholder={t("version.instanceNamePlaceholder")}
+              value={name}
+              onInput={(event) => setName(event.currentTarget.value)}
+            />
+            <div class="mt-4 grid grid-cols-2 gap-3">
+              <Select
+                name="game-version"
+                label={t("version.minecraftVersion")}
+                options={shownVersions.map((v) => ({ value: v, label: v }))}
+                value={gameVersion}
+                placeholder="Версия"
+                maxLines={15}
+                onChange={(v) => setGameVersion(v)}
+              />
+              <Select
+                name="loader"
+                label={t("version.loader")}
+                options={LOADERS}
+                value={loader}
+                fallbackLabel="Fabric"
+                onChange={changeLoader}
+              />
+            </div>
+            {error ? (
+              <p role="alert" data-create-error class="mt-4 text-sm text-destructive">
+                {error}
+              </p>
+            ) : null}
+            <div class="mt-6 flex justify-end gap-2">
+              <Button onClick={() => setOpen(false)}>{t("common.cancel")}</Button>
+              <Button type="submit" variant="primary" data-create busy={creating} disabled={!canCreate}>
+                {t("version.create")}
+              </Button>
+            </div>
+          </form>
+        </Dialog>
+      ) : null}
+    </>
+  );
+}

@@ -1,0 +1,100 @@
+import { useEffect, useReducer } from "preact/hooks";
+import { errorText } from "../../../bridge";
+import { DownloadIcon, PlayIcon } from "../../../components/icons";
+import { useTranslation } from "../../../i18n";
+import { useLauncherStore } from "../../../stores/launcherStore";
+import { usePlayStore } from "../playStore";
+import { initialLaunchState, launchFace, launchingText, launchReducer } from "../launchReducer";
+
+// Starts the selected version for the selected profile and shows the launch's stages.
+export function LaunchButton() {
+  const t = useTranslation();
+  const state = useLauncherStore((s) => s.state);
+  const versions = useLauncherStore((s) => s.versions);
+  const [launch, dispatch] = useReducer(launchReducer, initialLaunchState);
+
+  useEffect(() => {
+    const store = usePlayStore.getState();
+    let active = true;
+    store
+      .isGameRunning()
+      .then((running) => {
+        if (active && running) dispatch({ type: "SET_RUNNING", isRunning: true });
+      })
+      .catch(() => {});
+    const stop = store.onLaunchProgress(({ status, progress, detail }) => {
+      if (status === "success") dispatch({ type: "SUCCESS" });
+      else if (status === "finished") dispatch({ type: "FINISHED" });
+      else dispatch({ type: "PROGRESS", status, progress, detail });
+    });
+    return () => {
+      active = false;
+      void stop.then((unsubscribe) => unsubscribe());
+    };
+  }, []);
+
+  if (!state) return null;
+  const profileId = state.selectedProfileId;
+  const versionId = state.selectedVersionId;
+  const face = launchFace(launch);
+  const disabled = !profileId || !versionId || face !== "idle";
+  const installed = versions.some((v) => v.id === versionId && v.isLocal);
+
+  const start = async () => {
+    if (!profileId || !versionId || face !== "idle") return;
+    dispatch({ type: "START_LAUNCH" });
+    const launched = usePlayStore.getState().launchGame(profileId, versionId);
+    // The version may be installed now.
+    void useLauncherStore.getState().fetchVersions();
+    try {
+      await launched;
+    } catch (error) {
+      console.error(error);
+      window.alert(`Launch error: ${errorText(error)}`);
+      dispatch({ type: "ERROR" });
+    }
+  };
+
+  const look =
+    face === "running"
+      ? "bg-emerald-600/25 text-emerald-300 border border-emerald-500/50"
+      : `bg-[#9F0C0C] text-white ${face === "idle" ? "hover:scale-[1.02] active:scale-[0.98]" : ""}`;
+  return (
+    <button
+      type="button"
+      data-snow-ignore
+      data-launch-button
+      data-face={face}
+      disabled={disabled}
+      class={`relative flex h-16 w-full flex-col items-center justify-center overflow-hidden rounded-2xl font-bold uppercase tracking-wider transition-transform disabled:cursor-not-allowed ${face === "idle" ? "disabled:opacity-60" : ""} ${look}`}
+      onClick={() => void start()}
+    >
+      {face === "running" ? (
+        <span class="flex items-center gap-3">
+          <span class="h-2.5 w-2.5 animate-pulse rounded-full bg-emerald-400" />
+          {t("launch.running")}
+        </span>
+      ) : face === "launching" ? (
+        <>
+          <span data-launch-text class="text-sm">
+            {launchingText(launch, t)}
+          </span>
+          <span
+            role="progressbar"
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={Math.round(launch.launchProgress)}
+            class="absolute inset-x-0 bottom-0 h-1.5 bg-black/30"
+          >
+            <span class="block h-full bg-white/80 transition-[width]" style={{ width: `${launch.launchProgress}%` }} />
+          </span>
+        </>
+      ) : (
+        <span class="flex items-center gap-3 text-lg">
+          {installed ? <PlayIcon /> : <DownloadIcon />}
+          {installed ? t("launch.play") : t("launch.download")}
+        </span>
+      )}
+    </button>
+  );
+}

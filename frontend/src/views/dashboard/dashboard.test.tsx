@@ -1,0 +1,407 @@
+// The play area's components over the fake back end.
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { connectTransport } from "../../bridge";
+import { FakeTransport } from "../../bridge/fakeTransport";
+import type { GameVersionEntry } from "../../bridge/records";
+import { useApiStatusStore } from "../../stores/apiStatusStore";
+import { useLauncherStore } from "../../stores/launcherStore";
+import { launcherState, profile, version } from "../../stores/testFixtures";
+import { CreateInstanceDialog } from "./components/CreateInstanceDialog";
+import { LaunchButton } from "./components/LaunchButton";
+import { ProfileSelector } from "./components/ProfileSelector";
+import { VersionSelector } from "./components/VersionSelector";
+
+const initial = { launcher: useLauncherStore.getState(), status: useApiStatusStore.getState() };
+let container: HTMLDivElement;
+let fake: FakeTransport;
+
+async function settle() {
+  for (let i = 0; i < 6; i++) await act(() => new Promise<void>((r) => setTimeout(r, 0)));
+}
+
+async function mount(node: preact.ComponentChild) {
+  await act(() => render(node, container));
+  await settle();
+}
+
+const $ = <E extends Element = HTMLElement>(selector: string) => container.querySelector<E>(selector);
+const $$ = (selector: string) => [...container.querySelectorAll<HTMLElement>(selector)];
+
+async function click(element: Element | null) {
+  expect(element).not.toBeNull();
+  await act(() => (element as HTMLElement).click());
+  await settle();
+}
+
+async function type(input: Element | null, text: string) {
+  const field = input as HTMLInputElement;
+  await act(() => {
+    field.value = text;
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  await settle();
+}
+
+// A promise the test resolves or rejects when it likes.
+function later<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const release = (id: string): GameVersionEntry => version(id);
+
+beforeEach(() => {
+  container = document.createElement("div");
+  document.body.append(container);
+  fake = new FakeTransport();
+  connectTransport(fake);
+  useLauncherStore.setState({ ...initial.launcher, state: launcherState() });
+  useApiStatusStore.setState(initial.status);
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  render(null, container);
+  container.remove();
+  vi.restoreAllMocks();
+});
+
+describe("LaunchButton", () => {
+  beforeEach(() => {
+    useLauncherStore.setState({
+      state: launcherState({ selectedProfileId: "p1", selectedVersionId: "1.20.1" }),
+      versions: [version("1.20.1", true)],
+    });
+    fake.answer("is_game_running", false).answer("get_versions", [version("1.20.1", true)]);
+  });
+  const face = () => $("[data-launch-button]")?.getAttribute("data-face");
+  const text = () => $("[data-launch-button]")?.textContent;
+
+  it("goes through its stages to running and back to idle", async () => {
+    const launched = later<null>();
+    fake.on("launch_game", () => launched.promise);
+    await mount(<LaunchButton />);
+    expect(face()).toBe("idle");
+    expect(text()).toContain("Play");
+
+    await click($("[data-launch-button]"));
+    expect(fake.calls.find((c) => c.command === "launch_game")?.args).toEqual({ profileId: "p1", versionId: "1.20.1" });
+    expect(fake.commands()).toContain("get_versions");
+    expect(text()).toBe("Preparing... 0%");
+
+    await act(() =>
+      fake.emit("launch-progress", { status: "downloading_assets", progress: 0.3, detail: "12.0/40.5 MB" }),
+    );
+    expect(text()).toBe("Downloading assets... 30% (12.0/40.5 MB)");
+    expect($("[role=progressbar]")?.getAttribute("aria-valuenow")).toBe("30");
+
+    await act(() => fake.emit("launch-progress", { status: "success", progress: 1, detail: null }));
+    launched.resolve(null);
+    await settle();
+    expect(face()).toBe("running");
+    expect(text()).toContain("Game is running");
+    expect($<HTMLButtonElement>("[data-launch-button]")?.disabled).toBe(true);
+
+    await act(() => fake.emit("launch-progress", { status: "finished", progress: null, detail: null }));
+    expect(face()).toBe("idle");
+  });
+
+  it("shows the raw message in an alert when the launch is refused", async () => {
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
+    fake.fail("launch_game", "Game is already running");
+    await mount(<LaunchButton />);
+    await click($("[data-launch-button]"));
+    expect(alert).toHaveBeenCalledWith("Launch error: Game is already running");
+    expect(face()).toBe("idle");
+  });
+
+  it("shows running when mounted while a game runs, and stops listening at unmount", async () => {
+    fake.answer("is_game_running", true);
+    await mount(<LaunchButton />);
+    expect(face()).toBe("running");
+    expect(fake.listenerCount("launch-progress")).toBe(1);
+    await act(() => render(null, container));
+    await settle();
+    expect(fake.listenerCount("launch-progress")).toBe(0);
+  });
+
+  it.each([
+    ["no profile", { selectedProfileId: null }, true, "Play"],
+    ["no version", { selectedVersionId: null }, true, "Download"],
+    ["a downloadable version", { selectedVersionId: "1.21.4" }, false, "Download"],
+  ])("with %s", async (_, patch, disabled, label) => {
+    useLauncherStore.setState({
+      state: launcherState({ selectedProfileId: "p1", selectedVersionId: "1.20.1", ...patch }),
+    });
+    fake.fail("is_game_running", "no state");
+    await mount(<LaunchButton />);
+    expect($<HTMLButtonElement>("[data-launch-button]")?.disabled).toBe(disabled);
+    expect(text()).toContain(label);
+  });
+});
+
+describe("ProfileSelector", () => {
+  it("adds a trimmed offline name and selects it by its offline entry", async () => {
+    const added = [profile("m1", "Steve", true), profile("o1", "Steve")];
+    fake.answer("add_offline_profile", added).answer("select_profile", null);
+    await mount(<ProfileSelector />);
+    await click($("[data-add-profile]"));
+    const submit = () => $<HTMLButtonElement>("[role=dialog] button[type=submit]")!;
+    await type($("#offline-name"), "   ");
+    expect(submit().disabled).toBe(true);
+    await type($("#offline-name"), "  Steve ");
+    await click(submit());
+    expect(fake.calls.find((c) => c.command === "add_offline_profile")?.args).toEqual({ username: "Steve" });
+    expect(fake.calls.find((c) => c.command === "select_profile")?.args).toEqual({ id: "o1" });
+    expect($("[role=dialog]")).toBeNull();
+    expect($("[data-profile-selector] [role=combobox]")?.textContent).toContain("Steve(No-Premium)");
+  });
+
+  it("disables Premium while the service is unavailable", async () => {
+    useApiStatusStore.setState({ available: false, checked: true });
+    await mount(<ProfileSelector />);
+    await click($("[data-add-profile]"));
+    const premium = $<HTMLButtonElement>("[data-profile-kind=premium]")!;
+    expect(premium.disabled).toBe(true);
+    expect(premium.title).toBe("Unavailable");
+  });
+
+  it("signs in with Microsoft and selects the new profile even after the dialog closed", async () => {
+    const poll = later<unknown>();
+    fake
+      .answer("start_msa_auth", {
+        flow_id: "f1",
+        user_code: "ABCD-EFGH",
+        verification_uri: "https://login.example/device",
+        verification_uri_complete: null,
+        expires_in: 900,
+        interval: 5,
+        message: "",
+      })
+      .on("poll_msa_auth", () => poll.promise)
+      .answer("get_profiles", [profile("ms1", "Alex", true)])
+      .answer("select_profile", null)
+      .answer("plugin:opener|open_url", null);
+    await mount(<ProfileSelector />);
+    await click($("[data-add-profile]"));
+    await click($("[data-profile-kind=premium]"));
+    await click($("[data-msa=start] button"));
+    expect($("[data-msa=code] code")?.textContent).toBe("ABCD-EFGH");
+    expect(fake.calls.find((c) => c.command === "poll_msa_auth")?.args).toEqual({ flowId: "f1", interval: 5 });
+    expect(JSON.stringify(fake.calls.find((c) => c.command === "poll_msa_auth")?.args)).toBe(
+      '{"flowId":"f1","interval":5}',
+    );
+    await click($("[data-msa=code] button"));
+    expect(fake.calls.find((c) => c.command === "plugin:opener|open_url")?.args).toEqual({
+      url: "https://login.example/device",
+    });
+
+    await click($("[data-dialog-close]"));
+    expect($("[role=dialog]")).toBeNull();
+    poll.resolve(profile("ms1", "Alex", true));
+    await settle();
+    expect(fake.calls.find((c) => c.command === "select_profile")?.args).toEqual({ id: "ms1" });
+    expect(useLauncherStore.getState().state?.selectedProfileId).toBe("ms1");
+  });
+
+  it("shows a sign-in failure under the Premium panel", async () => {
+    fake.fail("start_msa_auth", "Service returned 503");
+    await mount(<ProfileSelector />);
+    await click($("[data-add-profile]"));
+    await click($("[data-profile-kind=premium]"));
+    await click($("[data-msa=start] button"));
+    expect($("[data-msa=start] [role=alert]")?.textContent).toBe("Authentication failed: Service returned 503");
+  });
+
+  it("deletes the selected profile at once", async () => {
+    useLauncherStore.setState({
+      state: launcherState({ selectedProfileId: "p1" }),
+      profiles: [profile("p1", "Steve"), profile("p2", "Alex")],
+    });
+    fake.answer("remove_profile", [profile("p2", "Alex")]);
+    await mount(<ProfileSelector />);
+    await click($("[data-delete-profile]"));
+    expect(fake.commands()).toEqual(["remove_profile"]);
+    expect(useLauncherStore.getState().state?.selectedProfileId).toBeNull();
+    expect($("[data-delete-profile]")).toBeNull();
+  });
+});
+
+describe("VersionSelector and its instance actions", () => {
+  beforeEach(() => {
+    useLauncherStore.setState({
+      state: launcherState({ selectedVersionId: "my-pack" }),
+      versions: [{ ...version("my-pack", true), name: "My Pack" }, release("1.21.4")],
+    });
+    fake.answer("select_version", null).answer("open_version_folder", null).answer("delete_instance", null);
+  });
+
+  it("shows the instance actions only for an installed instance", async () => {
+    vi.stubGlobal("matchMedia", () => ({ matches: true, addEventListener() {}, removeEventListener() {} }));
+    await mount(<VersionSelector />);
+    expect($("[data-version-selector] [role=combobox]")?.textContent).toContain("My Pack");
+    await click($("[data-open-folder]"));
+    expect(fake.calls.at(-1)).toEqual({ command: "open_version_folder", args: { versionId: "my-pack" } });
+
+    await click($("[data-version-selector] [role=combobox]"));
+    await click($("[data-version-id='1.21.4']")?.closest("button") ?? null);
+    expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "1.21.4" } });
+    await act(() => new Promise((r) => setTimeout(r, 400)));
+    await settle();
+    expect($("[data-instance-actions]")).toBeNull();
+    vi.unstubAllGlobals();
+  });
+
+  it("deletes an instance only after the confirmation", async () => {
+    fake.answer("get_versions", [release("1.21.4")]);
+    await mount(<VersionSelector />);
+    await click($("[data-delete-instance]"));
+    expect($("[role=dialog]")?.textContent).toContain("Are you sure you want to delete this instance?");
+    expect(fake.commands()).not.toContain("delete_instance");
+    await click($("[role=dialog] [data-confirm]"));
+    expect(fake.calls.find((c) => c.command === "delete_instance")?.args).toEqual({ versionId: "my-pack" });
+    expect(useLauncherStore.getState().state?.selectedVersionId).toBeNull();
+  });
+});
+
+describe("CreateInstanceDialog", () => {
+  beforeEach(() => {
+    useLauncherStore.setState({ versions: [release("1.21.4"), release("1.20.1"), release("1.12.2")] });
+    fake.answer("select_version", null);
+  });
+  const versionSelect = () => $("[data-select=game-version] [role=combobox]")?.textContent;
+  const createButton = () => $<HTMLButtonElement>("[data-create]")!;
+
+  async function chooseLoader(label: string) {
+    await click($("[data-select=loader] [role=combobox]"));
+    const option = $$("[data-select=loader] [role=option]").find((o) => o.textContent === label);
+    await click(option ?? null);
+  }
+
+  it("drops a loader answer that a newer choice overtook", async () => {
+    const forge = later<string[]>();
+    const answers: Record<string, Promise<string[]>> = {
+      fabric: Promise.resolve(["1.21.4", "1.20.1"]),
+      forge: forge.promise,
+      quilt: Promise.resolve(["1.20.1"]),
+    };
+    fake.on("get_loader_mc_versions", (args) => answers[args.loader as string]);
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    expect(versionSelect()).toBe("1.21.4");
+
+    await chooseLoader("Forge");
+    expect(createButton().disabled).toBe(true);
+    await chooseLoader("Quilt");
+    expect(versionSelect()).toBe("1.20.1");
+    forge.resolve(["1.12.2"]);
+    await settle();
+    expect(versionSelect()).toBe("1.20.1");
+    await click($("[data-select=game-version] [role=combobox]"));
+    expect($$("[data-select=game-version] [role=option]").map((o) => o.textContent)).toEqual(["1.20.1"]);
+  });
+
+  it("leaves no version when the loader shares none, and shows a failed lookup", async () => {
+    fake.on("get_loader_mc_versions", (args) => {
+      if (args.loader === "forge") return ["1.7.10"];
+      if (args.loader === "neoforge") throw "Failed to fetch NeoForge versions";
+      return ["1.21.4"];
+    });
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    await type($("#instance-name"), "Pack");
+    await chooseLoader("Forge");
+    expect(versionSelect()).toBe("Версия");
+    expect(createButton().disabled).toBe(true);
+    await chooseLoader("NeoForge");
+    expect($("[data-create-error]")?.textContent).toBe("Failed to fetch NeoForge versions");
+    await click($("[data-select=game-version] [role=combobox]"));
+    expect($$("[data-select=game-version] [role=option]").map((o) => o.textContent)).toEqual([
+      "1.21.4",
+      "1.20.1",
+      "1.12.2",
+    ]);
+  });
+
+  it("creates with explicit nulls, reloads the versions and selects the new instance", async () => {
+    fake
+      .answer("get_loader_mc_versions", ["1.21.4"])
+      .answer("create_instance", "my-pack-1.20")
+      .answer("get_versions", [version("my-pack-1.20", true)]);
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    await chooseLoader("Vanilla");
+    await type($("#instance-name"), "My Pack 1.20");
+    await click(createButton());
+    const create = fake.calls.find((c) => c.command === "create_instance");
+    expect(JSON.stringify(create?.args)).toBe(
+      '{"id":"my-pack-1.20","baseVersion":"1.21.4","loader":"vanilla","loaderVersion":null,"files":null}',
+    );
+    expect(fake.commands().slice(-2)).toEqual(["get_versions", "select_version"]);
+    expect(fake.calls.at(-1)?.args).toEqual({ id: "my-pack-1.20" });
+    expect($("[role=dialog]")).toBeNull();
+    await click($("[data-create-instance]"));
+    expect($<HTMLInputElement>("#instance-name")?.value).toBe("");
+  });
+
+  it.each([
+    ["a name of dots", "..", true],
+    ["a name of blanks", "   ", true],
+    ["a name with a dot in it", "a.b", false],
+  ])("with %s the Create button is disabled: %s", async (_, name, disabled) => {
+    fake.answer("get_loader_mc_versions", ["1.21.4"]);
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    await type($("#instance-name"), name);
+    expect(createButton().disabled).toBe(disabled);
+  });
+
+  it("keeps the dialog open with the rejection", async () => {
+    fake.answer("get_loader_mc_versions", ["1.21.4"]).fail("create_instance", "Invalid instance id");
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    await type($("#instance-name"), "Pack");
+    await click(createButton());
+    expect($("[data-create-error]")?.textContent).toBe("Invalid instance id");
+    expect($<HTMLInputElement>("#instance-name")?.value).toBe("Pack");
+  });
+
+  it("imports a modpack file as bytes, and the same file can be chosen again", async () => {
+    fake
+      .answer("get_loader_mc_versions", ["1.21.4"])
+      .fail("import_modpack", "Invalid modpack: missing modrinth.index.json")
+      .answer("get_versions", [version("pack", true)]);
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    const input = $<HTMLInputElement>("[data-import-file]")!;
+    expect(input.accept).toBe(".mrpack,.zip");
+    const choose = async () => {
+      const file = new File([new Uint8Array([80, 75, 3, 4, 255])], "pack.mrpack");
+      Object.defineProperty(input, "files", { value: [file], configurable: true });
+      await act(() => {
+        input.dispatchEvent(new Event("change", { bubbles: true }));
+      });
+      await settle();
+    };
+    await choose();
+    expect(fake.calls.find((c) => c.command === "import_modpack")?.args).toEqual({
+      fileName: "pack.mrpack",
+      fileBytes: [80, 75, 3, 4, 255],
+    });
+    expect(input.value).toBe("");
+    expect($("[data-import-error]")?.textContent).toBe("Invalid modpack: missing modrinth.index.json");
+
+    fake.answer("import_modpack", "pack");
+    await choose();
+    expect(fake.commands().filter((c) => c === "import_modpack")).toHaveLength(2);
+    expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "pack" } });
+    expect($("[role=dialog]")).toBeNull();
+  });
+});
