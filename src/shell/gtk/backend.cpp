@@ -12,8 +12,9 @@
 namespace kelo::shell {
 
 Backend::Backend(std::chrono::steady_clock::time_point start_instant, core::EventSink& events,
-                 std::function<core::WindowHandle*()> main_window)
-    : events_(events), main_window_(std::move(main_window)), startup_(start_instant) {}
+                 std::function<core::WindowHandle*()> main_window, net::Endpoints endpoints)
+    : events_(events), endpoints_(std::move(endpoints)), main_window_(std::move(main_window)),
+      startup_(start_instant) {}
 
 Backend::~Backend() { pool_.reset(); }
 
@@ -25,10 +26,10 @@ void Backend::prepare(const std::filesystem::path& data_dir) {
     if (state_) return;
     state_ = std::make_unique<core::AppState>(data_dir, std::move(settings));
     services_ = app::make_app_services();
-    table_ = app::build_command_table(data_dir, net::Endpoints(), *services_);
+    table_ = app::build_command_table(data_dir, endpoints_, *services_);
     pool_ = std::make_unique<runtime::WorkerPool>(std::max(2u, std::thread::hardware_concurrency()));
     handle_ = std::make_unique<core::AppHandle>(core::AppHandle{
-        data_dir, net::Endpoints(), events_, main_window_(), opener_,
+        data_dir, endpoints_, events_, main_window_(), opener_,
         [pool = pool_.get()](std::function<void()> task) { pool->submit(std::move(task)); }, startup_,
         total_memory});
 }

@@ -9,6 +9,7 @@
 #include "app/command_table.h"
 #include "core/app_handle.h"
 #include "core/app_state.h"
+#include "net/endpoints.h"
 #include "platform/gio_opener.h"
 #include "runtime/worker_pool.h"
 #include "shell/command_handler.h"
@@ -17,8 +18,9 @@ namespace kelo::shell {
 
 class Backend : public CommandHandler {
 public:
+    // `endpoints`: where the outside services are (the build's defaults unless a test says).
     Backend(std::chrono::steady_clock::time_point start_instant, core::EventSink& events,
-            std::function<core::WindowHandle*()> main_window);
+            std::function<core::WindowHandle*()> main_window, net::Endpoints endpoints = {});
     ~Backend() override;
 
     // Set-up steps 2 to 6: renames, migration, the instance passes, the settings, `AppState`.
@@ -28,6 +30,7 @@ public:
 
 private:
     core::EventSink& events_;
+    net::Endpoints endpoints_;
     std::function<core::WindowHandle*()> main_window_;
     core::StartupClock startup_;
     platform::GioOpener opener_;
