@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
 
     kelo::test::InstallMirror mirror(*work);
     kelo::test::serve_fake_game_version(mirror);
+    // The version list reads each entry's release time; the mirror's manifest serves installs only.
+    const std::string manifest_path = "/manifest/mc/game/version_manifest_v2.json";
+    kelo::Json manifest = kelo::Json::parse(mirror.file(manifest_path));
+    for (auto& entry : manifest["versions"])
+        if (!entry.contains("releaseTime")) entry["releaseTime"] = "2024-01-01T00:00:00+00:00";
+    mirror.put(manifest_path, manifest.dump());
     auto& server = mirror.server();
     server.route("/api/launcher/config", service == "up" ? kelo::test::Reply::json(R"({"ads":false})")
                                                          : kelo::test::Reply::text("unavailable", 503));
