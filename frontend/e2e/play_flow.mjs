@@ -112,9 +112,9 @@ test("a new user reaches a running game by clicking", { timeout: 240_000 }, asyn
     await page.locator("[data-create-instance]").click();
     await dialog.waitFor();
     await dialog.locator("[data-select=loader] [role=combobox]").click();
-    await dialog.locator("[data-select=loader] [role=option]", { hasText: "Vanilla" }).click();
+    await page.locator("[data-select=loader] [role=option]", { hasText: "Vanilla" }).click();
     await dialog.locator("[data-select=game-version] [role=combobox]").click();
-    await dialog.locator("[data-select=game-version] [role=option]", { hasText: GAME }).click();
+    await page.locator("[data-select=game-version] [role=option]", { hasText: GAME }).click();
     await dialog.locator("#instance-name").fill("Flow Pack");
     await shot(page, "create-instance");
     await dialog.locator("[data-create]").click();

@@ -28,16 +28,26 @@ class Page:
         return [f[ELEMENT] for f in found]
 
     def one(self, css, text=None):
-        def match():
-            for element in self.find(css):
-                if text is None or text in self.driver.request("GET", self.driver.s(f"/element/{element}/text")):
-                    return element
-            return None
-        return wait_for(f"{css} {text or ''}", match)
+        """The first element matching css (and holding text); marked so WebDriver can find it."""
+        pick = """
+            const [css, text] = arguments;
+            document.querySelectorAll('[data-wd-pick]').forEach((e) => e.removeAttribute('data-wd-pick'));
+            const found = [...document.querySelectorAll(css)]
+                .find((e) => text === null || e.textContent.includes(text));
+            if (!found) return false;
+            found.setAttribute('data-wd-pick', '');
+            return true;
+        """
+        wait_for(f"{css} {text or ''}", lambda: self.driver.script(pick, css, text))
+        return self.find("[data-wd-pick]")[0]
 
     def click(self, css, text=None):
-        element = self.one(css, text)
-        self.driver.request("POST", self.driver.s(f"/element/{element}/click"), {})
+        # An element still coming in (a popover, a dialog) is not interactable yet: try again.
+        def attempt():
+            element = self.one(css, text)
+            self.driver.request("POST", self.driver.s(f"/element/{element}/click"), {})
+            return True
+        wait_for(f"a click on {css} {text or ''}", attempt)
 
     def type(self, css, value):
         element = self.one(css)
@@ -65,7 +75,13 @@ def start_mirror(mirror, work):
 def run(args, work):
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
-    shot = lambda name: driver.screenshot(os.path.join(out, f"window-play-{name}.png"))
+    def shot(name):
+        # After the page's animations (the endless ones aside), so that it shows the state itself.
+        wait_for("the animations to end", lambda: driver.script(
+            "return document.getAnimations().every((a) => a.playState !== 'running'"
+            " || a.effect.getComputedTiming().iterations === Infinity)"))
+        driver.screenshot(os.path.join(out, f"window-play-{name}.png"))
+
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700)
     # The data folder is the executable's: a copy in a folder of its own starts empty.
@@ -79,12 +95,17 @@ def run(args, work):
     data = os.path.join(app_dir, ".kelo")
     log_file = os.path.join(work, "launcher.log")
 
+    # An unlocked login keyring, as on a signed-in desktop: the profile store's key goes there.
+    keyring_env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "data"))
+    os.makedirs(keyring_env["HOME"], exist_ok=True)
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"], input="test",
+                   text=True, env=keyring_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
     mirror, endpoints = start_mirror(args.mirror, work)
     wrapper = os.path.join(work, "launcher.sh")
     with open(wrapper, "w") as f:
         f.write("#!/bin/sh\n"
                 f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
-                f"export HOME='{work}/home' ASAN_OPTIONS=detect_leaks=0\n"
+                f"export HOME='{work}/home' ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1\n"
                 f"exec '{launcher}' \"$@\" --endpoints '{endpoints}' 2>>'{log_file}'\n")
     os.chmod(wrapper, 0o700)
 
@@ -147,6 +168,12 @@ def run(args, work):
         open(release, "w").close()
         page.face("idle", timeout=60)
         shot("10-after-game")
+    except Failure:
+        try:
+            shot("failed")
+        except (Failure, OSError):
+            pass
+        raise
     finally:
         try:
             if driver.session:

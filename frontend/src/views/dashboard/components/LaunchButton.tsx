@@ -57,8 +57,8 @@ export function LaunchButton() {
 
   const look =
     face === "running"
-      ? "border border-emerald-400/60 bg-emerald-600 text-white"
-      : `bg-[#9F0C0C] text-white ${face === "idle" ? "hover:scale-[1.02] active:scale-[0.98]" : ""}`;
+      ? "border border-emerald-400/60 bg-emerald-600 text-[#fff]"
+      : `bg-[#9F0C0C] text-[#fff] ${face === "idle" ? "hover:scale-[1.02] active:scale-[0.98]" : ""}`;
   return (
     <button
       type="button"
