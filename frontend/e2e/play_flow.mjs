@@ -1,7 +1,7 @@
 // From an empty data folder to a running FakeGame by clicking alone, in Chromium against the
 // test host and the real back end on the fixture mirror: onboarding with an offline profile,
-// a downloadable version launched through its stages, a created instance held running and
-// released, onboarding never shown again; and Premium disabled while the maker's service is down.
+// an instance created and selected, a downloadable version launched through its stages, the
+// instance's game held running and released, onboarding never shown again; and Premium disabled while the maker's service is down.
 //   node e2e/play_flow.mjs <kelo-testhost> <kelo-fixture-mirror> <screenshot folder>
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -84,14 +84,31 @@ test("a new user reaches a running game by clicking", { timeout: 240_000 }, asyn
     await onboarding.locator("[data-onboarding-next]").click();
     await onboarding.waitFor({ state: "detached" });
 
-    // Pick the downloadable FakeGame version.
     const versions = page.locator("[data-version-selector] [role=combobox]");
+    const button = page.locator("[data-launch-button]");
+    // A new instance on the FakeGame version, selected once made (before that version is
+    // installed, while the dialog still offers it).
+    await page.locator("[data-create-instance]").click();
+    await dialog.waitFor();
+    await dialog.locator("[data-select=loader] [role=combobox]").click();
+    await page.locator("[data-select=loader] [role=option]", { hasText: "Vanilla" }).click();
+    await dialog.locator("[data-select=game-version] [role=combobox]").click();
+    await page.locator("[data-select=game-version] [role=option]", { hasText: GAME }).click();
+    await dialog.locator("#instance-name").fill("Flow Pack");
+    await shot(page, "create-instance");
+    await dialog.locator("[data-create]").click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator("[data-version-selector] [role=combobox]", { hasText: "flow-pack" }).waitFor();
+    await page.locator("[data-instance-actions]").waitFor();
+    await page.locator('[data-launch-button][data-face="idle"]', { hasText: "Play" }).waitFor();
+    await shot(page, "instance-selected");
+
+    // Pick the downloadable FakeGame version.
     await versions.click();
     await page.locator("[data-version-search]").fill(GAME);
     await shot(page, "version-search");
     await page.locator(`[data-version-id="${GAME}"]`).first().click();
     await page.locator("[data-version-selector] [role=combobox]", { hasText: GAME }).waitFor();
-    const button = page.locator("[data-launch-button]");
     await page.locator('[data-launch-button][data-face="idle"]', { hasText: "Download" }).waitFor();
     await shot(page, "dashboard-idle");
 
@@ -108,21 +125,12 @@ test("a new user reaches a running game by clicking", { timeout: 240_000 }, asyn
     );
     await page.locator('[data-launch-button][data-face="idle"]', { hasText: "Download" }).waitFor();
 
-    // A new instance on the same version, selected once made; its game waits for a file.
-    await page.locator("[data-create-instance]").click();
-    await dialog.waitFor();
-    await dialog.locator("[data-select=loader] [role=combobox]").click();
-    await page.locator("[data-select=loader] [role=option]", { hasText: "Vanilla" }).click();
-    await dialog.locator("[data-select=game-version] [role=combobox]").click();
-    await page.locator("[data-select=game-version] [role=option]", { hasText: GAME }).click();
-    await dialog.locator("#instance-name").fill("Flow Pack");
-    await shot(page, "create-instance");
-    await dialog.locator("[data-create]").click();
-    await dialog.waitFor({ state: "detached" });
-    await page.locator("[data-version-selector] [role=combobox]", { hasText: "flow-pack" }).waitFor();
+    // Back to the instance; its game waits for a file.
+    await versions.click();
+    await page.locator("[data-version-search]").fill("flow");
+    await page.locator('[data-version-id="flow-pack"]').click();
     await page.locator("[data-instance-actions]").waitFor();
     await page.locator('[data-launch-button][data-face="idle"]', { hasText: "Play" }).waitFor();
-
     const release = join(root, "release-game");
     writeFileSync(join(dataDir, "instances", "flow-pack", "fakegame.txt"), `print waiting\nwait-for ${release}\n`);
     await button.click();

@@ -3,8 +3,8 @@
 
 Run inside xvfb-run and dbus-run-session. A copy of the launcher in a fresh folder (its data
 folder beside it, empty) with every outside host on the fixture mirror: onboarding with an
-offline profile, a downloadable version picked and launched, a new instance created and
-selected, its game held running and released. A screenshot of each state goes to --out.
+offline profile, a new instance created and selected, a downloadable version picked and
+launched, then the instance's game held running and released. A screenshot of each state goes to --out.
 """
 import argparse
 import os
@@ -45,9 +45,26 @@ class Page:
         # An element still coming in (a popover, a dialog) is not interactable yet: try again.
         def attempt():
             element = self.one(css, text)
-            self.driver.request("POST", self.driver.s(f"/element/{element}/click"), {})
+            try:
+                self.driver.request("POST", self.driver.s(f"/element/{element}/click"), {})
+            except Failure as refused:
+                print(f"click on {css} {text or ''} refused: {refused}", file=sys.stderr)
+                raise
             return True
         wait_for(f"a click on {css} {text or ''}", attempt)
+
+    def open(self, css):
+        """Opens a combobox's popover; a click that a refusal hid may already have opened it."""
+        expanded = "return document.querySelector(arguments[0])?.getAttribute('aria-expanded') === 'true'"
+        def attempt():
+            if self.driver.script(expanded, css):
+                return True
+            try:
+                self.click(css)
+            except Failure:
+                pass
+            return self.driver.script(expanded, css)
+        wait_for(f"the popover of {css}", attempt)
 
     def type(self, css, value):
         element = self.one(css)
@@ -134,31 +151,37 @@ def run(args, work):
         page.click("[data-onboarding-next]")
         page.gone("[data-onboarding]")
 
-        page.click("[data-version-selector] [role=combobox]")
-        page.type("[data-version-search]", GAME)
-        shot("5-version-search")
-        page.click(f'[data-version-id="{GAME}"]')
-        page.face("idle")
-        page.one("[data-version-selector] [role=combobox]", GAME)
-        shot("6-dashboard-idle")
-
-        page.click("[data-launch-button]")
-        page.face("launching", timeout=30)
-        shot("7-launching")
-        page.face("idle", timeout=180)
-
+        # The instance first: the dialog offers the FakeGame version while it is not installed.
         page.click("[data-create-instance]")
-        page.click("[data-select=loader] [role=combobox]")
+        page.open("[data-select=loader] [role=combobox]")
         page.click("[data-select=loader] [role=option]", "Vanilla")
-        page.click("[data-select=game-version] [role=combobox]")
+        page.open("[data-select=game-version] [role=combobox]")
         page.click("[data-select=game-version] [role=option]", GAME)
         page.type("#instance-name", "Window Pack")
-        shot("8-create-instance")
+        shot("5-create-instance")
         page.click("[data-create]")
         page.gone('[role="dialog"]')
         page.one("[data-version-selector] [role=combobox]", "window-pack")
         page.one("[data-instance-actions]")
 
+        page.open("[data-version-selector] [role=combobox]")
+        page.type("[data-version-search]", GAME)
+        shot("6-version-search")
+        page.click(f'[data-version-id="{GAME}"]')
+        page.face("idle")
+        page.one("[data-version-selector] [role=combobox]", GAME)
+        shot("7-dashboard-idle")
+
+        page.click("[data-launch-button]")
+        page.face("launching", timeout=30)
+        shot("8-launching")
+        page.face("idle", timeout=180)
+
+        # Back to the instance; its game waits for a file.
+        page.open("[data-version-selector] [role=combobox]")
+        page.type("[data-version-search]", "window")
+        page.click('[data-version-id="window-pack"]')
+        page.one("[data-instance-actions]")
         release = os.path.join(work, "release-game")
         with open(os.path.join(data, "instances", "window-pack", "fakegame.txt"), "w") as script:
             script.write(f"print waiting\nwait-for {release}\n")
@@ -170,6 +193,8 @@ def run(args, work):
         shot("10-after-game")
     except Failure:
         try:
+            print("popovers:", driver.script(
+                "return [...document.querySelectorAll('[data-popover]')].map((e) => e.outerHTML.slice(0, 800))"))
             shot("failed")
         except (Failure, OSError):
             pass
