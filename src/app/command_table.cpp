@@ -1,6 +1,8 @@
 #include "app/command_table.h"
 
 #include "accounts/account_commands.h"
+#include "accounts/kelo/kelo_commands.h"
+#include "accounts/skins/skin_commands.h"
 #include "accounts/unix_clock.h"
 #include "app/launch_steps.h"
 #include "core/core_commands.h"
@@ -29,7 +31,11 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     services.launch = std::make_unique<launch::LaunchServices>(
         make_launch_steps(data_dir, endpoints, accounts, services.install_client), services.clock, services.sleeper);
     launch::add_launch_commands(table, *services.launch);
+    accounts::skins::add_skin_commands(table, accounts);
     accounts::add_account_commands(table, std::move(accounts));
+    services.kelo = std::make_shared<accounts::kelo::KeloAccount>(data_dir, endpoints, *services.credentials,
+                                                                 accounts::system_unix_clock());
+    accounts::kelo::add_kelo_commands(table, services.kelo);
     install::add_catalog_commands(table);
     instances::add_create_instance_command(table);
     instances::add_content_commands(table);

@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "accounts/kelo/kelo_account.h"
 #include "launch/launch_pipeline.h"
 #include "platform/secret_service_store.h"
 

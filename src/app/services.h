@@ -10,6 +10,9 @@
 namespace kelo::launch {
 struct LaunchServices;
 }
+namespace kelo::accounts::kelo {
+struct KeloAccount;
+}
 
 namespace kelo::app {
 
@@ -23,6 +26,8 @@ struct AppServices {
     runtime::ThreadSleeper sleeper;
     runtime::SteadyClock clock;
     install::SharedHttpClient install_client;
+    // Set by build_command_table: the maker's account, which the link road also reaches.
+    std::shared_ptr<accounts::kelo::KeloAccount> kelo;
     // Set by build_command_table; last, so that it goes first.
     std::unique_ptr<launch::LaunchServices> launch;
 };

@@ -182,10 +182,12 @@ Result<void> install_assets(Launcher& l, const InstallServices& s) {
                             object.object, object.hash, 3});
         auto shared = std::make_shared<const std::vector<AssetObject>>(std::move(queued));
         auto downloaded = std::make_shared<std::atomic<std::uint64_t>>(0);
-        auto on_done = [shared, downloaded, total, sender = l.progress_sender](std::size_t index) -> Result<void> {
+        // As for the libraries: progress only while this step waits.
+        auto progress = std::make_shared<runtime::BroadcastSender<StageProgress>>(l.progress_sender);
+        auto on_done = [shared, downloaded, total, weak = std::weak_ptr(progress)](std::size_t index) -> Result<void> {
             const AssetObject& object = (*shared)[index];
             const std::uint64_t current = *downloaded += object.size;
-            sender.send(StageProgress{"downloading_assets", object.name, total, current});
+            if (auto live = weak.lock()) live->send(StageProgress{"downloading_assets", object.name, total, current});
             if (object.resource) return copy_replacing(object.object, *object.resource);
             return success();
         };

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "install/maven_repositories.h"
 #include "install/shared_http_client.h"
 #include "net/endpoints.h"
 
@@ -12,8 +13,10 @@ struct InstallServices {
     const InstallClient& client;
     const net::Endpoints& endpoints;
 
-    // A repository base followed by "/", ready for a maven path.
-    std::string repository(net::Endpoint endpoint) const { return endpoints.base(endpoint) + "/"; }
+    // A maven repository's URL, ending with "/", ready for a maven path.
+    std::string repository(net::Endpoint endpoint) const {
+        return endpoints.url(endpoint, maven_repository_path(endpoint));
+    }
 };
 
 }  // namespace kelo::install

@@ -110,10 +110,10 @@ Result<void> unpack_installer(Launcher& l, const LoaderTarget& t, const std::fil
 Result<void> install_forge_like(Launcher& l, const InstallServices& s, const LoaderTarget& t) {
     const std::string url =
         l.forge.enabled
-            ? s.endpoints.url(net::Endpoint::forge_maven, "/net/minecraftforge/forge/" + l.mc_version + "-" +
-                                                              l.loader_version + "/" + t.id + "-installer.jar")
-            : s.endpoints.url(net::Endpoint::neoforge_maven,
-                              "/net/neoforged/neoforge/" + l.loader_version + "/" + t.id + "-installer.jar");
+            ? s.repository(net::Endpoint::forge_maven) + "net/minecraftforge/forge/" + l.mc_version + "-" +
+                  l.loader_version + "/" + t.id + "-installer.jar"
+            : s.repository(net::Endpoint::neoforge_maven) + "net/neoforged/neoforge/" + l.loader_version + "/" + t.id +
+                  "-installer.jar";
     KELO_TRY(create_folders(t.dir));
     const std::filesystem::path installer = t.dir / (t.id + "-installer.jar");
     auto status = fetch_to_file(s.client.http, url, installer);

@@ -21,10 +21,13 @@ Result<std::uint64_t> download_libraries(const InstallClient& client, const std:
     for (const auto& job : jobs) names.push_back(job.name);
 
     auto finished = std::make_shared<std::atomic<std::uint64_t>>(0);
-    auto on_done = [finished, sender, stage = std::move(stage), total,
+    // Held only while this step waits: jobs still running after a failure report to no one,
+    // and the launch's progress channel closes when the launch ends.
+    auto progress = std::make_shared<runtime::BroadcastSender<StageProgress>>(sender);
+    auto on_done = [finished, weak = std::weak_ptr(progress), stage = std::move(stage), total,
                     names = std::make_shared<const std::vector<std::string>>(std::move(names))](std::size_t index) {
         const std::uint64_t count = ++*finished;
-        sender.send(StageProgress{stage, (*names)[index], total, count});
+        if (auto live = weak.lock()) live->send(StageProgress{stage, (*names)[index], total, count});
         return success();
     };
     KELO_TRY(client.downloads.start(std::move(downloads), std::move(on_done)).wait());

@@ -5,6 +5,7 @@
 #include "base/json_reader.h"
 #include "base/utf8.h"
 #include "install/loader_version_rules.h"
+#include "install/maven_repositories.h"
 #include "net/status_text.h"
 #include "net/url_encoding.h"
 
@@ -12,7 +13,7 @@ namespace kelo::install {
 namespace {
 
 constexpr std::string_view kPromotionsPath = "/net/minecraftforge/forge/promotions_slim.json";
-constexpr std::string_view kNeoforgeMetadataPath = "/releases/net/neoforged/neoforge/maven-metadata.xml";
+constexpr std::string_view kNeoforgeMetadataPath = "net/neoforged/neoforge/maven-metadata.xml";
 
 struct MetaService {
     net::Endpoint endpoint;
@@ -108,7 +109,9 @@ std::vector<std::string> neoforge_game_versions(const std::vector<std::string>& 
 }  // namespace
 
 Result<std::vector<std::string>> neoforge_versions(const LoaderServices& services) {
-    auto body = get_text(services, services.endpoints.url(net::Endpoint::neoforge_maven, kNeoforgeMetadataPath));
+    const std::string path =
+        std::string(maven_repository_path(net::Endpoint::neoforge_maven)) + std::string(kNeoforgeMetadataPath);
+    auto body = get_text(services, services.endpoints.url(net::Endpoint::neoforge_maven, path));
     if (!body) return fail(body.error());
     const std::string text = utf8_lossy(*body);
     constexpr std::string_view open = "<version>";

@@ -55,21 +55,32 @@ Result<void> write_text(const fs::path& path, std::string_view bytes) {
     return write_file_atomically(path, bytes);
 }
 
-Result<void> write_starting_files(const fs::path& mods, const core::FileList& files) {
+// Unsafe names are skipped; a file that cannot be written does not stop the next one.
+std::vector<std::string> write_starting_files(const fs::path& mods, const core::FileList& files) {
+    std::vector<std::string> unwritten;
     for (const auto& file : files) {
         auto path = safe_join(mods, file.name);
         if (!path) continue;  // not a plain relative name
         std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
         auto written = write_text(*path, bytes);
-        if (!written) return fail(file.name + ": " + written.error());
+        if (!written) unwritten.push_back(file.name + ": " + written.error());
     }
-    return success();
+    return unwritten;
+}
+
+std::string unwritten_files_text(const CreatedInstance& created) {
+    std::string text = "Se creó la instancia " + created.id + ", pero no se pudieron escribir estos archivos: ";
+    for (std::size_t i = 0; i < created.unwritten_files.size(); ++i) {
+        if (i > 0) text += "; ";
+        text += created.unwritten_files[i];
+    }
+    return text;
 }
 
 }  // namespace
 
-Result<std::string> create_instance_folders(const fs::path& data_dir, const CreateInstanceRequest& request,
-                                            const LoaderLookup& lookup) {
+Result<CreatedInstance> create_instance_folders(const fs::path& data_dir, const CreateInstanceRequest& request,
+                                                const LoaderLookup& lookup) {
     KELO_TRY(core::validate_identifier(request.id));
     KELO_TRY(core::validate_identifier(request.baseVersion));
     auto id = reserve_free_id(data_dir, request.id);
@@ -98,21 +109,28 @@ Result<std::string> create_instance_folders(const fs::path& data_dir, const Crea
     if (error) return fail(os_error_text(error));
     KELO_TRY(write_servers_dat(instance_dir));
     KELO_TRY(write_options_txt(instance_dir));
-    KELO_TRY(write_text(instance_dir / "instance.json", text));
-    if (request.files) KELO_TRY(write_starting_files(instance_dir / "mods", *request.files));
-    return std::move(*id);
+    if (auto written = write_text(instance_dir / "instance.json", text); !written) {
+        // Without its record the id would stay taken by an instance nothing lists.
+        fs::remove_all(instance_dir, error);
+        fs::remove_all(data_dir / "versions" / *id, error);
+        return fail(written.error());
+    }
+    CreatedInstance created{std::move(*id), {}};
+    if (request.files) created.unwritten_files = write_starting_files(instance_dir / "mods", *request.files);
+    return created;
 }
 
 Result<std::string> create_instance(core::AppState& state, const fs::path& data_dir,
                                     const CreateInstanceRequest& request, const LoaderLookup& lookup) {
-    auto id = create_instance_folders(data_dir, request, lookup);
-    if (!id) return fail(id.error());
+    auto created = create_instance_folders(data_dir, request, lookup);
+    if (!created) return fail(created.error());
     auto saved = state.launcher_state.with([&](core::LauncherState& settings) -> Result<void> {
-        settings.selectedVersionId = *id;
+        settings.selectedVersionId = created->id;
         return core::save_launcher_state(settings, data_dir);
     });
     if (!saved) return fail(saved.error());
-    return std::move(*id);
+    if (!created->unwritten_files.empty()) return fail(unwritten_files_text(*created));
+    return std::move(created->id);
 }
 
 namespace {

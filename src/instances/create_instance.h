@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "core/app_state.h"
@@ -27,13 +28,22 @@ struct CreateInstanceRequest {
 // pick_loader_version for a loader name and game version.
 using LoaderLookup = std::function<Result<std::string>(std::string_view loader, std::string_view mc_version)>;
 
-// Everything but the selection; the answer is the chosen id. The id is reserved by creating
-// versions/<id> alone (never with its parents), so two creations cannot take the same one.
-// Nothing made before a failure is undone.
-Result<std::string> create_instance_folders(const std::filesystem::path& data_dir,
-                                            const CreateInstanceRequest& request, const LoaderLookup& lookup);
+struct CreatedInstance {
+    std::string id;
+    // "<name>: <error>" for each starting file that could not be written; the others are.
+    std::vector<std::string> unwritten_files;
+};
 
-// The folders, then selectedVersionId saved under the settings lock.
+// Everything but the selection. The id is reserved by creating versions/<id> alone (never
+// with its parents), so two creations cannot take the same one. Nothing made before a failure
+// is undone, except when instance.json cannot be written: then both folders of the id go, so
+// a retry takes the same id.
+Result<CreatedInstance> create_instance_folders(const std::filesystem::path& data_dir,
+                                                const CreateInstanceRequest& request, const LoaderLookup& lookup);
+
+// The folders, then selectedVersionId saved under the settings lock; the answer is the chosen
+// id. Starting files that could not be written fail it after the save, with one text that
+// names the instance and each of those files.
 Result<std::string> create_instance(core::AppState& state, const std::filesystem::path& data_dir,
                                     const CreateInstanceRequest& request, const LoaderLookup& lookup);
 

@@ -1,9 +1,12 @@
 #include "net/download_file_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +28,20 @@ std::string error_text(std::string_view what, const std::filesystem::path& path,
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
 
+bool is_hex_tag(std::string_view text) {
+    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// ".<name>.<tag>.part" of any run, this one's own file excepted.
+bool is_leftover_of(std::string_view entry, std::string_view name) {
+    if (entry.size() != 1 + name.size() + 1 + 8 + kTempSuffix.size()) return false;
+    if (entry.front() != '.' || !entry.ends_with(kTempSuffix)) return false;
+    if (entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') return false;
+    return is_hex_tag(entry.substr(2 + name.size(), 8));
+}
+
 }  // namespace
 
 bool sha1_is_checked(std::string_view expected) { return expected.size() == 40; }
@@ -41,12 +58,25 @@ Result<void> DownloadFileWriter::open() {
         file.append(name).append(".").append(random_tag()).append(kTempSuffix);
         std::filesystem::path candidate = folder / file;
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
-            temp_ = std::move(candidate);
-            return success();
+        if (fd < 0) {
+            if (errno != EEXIST) return fail(error_text("Cannot write", target_, errno));
+            continue;
         }
-        if (errno != EEXIST) return fail(error_text("Cannot write", target_, errno));
+        // The lock tells a live file from one a killed run left (the kernel drops it with the
+        // process); a file removed before the lock was taken is given up.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            ::unlink(candidate.c_str());
+            continue;
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || status.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
+        temp_ = std::move(candidate);
+        return success();
     }
     return fail(error_text("Cannot write", target_, EEXIST));
 }
@@ -69,30 +99,47 @@ std::string DownloadFileWriter::finish_hex() { return hasher_.finish_hex(); }
 
 Result<void> DownloadFileWriter::commit() {
     if (fd_ < 0) KELO_TRY(open());
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        discard();
-        return fail(error_text("Cannot write", target_, error));
-    }
+    // Before the rename: a kill in between leaves the target missing, so a later run comes back.
+    remove_leftovers();
+    // Renamed while still open and locked, so no other writer takes it for a leftover.
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         discard();
         return fail(error_text("Cannot write", target_, error));
     }
     temp_.clear();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(target_.c_str());
+        return fail(error_text("Cannot write", target_, error));
+    }
     return success();
 }
 
-void DownloadFileWriter::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+void DownloadFileWriter::remove_leftovers() const {
+    const std::string name = target_.filename().string();
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(target_.parent_path(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const auto& path = it->path();
+        if (path == temp_ || !is_leftover_of(path.filename().native(), name)) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());  // no live writer holds it
+        ::close(fd);
     }
+}
+
+void DownloadFileWriter::discard() {
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 

@@ -1,5 +1,7 @@
-// Writes a download into a sibling temporary file of its target, hashing it on the way, and
-// moves it over the target only when asked to; otherwise the temporary file is removed.
+// Writes a download into a sibling temporary file of its target (".<name>.<tag>.part"),
+// hashing it on the way, and moves it over the target only when asked to; otherwise the
+// temporary file is removed. The temporary file is locked while it is written; a commit also
+// removes the unlocked ones (left by killed runs) of the same target.
 #pragma once
 
 #include <filesystem>
@@ -35,6 +37,7 @@ public:
 
 private:
     Result<void> open();
+    void remove_leftovers() const;
 
     std::filesystem::path target_;
     std::filesystem::path temp_;

@@ -1,5 +1,6 @@
 #include "net/download_phase.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "net/download_phase_state.h"
@@ -30,10 +31,15 @@ DownloadPhase::DownloadPhase(std::shared_ptr<detail::PhaseState> state) : state_
 
 Result<void> DownloadPhase::wait() const {
     std::unique_lock lock(state_->mutex);
-    for (const auto& result : state_->results) {
-        state_->changed.wait(lock, [&] { return result.has_value(); });
-        if (!*result) return *result;
-    }
+    const auto& results = state_->results;
+    const auto failed = [&] {
+        return std::find_if(results.begin(), results.end(), [](const auto& r) { return r && !*r; });
+    };
+    state_->changed.wait(lock, [&] {
+        return failed() != results.end() ||
+               std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
+    });
+    if (auto first = failed(); first != results.end()) return **first;
     return success();
 }
 

@@ -18,8 +18,9 @@ class DownloadPhase {
 public:
     explicit DownloadPhase(std::shared_ptr<detail::PhaseState> state);
 
-    // Waits for the jobs one by one in job order and answers the first failure as soon as
-    // every job before it has ended; the jobs after it go on. Success when all succeeded.
+    // Answers a failure as soon as any job has failed (of those failed by then, the first in
+    // job order) without waiting for the others, which go on unobserved. Success when all
+    // succeeded.
     Result<void> wait() const;
 
     // Waits for every job; the results in job order.

@@ -1,6 +1,9 @@
-// The base URLs of every outside service. Defaults come from the build settings; a JSON file
-// may replace some of them (tests point them at local servers). A plain value: the
-// application context owns it and passes it down, and nothing can change it after loading.
+// The base URLs of every outside service. A base stands for the service's origin: the
+// defaults (from the build settings) are scheme and host alone, and every request path is
+// written in full by its caller ("/releases/net/neoforged/..."). A JSON file may replace some
+// of them, with a path prefix standing in for the host (tests point them at local servers).
+// A plain value: the application context owns it and passes it down, and nothing can change
+// it after loading.
 #pragma once
 
 #include <array>

@@ -42,7 +42,11 @@ void append_form_text(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string encode_path_segment(std::string_view text) { return percent_encode(text); }
+std::string encode_path_segment(std::string_view text) {
+    // A whole segment of dots would be removed or climb a level in the client's path.
+    if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
+    return percent_encode(text);
+}
 
 std::string encode_query_component(std::string_view text) { return percent_encode(text); }
 

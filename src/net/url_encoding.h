@@ -8,7 +8,8 @@
 
 namespace kelo::net {
 
-// Every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~) becomes %XX, "/" included.
+// Every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~) becomes %XX, "/" included; a
+// segment that is exactly "." or ".." becomes "%2E" or "%2E%2E".
 std::string encode_path_segment(std::string_view text);
 
 // A query name or value: the same set, so "&", "=", "+" and spaces are always encoded.

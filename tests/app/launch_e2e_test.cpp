@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -273,6 +274,90 @@ TEST(LaunchE2e, AFailingLibraryEndsTheLaunchAndTheNextLaunchInstallsIt) {
         EXPECT_TRUE(b.has_line("resource " + library.resource + "=" + library.text));
         EXPECT_EQ(b.running(), "false");
     }
+}
+
+// The mirror serves each host's files at the paths the real host has, under the build's
+// default bases with only their origins replaced: lookup, install and launch of each loader
+// whose repository lives below its host's root.
+TEST(LaunchE2e, MavenLoadersAreLookedUpInstalledAndLaunchedFromTheirHostsPaths) {
+    struct Case {
+        std::string loader;
+        std::string version;
+        std::string file;  // under the data folder, made by the install
+        std::string content;
+    };
+    const Case cases[] = {
+        {"neoforge", std::string(kelo::test::MirrorIds::neoforge),
+         "libraries/net/neoforged/neoforge/20.1.99/neoforge-20.1.99-client.jar",
+         kelo::test::InstallMirror::patched_client("neoforge binary patches")},
+        {"forge", std::string(kelo::test::MirrorIds::forge),
+         "libraries/net/minecraftforge/forge/1.20.1-47.3.0/forge-1.20.1-47.3.0-client.jar",
+         kelo::test::InstallMirror::patched_client("forge binary patches")},
+        {"quilt", std::string(kelo::test::MirrorIds::quilt),
+         "libraries/org/quiltmc/quilt-loader/0.27.0/quilt-loader-0.27.0.jar", "quilt loader"},
+    };
+    GameBackend b;
+    const std::string profile = b.add_offline_profile("Steve");
+    std::size_t launches = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loader);
+        const auto games = b.call("get_loader_mc_versions", {{"loader", c.loader}});
+        ASSERT_TRUE(games.ok) << games.text;
+        const auto listed = Json::parse(games.text);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), Json("1.20.1")), listed.end()) << games.text;
+        const auto resolved = b.call("resolve_loader_version", {{"loader", c.loader}, {"mcVersion", "1.20.1"}});
+        ASSERT_TRUE(resolved.ok) << resolved.text;
+        EXPECT_EQ(Json::parse(resolved.text), c.version);
+
+        const std::string id = "pack-" + c.loader;
+        const auto created = b.call("create_instance", {{"id", id}, {"baseVersion", "1.20.1"}, {"loader", c.loader}});
+        ASSERT_TRUE(created.ok) << created.text;
+        const auto record = Json::parse(kelo::test::read_file(b.data / "instances" / id / "instance.json"));
+        EXPECT_EQ(record["loaderVersion"], c.version);
+
+        const auto launched = b.call("launch_game", {{"versionId", id}, {"profileId", profile}});
+        ASSERT_TRUE(launched.ok) << launched.text;
+        ++launches;
+        std::size_t finished = 0;
+        ASSERT_TRUE(b.events.wait_for([&](const auto& event) {
+            if (event.first == "launch-progress" && event.second == kFinished) ++finished;
+            return finished == launches;
+        }));
+        EXPECT_EQ(kelo::test::read_file(b.data / c.file), c.content);
+        const auto statuses = b.statuses();
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), "launching"), statuses.end());
+    }
+}
+
+TEST(LaunchE2e, AFailedLibraryEndsTheLaunchWithoutWaitingForAStalledOne) {
+    GameBackend b;
+    const std::string profile = b.add_offline_profile("Steve");
+    const auto& stalled = b.version.libraries[0];
+    const auto& missing = b.version.libraries[1];
+    // Both are asked for together; the launch must not wait out the stall.
+    kelo::test::Reply slow{200, stalled.content};
+    slow.stall_before_headers = kelo::test::stall_for(std::chrono::seconds(10));
+    b.mirror.server().route(stalled.path, slow);
+    std::mutex mutex;
+    std::optional<std::chrono::steady_clock::time_point> refused_at;
+    b.mirror.server().route(missing.path, [&](const kelo::test::RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        if (!refused_at) refused_at = std::chrono::steady_clock::now();
+        return kelo::test::Reply::text("not here", 404);
+    });
+
+    const auto failed = b.launch(profile);
+    const auto answered = std::chrono::steady_clock::now();
+    ASSERT_FALSE(failed.ok);
+    EXPECT_NE(failed.text.find("HTTP status 404 for"), std::string::npos) << failed.text;
+    EXPECT_EQ(b.running(), "false");
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_TRUE(refused_at);
+        EXPECT_LT(answered - *refused_at, std::chrono::seconds(5));
+    }
+    EXPECT_FALSE(fs::exists(b.data / ("libraries" + stalled.path.substr(std::string("/libraries").size()))));
+    b.mirror.server().release_stalls();
 }
 
 TEST(LaunchE2e, AnEndedGameIsDiagnosedFromItsOutputAndExitCode) {

@@ -68,6 +68,21 @@ TEST(LoaderCommands, ResolveAVersionAndListGameVersions) {
     EXPECT_TRUE(refused.text.starts_with("invalid args `mcVersion` for command `resolve_loader_version`")) << refused.text;
 }
 
+TEST(LoaderCommands, DotSegmentsInTheGameVersionStayInTheRequestedPath) {
+    const char* cases[] = {"..", "."};
+    for (const char* game : cases) {
+        SCOPED_TRACE(game);
+        CommandFixture f;
+        const auto resolved =
+            f.b.call("resolve_loader_version", Json{{"loader", "fabric"}, {"mcVersion", game}}.dump());
+        EXPECT_FALSE(resolved.ok);
+        ASSERT_EQ(f.server.request_count(), 1u);
+        const auto request = f.server.requests().at(0);
+        EXPECT_EQ(request.target, std::string("/v2/versions/loader/") + (game == std::string("..") ? "%2E%2E" : "%2E"));
+        EXPECT_EQ(request.path, std::string("/v2/versions/loader/") + game);
+    }
+}
+
 TEST(ListJavaInstallationsCommand, ListsWhatTheSearchFinds) {
     CommandFixture f;
     EXPECT_EQ(f.b.call("list_java_installations").text, "[]");

@@ -83,9 +83,9 @@ TEST(InstallKillAndRetry, AnInstallKilledAtAnyMomentCompletesOnTheNextRun) {
     const fs::path& root = world.root;
     for (const auto& file : files_below(root)) {
         EXPECT_FALSE(file.string().ends_with(".tmp")) << file;
+        EXPECT_FALSE(file.string().ends_with(".part")) << file;
         const std::string relative = fs::relative(file, root).string();
-        // The download engine's own temporary files of killed runs start with ".".
-        if (relative.starts_with("assets/objects/") && !file.filename().string().starts_with(".")) {
+        if (relative.starts_with("assets/objects/")) {
             EXPECT_EQ(sha1_hex(test::read_file(file)), file.filename().string());
         }
     }

@@ -81,7 +81,7 @@ TEST(CreateInstance, TakesTheFirstFreeIdOfTheRequestedStem) {
         Lookups lookups;
         auto id = create_instance_folders(data.path(), vanilla("a"), lookups.lookup());
         ASSERT_TRUE(id) << c.name << ": " << id.error();
-        EXPECT_EQ(*id, c.expected) << c.name;
+        EXPECT_EQ(id->id, c.expected) << c.name;
         EXPECT_TRUE(fs::exists(data / "instances" / c.expected / "instance.json")) << c.name;
     }
 }
@@ -96,7 +96,7 @@ TEST(CreateInstance, ConcurrentCreationsNeverShareAnId) {
             Lookups lookups;
             auto id = create_instance_folders(data.path(), vanilla("same"), lookups.lookup());
             std::lock_guard lock(mutex);
-            if (id) ids.insert(*id);
+            if (id) ids.insert(id->id);
         });
     }
     threads.clear();
@@ -148,7 +148,7 @@ TEST(CreateInstance, AFailedLookupLeavesAnEmptyVersionFolder) {
     EXPECT_FALSE(fs::exists(data / "instances" / "a"));
 
     lookups.answer = std::string("0.16.10");
-    EXPECT_EQ(create_instance_folders(data.path(), request, lookups.lookup()).value(), "a-2");
+    EXPECT_EQ(create_instance_folders(data.path(), request, lookups.lookup()).value().id, "a-2");
 }
 
 TEST(CreateInstance, RefusesBadIdentifiersBeforeTouchingAnything) {
@@ -187,14 +187,20 @@ TEST(CreateInstance, WritesTheStartingFilesInOrderAndSkipsUnsafeNames) {
     EXPECT_EQ(count, 2u);
 }
 
-TEST(CreateInstance, AStartingFileThatCannotBeWrittenFailsTheCreation) {
+TEST(CreateInstance, StartingFilesThatCannotBeWrittenAreListedAndTheOthersWritten) {
     TempDir data;
     Lookups lookups;
     auto request = vanilla("a");
-    request.files = core::FileList{named("missing-folder/mod.jar", "x")};
-    auto id = create_instance_folders(data.path(), request, lookups.lookup());
-    ASSERT_FALSE(id);
-    EXPECT_NE(id.error().find("missing-folder/mod.jar: "), std::string::npos) << id.error();
+    const std::string too_long(300, 'n');
+    request.files = core::FileList{named("missing-folder/mod.jar", "x"), named("kept.jar", "kept"),
+                                   named(too_long + ".jar", "x")};
+    auto created = create_instance_folders(data.path(), request, lookups.lookup());
+    ASSERT_TRUE(created) << created.error();
+    ASSERT_EQ(created->unwritten_files.size(), 2u);
+    EXPECT_TRUE(created->unwritten_files[0].starts_with("missing-folder/mod.jar: ")) << created->unwritten_files[0];
+    EXPECT_TRUE(created->unwritten_files[1].starts_with(too_long + ".jar: ")) << created->unwritten_files[1];
+    EXPECT_EQ(read_file(data / "instances" / "a" / "mods" / "kept.jar"), "kept");
+    EXPECT_TRUE(fs::exists(data / "instances" / "a" / "instance.json"));
 }
 
 TEST(CreateInstance, APoisonedSettingsLockLeavesTheInstanceUnselected) {

@@ -101,23 +101,28 @@ TEST(DownloadEngine, ReportsEveryJobInJobOrder) {
     }
 }
 
-TEST(DownloadEngine, WaitAnswersTheEarliestFailureInJobOrder) {
+TEST(DownloadEngine, WaitAnswersAFailureWithoutWaitingForTheJobsStillRunning) {
     FixtureServer server;
     TempDir dir;
+    Reply stalled = Reply::text("slow body");
+    stalled.stall_before_headers = test::stall_for(std::chrono::seconds(8));
+    server.route("/stalled", stalled);
     server.route("/ok", Reply::text("fine"));
-    server.route("/missing-a", Reply::text("no", 404));
-    server.route("/missing-b", Reply::text("no", 404));
+    server.route("/missing", Reply::text("no", 404));
     std::vector<DownloadJob> jobs = {
-        {server.url("/ok"), dir / "1", "", 0},
-        {server.url("/missing-a"), dir / "2", "", 0},
-        {server.url("/missing-b"), dir / "3", "", 0},
+        {server.url("/stalled"), dir / "stalled", "", 0},
+        {server.url("/ok"), dir / "ok", "", 0},
+        {server.url("/missing"), dir / "missing", "", 0},
     };
 
     DownloadEngine engine;
     auto result = engine.start(jobs).wait();
 
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "HTTP status 404 for " + server.url("/missing-a"));
+    EXPECT_EQ(result.error(), "HTTP status 404 for " + server.url("/missing"));
+    // Answered while the first job was still held by the server.
+    EXPECT_FALSE(std::filesystem::exists(dir / "stalled"));
+    server.release_stalls();
 }
 
 TEST(DownloadEngine, CallsBackOncePerStoredFileAndTakesItsFailure) {
@@ -188,6 +193,20 @@ TEST(DownloadEngine, CancelEndsEveryOpenJobAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(server.request_count(), 50u);
     EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
+TEST(DownloadEngine, AStoredFileTakesTheTemporaryFilesOfKilledRunsWithIt) {
+    FixtureServer server;
+    TempDir dir;
+    server.route("/x", Reply::text("x body"));
+    for (const char* name : {".x.0123abcd.part", ".x.89efcdab.part", ".x.notatag.part", ".y.0123abcd.part", "x.0123abcd.part"})
+        test::write_file(dir / name, "left");
+
+    DownloadEngine engine;
+    ASSERT_TRUE(engine.download({server.url("/x"), dir / "x", "", 0}).ok());
+
+    EXPECT_EQ(files_in(dir.path()),
+              (std::vector<std::string>{".x.notatag.part", ".y.0123abcd.part", "x", "x.0123abcd.part"}));
 }
 
 TEST(DownloadEngine, JobsLeftBehindByTheirCallerRunToTheirEnd) {

@@ -31,6 +31,8 @@ TEST(Endpoints, KeysAreFixedAndTheDefaultsAreBaseUrls) {
         const std::string& base = defaults.base(kAll[i]);
         EXPECT_TRUE(base.starts_with("https://") || base.starts_with("http://")) << base;
         EXPECT_NE(base.back(), '/') << base;
+        // An origin only: every request path is written in full by its caller.
+        EXPECT_EQ(base.find('/', base.find("://") + 3), std::string::npos) << base;
     }
     EXPECT_FALSE(endpoint_from_key("API"));
 }

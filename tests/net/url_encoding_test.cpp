@@ -26,6 +26,21 @@ TEST(UrlEncoding, PercentEncodesPathSegmentsAndQueryComponents) {
     }
 }
 
+TEST(UrlEncoding, DotSegmentsAreEscapedSoNoClientCollapsesThem) {
+    struct Case {
+        std::string_view text;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"...", "..."},
+        {"..a", "..a"},
+        {"1.20.1", "1.20.1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(encode_path_segment(c.text), c.expected) << c.text;
+}
+
 TEST(UrlEncoding, EncodesFormBodies) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> fields;

@@ -13,6 +13,8 @@
 
 namespace kelo::test {
 
+class FakeAccountService;
+
 struct FakeCape {
     std::string id;
     std::string state = "INACTIVE";
@@ -41,6 +43,32 @@ struct FakeAccount {
 std::string device_code_body(const std::string& flow_id = "flow-1", std::uint64_t interval = 5);
 // The body of a sign-in or refresh answer (`ApiAuthResult`).
 std::string auth_result_body(const FakeAccount& account);
+// The `MinecraftProfile` of the account: the answer of a skin upload or a cape change.
+std::string minecraft_profile_body(const FakeAccount& account);
+// The `CapesResponse` of the account.
+std::string capes_body(const FakeAccount& account);
+
+// The session server's answer for a profile: a "textures" property holding the base64 of
+// the texture description; without a skin or cape address that member is left out.
+struct FakeTextures {
+    std::optional<std::string> skin_url{};
+    std::optional<std::string> model{};  // SKIN.metadata.model
+    std::optional<std::string> cape_url{};
+};
+std::string session_profile_body(const std::string& id, const std::string& name, const FakeTextures& textures);
+
+// The answer of /auth/me; absent members are left out.
+std::string me_body(const std::string& id, const std::string& username,
+                    const std::optional<std::string>& avatar = std::nullopt,
+                    const std::optional<std::string>& provider = std::nullopt);
+
+// The answers of the browser sign-in: /auth/login/{provider} sends the browser to the
+// service's own page "/signin/page", which sends it on to the callback link with `token`.
+// `FakeAccountService::follow` walks each step as a browser would.
+void serve_sign_in(FakeAccountService& service, const std::string& provider, const std::string& token);
+
+// Bytes that start like a PNG image, `size` long, different for each seed.
+std::string fake_png(std::size_t size, char seed = 'a');
 
 class FakeAccountService {
 public:
@@ -64,6 +92,9 @@ public:
     // The whole length announced, half of the body sent, then the connection closed.
     static Reply cut_body(std::string body);
     static Reply no_answer() { return Reply::none(); }
+
+    // What a browser sent to `url` lands on: the `Location` of its answer, or none.
+    std::optional<std::string> follow(const std::string& url) const;
 
 private:
     FixtureServer server_;

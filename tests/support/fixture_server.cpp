@@ -206,8 +206,9 @@ struct FixtureServer::Impl {
         return true;
     }
 
-    void answer(const httplib::Request& req, httplib::Response& res) {
-        RecordedRequest request = record(req);
+    void answer(const httplib::Request& req, httplib::Response& res) { answer(req, res, record(req)); }
+
+    void answer(const httplib::Request& req, httplib::Response& res, RecordedRequest request) {
         Handler handler = find(request.path);
         {
             std::lock_guard lock(mutex);
@@ -275,7 +276,28 @@ FixtureServer::FixtureServer(FixtureOptions options) : impl_(std::make_unique<Im
     };
     const std::string any = ".*";
     server.Get(any, handler);
-    server.Post(any, handler);
+    // POST bodies are read as they arrive, so multipart parts keep the order they were sent in.
+    server.Post(any, [&impl](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& content) {
+        RecordedRequest request = record(req);
+        if (req.is_multipart_form_data()) {
+            content(
+                [&](const httplib::MultipartFormData& part) {
+                    request.form_parts.push_back({part.name, part.filename, part.content_type, {}});
+                    return true;
+                },
+                [&](const char* data, std::size_t size) {
+                    request.form_parts.back().content.append(data, size);
+                    return true;
+                });
+        } else {
+            content([&](const char* data, std::size_t size) {
+                request.body.append(data, size);
+                return true;
+            });
+        }
+        impl.answer(req, res, std::move(request));
+    });
     server.Put(any, handler);
     server.Patch(any, handler);
     server.Delete(any, handler);

@@ -5,6 +5,7 @@
 #include "base/digest.h"
 #include "base/json.h"
 #include "platform/run_command.h"
+#include "support/loader_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -58,6 +59,15 @@ Json artifact(const std::string& url, const std::string& content) {
     return {{"url", url}, {"sha1", sha1_hex(content)}, {"size", content.size()}};
 }
 
+// The build's default base with its origin replaced: what a host serves at a path, the mirror
+// serves at `prefix` followed by that path.
+std::string mirrored_base(const FixtureServer& server, const std::string& prefix, net::Endpoint endpoint) {
+    const std::string base = net::Endpoints().base(endpoint);
+    const auto host = base.find("://") + 3;
+    const auto path = base.find('/', host);
+    return server.base_url() + prefix + (path == std::string::npos ? std::string() : base.substr(path));
+}
+
 }  // namespace
 
 std::string InstallMirror::patched_client(std::string_view client_data) {
@@ -65,18 +75,16 @@ std::string InstallMirror::patched_client(std::string_view client_data) {
 }
 
 InstallMirror::InstallMirror(const std::filesystem::path& work) {
-    const std::string base = server_.base_url();
-    const Json overrides = {
-        {"manifest", base + "/manifest"},
-        {"libraries", base + "/libraries"},
-        {"resources", base + "/resources"},
-        {"forge_maven", base + "/forge"},
-        {"neoforge_maven", base + "/neoforge/releases"},
-        {"fabric_meta", base + "/fabric-meta"},
-        {"fabric_maven", base + "/fabric-maven"},
-        {"quilt_meta", base + "/quilt-meta"},
-        {"quilt_maven", base + "/quilt/repository/release"},
+    const std::pair<net::Endpoint, std::string> hosts[] = {
+        {net::Endpoint::manifest, "/manifest"},       {net::Endpoint::libraries, "/libraries"},
+        {net::Endpoint::resources, "/resources"},     {net::Endpoint::forge_files, "/forge-files"},
+        {net::Endpoint::forge_maven, "/forge"},       {net::Endpoint::neoforge_maven, "/neoforge"},
+        {net::Endpoint::fabric_meta, "/fabric-meta"}, {net::Endpoint::fabric_maven, "/fabric-maven"},
+        {net::Endpoint::quilt_meta, "/quilt-meta"},   {net::Endpoint::quilt_maven, "/quilt"},
     };
+    Json overrides = Json::object();
+    for (const auto& [endpoint, prefix] : hosts)
+        overrides[std::string(net::endpoint_key(endpoint))] = mirrored_base(server_, prefix, endpoint);
     overrides_ = overrides.dump();
     auto endpoints = net::Endpoints::with_overrides(overrides_);
     if (!endpoints) throw std::runtime_error(endpoints.error());
@@ -221,7 +229,9 @@ void InstallMirror::build_fabric_and_quilt() {
             {"libraries", {{{"name", "org.quiltmc:quilt-loader:0.27.0"}}}},
         };
         put("/quilt-meta/v3/versions/loader/" + std::string(mc) + "/0.27.0/profile/json", quilt.dump(2));
+        put("/quilt-meta/v3/versions/loader/" + std::string(mc), meta_loader_list({"0.26.4", std::string(Ids::quilt)}));
     }
+    put("/quilt-meta/v3/versions/game", meta_game_list({{std::string(Ids::modern), true}, {std::string(Ids::legacy), true}}));
 }
 
 void InstallMirror::build_processor_jars(const std::filesystem::path& work) {
@@ -302,6 +312,9 @@ void InstallMirror::build_forge() {
                                       .file("data/server.lzma", "server patches")
                                       .bytes();
     put(maven + "/net/minecraftforge/forge/1.20.1-47.3.0/forge-1.20.1-47.3.0-installer.jar", installer);
+    put("/forge-files/net/minecraftforge/forge/promotions_slim.json",
+        forge_promotions_json({{"1.20.1-latest", "\"47.3.1\""}, {"1.20.1-recommended", "\"47.3.0\""},
+                               {"1.12.2-recommended", "\"14.23.5.2847\""}}));
 }
 
 void InstallMirror::build_forge_legacy() {

@@ -1,9 +1,10 @@
 // A complete small world of game versions and loaders, generated at start and served from one
-// fixture server that plays every host (each under its own path prefix): a manifest with
+// fixture server that plays every host (each under its own path prefix, in place of the
+// origin of the build's default base, so every path is the real host's): a manifest with
 // every version type, a modern and a legacy version document with client, libraries, natives
 // and asset indexes, Fabric and Quilt profiles, a modern Forge installer whose processor is a
-// real Java class compiled with javac, a legacy Forge installer, and NeoForge's installer and
-// maven-metadata.xml.
+// real Java class compiled with javac, a legacy Forge installer, NeoForge's installer and
+// maven-metadata.xml, and the Quilt and Forge version lookups.
 #pragma once
 
 #include <filesystem>

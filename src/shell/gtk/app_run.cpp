@@ -13,6 +13,7 @@
 #include "shell/gtk/backend.h"
 #include "shell/gtk/shell_app.h"
 #include "shell/gtk/url_scheme_registration.h"
+#include "shell/tray_handlers.h"
 
 namespace kelo::shell {
 
@@ -55,6 +56,7 @@ std::string current_folder() {
 Result<void> setup_app(ShellApp& app, Backend& backend, const AppHooks& hooks) {
     if (hooks.on_deep_link_urls) app.deep_links().listen(hooks.on_deep_link_urls);
     backend.prepare(core::data_dir());
+    app.deep_links().listen([&backend](const std::vector<std::string>& urls) { backend.on_deep_link_urls(urls); });
     KELO_TRY(app.create_tray());
     app.set_window_icon_from_program_icon();
     return success();
@@ -111,7 +113,6 @@ int app_run(int argc, char** argv, AppHooks hooks) {
         if (listening) app.set_single_instance(std::move(*listening));
         else std::fprintf(stderr, "Single instance: %s\n", listening.error().c_str());
     }
-    if (hooks.on_second_instance) app.second_instance_callback = hooks.on_second_instance;
 
     // Deep links: the schemes go to the desktop; a link given to this start waits for set-up.
     register_url_schemes(deep_link_schemes(context->config));
@@ -120,6 +121,11 @@ int app_run(int argc, char** argv, AppHooks hooks) {
     auto backend = std::make_unique<Backend>(start_instant, app, [&app] { return app.main_window().get(); },
                                              std::move(endpoints));
     Backend& back_end = *backend;
+    app.second_instance_callback = [&back_end](ShellApp& a, const SecondStart& start) {
+        back_end.on_second_instance(start.args);
+        restore_main_window(a);
+    };
+    if (hooks.on_second_instance) app.second_instance_callback = hooks.on_second_instance;
     app.set_setup([&hooks, &back_end](ShellApp& a) { return setup_app(a, back_end, hooks); });
     app.set_window_event_handler(hide_on_close);
     app.set_dispatcher(std::move(backend));

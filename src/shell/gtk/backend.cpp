@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "accounts/kelo/sign_in.h"
 #include "app/command_table.h"
 #include "app/setup.h"
 #include "core/dispatcher.h"
@@ -45,6 +46,14 @@ void Backend::invoke(std::string_view name, Json args, CallReply reply) {
                                 }};
     if (!core::dispatch_command(table_, *state_, *handle_, std::move(invocation)))
         reply(fail(core::command_not_found_text(name)));
+}
+
+void Backend::on_deep_link_urls(const std::vector<std::string>& urls) {
+    if (state_) accounts::kelo::on_deep_link_urls(services_->kelo, *handle_, urls);
+}
+
+void Backend::on_second_instance(const std::vector<std::string>& args) {
+    if (state_) accounts::kelo::on_second_instance(services_->kelo, *handle_, args);
 }
 
 }  // namespace kelo::shell

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/command_table.h"
 #include "core/app_handle.h"
@@ -27,6 +29,10 @@ public:
     void prepare(const std::filesystem::path& data_dir);
 
     void invoke(std::string_view name, Json args, CallReply reply) override;
+
+    // The link road of the maker's account sign-in; links before set-up are ignored.
+    void on_deep_link_urls(const std::vector<std::string>& urls);
+    void on_second_instance(const std::vector<std::string>& args);
 
 private:
     core::EventSink& events_;

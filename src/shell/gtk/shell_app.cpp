@@ -86,8 +86,8 @@ void ShellApp::request_restart() {
     if (!request_exit(0)) exit_now(0);
 }
 
+// A second start's links go to the second-instance callback alone, so each is handled once.
 void ShellApp::on_second_start(SecondStart start) {
-    deep_links_.deliver(deep_links_.urls_in(start.args));
     if (second_instance_callback) second_instance_callback(*this, start);
 }
 

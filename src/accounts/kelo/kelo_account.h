@@ -1,0 +1,47 @@
+// What the maker's-account code shares for the life of the process: the data folder, the
+// service addresses, the credential store and the one sign-in that may be waiting for its
+// callback link.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+#include "accounts/unix_clock.h"
+#include "net/endpoints.h"
+#include "platform/credential_store.h"
+
+namespace kelo::accounts::kelo {
+
+// How long a started sign-in waits for its callback link, in seconds.
+inline constexpr std::int64_t kSignInWaitSeconds = 10 * 60;
+
+// A callback link is acted on only while a sign-in started here waits for it, and only once.
+// The start is also kept in `kelo_sign_in.pending` in the data folder, so that a link that
+// starts the program anew (the player had quit it) still finds its sign-in.
+class PendingSignIn {
+public:
+    PendingSignIn(std::filesystem::path marker, UnixClock clock) : marker_(std::move(marker)), clock_(std::move(clock)) {}
+
+    void start();
+    void cancel();
+    // True, ending the wait, when a sign-in started less than ten minutes ago.
+    bool take();
+
+private:
+    std::filesystem::path marker_;
+    UnixClock clock_;
+    std::mutex mutex_;
+};
+
+struct KeloAccount {
+    KeloAccount(std::filesystem::path data_dir, net::Endpoints endpoints, platform::CredentialStore& credentials,
+                UnixClock clock);
+
+    std::filesystem::path data_dir;
+    net::Endpoints endpoints;
+    platform::CredentialStore& credentials;
+    PendingSignIn sign_in;
+};
+
+}  // namespace kelo::accounts::kelo

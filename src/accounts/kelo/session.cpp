@@ -1,0 +1,39 @@
+#include "accounts/kelo/session.h"
+
+#include "accounts/service_requests.h"
+#include "base/json.h"
+#include "base/json_reader.h"
+#include "core/api_http_client.h"
+#include "net/http_client.h"
+#include "net/url_encoding.h"
+
+namespace kelo::accounts::kelo {
+
+std::string decoding_error_text(const std::string& reader_text) {
+    return "error decoding response body: " + reader_text;
+}
+
+Result<KeloUser> validate_session(const KeloAccount& account, std::string_view token, std::string_view provider) {
+    auto client = core::api_http_client();
+    if (!client) return fail(client.error());
+    net::HttpRequest request = service_request(account.endpoints, kAccountMe, token);
+    request.url += "?" + net::encode_form({{"provider", std::string(provider)}});
+    auto answer = client->send(request);
+    if (!answer) {
+        if (answer.error_kind() == net::HttpErrorKind::body)
+            return fail("Respuesta /auth/me invalida: " + answer.error());
+        return fail("No se pudo validar la sesion Kelo: " + answer.error());
+    }
+    if (answer->status < 200 || answer->status > 299)
+        return fail("La API Kelo rechazo el token (" + std::to_string(answer->status) + ")");
+    auto me = read_json<MeResponse>(answer->body);
+    if (!me) return fail("Respuesta /auth/me invalida: " + decoding_error_text(me.error()));
+    return KeloUser{std::move(me->id), std::move(me->username), std::move(me->avatar),
+                    me->provider ? std::move(*me->provider) : std::string(provider)};
+}
+
+void emit_auth_changed(core::EventSink& events, const KeloUser* user) {
+    events.emit("kelo-auth-changed", user ? serialize_kelo_user(*user) : Json(nullptr));
+}
+
+}  // namespace kelo::accounts::kelo
