@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "platform/line_reader.h"
 #include "platform/process.h"
+#include "support/fixture_server.h"
 #include "support/temp_dir.h"
 #include "testhost/test_host.h"
 
@@ -35,8 +36,9 @@ struct InProcessHost {
     std::unique_ptr<TestHost> host;
     std::jthread serving;
 
-    InProcessHost() {
+    explicit InProcessHost(net::Endpoints endpoints = {}) {
         TestHostOptions options;
+        options.endpoints = std::move(endpoints);
         options.data_dir = dir / "data";
         options.legacy = {dir / "exe", dir / "work", dir / "home" / ".config", dir / "home"};
         options.total_memory = [] { return std::optional<std::uint64_t>(std::uint64_t{16} << 30); };
@@ -96,6 +98,35 @@ TEST(TestHost, AnswersTheContentCacheAndScreenshotCommands) {
               "Invalid subpath (directory traversal forbidden)");
     EXPECT_EQ(ipc(h.port(), "install_content", R"({"instanceId":"pack","provider":"m","projectId":"p","kind":"modpack"})")["error"],
               "Tipo de contenido no instalable: modpack");
+}
+
+// The page's availability probe reaches a loopback `api` fixture, and nothing else.
+TEST(TestHost, ForwardsTheServiceProbeToALoopbackApiEndpoint) {
+    test::FixtureServer service;
+    service.route("/api/launcher/config", test::Reply::json(R"({"ads":false})"));
+    service.route("/down/launcher/config", test::Reply::text("unavailable", 503));
+    struct Case {
+        std::string api;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {service.url("/api"), 200, R"({"ads":false})"},
+        {service.url("/down"), 503, "unavailable"},
+        {"http://127.0.0.1:1", 502, ""},
+        {"https://api.example.com", 404, ""},
+    };
+    for (const auto& c : cases) {
+        auto endpoints = net::Endpoints::with_overrides(Json{{"api", c.api}}.dump());
+        ASSERT_TRUE(endpoints) << endpoints.error();
+        InProcessHost h(std::move(*endpoints));
+        httplib::Client client("127.0.0.1", h.port());
+        auto response = client.Get("/api/launcher/config");
+        ASSERT_TRUE(response) << c.api;
+        EXPECT_EQ(response->status, c.status) << c.api;
+        EXPECT_EQ(response->body, c.body) << c.api;
+    }
+    EXPECT_EQ(service.request_count("/api/launcher/config"), 1u);
 }
 
 TEST(TestHost, RanSetUpBeforeServing) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <regex>
+#include <thread>
 
 #include "app/app.h"
 #include "app/setup.h"
@@ -14,6 +16,28 @@
 namespace kelo::testhost {
 
 namespace {
+
+// The page's probe of the maker's service, answered by the `api` endpoint when that is a
+// loopback server (a test's fixture); anything else stays unreachable from here.
+void forward_service_probe(const std::string& api_base, httplib::Response& response) {
+    static const std::regex loopback(R"(^(http://(?:127\.0\.0\.1|localhost):\d+)(/.*)?$)");
+    std::smatch parts;
+    if (!std::regex_match(api_base, parts, loopback)) {
+        response.status = 404;
+        return;
+    }
+    httplib::Client client(parts[1].str());
+    client.set_connection_timeout(std::chrono::seconds(5));
+    client.set_read_timeout(std::chrono::seconds(5));
+    auto answer = client.Get(parts[2].str() + "/launcher/config");
+    if (!answer) {
+        response.status = 502;
+        return;
+    }
+    response.status = answer->status;
+    const auto type = answer->has_header("Content-Type") ? answer->get_header_value("Content-Type") : "application/json";
+    response.set_content(answer->body, type);
+}
 
 std::string ipc_answer(const core::CommandReply& reply) {
     if (reply.ok) return R"({"ok":true,"value":)" + reply.text + "}";
@@ -83,6 +107,10 @@ private:
             const bool raw = request.get_header_value("Content-Type") == "application/octet-stream";
             response.set_content(ipc_answer(app_->call_with_body(request.matches[1], core::CallBody{request.body, raw})),
                                  "application/json");
+        });
+        server_.Get("/api/launcher/config", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Cache-Control", "no-store");
+            forward_service_probe(options_.endpoints.base(net::Endpoint::api), response);
         });
         if (options_.assets) {
             server_.Get(R"(/(?!ipc/|events$).*)", [this](const httplib::Request& request, httplib::Response& response) {

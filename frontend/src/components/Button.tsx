@@ -4,11 +4,12 @@ import { Spinner } from "./Spinner";
 export type ButtonVariant = "primary" | "secondary" | "ghost" | "destructive";
 export type ButtonSize = "sm" | "md" | "icon";
 
+// Text on the accent colour stays white in the light theme too (its rule darkens .text-white).
 const variants: Record<ButtonVariant, string> = {
-  primary: "bg-primary text-white hover:bg-accent",
+  primary: "bg-primary text-[#fff] hover:bg-accent",
   secondary: "border border-kelo-border bg-kelo-secondary text-kelo-text hover:border-primary/60",
   ghost: "text-kelo-text-muted hover:bg-kelo-secondary hover:text-kelo-text",
-  destructive: "bg-destructive text-white hover:bg-destructive/85",
+  destructive: "bg-destructive text-[#fff] hover:bg-destructive/85",
 };
 
 const sizes: Record<ButtonSize, string> = {

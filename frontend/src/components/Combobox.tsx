@@ -1,5 +1,20 @@
 import type { ComponentChildren } from "preact";
-import { useEffect, useRef, useState } from "preact/hooks";
+import { createPortal } from "preact/compat";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+
+interface PanelPlace {
+  top: number;
+  left: number;
+  width: number;
+  maxHeight: number;
+}
+
+// Below the button, in window coordinates, so that a scrolling dialog does not clip it.
+function placeBelow(button: HTMLElement): PanelPlace {
+  const rect = button.getBoundingClientRect();
+  const top = rect.bottom + 4;
+  return { top, left: rect.left, width: rect.width, maxHeight: Math.max(120, window.innerHeight - top - 8) };
+}
 
 interface ComboboxProps {
   // Text above the button; also its accessible name.
@@ -16,15 +31,33 @@ interface ComboboxProps {
 }
 
 // A button that opens a popover below it; a press outside it or Escape closes the popover.
+// The popover lives in the page's body, fixed to the window (a panel's backdrop filter would
+// otherwise hold and clip it), and follows the button while anything scrolls.
 export function Combobox({ label, value, title, disabled, children, rootProps, panelClass = "" }: ComboboxProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<PanelPlace | null>(null);
   const close = () => setOpen(false);
+
+  useLayoutEffect(() => {
+    if (!open || !button.current) return;
+    const follow = () => button.current && setPlace(placeBelow(button.current));
+    follow();
+    window.addEventListener("resize", follow);
+    window.addEventListener("scroll", follow, true);
+    return () => {
+      window.removeEventListener("resize", follow);
+      window.removeEventListener("scroll", follow, true);
+    };
+  }, [open]);
 
   useEffect(() => {
     if (!open) return;
     const onPress = (event: PointerEvent) => {
-      if (root.current && !root.current.contains(event.target as Node)) setOpen(false);
+      const target = event.target as Node;
+      if (!root.current?.contains(target) && !panel.current?.contains(target)) setOpen(false);
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") setOpen(false);
@@ -43,6 +76,7 @@ export function Combobox({ label, value, title, disabled, children, rootProps, p
         <span class="mb-1.5 block text-xs font-semibold tracking-wide text-kelo-text-muted">{label}</span>
       ) : null}
       <button
+        ref={button}
         type="button"
         role="combobox"
         aria-expanded={open}
@@ -58,14 +92,29 @@ export function Combobox({ label, value, title, disabled, children, rootProps, p
           <path d="M5.5 7.5 10 12l4.5-4.5z" />
         </svg>
       </button>
-      {open ? (
-        <div
-          data-popover
-          class={`kelo-panel absolute left-0 right-0 top-full z-50 mt-1 overflow-hidden rounded-xl p-1 shadow-2xl ${panelClass}`}
-        >
-          {children(close)}
-        </div>
-      ) : null}
+      {open
+        ? createPortal(
+            <div
+              ref={panel}
+              data-popover
+              {...rootProps}
+              class={`kelo-panel fixed z-[80] overflow-y-auto rounded-xl p-1 shadow-2xl ${panelClass}`}
+              style={
+                place
+                  ? {
+                      top: `${place.top}px`,
+                      left: `${place.left}px`,
+                      minWidth: `${place.width}px`,
+                      maxHeight: `${place.maxHeight}px`,
+                    }
+                  : { visibility: "hidden" }
+              }
+            >
+              {children(close)}
+            </div>,
+            document.body,
+          )
+        : null}
     </div>
   );
 }

@@ -67,10 +67,21 @@ int app_run(int argc, char** argv) {
     const auto start_instant = std::chrono::steady_clock::now();
 
     ShellOptions options;
+    std::optional<std::string> endpoints_file;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--automation") options.automation = true;  // test switch: WebDriver drives the view
+        else if (arg == "--endpoints" && i + 1 < argc) endpoints_file = argv[++i];  // test switch: fixture hosts
         else options.args.push_back(arg);
+    }
+    net::Endpoints endpoints;
+    if (endpoints_file) {
+        auto loaded = net::Endpoints::load(*endpoints_file);
+        if (!loaded) {
+            std::fprintf(stderr, "error while running Kelo Launcher: %s\n", loaded.error().c_str());
+            return 2;
+        }
+        endpoints = std::move(*loaded);
     }
 
     auto context = build_context_on_large_stack();
@@ -108,7 +119,8 @@ int app_run(int argc, char** argv) {
     register_url_schemes(deep_link_schemes(context->config));
     app.deep_links().deliver(app.deep_links().urls_in(options.args));
 
-    auto backend = std::make_unique<Backend>(start_instant, app, [&app] { return app.main_window().get(); });
+    auto backend = std::make_unique<Backend>(start_instant, app, [&app] { return app.main_window().get(); },
+                                             std::move(endpoints));
     Backend& back_end = *backend;
     app.second_instance_callback = [&back_end](ShellApp& shell, const SecondStart& start) {
         if (auto* back = back_end.app()) back->handle_second_start(start.args);

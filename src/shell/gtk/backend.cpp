@@ -7,8 +7,9 @@
 namespace kelo::shell {
 
 Backend::Backend(std::chrono::steady_clock::time_point start_instant, core::EventSink& events,
-                 std::function<core::WindowHandle*()> main_window)
-    : events_(events), main_window_(std::move(main_window)), start_instant_(start_instant) {}
+                 std::function<core::WindowHandle*()> main_window, net::Endpoints endpoints)
+    : events_(events), endpoints_(std::move(endpoints)), main_window_(std::move(main_window)),
+      start_instant_(start_instant) {}
 
 Backend::~Backend() = default;
 
@@ -19,7 +20,7 @@ void Backend::prepare(const std::filesystem::path& data_dir) {
     // An App built once stays: a second set-up keeps the first.
     if (app_) return;
     app_ = std::make_unique<app::App>(app::AppPieces{.data_dir = data_dir,
-                                                     .endpoints = net::Endpoints(),
+                                                     .endpoints = endpoints_,
                                                      .settings = std::move(settings),
                                                      .events = events_,
                                                      .opener = opener_,

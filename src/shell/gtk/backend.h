@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "net/endpoints.h"
 #include "platform/gio_opener.h"
 #include "shell/command_handler.h"
 
@@ -17,8 +18,9 @@ namespace kelo::shell {
 
 class Backend : public CommandHandler {
 public:
+    // `endpoints`: where the outside services are (the build's defaults unless a test says).
     Backend(std::chrono::steady_clock::time_point start_instant, core::EventSink& events,
-            std::function<core::WindowHandle*()> main_window);
+            std::function<core::WindowHandle*()> main_window, net::Endpoints endpoints = {});
     ~Backend() override;
 
     // Set-up steps 2 to 6: renames, migration, the instance passes, the settings, the App.
@@ -32,6 +34,7 @@ public:
 
 private:
     core::EventSink& events_;
+    net::Endpoints endpoints_;
     std::function<core::WindowHandle*()> main_window_;
     std::chrono::steady_clock::time_point start_instant_;
     platform::GioOpener opener_;

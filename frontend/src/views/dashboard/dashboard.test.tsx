@@ -26,8 +26,9 @@ async function mount(node: preact.ComponentChild) {
   await settle();
 }
 
-const $ = <E extends Element = HTMLElement>(selector: string) => container.querySelector<E>(selector);
-const $$ = (selector: string) => [...container.querySelectorAll<HTMLElement>(selector)];
+// The whole page: popovers open in the body.
+const $ = <E extends Element = HTMLElement>(selector: string) => document.querySelector<E>(selector);
+const $$ = (selector: string) => [...document.querySelectorAll<HTMLElement>(selector)];
 
 async function click(element: Element | null) {
   expect(element).not.toBeNull();

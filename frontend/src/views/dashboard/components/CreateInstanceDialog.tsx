@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { errorText } from "../../../bridge";
 import { Button } from "../../../components/Button";
 import { Dialog } from "../../../components/Dialog";
@@ -45,6 +45,9 @@ export function CreateInstanceDialog() {
   const loaderVersions = useLoaderVersions(open, loader, offered, gameVersion, setGameVersion, (l) =>
     usePlayStore.getState().getLoaderMcVersions(l),
   );
+  // A new list of offered versions starts without the last creation's error.
+  const offeredKey = offered.join("\n");
+  useEffect(() => setCreateError(""), [offeredKey]);
   const shownVersions = loaderVersions.filtered ?? offered;
   const id = instanceIdOf(name);
   const error = createError || loaderVersions.error;

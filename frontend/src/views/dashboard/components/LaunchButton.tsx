@@ -57,8 +57,8 @@ export function LaunchButton() {
 
   const look =
     face === "running"
-      ? "bg-emerald-600/25 text-emerald-300 border border-emerald-500/50"
-      : `bg-[#9F0C0C] text-white ${face === "idle" ? "hover:scale-[1.02] active:scale-[0.98]" : ""}`;
+      ? "border border-emerald-400/60 bg-emerald-600 text-[#fff]"
+      : `bg-[#9F0C0C] text-[#fff] ${face === "idle" ? "hover:scale-[1.02] active:scale-[0.98]" : ""}`;
   return (
     <button
       type="button"
@@ -71,7 +71,7 @@ export function LaunchButton() {
     >
       {face === "running" ? (
         <span class="flex items-center gap-3">
-          <span class="h-2.5 w-2.5 animate-pulse rounded-full bg-emerald-400" />
+          <span class="h-2.5 w-2.5 animate-pulse rounded-full bg-emerald-200" />
           {t("launch.running")}
         </span>
       ) : face === "launching" ? (

@@ -33,7 +33,7 @@ export function ProfileSelector() {
 
   const selected = profiles.find((p) => p.id === state.selectedProfileId);
   return (
-    <div class="flex items-end gap-2" data-snow-ignore data-profile-selector>
+    <div class="flex items-end gap-2 self-start" data-snow-ignore data-profile-selector>
       <Combobox
         label={t("profile.selectProfile")}
         value={selected ? <ProfileLine profile={selected} /> : t("profile.selectAccount")}

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""The play path in the real launcher window under Xvfb, driven through WebKitWebDriver.
+
+Run inside xvfb-run and dbus-run-session. A copy of the launcher in a fresh folder (its data
+folder beside it, empty) with every outside host on the fixture mirror: onboarding with an
+offline profile, a new instance created and selected, a downloadable version picked and
+launched, then the instance's game held running and released. A screenshot of each state goes to --out.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from window_smoke import Failure, WebDriver, free_port, wait_for
+
+GAME = "1.20.4"
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+
+class Page:
+    def __init__(self, driver):
+        self.driver = driver
+
+    def find(self, css):
+        found = self.driver.request("POST", self.driver.s("/elements"), {"using": "css selector", "value": css})
+        return [f[ELEMENT] for f in found]
+
+    def one(self, css, text=None):
+        """The first element matching css (and holding text); marked so WebDriver can find it."""
+        pick = """
+            const [css, text] = arguments;
+            document.querySelectorAll('[data-wd-pick]').forEach((e) => e.removeAttribute('data-wd-pick'));
+            const found = [...document.querySelectorAll(css)]
+                .find((e) => text === null || e.textContent.includes(text));
+            if (!found) return false;
+            found.setAttribute('data-wd-pick', '');
+            return true;
+        """
+        wait_for(f"{css} {text or ''}", lambda: self.driver.script(pick, css, text))
+        return self.find("[data-wd-pick]")[0]
+
+    def click(self, css, text=None):
+        # An element still coming in (a popover, a dialog) is not interactable yet: try again.
+        def attempt():
+            element = self.one(css, text)
+            try:
+                self.driver.request("POST", self.driver.s(f"/element/{element}/click"), {})
+            except Failure as refused:
+                print(f"click on {css} {text or ''} refused: {refused}", file=sys.stderr)
+                raise
+            return True
+        wait_for(f"a click on {css} {text or ''}", attempt)
+
+    def open(self, css):
+        """Opens a combobox's popover; a click that a refusal hid may already have opened it."""
+        expanded = "return document.querySelector(arguments[0])?.getAttribute('aria-expanded') === 'true'"
+        def attempt():
+            if self.driver.script(expanded, css):
+                return True
+            try:
+                self.click(css)
+            except Failure:
+                pass
+            return self.driver.script(expanded, css)
+        wait_for(f"the popover of {css}", attempt)
+
+    def type(self, css, value):
+        element = self.one(css)
+        self.driver.request("POST", self.driver.s(f"/element/{element}/clear"), {})
+        self.driver.request("POST", self.driver.s(f"/element/{element}/value"), {"text": value})
+
+    def gone(self, css):
+        wait_for(f"{css} to go", lambda: not self.find(css))
+
+    def face(self, face, timeout=60.0):
+        wait_for(f"the {face} face", lambda: self.find(f'[data-launch-button][data-face="{face}"]'), timeout=timeout)
+
+
+def start_mirror(mirror, work):
+    endpoints = os.path.join(work, "endpoints.json")
+    process = subprocess.Popen([mirror, "--work", os.path.join(work, "mirror"), "--endpoints-out", endpoints],
+                               stdout=subprocess.PIPE, text=True)
+    os.makedirs(os.path.join(work, "mirror"), exist_ok=True)
+    line = process.stdout.readline().strip()
+    if line != "ready":
+        raise Failure(f"the mirror said {line!r}")
+    return process, endpoints
+
+
+def run(args, work):
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
+    def shot(name):
+        # After the page's animations (the endless ones aside), so that it shows the state itself.
+        wait_for("the animations to end", lambda: driver.script(
+            "return document.getAnimations().every((a) => a.playState !== 'running'"
+            " || a.effect.getComputedTiming().iterations === Infinity)"))
+        driver.screenshot(os.path.join(out, f"window-play-{name}.png"))
+
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    # The data folder is the executable's: a copy in a folder of its own starts empty.
+    app_dir = os.path.join(work, "app")
+    os.makedirs(app_dir)
+    launcher = os.path.join(app_dir, "kelo-launcher")
+    try:
+        os.link(args.launcher, launcher)
+    except OSError:
+        shutil.copy2(args.launcher, launcher)
+    data = os.path.join(app_dir, ".kelo")
+    log_file = os.path.join(work, "launcher.log")
+
+    # An unlocked login keyring, as on a signed-in desktop: the profile store's key goes there.
+    keyring_env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "data"))
+    os.makedirs(keyring_env["HOME"], exist_ok=True)
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"], input="test",
+                   text=True, env=keyring_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
+    mirror, endpoints = start_mirror(args.mirror, work)
+    wrapper = os.path.join(work, "launcher.sh")
+    with open(wrapper, "w") as f:
+        f.write("#!/bin/sh\n"
+                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
+                f"export HOME='{work}/home' ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1\n"
+                f"exec '{launcher}' \"$@\" --endpoints '{endpoints}' 2>>'{log_file}'\n")
+    os.chmod(wrapper, 0o700)
+
+    driver = WebDriver(free_port())
+    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
+        driver.start(wrapper, ["--automation"])
+        page = Page(driver)
+
+        page.one("[data-onboarding] [data-language]")
+        shot("1-onboarding-welcome")
+        page.click("[data-onboarding-next]")
+        page.one('[data-onboarding][data-step="1"]')
+        page.click("[data-onboarding] [data-add-profile]")
+        page.type("#offline-name", "Steve")
+        shot("2-add-profile")
+        page.click('[role="dialog"] button[type="submit"]')
+        page.gone('[role="dialog"]')
+        page.one("[data-onboarding] [data-profile-selector] [role=combobox]", "Steve")
+        shot("3-onboarding-profile")
+        page.click("[data-onboarding-next]")
+        page.one('[data-onboarding][data-step="2"]')
+        shot("4-onboarding-ready")
+        page.click("[data-onboarding-next]")
+        page.gone("[data-onboarding]")
+
+        # The instance first: the dialog offers the FakeGame version while it is not installed.
+        page.click("[data-create-instance]")
+        page.open("[data-select=loader] [role=combobox]")
+        page.click("[data-select=loader] [role=option]", "Vanilla")
+        page.open("[data-select=game-version] [role=combobox]")
+        page.click("[data-select=game-version] [role=option]", GAME)
+        page.type("#instance-name", "Window Pack")
+        shot("5-create-instance")
+        page.click("[data-create]")
+        page.gone('[role="dialog"]')
+        page.one("[data-version-selector] [role=combobox]", "window-pack")
+        page.one("[data-instance-actions]")
+
+        page.open("[data-version-selector] [role=combobox]")
+        page.type("[data-version-search]", GAME)
+        shot("6-version-search")
+        page.click(f'[data-version-id="{GAME}"]')
+        page.face("idle")
+        page.one("[data-version-selector] [role=combobox]", GAME)
+        shot("7-dashboard-idle")
+
+        page.click("[data-launch-button]")
+        page.face("launching", timeout=30)
+        shot("8-launching")
+        page.face("idle", timeout=180)
+
+        # Back to the instance; its game waits for a file.
+        page.open("[data-version-selector] [role=combobox]")
+        page.type("[data-version-search]", "window")
+        page.click('[data-version-id="window-pack"]')
+        page.one("[data-instance-actions]")
+        release = os.path.join(work, "release-game")
+        with open(os.path.join(data, "instances", "window-pack", "fakegame.txt"), "w") as script:
+            script.write(f"print waiting\nwait-for {release}\n")
+        page.click("[data-launch-button]")
+        page.face("running", timeout=120)
+        shot("9-running")
+        open(release, "w").close()
+        page.face("idle", timeout=60)
+        shot("10-after-game")
+    except Failure:
+        try:
+            print("popovers:", driver.script(
+                "return [...document.querySelectorAll('[data-popover]')].map((e) => e.outerHTML.slice(0, 800))"))
+            shot("failed")
+        except (Failure, OSError):
+            pass
+        raise
+    finally:
+        try:
+            if driver.session:
+                driver.request("DELETE", f"/session/{driver.session}", timeout=10)
+        except (Failure, OSError):
+            pass
+        for process in (driver_process, mirror):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        if os.path.exists(log_file):
+            shutil.copy(log_file, os.path.join(out, "launcher-play.log"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--mirror", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    work = tempfile.mkdtemp(prefix="kelo-play-window-", dir=os.path.dirname(os.path.abspath(args.out)))
+    try:
+        run(args, work)
+    except (Failure, OSError, subprocess.SubprocessError) as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        log = os.path.join(work, "launcher.log")
+        if os.path.exists(log):
+            print(open(log).read()[-4000:], file=sys.stderr)
+        return 1
+    finally:
+        window_manager.terminate()
+        try:
+            window_manager.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            window_manager.kill()
+        shutil.rmtree(work, ignore_errors=True)
+    print("play window test passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
