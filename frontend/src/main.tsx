@@ -3,10 +3,12 @@ import { App } from "./app/App";
 import { connectTransport } from "./bridge";
 import { detectEnvironment } from "./bridge/environment";
 import { setApiBaseUrl } from "./config";
+import { installClockHook } from "./seasonal/clock";
 import "./styles/index.css";
 
 const environment = detectEnvironment();
 connectTransport(environment.transport);
 setApiBaseUrl(environment.apiBaseUrl);
+installClockHook();
 
 render(<App />, document.getElementById("root")!);

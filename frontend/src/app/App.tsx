@@ -2,6 +2,8 @@
 import { Suspense } from "preact/compat";
 import { useCallback, useState } from "preact/hooks";
 import { AccountDialog } from "../account/AccountDialog";
+import { usePrivilegedAccount } from "../seasonal/privileged";
+import { SeasonalLayers } from "../seasonal/SeasonalLayers";
 import { useLauncherStore } from "../stores/launcherStore";
 import { viewComponents } from "../views/registry";
 import { Background } from "./Background";
@@ -21,6 +23,7 @@ export function App() {
   const state = useLauncherStore((s) => s.state);
   const size = useWindowSize();
   const systemPrefersDark = useSystemPrefersDark();
+  const privileged = usePrivilegedAccount();
 
   useStartup();
   useWindowSettings(state, systemPrefersDark);
@@ -44,6 +47,7 @@ export function App() {
   return (
     <div class="relative h-full w-full overflow-hidden bg-kelo-bg font-sans text-kelo-text">
       <Background width={size.width} height={size.height} />
+      <SeasonalLayers visualEffects={state?.visualEffects !== false} reduced={reduced} privileged={privileged} />
       <DragRegion />
       <TopBar
         view={view}
