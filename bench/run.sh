@@ -3,6 +3,7 @@
 # Usage: bench/run.sh [benchmark-options]   the download engine (bench_download)
 #        bench/run.sh launch                the warm launch and the relay throughput
 #        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots
+#        bench/run.sh seasonal [--out DIR]   the seasonal layers' frame rate, Chromium and the real window
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/build/bench/bench"
@@ -13,6 +14,10 @@ case "${1:-}" in
     relay=$("$bin/bench_relay")
     printf '%s\n%s\n' "$warm" "$relay"
     echo "$(tail -n 1 <<<"$warm"); $(tail -n 1 <<<"$relay")"
+    ;;
+  seasonal)
+    shift
+    exec "$top/bench/seasonal_frames.sh" "$@"
     ;;
   warm_launch | relay | install | version_list | object_cache | screenshots)
     name=$1

@@ -2,7 +2,7 @@
 // drawn in order, with a pen dot that drops sparks; when done the lettering glows.
 import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
-import { useEffect, useId, useMemo, useRef } from "preact/hooks";
+import { useEffect, useId, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
 import { pixelRatio } from "./frameLoop";
 import { between } from "./random";
@@ -56,6 +56,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
   const pen = useRef<SVGCircleElement>(null);
   const done = useRef(onDone);
   done.current = onDone;
+  const [written, setWritten] = useState(false);
 
   useEffect(() => {
     const paths = [...(svg.current?.querySelectorAll<SVGPathElement>("[data-pen-stroke]") ?? [])];
@@ -67,7 +68,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
     };
     if (reduced) {
       for (let i = 0; i < paths.length; i++) show(i, 1);
-      svg.current?.classList.add("pen-written");
+      setWritten(true);
       done.current?.();
       return;
     }
@@ -119,7 +120,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
       }
       if (state.done && !finished) {
         finished = true;
-        svg.current?.classList.add("pen-written");
+        setWritten(true);
         done.current?.();
       }
       const element = canvas.current;
@@ -158,12 +159,36 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
   }, [strokes, reduced]);
 
   const fontSize = spec.height * 0.62;
+  const lettering = (fill: string, mask?: string) => (
+    <text
+      x={spec.width / 2}
+      y={spec.height * 0.7}
+      text-anchor="middle"
+      textLength={box.right - box.left}
+      lengthAdjust="spacingAndGlyphs"
+      font-family="'Great Vibes', cursive"
+      font-size={fontSize}
+      fill={fill}
+      mask={mask}
+    >
+      {spec.text}
+    </text>
+  );
   return (
     <div class="pointer-events-none fixed left-1/2 -translate-x-1/2" style={style}>
+      {written ? (
+        <svg
+          viewBox={`0 0 ${spec.width} ${spec.height}`}
+          class="pen-glow absolute inset-0 h-full w-full overflow-visible"
+          aria-hidden="true"
+        >
+          {lettering("#FFD36B")}
+        </svg>
+      ) : null}
       <svg
         ref={svg}
         viewBox={`0 0 ${spec.width} ${spec.height}`}
-        class="pen-writing block h-auto w-full overflow-visible"
+        class="pen-writing relative block h-auto w-full overflow-visible"
         aria-hidden="true"
       >
         <defs>
@@ -190,19 +215,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
             ))}
           </mask>
         </defs>
-        <text
-          x={spec.width / 2}
-          y={spec.height * 0.7}
-          text-anchor="middle"
-          textLength={box.right - box.left}
-          lengthAdjust="spacingAndGlyphs"
-          font-family="'Great Vibes', cursive"
-          font-size={fontSize}
-          fill={`url(#${id}-gold)`}
-          mask={`url(#${id}-mask)`}
-        >
-          {spec.text}
-        </text>
+        {lettering(`url(#${id}-gold)`, written ? undefined : `url(#${id}-mask)`)}
         <circle ref={pen} r={PEN_RADIUS} fill="#FFFBE6" opacity="0" />
       </svg>
       <canvas ref={canvas} class="pointer-events-none absolute inset-0 h-full w-full" />

@@ -20,7 +20,9 @@ export function runFrameLoop(
   onFrame: (frame: Frame) => void,
   onResize?: (width: number, height: number) => void,
 ): () => void {
-  const ctx = canvas.getContext("2d");
+  // An unaccelerated canvas: drawn by the processor, it costs far less than a GPU canvas where the
+  // GPU is emulated, and little more where it is not.
+  const ctx = canvas.getContext("2d", { willReadFrequently: true });
   if (!ctx) return () => {};
   let width = 0;
   let height = 0;

@@ -253,10 +253,14 @@ export class SurfaceField {
       const band = ctx.createLinearGradient(box.left, 0, box.left + box.width, 0);
       for (const stop of highlightStops(timeMs, pile.phase))
         band.addColorStop(stop.at, stop.light ? colours.light : colours.base);
+      // The glow as a wide faint line under the thin one: a shadow blur costs too much per frame.
+      ctx.strokeStyle = colours.glow;
+      ctx.globalAlpha *= 0.3;
+      ctx.lineWidth = 6;
+      ctx.stroke(line);
+      ctx.globalAlpha = Math.min(1, D / 1.5);
       ctx.strokeStyle = band;
       ctx.lineWidth = 1.6;
-      ctx.shadowColor = colours.glow;
-      ctx.shadowBlur = 9;
     }
     ctx.stroke(line);
     ctx.restore();

@@ -1,7 +1,8 @@
 // The page elements on whose top edge particles settle, and the overlays that stay clear.
 
+// `.kelo-panel` is this interface's card; `.hv-card` and `bg-card` serve cards that carry them.
 export const SURFACE_SELECTOR =
-  '[data-snow-surface], [role="dialog"], [role="alertdialog"], .hv-card, [class~="bg-card"]';
+  '[data-snow-surface], [role="dialog"], [role="alertdialog"], .hv-card, [class~="bg-card"], .kelo-panel';
 export const OVERLAY_SELECTOR =
   '[role="dialog"], [role="alertdialog"], [data-slot="dialog-content"], [data-slot="popover-content"], ' +
   '[data-slot="dropdown-menu-content"], [data-slot="select-content"]';

@@ -99,10 +99,16 @@ export function Nativity() {
         <King x={615} robe="#7a1f3d" gift="#f6c453" />
         <King x={660} robe="#1f5e4f" gift="#b8c4d6" />
         <King x={705} robe="#4b2a7a" gift="#c0713a" />
-        <g class="nativity-star">
-          <circle cx="450" cy="30" r="26" fill="url(#nativity-star)" />
-          <path d="M450 10l4 14 14 6-14 6-4 14-4-14-14-6 14-6Z" fill="#fffbe6" />
-        </g>
+      </svg>
+      {/* The star is an element of its own, so its pulse is only composited. */}
+      <svg
+        viewBox="0 0 900 240"
+        class="nativity-star absolute bottom-[3px] left-1/2 -translate-x-1/2"
+        style={{ height: "calc(100% - 3px)" }}
+        aria-hidden="true"
+      >
+        <circle cx="450" cy="30" r="26" fill="url(#nativity-star)" />
+        <path d="M450 10l4 14 14 6-14 6-4 14-4-14-14-6 14-6Z" fill="#fffbe6" />
       </svg>
       <div
         class="nativity-ground absolute inset-x-0 bottom-0 h-[3px]"

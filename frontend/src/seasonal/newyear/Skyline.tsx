@@ -36,6 +36,7 @@ export function Skyline() {
       }}
     >
       <svg
+        class="absolute inset-0"
         width={width}
         height={SKYLINE_HEIGHT}
         viewBox={`0 0 ${width} ${SKYLINE_HEIGHT}`}
@@ -46,16 +47,25 @@ export function Skyline() {
           {city.far.map(building)}
         </g>
         <g fill="#070B1F">{city.near.map(building)}</g>
-        {([0, 1, 2] as const).map((group) => (
-          <g key={group} class={`skyline-windows-${group}`} fill="#FFCF5A">
-            {city.windows
-              .filter((w) => w.group === group)
-              .map((w) => (
-                <rect key={`${w.x}-${w.y}`} x={w.x} y={w.y} width={3.5} height={5} />
-              ))}
-          </g>
-        ))}
       </svg>
+      {/* Each group of windows is an element of its own, so its fading is only composited. */}
+      {([0, 1, 2] as const).map((group) => (
+        <svg
+          key={group}
+          class={`skyline-windows-${group} absolute inset-0`}
+          width={width}
+          height={SKYLINE_HEIGHT}
+          viewBox={`0 0 ${width} ${SKYLINE_HEIGHT}`}
+          aria-hidden="true"
+          fill="#FFCF5A"
+        >
+          {city.windows
+            .filter((w) => w.group === group)
+            .map((w) => (
+              <rect key={`${w.x}-${w.y}`} x={w.x} y={w.y} width={3.5} height={5} />
+            ))}
+        </svg>
+      ))}
     </div>
   );
 }

@@ -60,7 +60,10 @@ export function stepRocket(rocket: Rocket, step: number, timeMs: number): boolea
   return rocket.vy >= -14;
 }
 
-const hsl = (h: number, s: number, l: number) => `hsl(${((h % 360) + 360) % 360} ${s}% ${l}%)`;
+// Hues in steps of 5 degrees and lightness in steps of 4 %, so sparks share a few colours and are
+// drawn in a few batches.
+const hsl = (h: number, s: number, l: number) =>
+  `hsl(${Math.round((((h % 360) + 360) % 360) / 5) * 5} ${s}% ${Math.round(l / 4) * 4}%)`;
 const gold = (random: Random) => hsl(between(random, 38, 52), 100, between(random, 58, 78));
 
 function spark(

@@ -131,20 +131,35 @@ export function startFireworks(
       ctx.fill();
     }
     ctx.lineCap = "round";
+    // One path per colour, size and opacity step.
+    const batches = new Map<string, { path: Path2D; spark: Spark; alpha: number; size: number }>();
     for (const s of sparks) {
-      ctx.globalAlpha = Math.max(0, Math.min(1, sparkOpacity(s, timeMs)));
+      const alpha = Math.round(Math.max(0, Math.min(1, sparkOpacity(s, timeMs))) * 12) / 12;
+      if (alpha === 0) continue;
+      const size = Math.round(s.size * 4) / 4;
+      const key = `${s.ember ? "e" : "s"}${s.colour}|${size}|${alpha}`;
+      let batch = batches.get(key);
+      if (!batch) {
+        batch = { path: new Path2D(), spark: s, alpha, size };
+        batches.set(key, batch);
+      }
       if (s.ember) {
-        ctx.fillStyle = s.colour;
-        ctx.beginPath();
-        ctx.arc(s.x, s.y, s.size, 0, Math.PI * 2);
-        ctx.fill();
+        batch.path.moveTo(s.x + size, s.y);
+        batch.path.arc(s.x, s.y, size, 0, Math.PI * 2);
       } else {
-        ctx.strokeStyle = s.colour;
-        ctx.lineWidth = s.size;
-        ctx.beginPath();
-        ctx.moveTo(s.px, s.py);
-        ctx.lineTo(s.x, s.y);
-        ctx.stroke();
+        batch.path.moveTo(s.px, s.py);
+        batch.path.lineTo(s.x, s.y);
+      }
+    }
+    for (const { path, spark, alpha, size } of batches.values()) {
+      ctx.globalAlpha = alpha;
+      if (spark.ember) {
+        ctx.fillStyle = spark.colour;
+        ctx.fill(path);
+      } else {
+        ctx.strokeStyle = spark.colour;
+        ctx.lineWidth = size;
+        ctx.stroke(path);
       }
     }
     ctx.restore();
