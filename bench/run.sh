@@ -5,6 +5,7 @@
 #        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots|modpack
 #        bench/run.sh content_search        typing a query to its hits (Chromium, test host)
 #        bench/run.sh skins_screen          the skins screen's 3D player (real window, Xvfb)
+#        bench/run.sh seasonal [--out DIR]   the seasonal layers' frame rate, Chromium and the real window
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/build/bench/bench"
@@ -15,6 +16,10 @@ case "${1:-}" in
     relay=$("$bin/bench_relay")
     printf '%s\n%s\n' "$warm" "$relay"
     echo "$(tail -n 1 <<<"$warm"); $(tail -n 1 <<<"$relay")"
+    ;;
+  seasonal)
+    shift
+    exec "$top/bench/seasonal_frames.sh" "$@"
     ;;
   warm_launch | relay | install | version_list | object_cache | screenshots | modpack)
     name=$1

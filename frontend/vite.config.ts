@@ -11,6 +11,7 @@ const licences: Record<string, string> = {
   "orbitron.txt": "node_modules/@fontsource/orbitron/LICENSE",
   "geist.txt": "node_modules/@fontsource-variable/geist/LICENSE",
   "flag-icons.txt": "node_modules/flag-icons/LICENSE",
+  "great-vibes.txt": "node_modules/@fontsource/great-vibes/LICENSE",
 };
 
 function shipLicences(): Plugin {

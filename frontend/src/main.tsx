@@ -3,11 +3,13 @@ import { App } from "./app/App";
 import { connectTransport } from "./bridge";
 import { detectEnvironment } from "./bridge/environment";
 import { setApiBaseUrl, setSkinImagesUrl } from "./config";
+import { installClockHook } from "./seasonal/clock";
 import "./styles/index.css";
 
 const environment = detectEnvironment();
 connectTransport(environment.transport);
 setApiBaseUrl(environment.apiBaseUrl);
 setSkinImagesUrl(environment.skinImagesUrl);
+installClockHook();
 
 render(<App />, document.getElementById("root")!);

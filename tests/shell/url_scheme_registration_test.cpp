@@ -90,7 +90,7 @@ TEST(UrlSchemeRegistration, TheLauncherIsTheDefaultHandlerOfBothSchemes) {
     fs::create_hard_link(KELO_LAUNCHER_PATH, program, linked);
     if (linked) fs::copy_file(KELO_LAUNCHER_PATH, program);
     {
-        ChildGroup launcher({"xvfb-run", "-a", "dbus-run-session", "--", program.string()}, env);
+        ChildGroup launcher({KELO_TEST_SOURCE_DIR "/tools/xvfb-session.sh", program.string()}, env);
         ASSERT_TRUE(launcher.started());
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < limit) {

@@ -1,4 +1,5 @@
 // How a linked account is shown: its display name and where its avatar is loaded from.
+import { isPrivilegedRole } from "../app/season";
 import type { LinkedUser } from "./accountLinkStore";
 
 const emailName = (email: string | null | undefined) => (email ? email.split("@")[0] : "");
@@ -24,6 +25,5 @@ export function initials(name: string): string {
 
 // A linked account with a role other than the plain ones ("user", "usuario").
 export function isPrivileged(user: LinkedUser | null): boolean {
-  const role = user?.role;
-  return typeof role === "string" && role !== "" && role !== "user" && role !== "usuario";
+  return isPrivilegedRole(user?.role);
 }

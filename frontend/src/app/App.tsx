@@ -8,6 +8,7 @@ import { AdPanel } from "../ads/AdPanel";
 import { useApiStatusStore } from "../stores/apiStatusStore";
 import { useSettingsSync } from "../account/useSettingsSync";
 import { ONBOARDING_KEY, Onboarding } from "../onboarding/Onboarding";
+import { SeasonalLayers } from "../seasonal/SeasonalLayers";
 import { useLauncherStore } from "../stores/launcherStore";
 import { UpdateOverlay } from "../update/UpdateOverlay";
 import { useUpdateChecks } from "../update/useUpdateChecks";
@@ -64,6 +65,7 @@ export function App() {
     <div class="relative h-full w-full overflow-hidden bg-kelo-bg font-sans text-kelo-text">
       <Background width={size.width} height={size.height} />
       {onboarding ? <Onboarding onComplete={completeOnboarding} reduced={reduced} /> : null}
+      <SeasonalLayers visualEffects={state?.visualEffects !== false} reduced={reduced} privileged={privileged} />
       <DragRegion />
       <TopBar
         view={view}

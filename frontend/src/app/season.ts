@@ -1,9 +1,8 @@
 // The December season and the privileged roles of a linked maker account.
+import { isAnySeason } from "../seasonal/rules";
 
 export function inSeason(date: Date): boolean {
-  const month = date.getMonth();
-  const day = date.getDate();
-  return month === 11 || (month === 0 && day === 1);
+  return isAnySeason(date);
 }
 
 export function isPrivilegedRole(role: string | null | undefined): boolean {

@@ -1,0 +1,224 @@
+// A greeting written by an animated pen: the gold lettering shows through a mask of pen strokes
+// drawn in order, with a pen dot that drops sparks; when done the lettering glows.
+import "@fontsource/great-vibes/latin-400.css";
+import type { CSSProperties } from "preact";
+import { useEffect, useId, useMemo, useRef, useState } from "preact/hooks";
+import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
+import { pixelRatio } from "./frameLoop";
+import { between } from "./random";
+
+export interface WritingSpec {
+  text: string;
+  width: number;
+  height: number;
+  strokes: number;
+  strokeWidth: number;
+  timing: PenTiming;
+  sparkColours: string[];
+}
+
+const GOLD: [string, string][] = [
+  ["0", "#FFE9A8"],
+  ["0.5", "#FFFDF0"],
+  ["1", "#F6C453"],
+];
+const MAX_SPARKS = 90;
+const PEN_RADIUS = 3.4;
+
+interface Spark {
+  x: number;
+  y: number;
+  vx: number;
+  vy: number;
+  age: number;
+  life: number;
+  r: number;
+  colour: string;
+}
+
+function textBox(spec: WritingSpec): TextBox {
+  return { left: spec.width * 0.05, right: spec.width * 0.95, top: spec.height * 0.06, bottom: spec.height * 0.94 };
+}
+
+interface PenWritingProps {
+  spec: WritingSpec;
+  reduced: boolean;
+  style: CSSProperties;
+  onDone?: () => void;
+}
+
+export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
+  const id = useId().replace(/[^a-zA-Z0-9_-]/g, "");
+  const box = textBox(spec);
+  const strokes = useMemo(() => penStrokes(spec.text, spec.strokes, box), [spec]);
+  const svg = useRef<SVGSVGElement>(null);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const pen = useRef<SVGCircleElement>(null);
+  const done = useRef(onDone);
+  done.current = onDone;
+  const [written, setWritten] = useState(false);
+
+  useEffect(() => {
+    const paths = [...(svg.current?.querySelectorAll<SVGPathElement>("[data-pen-stroke]") ?? [])];
+    const show = (i: number, drawn: number) => {
+      const path = paths[i];
+      if (!path) return;
+      path.setAttribute("stroke-dashoffset", String(1 - drawn));
+      path.setAttribute("opacity", drawn > 0 ? "1" : "0");
+    };
+    if (reduced) {
+      for (let i = 0; i < paths.length; i++) show(i, 1);
+      setWritten(true);
+      done.current?.();
+      return;
+    }
+    const timeline = penTimeline(strokes, spec.timing);
+    const shown = strokes.map(() => -1);
+    const ctx = canvas.current?.getContext("2d") ?? null;
+    let sparks: Spark[] = [];
+    let start: number | null = null;
+    let last = 0;
+    let finished = false;
+    const addSpark = (x: number, y: number, scale: number) => {
+      if (sparks.length >= MAX_SPARKS) return;
+      sparks.push({
+        x: x * scale + between(Math.random, -3, 3),
+        y: y * scale + between(Math.random, -3, 3),
+        vx: between(Math.random, -20, 20),
+        vy: -between(Math.random, 10, 40),
+        age: 0,
+        life: between(Math.random, 0.7, 1.6),
+        r: between(Math.random, 1.2, 4.2),
+        colour: spec.sparkColours[Math.floor(Math.random() * spec.sparkColours.length)] ?? "#FFD36B",
+      });
+    };
+    let handle = requestAnimationFrame(function frame(time: number) {
+      handle = requestAnimationFrame(frame);
+      // The writing starts one frame after it is shown.
+      if (start === null) {
+        start = time;
+        last = time;
+        return;
+      }
+      const step = Math.min(0.05, (time - last) / 1000);
+      last = time;
+      if (document.visibilityState === "hidden") return;
+      const state = penAt(strokes, timeline, time - start);
+      state.drawn.forEach((drawn, i) => {
+        if (drawn !== shown[i]) {
+          shown[i] = drawn;
+          show(i, drawn);
+        }
+      });
+      const dot = pen.current;
+      if (dot) {
+        if (state.pen) {
+          dot.setAttribute("cx", String(state.pen.x));
+          dot.setAttribute("cy", String(state.pen.y));
+          dot.setAttribute("opacity", state.writing ? "1" : "0.5");
+        } else dot.setAttribute("opacity", "0");
+      }
+      if (state.done && !finished) {
+        finished = true;
+        setWritten(true);
+        done.current?.();
+      }
+      const element = canvas.current;
+      if (!ctx || !element) return;
+      const cssWidth = element.clientWidth;
+      const cssHeight = element.clientHeight;
+      const ratio = pixelRatio();
+      if (element.width !== Math.round(cssWidth * ratio)) {
+        element.width = Math.round(cssWidth * ratio);
+        element.height = Math.round(cssHeight * ratio);
+      }
+      const scale = cssWidth / spec.width;
+      if (state.pen) {
+        addSpark(state.pen.x, state.pen.y, scale);
+        addSpark(state.pen.x, state.pen.y, scale);
+      } else if (Math.random() < 0.18) {
+        addSpark(between(Math.random, box.left, box.right), between(Math.random, box.top, box.bottom), scale);
+      }
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      ctx.clearRect(0, 0, cssWidth, cssHeight);
+      sparks = sparks.filter((s) => {
+        s.age += step;
+        s.x += s.vx * step;
+        s.y += s.vy * step;
+        if (s.age >= s.life) return false;
+        const left = 1 - s.age / s.life;
+        ctx.globalAlpha = left;
+        ctx.fillStyle = s.colour;
+        ctx.beginPath();
+        ctx.arc(s.x, s.y, Math.max(0.2, s.r * left), 0, Math.PI * 2);
+        ctx.fill();
+        return true;
+      });
+    });
+    return () => cancelAnimationFrame(handle);
+  }, [strokes, reduced]);
+
+  const fontSize = spec.height * 0.62;
+  const lettering = (fill: string, mask?: string) => (
+    <text
+      x={spec.width / 2}
+      y={spec.height * 0.7}
+      text-anchor="middle"
+      textLength={box.right - box.left}
+      lengthAdjust="spacingAndGlyphs"
+      font-family="'Great Vibes', cursive"
+      font-size={fontSize}
+      fill={fill}
+      mask={mask}
+    >
+      {spec.text}
+    </text>
+  );
+  return (
+    <div class="pointer-events-none fixed left-1/2 -translate-x-1/2" style={style}>
+      {written ? (
+        <svg
+          viewBox={`0 0 ${spec.width} ${spec.height}`}
+          class="pen-glow absolute inset-0 h-full w-full overflow-visible"
+          aria-hidden="true"
+        >
+          {lettering("#FFD36B")}
+        </svg>
+      ) : null}
+      <svg
+        ref={svg}
+        viewBox={`0 0 ${spec.width} ${spec.height}`}
+        class="pen-writing relative block h-auto w-full overflow-visible"
+        aria-hidden="true"
+      >
+        <defs>
+          <linearGradient id={`${id}-gold`} x1="0" y1="0" x2="1" y2="1">
+            {GOLD.map(([at, colour]) => (
+              <stop key={at} offset={at} stop-color={colour} />
+            ))}
+          </linearGradient>
+          <mask id={`${id}-mask`} maskUnits="userSpaceOnUse" x="0" y="0" width={spec.width} height={spec.height}>
+            {strokes.map((s, i) => (
+              <path
+                key={i}
+                data-pen-stroke
+                d={`M${s.from.x} ${s.from.y}L${s.to.x} ${s.to.y}`}
+                pathLength={1}
+                stroke="#fff"
+                stroke-width={spec.strokeWidth}
+                stroke-linecap="round"
+                stroke-dasharray="1 1"
+                stroke-dashoffset="1"
+                opacity="0"
+                fill="none"
+              />
+            ))}
+          </mask>
+        </defs>
+        {lettering(`url(#${id}-gold)`, written ? undefined : `url(#${id}-mask)`)}
+        <circle ref={pen} r={PEN_RADIUS} fill="#FFFBE6" opacity="0" />
+      </svg>
+      <canvas ref={canvas} class="pointer-events-none absolute inset-0 h-full w-full" />
+    </div>
+  );
+}

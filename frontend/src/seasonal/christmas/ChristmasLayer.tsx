@@ -1,0 +1,47 @@
+// From 1 to 30 December: the nativity scene, snow that settles on the surfaces, and on
+// 24 December "Feliz Navidad" written by a pen.
+import { useEffect, useRef } from "preact/hooks";
+import { PenWriting, type WritingSpec } from "../PenWriting";
+import { isChristmasEve, isChristmasSeason, roomForWriting } from "../rules";
+import { useClockDate, useViewport } from "../useClock";
+import { Nativity } from "./Nativity";
+import { startSnow } from "./snowEngine";
+
+export const SEASON_CHECK_MS = 60_000;
+
+export const EVE_WRITING: WritingSpec = {
+  text: "Feliz Navidad",
+  width: 900,
+  height: 200,
+  strokes: 70,
+  strokeWidth: 14.9,
+  timing: { totalMs: 5600, pauseMs: 30, liftMs: 140 },
+  sparkColours: ["#FFF3C4", "#FFD36B"],
+};
+
+function SnowCanvas() {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  useEffect(() => (canvas.current ? startSnow(canvas.current) : undefined), []);
+  return (
+    <canvas ref={canvas} data-seasonal-canvas="snow" class="pointer-events-none fixed inset-0 z-40 h-full w-full" />
+  );
+}
+
+export function ChristmasLayer({ reduced }: { reduced: boolean }) {
+  const date = useClockDate(SEASON_CHECK_MS);
+  const size = useViewport();
+  if (!isChristmasSeason(date)) return null;
+  return (
+    <div class="pointer-events-none" aria-hidden="true" data-snow-ignore data-seasonal-layer="christmas">
+      <Nativity />
+      {isChristmasEve(date) && roomForWriting(size.width, size.height) ? (
+        <PenWriting
+          spec={EVE_WRITING}
+          reduced={reduced}
+          style={{ top: "80px", width: "min(86vw, 760px)", zIndex: 30 }}
+        />
+      ) : null}
+      <SnowCanvas />
+    </div>
+  );
+}

@@ -1,0 +1,65 @@
+// On 31 December and 1 January: the skyline, fireworks whose sparks settle as gold, the countdown
+// to midnight, the burst at midnight and the written greetings.
+import { useEffect, useRef, useState } from "preact/hooks";
+import { nowMs } from "../clock";
+import { roomForWriting } from "../rules";
+import { useViewport } from "../useClock";
+import { Countdown } from "./Countdown";
+import { type FireworksInput, startFireworks } from "./fireworksEngine";
+import { firstPhase, nextPhase, type PhaseState } from "./phase";
+import { Greetings } from "./Greetings";
+import { Skyline } from "./Skyline";
+import { onClockChange } from "../clock";
+
+export const PHASE_CHECK_MS = 250;
+
+function usePhase(): PhaseState {
+  const [state, setState] = useState(() => firstPhase(nowMs()));
+  useEffect(() => {
+    const tick = () =>
+      setState((previous) => {
+        const next = nextPhase(previous, nowMs());
+        const same =
+          next.phase === previous.phase && Math.floor(next.leftMs / 1000) === Math.floor(previous.leftMs / 1000);
+        return same ? previous : next;
+      });
+    const timer = setInterval(tick, PHASE_CHECK_MS);
+    // A clock set to another day starts the phases anew.
+    const stop = onClockChange(() => setState(firstPhase(nowMs())));
+    return () => {
+      clearInterval(timer);
+      stop();
+    };
+  }, []);
+  return state;
+}
+
+function FireworksCanvas({ input }: { input: FireworksInput }) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const latest = useRef(input);
+  latest.current = input;
+  useEffect(() => (canvas.current ? startFireworks(canvas.current, () => latest.current) : undefined), []);
+  return (
+    <canvas
+      ref={canvas}
+      data-seasonal-canvas="fireworks"
+      class="pointer-events-none fixed inset-0 z-40 h-full w-full"
+    />
+  );
+}
+
+export function NewYearLayer({ reduced }: { reduced: boolean }) {
+  const { phase, leftMs } = usePhase();
+  const size = useViewport();
+  if (phase === "off") return null;
+  const room = roomForWriting(size.width, size.height);
+  return (
+    <div class="pointer-events-none" aria-hidden="true" data-snow-ignore data-seasonal-layer="new-year">
+      <Skyline />
+      {room && (phase === "counter" || phase === "zero") ? <Countdown phase={phase} leftMs={leftMs} /> : null}
+      {room && phase === "celebrate" ? <Greetings reduced={reduced} /> : null}
+      {phase === "zero" ? <div class="new-year-flash pointer-events-none fixed inset-0 z-30" /> : null}
+      <FireworksCanvas input={{ phase, leftMs, reduced }} />
+    </div>
+  );
+}

@@ -1,0 +1,170 @@
+// The New Year canvas: gold piles, rockets and their bursts, sparks and embers, flashes.
+import { type Frame, runFrameLoop } from "../frameLoop";
+import { between, type Random } from "../random";
+import { FIRST_ROCKET_S, MAX_SPARKS, rocketsPerSecond, VOLLEY_SPACING_S, volleyOnEntering } from "../rates";
+import { SurfaceField } from "../surfaceField";
+import {
+  burst,
+  emberChance,
+  emberFrom,
+  type Flash,
+  launchRocket,
+  type Rocket,
+  type Spark,
+  shedEmber,
+  sparkOpacity,
+  stepRocket,
+  stepSpark,
+} from "./fireworks";
+import type { Phase } from "./phase";
+
+export const NEW_YEAR_FIELD = {
+  pileMax: 11,
+  ground: false,
+  look: "gold" as const,
+  sparkle: { probability: 0.1, threshold: 2, arm: 1.5, swell: 4, colour: "rgba(255, 248, 200, 1)" },
+};
+const FLASH_LIFE = 0.45;
+
+export interface FireworksInput {
+  phase: Phase;
+  leftMs: number;
+  reduced: boolean;
+}
+
+export function startFireworks(
+  canvas: HTMLCanvasElement,
+  read: () => FireworksInput,
+  random: Random = Math.random,
+): () => void {
+  const field = new SurfaceField(NEW_YEAR_FIELD, random);
+  let rockets: Rocket[] = [];
+  let sparks: Spark[] = [];
+  let flashes: Flash[] = [];
+  let lastPhase: Phase | null = null;
+  let volleyLeft = 0;
+  let volleyIn = FIRST_ROCKET_S;
+  let rocketIn = FIRST_ROCKET_S;
+
+  const frame = ({ ctx, width, height, step, timeMs }: Frame) => {
+    const input = read();
+    if (input.phase !== lastPhase) {
+      lastPhase = input.phase;
+      const volley = volleyOnEntering(input.phase);
+      if (volley > 0) volleyLeft = volley;
+    }
+    volleyIn -= step;
+    while (volleyLeft > 0 && volleyIn <= 0) {
+      rockets.push(launchRocket(random, width, height));
+      volleyLeft -= 1;
+      volleyIn += VOLLEY_SPACING_S;
+    }
+    if (volleyIn < 0) volleyIn = 0;
+    const rate = rocketsPerSecond(input.phase, input.leftMs, input.reduced);
+    rocketIn -= step;
+    if (rocketIn <= 0) {
+      if (rate > 0) {
+        rockets.push(launchRocket(random, width, height));
+        rocketIn = between(random, 0.5, 1.5) / rate;
+      } else rocketIn = 0.25;
+    }
+
+    field.scan(timeMs);
+    field.measure(width, height);
+    field.physics(step, (x, y) => {
+      if (sparks.length < MAX_SPARKS) sparks.push(shedEmber(random, x, y));
+    });
+    field.updateSparkles(step);
+
+    rockets = rockets.filter((rocket) => {
+      if (!stepRocket(rocket, step, timeMs)) return true;
+      const made = burst(random, rocket.x, rocket.y, sparks.length);
+      for (const s of made.sparks) sparks.push(s);
+      flashes.push(made.flash);
+      return false;
+    });
+    const born: Spark[] = [];
+    sparks = sparks.filter((s) => {
+      const y = s.y;
+      stepSpark(s, step);
+      if (s.vy > 0 && field.tryLand(s.x, y, s.y, 0.5 * s.mass)) return false;
+      if (s.x < -60 || s.x > width + 60 || s.y > height + 20) return false;
+      if (s.age < s.life) return true;
+      if (random() < emberChance(s)) born.push(emberFrom(random, s));
+      return false;
+    });
+    for (const e of born) if (sparks.length < MAX_SPARKS) sparks.push(e);
+    flashes = flashes.filter((f) => {
+      f.age += step;
+      return f.age < FLASH_LIFE;
+    });
+
+    field.drawPiles(ctx, timeMs);
+    field.drawSparkles(ctx);
+    ctx.save();
+    ctx.globalCompositeOperation = "lighter";
+    for (const f of flashes) {
+      const radius = 60 + 200 * f.age;
+      const glow = ctx.createRadialGradient(f.x, f.y, 0, f.x, f.y, radius);
+      glow.addColorStop(0, `hsla(${f.hue}, 100%, 70%, ${0.35 * (1 - f.age / FLASH_LIFE)})`);
+      glow.addColorStop(1, `hsla(${f.hue}, 100%, 60%, 0)`);
+      ctx.fillStyle = glow;
+      ctx.fillRect(f.x - radius, f.y - radius, radius * 2, radius * 2);
+    }
+    ctx.strokeStyle = "#FFE9B0";
+    ctx.lineWidth = 2;
+    for (const r of rockets) {
+      const points = [...r.trail, { x: r.x, y: r.y }];
+      for (let i = 1; i < points.length; i++) {
+        ctx.globalAlpha = i / points.length;
+        ctx.beginPath();
+        ctx.moveTo(points[i - 1]!.x, points[i - 1]!.y);
+        ctx.lineTo(points[i]!.x, points[i]!.y);
+        ctx.stroke();
+      }
+    }
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = "#FFF6D6";
+    for (const r of rockets) {
+      ctx.beginPath();
+      ctx.arc(r.x, r.y, 2.4, 0, Math.PI * 2);
+      ctx.fill();
+    }
+    ctx.lineCap = "round";
+    // One path per colour, size and opacity step.
+    const batches = new Map<string, { path: Path2D; spark: Spark; alpha: number; size: number }>();
+    for (const s of sparks) {
+      const alpha = Math.round(Math.max(0, Math.min(1, sparkOpacity(s, timeMs))) * 12) / 12;
+      if (alpha === 0) continue;
+      const size = Math.round(s.size * 4) / 4;
+      const key = `${s.ember ? "e" : "s"}${s.colour}|${size}|${alpha}`;
+      let batch = batches.get(key);
+      if (!batch) {
+        batch = { path: new Path2D(), spark: s, alpha, size };
+        batches.set(key, batch);
+      }
+      if (s.ember) {
+        batch.path.moveTo(s.x + size, s.y);
+        batch.path.arc(s.x, s.y, size, 0, Math.PI * 2);
+      } else {
+        batch.path.moveTo(s.px, s.py);
+        batch.path.lineTo(s.x, s.y);
+      }
+    }
+    for (const { path, spark, alpha, size } of batches.values()) {
+      ctx.globalAlpha = alpha;
+      if (spark.ember) {
+        ctx.fillStyle = spark.colour;
+        ctx.fill(path);
+      } else {
+        ctx.strokeStyle = spark.colour;
+        ctx.lineWidth = size;
+        ctx.stroke(path);
+      }
+    }
+    ctx.restore();
+    field.eraseOverlays(ctx);
+  };
+
+  return runFrameLoop(canvas, frame);
+}

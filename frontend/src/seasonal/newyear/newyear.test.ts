@@ -1,0 +1,103 @@
+import { describe, expect, it } from "vitest";
+import { FIRST_LINE, SECOND_LINE } from "./Greetings";
+import { firstPhase, nextPhase, type PhaseState, splitCountdown } from "./phase";
+import { buildSkyline, SKYLINE_HEIGHT } from "./skyline";
+
+const at = (text: string) => new Date(text).getTime();
+
+describe("New Year phases", () => {
+  it.each([
+    { start: "2026-12-30T23:59:59", phase: "off", left: 0 },
+    { start: "2026-12-31T00:00:00", phase: "counter", left: 86_400_000 },
+    { start: "2026-12-31T23:59:50", phase: "counter", left: 10_000 },
+    { start: "2027-01-01T00:00:00", phase: "celebrate", left: 0 },
+    { start: "2027-01-01T23:59:59", phase: "celebrate", left: 0 },
+    { start: "2027-01-02T00:00:00", phase: "off", left: 0 },
+  ])("a layer started at $start is in $phase", ({ start, phase, left }) => {
+    expect(firstPhase(at(start))).toEqual({ phase, leftMs: left, zeroUntil: 0 });
+  });
+
+  it("passes midnight through an 1800 ms zero into celebrate, then off on 2 January", () => {
+    const midnight = at("2027-01-01T00:00:00");
+    const steps: [number, string, number][] = [
+      [at("2026-12-31T23:59:50"), "counter", 10_000],
+      [midnight - 250, "counter", 250],
+      [midnight + 100, "zero", 0],
+      [midnight + 1000, "zero", 0],
+      [midnight + 1899, "zero", 0],
+      [midnight + 1900, "celebrate", 0],
+      [midnight + 60_000, "celebrate", 0],
+      [at("2027-01-02T00:00:00"), "off", 0],
+    ];
+    let state: PhaseState = firstPhase(steps[0]![0]);
+    for (const [time, phase, left] of steps) {
+      state = nextPhase(state, time);
+      expect([time - midnight, state.phase, state.leftMs]).toEqual([time - midnight, phase, left]);
+    }
+  });
+
+  it.each([
+    { left: 0, parts: { days: "00", hours: "00", minutes: "00", seconds: "00" } },
+    { left: 999, parts: { days: "00", hours: "00", minutes: "00", seconds: "00" } },
+    { left: 10_000, parts: { days: "00", hours: "00", minutes: "00", seconds: "10" } },
+    { left: 86_399_999, parts: { days: "00", hours: "23", minutes: "59", seconds: "59" } },
+    { left: 90_061_000, parts: { days: "01", hours: "01", minutes: "01", seconds: "01" } },
+    { left: 99 * 86_400_000, parts: { days: "99", hours: "00", minutes: "00", seconds: "00" } },
+    { left: 100 * 86_400_000, parts: { days: "100", hours: "00", minutes: "00", seconds: "00" } },
+    { left: -5000, parts: { days: "00", hours: "00", minutes: "00", seconds: "00" } },
+  ])("$left ms left reads $parts", ({ left, parts }) => {
+    expect(splitCountdown(left)).toEqual(parts);
+  });
+});
+
+describe("skyline", () => {
+  it("gives the same city for the same width and covers the width with both rows", () => {
+    const city = buildSkyline(1280);
+    expect(buildSkyline(1280)).toEqual(city);
+    expect(buildSkyline(1281)).not.toEqual(city);
+    for (const [row, w, h] of [
+      [city.far, [22, 52], [25, 62]],
+      [city.near, [26, 62], [40, 100]],
+    ] as const) {
+      expect(row[0]!.x).toBe(0);
+      const last = row[row.length - 1]!;
+      expect(last.x + last.width).toBeGreaterThanOrEqual(1280);
+      expect(last.x).toBeLessThan(1280);
+      for (const b of row) {
+        expect(b.width).toBeGreaterThanOrEqual(w[0]);
+        expect(b.width).toBeLessThanOrEqual(w[1]);
+        expect(b.height).toBeGreaterThanOrEqual(h[0]);
+        expect(b.height).toBeLessThanOrEqual(h[1]);
+        expect(b.antenna === 0 || (b.antenna >= 8 && b.antenna <= 18)).toBe(true);
+      }
+    }
+  });
+
+  it("puts lit windows on the near buildings' grid", () => {
+    const city = buildSkyline(1280);
+    expect(city.windows.length).toBeGreaterThan(0);
+    for (const w of city.windows) {
+      const b = city.near.find((n) => w.x >= n.x && w.x < n.x + n.width)!;
+      expect((w.x - b.x - 5) % 9).toBeCloseTo(0, 6);
+      expect((w.y - (SKYLINE_HEIGHT - b.height) - 8) % 11).toBeCloseTo(0, 6);
+      expect(w.x + 3.5).toBeLessThanOrEqual(b.x + b.width);
+    }
+    expect(new Set(city.windows.map((w) => w.group))).toEqual(new Set([0, 1, 2]));
+  });
+});
+
+describe("greetings", () => {
+  it.each([
+    [FIRST_LINE, "Feliz Año Nuevo", 900, 165, 76, 12.9],
+    [SECOND_LINE, "Y muchos éxitos en su vida", 900, 130, 131, 10.1],
+  ])("%#: writes its line in its strokes", (spec, text, width, height, strokes, strokeWidth) => {
+    expect([spec.text, spec.width, spec.height, spec.strokes, spec.strokeWidth]).toEqual([
+      text,
+      width,
+      height,
+      strokes,
+      strokeWidth,
+    ]);
+    expect(spec.timing).toEqual({ totalMs: 5200, pauseMs: 0, liftMs: 90 });
+  });
+});
