@@ -29,6 +29,6 @@ fi
 
 # The web interface: Vitest (its summary line is the last thing it prints).
 cd "$top/frontend"
-# The interface's checks (formatter, lint, types) go here once frontend/ has them:
-# npm run check
+# The interface's formatter and lint in check mode (its types were checked by the build).
+npm run check --silent
 npm test --silent
