@@ -1,4 +1,4 @@
-#include "install/catalog_commands.h"
+#include "install/version_commands.h"
 
 #include <chrono>
 #include <exception>
@@ -64,7 +64,7 @@ JavaSearchSource system_java_search_source() {
     };
 }
 
-void add_catalog_commands(core::CommandTable& table, JavaSearchSource java_search) {
+void add_version_commands(core::CommandTable& table, JavaSearchSource java_search) {
     table.add({"get_versions", core::Run::spawned, {}, get_versions_command});
     table.add({"resolve_loader_version",
                core::Run::spawned,

@@ -16,6 +16,6 @@ using JavaSearchSource = std::function<JavaSearch(const std::filesystem::path& d
 // The launcher's own environment: JAVA_HOME, PATH, HOME.
 JavaSearchSource system_java_search_source();
 
-void add_catalog_commands(core::CommandTable& table, JavaSearchSource java_search = system_java_search_source());
+void add_version_commands(core::CommandTable& table, JavaSearchSource java_search = system_java_search_source());
 
 }  // namespace kelo::install

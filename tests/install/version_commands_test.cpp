@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "install/catalog_commands.h"
+#include "install/version_commands.h"
 #include "install/version_manifest.h"
 #include "support/fake_java.h"
 #include "support/fixture_server.h"
@@ -22,7 +22,7 @@ struct CommandFixture {
 
     CommandFixture() {
         b.app.endpoints = kelo::test::endpoints_at(server);
-        add_catalog_commands(b.table, [this](const std::filesystem::path& data_dir) {
+        add_version_commands(b.table, [this](const std::filesystem::path& data_dir) {
             JavaSearch search;
             search.data_dir = data_dir;
             search.system_folders = {machine / "jvm"};
