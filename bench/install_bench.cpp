@@ -23,8 +23,8 @@
 #include "served_world.h"
 #include "install/install_assets.h"
 #include "install/install_libraries.h"
-#include "install/install_version.h"
-#include "install/resolve_version.h"
+#include "install/versions/install_version.h"
+#include "install/versions/resolve_version.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/json.h"
 #include "core/api_http_client.h"
-#include "install/game_version_list.h"
+#include "install/versions/game_version_list.h"
 #include "install/java/java_installations.h"
 #include "install/loader_versions.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/json.h"
 #include "install/version_commands.h"
-#include "install/version_manifest.h"
+#include "install/versions/version_manifest.h"
 #include "support/fake_java.h"
 #include "support/fixture_server.h"
 #include "support/headless_backend.h"

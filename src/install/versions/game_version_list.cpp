@@ -1,4 +1,4 @@
-#include "install/game_version_list.h"
+#include "install/versions/game_version_list.h"
 
 #include <algorithm>
 #include <set>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "core/data_layout.h"
-#include "install/installed_versions.h"
+#include "install/versions/installed_versions.h"
 
 namespace kelo::install {
 namespace {

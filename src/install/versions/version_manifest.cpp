@@ -1,4 +1,4 @@
-#include "install/version_manifest.h"
+#include "install/versions/version_manifest.h"
 
 #include "base/atomic_file.h"
 #include "base/utf8.h"

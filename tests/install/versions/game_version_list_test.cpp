@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "base/json.h"
-#include "install/game_version_list.h"
-#include "install/installed_versions.h"
+#include "install/versions/game_version_list.h"
+#include "install/versions/installed_versions.h"
 #include "support/fixture_server.h"
 #include "support/manifest_fixtures.h"
 #include "support/result_matchers.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "install/resolve_version.h"
+#include "install/versions/resolve_version.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "install/install_version.h"
+#include "install/versions/install_version.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "install/resolve_version.h"
+#include "install/versions/resolve_version.h"
 
 #include <charconv>
 #include <optional>

@@ -12,7 +12,7 @@
 
 #include "base/json_record.h"
 #include "base/result.h"
-#include "install/version_manifest.h"
+#include "install/versions/version_manifest.h"
 #include "net/http_client.h"
 
 namespace kelo::install {

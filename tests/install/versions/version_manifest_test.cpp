@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "install/version_manifest.h"
+#include "install/versions/version_manifest.h"
 #include "support/fixture_server.h"
 #include "support/manifest_fixtures.h"
 #include "support/result_matchers.h"

@@ -1,4 +1,4 @@
-#include "install/installed_versions.h"
+#include "install/versions/installed_versions.h"
 
 #include <system_error>
 
