@@ -22,7 +22,7 @@
 #include "base/json.h"
 #include "served_world.h"
 #include "install/install_assets.h"
-#include "install/install_libraries.h"
+#include "install/libraries/install_libraries.h"
 #include "install/versions/install_version.h"
 #include "install/versions/resolve_version.h"
 #include "support/fixture_server.h"

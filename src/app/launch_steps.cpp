@@ -5,7 +5,7 @@
 #include "accounts/msa_refresh.h"
 #include "core/api_http_client.h"
 #include "install/install_assets.h"
-#include "install/install_libraries.h"
+#include "install/libraries/install_libraries.h"
 #include "install/install_services.h"
 #include "install/versions/install_version.h"
 #include "install/java/java_requirement.h"

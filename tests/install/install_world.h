@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "install/install_assets.h"
-#include "install/install_libraries.h"
+#include "install/libraries/install_libraries.h"
 #include "install/versions/install_version.h"
 #include "install/versions/resolve_version.h"
 #include "support/install_mirror.h"

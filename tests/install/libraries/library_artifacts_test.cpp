@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "install/library_artifacts.h"
+#include "install/libraries/library_artifacts.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 

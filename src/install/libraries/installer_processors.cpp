@@ -1,4 +1,4 @@
-#include "install/installer_processors.h"
+#include "install/libraries/installer_processors.h"
 
 #include <map>
 
@@ -6,10 +6,10 @@
 #include "base/digest.h"
 #include "base/json.h"
 #include "core/data_layout.h"
-#include "install/classpath.h"
+#include "install/libraries/classpath.h"
 #include "install/launcher_error.h"
-#include "install/maven_path.h"
-#include "install/processor_data.h"
+#include "install/libraries/maven_path.h"
+#include "install/libraries/processor_data.h"
 #include "platform/process.h"
 
 namespace kelo::install {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "install/maven_path.h"
+#include "install/libraries/maven_path.h"
 #include "support/result_matchers.h"
 
 namespace kelo::install {

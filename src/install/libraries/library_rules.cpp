@@ -1,4 +1,4 @@
-#include "install/library_rules.h"
+#include "install/libraries/library_rules.h"
 
 #include "base/json.h"
 #include "install/os_name.h"

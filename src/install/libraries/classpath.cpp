@@ -1,12 +1,12 @@
-#include "install/classpath.h"
+#include "install/libraries/classpath.h"
 
 #include <algorithm>
 #include <system_error>
 
 #include "base/json.h"
 #include "core/data_layout.h"
-#include "install/library_rules.h"
-#include "install/maven_path.h"
+#include "install/libraries/library_rules.h"
+#include "install/libraries/maven_path.h"
 
 namespace kelo::install {
 

@@ -1,4 +1,4 @@
-#include "install/install_natives.h"
+#include "install/libraries/install_natives.h"
 
 #include <system_error>
 
@@ -6,9 +6,9 @@
 #include "core/data_layout.h"
 #include "install/document_file.h"
 #include "install/download_file.h"
-#include "install/library_artifacts.h"
+#include "install/libraries/library_artifacts.h"
 #include "install/progress_stage.h"
-#include "install/native_libraries.h"
+#include "install/libraries/native_libraries.h"
 
 namespace kelo::install {
 namespace {

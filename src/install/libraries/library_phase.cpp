@@ -1,4 +1,4 @@
-#include "install/library_phase.h"
+#include "install/libraries/library_phase.h"
 
 #include <atomic>
 #include <memory>

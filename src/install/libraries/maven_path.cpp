@@ -1,4 +1,4 @@
-#include "install/maven_path.h"
+#include "install/libraries/maven_path.h"
 
 #include <vector>
 

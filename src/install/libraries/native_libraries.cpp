@@ -1,4 +1,4 @@
-#include "install/native_libraries.h"
+#include "install/libraries/native_libraries.h"
 
 #include <system_error>
 
@@ -10,7 +10,7 @@
 #include "base/json_access.h"
 #include "base/safe_path.h"
 #include "install/document_file.h"
-#include "install/maven_path.h"
+#include "install/libraries/maven_path.h"
 #include "install/os_name.h"
 
 namespace kelo::install {

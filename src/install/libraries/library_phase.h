@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "install/launcher.h"
-#include "install/library_download.h"
+#include "install/libraries/library_download.h"
 #include "install/shared_http_client.h"
 
 namespace kelo::install {

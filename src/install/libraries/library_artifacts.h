@@ -7,7 +7,7 @@
 
 #include "base/json_fwd.h"
 #include "base/result.h"
-#include "install/library_download.h"
+#include "install/libraries/library_download.h"
 
 namespace kelo::install {
 

@@ -1,13 +1,13 @@
-#include "install/install_libraries.h"
+#include "install/libraries/install_libraries.h"
 
 #include "base/json.h"
 #include "core/data_layout.h"
-#include "install/install_natives.h"
-#include "install/installer_processors.h"
+#include "install/libraries/install_natives.h"
+#include "install/libraries/installer_processors.h"
 #include "install/launcher_error.h"
 #include "install/progress_stage.h"
-#include "install/library_artifacts.h"
-#include "install/library_phase.h"
+#include "install/libraries/library_artifacts.h"
+#include "install/libraries/library_phase.h"
 
 namespace kelo::install {
 namespace {

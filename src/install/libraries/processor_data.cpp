@@ -1,4 +1,4 @@
-#include "install/processor_data.h"
+#include "install/libraries/processor_data.h"
 
 #include <system_error>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "base/json.h"
 #include "base/json_access.h"
 #include "core/data_layout.h"
-#include "install/maven_path.h"
+#include "install/libraries/maven_path.h"
 
 namespace kelo::install {
 namespace {

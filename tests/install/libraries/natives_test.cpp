@@ -3,7 +3,7 @@
 #include "base/digest.h"
 #include "base/json.h"
 #include "install/document_file.h"
-#include "install/native_libraries.h"
+#include "install/libraries/native_libraries.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"

@@ -2,7 +2,7 @@
 
 #include "base/digest.h"
 #include "base/json.h"
-#include "install/processor_data.h"
+#include "install/libraries/processor_data.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 

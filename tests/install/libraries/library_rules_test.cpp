@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "install/library_rules.h"
+#include "install/libraries/library_rules.h"
 
 namespace kelo::install {
 namespace {

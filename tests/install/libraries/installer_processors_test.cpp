@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "install/installer_processors.h"
+#include "install/libraries/installer_processors.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"

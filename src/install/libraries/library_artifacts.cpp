@@ -1,12 +1,12 @@
-#include "install/library_artifacts.h"
+#include "install/libraries/library_artifacts.h"
 
 #include <algorithm>
 #include <system_error>
 
 #include "base/json_access.h"
 #include "base/json.h"
-#include "install/library_rules.h"
-#include "install/maven_path.h"
+#include "install/libraries/library_rules.h"
+#include "install/libraries/maven_path.h"
 
 namespace kelo::install {
 namespace {

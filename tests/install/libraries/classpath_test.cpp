@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "install/classpath.h"
+#include "install/libraries/classpath.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
