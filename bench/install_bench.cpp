@@ -21,7 +21,7 @@
 #include "base/digest.h"
 #include "base/json.h"
 #include "served_world.h"
-#include "install/install_assets.h"
+#include "install/assets/install_assets.h"
 #include "install/libraries/install_libraries.h"
 #include "install/versions/install_version.h"
 #include "install/versions/resolve_version.h"

@@ -4,7 +4,7 @@
 
 #include "accounts/msa_refresh.h"
 #include "core/api_http_client.h"
-#include "install/install_assets.h"
+#include "install/assets/install_assets.h"
 #include "install/libraries/install_libraries.h"
 #include "install/install_services.h"
 #include "install/versions/install_version.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "install/install_assets.h"
+#include "install/assets/install_assets.h"
 #include "install/libraries/install_libraries.h"
 #include "install/versions/install_version.h"
 #include "install/versions/resolve_version.h"

@@ -1,4 +1,4 @@
-#include "install/install_assets.h"
+#include "install/assets/install_assets.h"
 
 #include <algorithm>
 #include <atomic>
