@@ -7,7 +7,7 @@
 #include "core/api_http_client.h"
 #include "install/versions/game_version_list.h"
 #include "install/java/java_installations.h"
-#include "install/loader_versions.h"
+#include "install/loaders/loader_versions.h"
 
 namespace kelo::install {
 namespace {

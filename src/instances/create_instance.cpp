@@ -10,7 +10,7 @@
 #include "core/api_http_client.h"
 #include "core/identifier.h"
 #include "core/launcher_state.h"
-#include "install/loader_versions.h"
+#include "install/loaders/loader_versions.h"
 #include "instances/instance_info.h"
 #include "instances/options_txt.h"
 #include "instances/servers_dat.h"

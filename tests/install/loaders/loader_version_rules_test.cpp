@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "install/loader_version_rules.h"
+#include "install/loaders/loader_version_rules.h"
 
 namespace kelo::install {
 namespace {

@@ -1,4 +1,4 @@
-#include "install/loader_version_rules.h"
+#include "install/loaders/loader_version_rules.h"
 
 #include <algorithm>
 

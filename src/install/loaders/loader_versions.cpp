@@ -1,11 +1,11 @@
-#include "install/loader_versions.h"
+#include "install/loaders/loader_versions.h"
 
 #include <algorithm>
 
 #include "base/json_reader.h"
 #include "base/utf8.h"
-#include "install/loader_version_rules.h"
-#include "install/maven_repositories.h"
+#include "install/loaders/loader_version_rules.h"
+#include "install/loaders/maven_repositories.h"
 #include "net/status_text.h"
 #include "net/url_encoding.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "install/loader_versions.h"
+#include "install/loaders/loader_versions.h"
 #include "support/fixture_server.h"
 #include "support/loader_fixtures.h"
 
