@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "accounts/msa_refresh.h"
-#include "accounts/msa_sign_in.h"
+#include "accounts/microsoft/msa_refresh.h"
+#include "accounts/microsoft/msa_sign_in.h"
 #include "accounts/profile_commands.h"
 #include "accounts/wardrobe_commands.h"
 #include "base/json.h"

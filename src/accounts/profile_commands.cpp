@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "accounts/msa_sign_in.h"
+#include "accounts/microsoft/msa_sign_in.h"
 #include "accounts/offline_profile.h"
 #include "service/service_requests.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "accounts/msa_refresh.h"
+#include "accounts/microsoft/msa_refresh.h"
 #include "core/api_http_client.h"
 #include "install/assets/install_assets.h"
 #include "install/libraries/install_libraries.h"

@@ -1,4 +1,4 @@
-#include "accounts/msa_sign_in.h"
+#include "accounts/microsoft/msa_sign_in.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "accounts/msa_refresh.h"
+#include "accounts/microsoft/msa_refresh.h"
 
 #include <algorithm>
 #include <limits>
