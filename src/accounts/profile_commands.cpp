@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "accounts/microsoft/msa_sign_in.h"
-#include "accounts/offline_profile.h"
+#include "accounts/offline/offline_profile.h"
 #include "service/service_requests.h"
 
 namespace kelo::accounts {

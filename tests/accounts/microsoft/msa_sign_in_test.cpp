@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "accounts/microsoft/msa_sign_in.h"
-#include "accounts/offline_profile.h"
+#include "accounts/offline/offline_profile.h"
 #include "accounts/accounts_harness.h"
 #include "net/api_error_text.h"
 #include "support/result_matchers.h"

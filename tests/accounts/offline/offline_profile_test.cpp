@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "accounts/offline_profile.h"
+#include "accounts/offline/offline_profile.h"
 
 namespace kelo::accounts {
 namespace {

@@ -1,4 +1,4 @@
-#include "accounts/offline_profile.h"
+#include "accounts/offline/offline_profile.h"
 
 #include "base/uuid.h"
 #include "net/url_encoding.h"
