@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "accounts/profile_store.h"
+#include "accounts/profiles/profile_store.h"
 #include "accounts/wardrobe.h"
 #include "base/result.h"
 #include "net/endpoints.h"

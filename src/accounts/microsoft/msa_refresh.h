@@ -6,7 +6,7 @@
 
 #include "accounts/account_api.h"
 #include "accounts/accounts.h"
-#include "accounts/profile.h"
+#include "accounts/profiles/profile.h"
 #include "base/result.h"
 
 namespace kelo::accounts {

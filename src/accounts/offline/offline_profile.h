@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "accounts/profile.h"
+#include "accounts/profiles/profile.h"
 #include "net/endpoints.h"
 
 namespace kelo::accounts {

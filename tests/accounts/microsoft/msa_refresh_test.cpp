@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "accounts/microsoft/msa_refresh.h"
-#include "accounts/profile_commands.h"
+#include "accounts/profiles/profile_commands.h"
 #include "accounts/accounts_harness.h"
 #include "core/app_state.h"
 #include "net/api_error_text.h"

@@ -1,4 +1,4 @@
-#include "accounts/profile_commands.h"
+#include "accounts/profiles/profile_commands.h"
 
 #include <algorithm>
 #include <optional>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/profile.h"
+#include "accounts/profiles/profile.h"
 #include "base/locked_store.h"
 #include "base/result.h"
 #include "platform/credential_store.h"

@@ -1,4 +1,4 @@
-#include "accounts/profile_key.h"
+#include "accounts/profiles/profile_key.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "accounts/store_key.h"
+#include "accounts/profiles/store_key.h"
 
 #include "base/base64.h"
 #include "base/digest.h"

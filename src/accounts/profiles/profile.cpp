@@ -1,4 +1,4 @@
-#include "accounts/profile.h"
+#include "accounts/profiles/profile.h"
 
 #include "base/json.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "accounts/profile_key.h"
-#include "accounts/profile_store.h"
-#include "accounts/store_key.h"
+#include "accounts/profiles/profile_key.h"
+#include "accounts/profiles/profile_store.h"
+#include "accounts/profiles/store_key.h"
 #include "base/base64.h"
 #include "base/digest.h"
 #include "support/fake_credential_store.h"

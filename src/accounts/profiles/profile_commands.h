@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "accounts/accounts.h"
-#include "accounts/profile.h"
+#include "accounts/profiles/profile.h"
 #include "base/result.h"
 #include "core/app_state.h"
 

@@ -1,7 +1,7 @@
-#include "accounts/profile_store.h"
+#include "accounts/profiles/profile_store.h"
 
-#include "accounts/profile_key.h"
-#include "accounts/store_key.h"
+#include "accounts/profiles/profile_key.h"
+#include "accounts/profiles/store_key.h"
 #include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/json_reader.h"
