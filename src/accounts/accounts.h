@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "accounts/profiles/profile_store.h"
-#include "accounts/wardrobe.h"
+#include "accounts/wardrobe/wardrobe.h"
 #include "base/result.h"
 #include "net/endpoints.h"
 #include "net/http_client.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "accounts/accounts.h"
-#include "accounts/wardrobe.h"
+#include "accounts/wardrobe/wardrobe.h"
 #include "base/result.h"
 
 namespace kelo::accounts {

@@ -1,4 +1,4 @@
-#include "accounts/wardrobe.h"
+#include "accounts/wardrobe/wardrobe.h"
 
 #include "base/atomic_file.h"
 #include "base/json.h"

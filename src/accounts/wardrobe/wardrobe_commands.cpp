@@ -1,4 +1,4 @@
-#include "accounts/wardrobe_commands.h"
+#include "accounts/wardrobe/wardrobe_commands.h"
 
 #include <algorithm>
 
