@@ -12,8 +12,8 @@
 #include "core/launcher_state.h"
 #include "install/loaders/loader_versions.h"
 #include "instances/instance_info.h"
-#include "instances/options_txt.h"
-#include "instances/servers_dat.h"
+#include "instances/game_files/options_txt.h"
+#include "instances/game_files/servers_dat.h"
 
 namespace kelo::instances {
 namespace {

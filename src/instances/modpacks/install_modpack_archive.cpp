@@ -10,8 +10,8 @@
 #include "instances/modpacks/modrinth_pack.h"
 #include "instances/modpacks/pack_archive.h"
 #include "instances/modpacks/verified_download.h"
-#include "instances/options_txt.h"
-#include "instances/servers_dat.h"
+#include "instances/game_files/options_txt.h"
+#include "instances/game_files/servers_dat.h"
 
 namespace kelo::instances::modpacks {
 namespace {

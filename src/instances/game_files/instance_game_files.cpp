@@ -1,10 +1,10 @@
-#include "instances/instance_game_files.h"
+#include "instances/game_files/instance_game_files.h"
 
 #include <cstdio>
 
 #include "core/data_layout.h"
-#include "instances/options_txt.h"
-#include "instances/servers_dat.h"
+#include "instances/game_files/options_txt.h"
+#include "instances/game_files/servers_dat.h"
 
 namespace kelo::instances {
 namespace {

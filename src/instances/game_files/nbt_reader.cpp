@@ -1,8 +1,8 @@
 #include <bit>
 #include <cstring>
 
-#include "instances/modified_utf8.h"
-#include "instances/nbt.h"
+#include "instances/game_files/modified_utf8.h"
+#include "instances/game_files/nbt.h"
 
 namespace kelo::instances {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "instances/instance_game_files.h"
+#include "instances/game_files/instance_game_files.h"
 #include "support/temp_dir.h"
 
 namespace kelo::instances {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "instances/modified_utf8.h"
-#include "instances/nbt.h"
+#include "instances/game_files/modified_utf8.h"
+#include "instances/game_files/nbt.h"
 #include "support/result_matchers.h"
 
 namespace kelo::instances {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "instances/nbt.h"
-#include "instances/servers_dat.h"
+#include "instances/game_files/nbt.h"
+#include "instances/game_files/servers_dat.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 

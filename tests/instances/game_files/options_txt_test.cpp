@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "instances/options_txt.h"
+#include "instances/game_files/options_txt.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "instances/options_txt.h"
+#include "instances/game_files/options_txt.h"
 
 #include "base/atomic_file.h"
 #include "base/os_error.h"

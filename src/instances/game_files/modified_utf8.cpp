@@ -1,4 +1,4 @@
-#include "instances/modified_utf8.h"
+#include "instances/game_files/modified_utf8.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "instances/servers_dat.h"
+#include "instances/game_files/servers_dat.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "base/os_error.h"
 #include "base/whole_file.h"
 #include "core/data_layout.h"
-#include "instances/nbt.h"
+#include "instances/game_files/nbt.h"
 
 namespace kelo::instances {
 namespace {
