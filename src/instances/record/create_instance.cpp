@@ -1,4 +1,4 @@
-#include "instances/create_instance.h"
+#include "instances/record/create_instance.h"
 
 #include <cerrno>
 #include <system_error>
@@ -11,7 +11,7 @@
 #include "core/identifier.h"
 #include "core/launcher_state.h"
 #include "install/loaders/loader_versions.h"
-#include "instances/instance_info.h"
+#include "instances/record/instance_info.h"
 #include "instances/game_files/options_txt.h"
 #include "instances/game_files/servers_dat.h"
 

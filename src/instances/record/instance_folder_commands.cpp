@@ -1,4 +1,4 @@
-#include "instances/instance_folder_commands.h"
+#include "instances/record/instance_folder_commands.h"
 
 #include "base/json.h"
 #include "base/os_error.h"

@@ -6,7 +6,7 @@
 
 #include "base/json.h"
 #include "core/launcher_state.h"
-#include "instances/create_instance.h"
+#include "instances/record/create_instance.h"
 #include "support/temp_dir.h"
 
 namespace kelo::instances {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "instances/create_instance.h"
+#include "instances/record/create_instance.h"
 #include "support/fixture_server.h"
 #include "support/headless_backend.h"
 #include "support/loader_fixtures.h"

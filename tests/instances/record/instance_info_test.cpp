@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "instances/instance_info.h"
+#include "instances/record/instance_info.h"
 #include "support/temp_dir.h"
 
 namespace kelo::instances {

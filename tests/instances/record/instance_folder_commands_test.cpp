@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "instances/instance_folder_commands.h"
+#include "instances/record/instance_folder_commands.h"
 #include "support/headless_backend.h"
 
 namespace kelo::instances {

@@ -1,4 +1,4 @@
-#include "instances/instance_info.h"
+#include "instances/record/instance_info.h"
 
 #include "base/json.h"
 #include "base/json_reader.h"
