@@ -5,9 +5,9 @@
 
 #include "base/json.h"
 #include "core/api_http_client.h"
-#include "install/versions/game_version_list.h"
 #include "install/java/java_installations.h"
 #include "install/loaders/loader_versions.h"
+#include "install/versions/game_version_list.h"
 
 namespace kelo::install {
 namespace {

@@ -2,12 +2,12 @@
 
 #include "base/json.h"
 #include "core/data_layout.h"
+#include "install/launcher_error.h"
 #include "install/libraries/install_natives.h"
 #include "install/libraries/installer_processors.h"
-#include "install/launcher_error.h"
-#include "install/progress_stage.h"
 #include "install/libraries/library_artifacts.h"
 #include "install/libraries/library_phase.h"
+#include "install/progress_stage.h"
 
 namespace kelo::install {
 namespace {

@@ -7,8 +7,8 @@
 #include "install/document_file.h"
 #include "install/download_file.h"
 #include "install/libraries/library_artifacts.h"
-#include "install/progress_stage.h"
 #include "install/libraries/native_libraries.h"
+#include "install/progress_stage.h"
 
 namespace kelo::install {
 namespace {

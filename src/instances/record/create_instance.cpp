@@ -11,9 +11,9 @@
 #include "core/identifier.h"
 #include "core/launcher_state.h"
 #include "install/loaders/loader_versions.h"
-#include "instances/record/instance_info.h"
 #include "instances/game_files/options_txt.h"
 #include "instances/game_files/servers_dat.h"
+#include "instances/record/instance_info.h"
 
 namespace kelo::instances {
 namespace {

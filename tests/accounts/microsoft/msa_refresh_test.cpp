@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/accounts_harness.h"
 #include "accounts/microsoft/msa_refresh.h"
 #include "accounts/profiles/profile_commands.h"
-#include "accounts/accounts_harness.h"
 #include "core/app_state.h"
 #include "net/api_error_text.h"
 #include "support/result_matchers.h"

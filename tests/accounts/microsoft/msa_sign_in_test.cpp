@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "accounts/accounts_harness.h"
 #include "accounts/microsoft/msa_sign_in.h"
 #include "accounts/offline/offline_profile.h"
-#include "accounts/accounts_harness.h"
 #include "net/api_error_text.h"
 #include "support/result_matchers.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "accounts/wardrobe/wardrobe_commands.h"
 #include "accounts/accounts_harness.h"
+#include "accounts/wardrobe/wardrobe_commands.h"
 #include "base/json.h"
 #include "base/json_writer.h"
 #include "support/result_matchers.h"
