@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "install/game_version_list.h"
+#include "install/versions/game_version_list.h"
 #include "support/fixture_server.h"
 #include "support/manifest_fixtures.h"
 #include "support/temp_dir.h"

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "accounts/msa_refresh.h"
-#include "accounts/msa_sign_in.h"
-#include "accounts/profile_commands.h"
-#include "accounts/wardrobe_commands.h"
+#include "accounts/microsoft/msa_refresh.h"
+#include "accounts/microsoft/msa_sign_in.h"
+#include "accounts/profiles/profile_commands.h"
+#include "accounts/wardrobe/wardrobe_commands.h"
 #include "base/json.h"
 
 namespace kelo::accounts {

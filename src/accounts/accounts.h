@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "accounts/profile_store.h"
-#include "accounts/wardrobe.h"
+#include "accounts/profiles/profile_store.h"
+#include "accounts/wardrobe/wardrobe.h"
 #include "base/result.h"
 #include "net/endpoints.h"
 #include "net/http_client.h"

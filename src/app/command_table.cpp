@@ -7,12 +7,12 @@
 #include "app/launch_steps.h"
 #include "core/core_commands.h"
 #include "core/http_client_factory.h"
-#include "install/catalog_commands.h"
+#include "install/version_commands.h"
 #include "instances/cache/cache_commands.h"
 #include "instances/content/content_commands.h"
-#include "instances/create_instance.h"
+#include "instances/record/create_instance.h"
 #include "instances/files/file_commands.h"
-#include "instances/instance_folder_commands.h"
+#include "instances/record/instance_folder_commands.h"
 #include "instances/screenshots/screenshots.h"
 #include "instances/modpacks/modpack_commands.h"
 #include "launch/launch_commands.h"
@@ -38,7 +38,7 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     services.kelo = std::make_shared<accounts::kelo::KeloAccount>(data_dir, endpoints, *services.credentials,
                                                                  runtime::system_unix_clock());
     accounts::kelo::add_kelo_commands(table, services.kelo);
-    install::add_catalog_commands(table);
+    install::add_version_commands(table);
     instances::add_create_instance_command(table);
     instances::add_content_commands(table);
     instances::add_instance_file_commands(table);

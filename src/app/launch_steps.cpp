@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "accounts/msa_refresh.h"
+#include "accounts/microsoft/msa_refresh.h"
 #include "core/api_http_client.h"
-#include "install/install_assets.h"
-#include "install/install_libraries.h"
+#include "install/assets/install_assets.h"
 #include "install/install_services.h"
-#include "install/install_version.h"
 #include "install/java/java_requirement.h"
 #include "install/java/java_runtime.h"
 #include "install/launcher.h"
-#include "install/loader_version_rules.h"
-#include "install/loader_versions.h"
-#include "install/resolve_version.h"
+#include "install/libraries/install_libraries.h"
+#include "install/loaders/loader_version_rules.h"
+#include "install/loaders/loader_versions.h"
+#include "install/versions/install_version.h"
+#include "install/versions/resolve_version.h"
 #include "launch/jvm_arguments.h"
 #include "launch/launch_progress.h"
 

@@ -1,6 +1,6 @@
 #include "app/setup.h"
 
-#include "instances/instance_game_files.h"
+#include "instances/game_files/instance_game_files.h"
 
 namespace kelo::app {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "install/maven_repositories.h"
+#include "install/loaders/maven_repositories.h"
 #include "install/shared_http_client.h"
 #include "net/endpoints.h"
 

@@ -11,7 +11,7 @@
 
 #include "base/json.h"
 #include "install/game_auth.h"
-#include "install/stage_progress.h"
+#include "install/progress_stage.h"
 #include "runtime/broadcast.h"
 
 namespace kelo::install {

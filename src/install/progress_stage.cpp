@@ -1,5 +1,7 @@
 #include "install/progress_stage.h"
 
+#include "install/launcher.h"
+
 namespace kelo::install {
 
 void set_progress_stage(Launcher& launcher, std::string stage, std::uint64_t count) {

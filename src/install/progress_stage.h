@@ -1,12 +1,22 @@
-// Starting a new stage of the install steps on a launch's progress channel.
+// The stage messages of the install steps, posted on a launch's progress channel and relayed
+// by the launch as its progress events.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "install/launcher.h"
-
 namespace kelo::install {
+
+struct Launcher;
+
+struct StageProgress {
+    std::string stage;
+    std::string detail;
+    std::uint64_t total = 0;
+    std::uint64_t current = 0;
+
+    bool operator==(const StageProgress&) const = default;
+};
 
 // Replaces the stage (detail empty, `count` as total, current 0) and posts a copy; a send
 // that finds no receiver is ignored.

@@ -7,8 +7,8 @@
 #include "base/utf8.h"
 #include "build_config.h"
 #include "core/data_layout.h"
-#include "install/classpath.h"
 #include "install/launcher.h"
+#include "install/libraries/classpath.h"
 #include "install/mc_version.h"
 #include "launch/argument_rules.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/json_fwd.h"
-#include "install/stage_progress.h"
+#include "install/progress_stage.h"
 #include "runtime/broadcast.h"
 #include "runtime/clock.h"
 

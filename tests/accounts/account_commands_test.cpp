@@ -3,7 +3,7 @@
 #include <string>
 
 #include "accounts/account_commands.h"
-#include "accounts/offline_profile.h"
+#include "accounts/offline/offline_profile.h"
 #include "accounts_harness.h"
 #include "base/json.h"
 #include "base/json_reader.h"

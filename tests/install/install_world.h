@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "install/install_assets.h"
-#include "install/install_libraries.h"
-#include "install/install_version.h"
-#include "install/resolve_version.h"
+#include "install/assets/install_assets.h"
+#include "install/libraries/install_libraries.h"
+#include "install/versions/install_version.h"
+#include "install/versions/resolve_version.h"
 #include "support/install_mirror.h"
 #include "support/temp_dir.h"
 

@@ -4,14 +4,14 @@
 
 #include "archive/archive_reader.h"
 #include "core/identifier.h"
+#include "instances/game_files/options_txt.h"
+#include "instances/game_files/servers_dat.h"
 #include "instances/modpacks/curseforge_pack.h"
 #include "instances/modpacks/custom_version.h"
 #include "instances/modpacks/modpack_id.h"
 #include "instances/modpacks/modrinth_pack.h"
 #include "instances/modpacks/pack_archive.h"
 #include "instances/modpacks/verified_download.h"
-#include "instances/options_txt.h"
-#include "instances/servers_dat.h"
 
 namespace kelo::instances::modpacks {
 namespace {

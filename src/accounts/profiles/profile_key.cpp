@@ -1,0 +1,103 @@
+#include "accounts/profiles/profile_key.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/atomic_file.h"
+#include "base/os_error.h"
+#include "base/uuid.h"
+#include "core/data_layout.h"
+
+namespace kelo::accounts {
+namespace {
+
+using platform::CredentialStatus;
+
+std::string unreadable_key_text(const std::string& cause) {
+    return "No se pudo leer la clave de los perfiles: " + cause;
+}
+
+class ReadFd {
+public:
+    explicit ReadFd(int fd) : fd_(fd) {}
+    ~ReadFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ReadFd(const ReadFd&) = delete;
+    ReadFd& operator=(const ReadFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The whole file, which must be a regular file of this user; a link is not followed.
+Result<std::string> read_key_file(const std::filesystem::path& path) {
+    ReadFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    if (fd.get() < 0) return fail(unreadable_key_text(os_error_text(errno)));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return fail(unreadable_key_text(os_error_text(errno)));
+    if (!S_ISREG(info.st_mode)) return fail(unreadable_key_text(path.string() + " is not a regular file"));
+    if (info.st_uid != ::geteuid())
+        return fail(unreadable_key_text(path.string() + " belongs to another user"));
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(unreadable_key_text(os_error_text(errno)));
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// An existing key file is read and never replaced; a missing one is created.
+Result<std::string> key_from_file(const std::filesystem::path& store_path) {
+    const auto path = key_file_path(store_path);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return read_key_file(path);
+    if (errno != ENOENT) return fail(unreadable_key_text(os_error_text(errno)));
+    std::string key = new_key_text();
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    if (auto written = write_file_atomically(path, key, 0600); !written)
+        return fail("No se pudo guardar la clave de los perfiles: " + written.error());
+    return key;
+}
+
+}  // namespace
+
+std::string new_key_text() { return uuid_hyphenated(uuid_v4()) + uuid_hyphenated(uuid_v4()); }
+
+std::filesystem::path key_file_path(const std::filesystem::path& store_path) {
+    return core::DataLayout(store_path.parent_path()).profiles_key();
+}
+
+Result<std::string> get_or_create_profile_key(const std::filesystem::path& store_path,
+                                              platform::CredentialStore& credentials) {
+    auto current = credentials.get(kKeyService, kKeyAccount);
+    switch (current.status) {
+        case CredentialStatus::ok: return current.secret;
+        case CredentialStatus::unavailable: return key_from_file(store_path);
+        case CredentialStatus::failed: return fail(unreadable_key_text(current.error));
+        case CredentialStatus::not_found: break;
+    }
+    auto legacy = credentials.get(kLegacyKeyService, kKeyAccount);
+    switch (legacy.status) {
+        case CredentialStatus::ok:
+            (void)credentials.set(kKeyService, kKeyAccount, legacy.secret);
+            return legacy.secret;
+        case CredentialStatus::unavailable: return key_from_file(store_path);
+        case CredentialStatus::failed: return fail(unreadable_key_text(legacy.error));
+        case CredentialStatus::not_found: break;
+    }
+    std::string key = new_key_text();
+    if (credentials.set(kKeyService, kKeyAccount, key).status == CredentialStatus::ok) return key;
+    return key_from_file(store_path);
+}
+
+}  // namespace kelo::accounts

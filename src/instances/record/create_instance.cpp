@@ -1,0 +1,169 @@
+#include "instances/record/create_instance.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/json.h"
+#include "base/os_error.h"
+#include "base/safe_path.h"
+#include "core/api_http_client.h"
+#include "core/identifier.h"
+#include "core/launcher_state.h"
+#include "install/loaders/loader_versions.h"
+#include "instances/game_files/options_txt.h"
+#include "instances/game_files/servers_dat.h"
+#include "instances/record/instance_info.h"
+
+namespace kelo::instances {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool taken_as_instance(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// Creates versions/<candidate> for the first free candidate; an existing folder or file
+// there means taken.
+Result<std::string> reserve_free_id(const fs::path& data_dir, const std::string& id) {
+    std::error_code error;
+    fs::create_directories(data_dir / "versions", error);
+    if (error) return fail(os_error_text(error));
+    std::string candidate = id;
+    for (unsigned counter = 2;; ++counter) {
+        if (!taken_as_instance(data_dir / "instances" / candidate)) {
+            if (fs::create_directory(data_dir / "versions" / candidate, error)) return candidate;
+            if (error && error != std::errc::file_exists) return fail(os_error_text(error));
+        }
+        candidate = id + "-" + std::to_string(counter);
+    }
+}
+
+Result<std::optional<std::string>> resolve_loader_version(const CreateInstanceRequest& request,
+                                                          const std::string& loader, const LoaderLookup& lookup) {
+    if (loader == "vanilla") return std::optional<std::string>();
+    const auto& asked = request.loaderVersion;
+    if (asked && !asked->empty() && *asked != "latest") return asked;
+    auto found = lookup(loader, request.baseVersion);
+    if (!found) return fail(found.error());
+    return std::optional<std::string>(std::move(*found));
+}
+
+Result<void> write_text(const fs::path& path, std::string_view bytes) {
+    return write_file_atomically(path, bytes);
+}
+
+// Unsafe names are skipped; a file that cannot be written does not stop the next one.
+std::vector<std::string> write_starting_files(const fs::path& mods, const core::FileList& files) {
+    std::vector<std::string> unwritten;
+    for (const auto& file : files) {
+        auto path = safe_join(mods, file.name);
+        if (!path) continue;  // not a plain relative name
+        std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+        auto written = write_text(*path, bytes);
+        if (!written) unwritten.push_back(file.name + ": " + written.error());
+    }
+    return unwritten;
+}
+
+std::string unwritten_files_text(const CreatedInstance& created) {
+    std::string text = "Se creó la instancia " + created.id + ", pero no se pudieron escribir estos archivos: ";
+    for (std::size_t i = 0; i < created.unwritten_files.size(); ++i) {
+        if (i > 0) text += "; ";
+        text += created.unwritten_files[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+Result<CreatedInstance> create_instance_folders(const fs::path& data_dir, const CreateInstanceRequest& request,
+                                                const LoaderLookup& lookup) {
+    KELO_TRY(core::validate_identifier(request.id));
+    KELO_TRY(core::validate_identifier(request.baseVersion));
+    auto id = reserve_free_id(data_dir, request.id);
+    if (!id) return fail(id.error());
+
+    const std::string loader = request.loader.value_or("fabric");
+    auto loader_version = resolve_loader_version(request, loader, lookup);
+    if (!loader_version) return fail(loader_version.error());
+
+    InstanceInfo info;
+    info.id = *id;
+    info.name = *id;
+    info.inheritsFrom = request.baseVersion;
+    info.gameVersion = request.baseVersion;
+    info.type = "custom";
+    if (*loader_version) {
+        info.loader = loader;
+        info.loaderVersion = **loader_version;
+    }
+    const std::string text = instance_info_text(info);
+
+    KELO_TRY(write_text(data_dir / "versions" / *id / (*id + ".json"), text));
+    const fs::path instance_dir = data_dir / "instances" / *id;
+    std::error_code error;
+    fs::create_directories(instance_dir / "mods", error);
+    if (error) return fail(os_error_text(error));
+    KELO_TRY(write_servers_dat(instance_dir));
+    KELO_TRY(write_options_txt(instance_dir));
+    if (auto written = write_text(instance_dir / "instance.json", text); !written) {
+        // Without its record the id would stay taken by an instance nothing lists.
+        fs::remove_all(instance_dir, error);
+        fs::remove_all(data_dir / "versions" / *id, error);
+        return fail(written.error());
+    }
+    CreatedInstance created{std::move(*id), {}};
+    if (request.files) created.unwritten_files = write_starting_files(instance_dir / "mods", *request.files);
+    return created;
+}
+
+Result<std::string> create_instance(core::AppState& state, const fs::path& data_dir,
+                                    const CreateInstanceRequest& request, const LoaderLookup& lookup) {
+    auto created = create_instance_folders(data_dir, request, lookup);
+    if (!created) return fail(created.error());
+    auto saved = state.launcher_state.with([&](core::LauncherState& settings) -> Result<void> {
+        settings.selectedVersionId = created->id;
+        return core::save_launcher_state(settings, data_dir);
+    });
+    if (!saved) return fail(saved.error());
+    if (!created->unwritten_files.empty()) return fail(unwritten_files_text(*created));
+    return std::move(created->id);
+}
+
+namespace {
+
+Result<Json> create_instance_command(core::CommandCall& call) {
+    CreateInstanceRequest request{
+        call.args.get<std::string>("id"),
+        call.args.get<std::string>("baseVersion"),
+        call.args.get<std::optional<std::string>>("loader"),
+        call.args.get<std::optional<std::string>>("loaderVersion"),
+        std::move(call.args.get<std::optional<core::FileList>>("files")),
+    };
+    const auto& endpoints = call.app.endpoints;
+    auto lookup = [&endpoints](std::string_view loader, std::string_view mc_version) -> Result<std::string> {
+        auto client = core::api_http_client();
+        if (!client) return fail(client.error());
+        return install::pick_loader_version({endpoints, *client}, loader, mc_version);
+    };
+    auto id = create_instance(call.state, call.app.data_dir, request, lookup);
+    if (!id) return fail(id.error());
+    return Json(*id);
+}
+
+}  // namespace
+
+void add_create_instance_command(core::CommandTable& table) {
+    table.add({"create_instance",
+               core::Run::spawned,
+               {core::param<std::string>("id"), core::param<std::string>("baseVersion"),
+                core::param<std::optional<std::string>>("loader"),
+                core::param<std::optional<std::string>>("loaderVersion"),
+                core::param<std::optional<core::FileList>>("files")},
+               create_instance_command});
+}
+
+}  // namespace kelo::instances

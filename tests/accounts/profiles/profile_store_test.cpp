@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "accounts/profiles/profile_key.h"
+#include "accounts/profiles/profile_store.h"
+#include "accounts/profiles/store_key.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "support/fake_credential_store.h"
+#include "support/result_matchers.h"
+#include "support/temp_dir.h"
+
+namespace kelo::accounts {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CredentialStatus;
+
+constexpr std::int64_t kNow = 1700000000;
+
+std::vector<fs::path> aside_files(const fs::path& folder, std::string_view name) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(std::string(name) + ".unreadable-"))
+            found.push_back(entry.path());
+    return found;
+}
+
+Profile microsoft_profile() {
+    Profile p;
+    p.id = "0f4e5b1c2d3a49e8b7c6a5f4e3d2c1b0";
+    p.username = "Alex";
+    p.microsoft = true;
+    p.skinPng = "https://skins.example.invalid/skin/0f4e";
+    p.capePng = "iVBORw0KGgo=";
+    p.slim = true;
+    p.capes = {{"cape-1", "ACTIVE", "https://textures.example.invalid/c1", "Migrator", "iVBORw0KGgo="},
+               {"cape-2", "INACTIVE", "https://textures.example.invalid/c2", std::nullopt, std::nullopt}};
+    p.accessToken = "game-token";
+    p.sessionToken = "session-token";
+    p.sessionExpiresAt = -5;
+    p.tokenRefreshedAt = kNow;
+    return p;
+}
+
+TEST(StoreCipher, MatchesTheKnownFileForAnEmptyList) {
+    EXPECT_EQ(encrypt_store_text("test-key", "[]"), "ZgteHfze7gWe8eY5RpxF5A==");
+    EXPECT_EQ(decrypt_store_text("test-key", "ZgteHfze7gWe8eY5RpxF5A==").value(), "[]");
+    EXPECT_EQ(profiles_plain_text({}), "[]");
+}
+
+TEST(StoreCipher, DerivesTheKeyFromTheKeyTextAndAZeroVector) {
+    StoreKey key = derive_store_key("test-key");
+    EXPECT_EQ(to_hex(key.key), sha256_hex("test-key"));
+    EXPECT_EQ(key.iv, AesIv{});
+}
+
+struct RoundTripCase {
+    std::string_view name;
+    std::vector<Profile> profiles;
+};
+
+TEST(ProfileStore, ReadsBackWhatItSaved) {
+    Profile bare;
+    bare.id = "id";
+    bare.username = "u";
+    RoundTripCase cases[] = {
+        {"empty list", {}},
+        {"optional members all null", {bare}},
+        {"profile with capes", {microsoft_profile(), bare}},
+        {"full padding block", {}},
+    };
+    // A list whose JSON text fills whole blocks gets a block of padding of its own.
+    Profile padded = bare;
+    while (profiles_plain_text({padded}).size() % 16 != 0) padded.username += "x";
+    cases[3].profiles = {padded};
+
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::FakeCredentialStore credentials;
+        const auto path = dir / "profiles.json";
+        ASSERT_TRUE(save_profiles_encrypted(path, c.profiles, credentials)) << c.name;
+        EXPECT_EQ(load_profiles_encrypted(path, credentials, kNow), c.profiles) << c.name;
+        const std::string text = test::read_file(path);
+        EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
+        auto key = credentials.entry(kKeyService, kKeyAccount);
+        ASSERT_TRUE(key) << c.name;
+        EXPECT_EQ(decrypt_store_text(*key, text).value(), profiles_plain_text(c.profiles)) << c.name;
+        EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty()) << c.name;
+    }
+}
+
+TEST(ProfileStore, WritesThePrettyListWithEveryKey) {
+    Profile bare;
+    bare.id = "id";
+    bare.username = "u";
+    EXPECT_EQ(profiles_plain_text({bare}),
+              "[\n  {\n    \"id\": \"id\",\n    \"username\": \"u\",\n    \"microsoft\": false,\n"
+              "    \"skinPng\": null,\n    \"capePng\": null,\n    \"slim\": false,\n    \"capes\": [],\n"
+              "    \"accessToken\": null,\n    \"refreshToken\": null,\n    \"sessionToken\": null,\n"
+              "    \"sessionExpiresAt\": null,\n    \"tokenRefreshedAt\": null\n  }\n]");
+}
+
+TEST(ProfileStore, IgnoresUnknownKeysAndKeepsAbsentOptionalsEmpty) {
+    auto read = parse_profiles_plain_text(
+        R"([{"id":"a","username":"b","microsoft":false,"slim":false,"capes":[],"extra":1}])");
+    ASSERT_THAT(read, IsOk());
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_FALSE((*read)[0].skinPng);
+    EXPECT_FALSE((*read)[0].accessToken);
+}
+
+struct CorruptCase {
+    std::string_view name;
+    std::string file_text;  // written as the store file, under the key "key-a"
+};
+
+std::string sealed(std::string_view plain) { return encrypt_store_text("key-a", plain); }
+
+TEST(ProfileStore, ReadsACorruptStoreAsEmptyAndKeepsItAside) {
+    const std::string good = sealed(R"([{"id":"a","username":"b","microsoft":false,"slim":false,"capes":[]}])");
+    std::string flipped = *base64_decode(good);
+    flipped.back() = static_cast<char>(flipped.back() ^ 0x01);
+    const CorruptCase cases[] = {
+        {"trailing line break", good + "\n"},
+        {"flipped last block", base64_encode(flipped)},
+        {"another key", encrypt_store_text("key-b", "[]")},
+        {"not UTF-8", sealed("[\"\xff\"]")},
+        {"missing capes", sealed(R"([{"id":"a","username":"b","microsoft":false,"slim":false}])")},
+        {"duplicate member", sealed(R"([{"id":"a","id":"a","username":"b","microsoft":false,"slim":false,"capes":[]}])")},
+        {"fraction for an integer",
+         sealed(R"([{"id":"a","username":"b","microsoft":false,"slim":false,"capes":[],"tokenRefreshedAt":1.5}])")},
+        {"trailing characters", sealed("[] x")},
+        {"not base64", "not base64!"},
+        {"empty file", ""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::FakeCredentialStore credentials;
+        credentials.put(std::string(kKeyService), std::string(kKeyAccount), "key-a");
+        const auto path = dir / "profiles.json";
+        test::write_file(path, c.file_text);
+
+        EXPECT_TRUE(load_profiles_encrypted(path, credentials, kNow).empty()) << c.name;
+        EXPECT_FALSE(fs::exists(path)) << c.name;
+        auto aside = aside_files(dir.path(), "profiles.json");
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(aside[0].filename(), "profiles.json.unreadable-" + std::to_string(kNow)) << c.name;
+        EXPECT_EQ(test::read_file(aside[0]), c.file_text) << c.name;
+    }
+}
+
+TEST(ProfileStore, KeepsEachUnreadableStoreUnderItsOwnName) {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    const auto path = dir / "profiles.json";
+    test::write_file(path, "first");
+    (void)load_profiles_encrypted(path, credentials, kNow);
+    test::write_file(path, "second");
+    (void)load_profiles_encrypted(path, credentials, kNow);
+    EXPECT_EQ(test::read_file(dir / ("profiles.json.unreadable-" + std::to_string(kNow))), "first");
+    EXPECT_EQ(test::read_file(dir / ("profiles.json.unreadable-" + std::to_string(kNow) + "-2")), "second");
+}
+
+TEST(ProfileStore, NoFileReadsAsEmptyAndCreatesNoKey) {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    EXPECT_TRUE(load_profiles_encrypted(dir / "profiles.json", credentials, kNow).empty());
+    EXPECT_EQ(credentials.set_calls(), 0u);
+    EXPECT_FALSE(fs::exists(dir / "profiles.key"));
+}
+
+TEST(ProfileStore, AnUnreachableKeyLeavesTheStoreAloneAndFailsTheChange) {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    const auto path = dir / "profiles.json";
+    ASSERT_TRUE(save_profiles_encrypted(path, {microsoft_profile()}, credentials));
+    const std::string before = test::read_file(path);
+
+    credentials.fail_gets(CredentialStatus::failed);
+    ProfileStore store(path, credentials, [] { return kNow; });
+    EXPECT_TRUE(store.load().empty());
+    auto changed = store.update([](std::vector<Profile>& profiles) -> Result<void> {
+        profiles.clear();
+        return success();
+    });
+    ASSERT_THAT(changed, FailsWith("No se pudo leer la clave de los perfiles: injected"));
+    EXPECT_EQ(test::read_file(path), before);
+    EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty());
+
+    credentials.heal();
+    EXPECT_EQ(store.load(), std::vector<Profile>{microsoft_profile()});
+}
+
+TEST(ProfileStore, SaveFailsWhenTheKeyCanBeKeptNowhere) {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    credentials.fail_sets(CredentialStatus::failed);
+    fs::create_directories(dir / "profiles.key");  // the key file's name is taken by a folder
+    auto saved = save_profiles_encrypted(dir / "profiles.json", {}, credentials);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("No se pudo leer la clave de los perfiles")) << saved.error();
+    EXPECT_FALSE(fs::exists(dir / "profiles.json"));
+}
+
+TEST(ProfileStore, SaveFailsWhenANewKeyFileCannotBeWritten) {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    credentials.fail_gets(CredentialStatus::unavailable);
+    test::write_file(dir / "data", "a file where the data folder belongs");
+    auto saved = save_profiles_encrypted(dir / "data" / "profiles.json", {}, credentials);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("No se pudo")) << saved.error();
+    EXPECT_EQ(test::read_file(dir / "data"), "a file where the data folder belongs");
+}
+
+// The key chain on the fake credential store.
+struct KeyChainCase {
+    std::string_view name;
+    std::optional<std::string> current;
+    std::optional<std::string> legacy;
+    std::optional<CredentialStatus> get_failure;
+    std::optional<CredentialStatus> set_failure;
+    enum class Expect { current, legacy, new_in_store, new_in_file, fails } expect;
+};
+
+TEST(ProfileKey, FollowsTheChainOfPlaces) {
+    using E = KeyChainCase::Expect;
+    const KeyChainCase cases[] = {
+        {"current entry", "current-key", "legacy-key", {}, {}, E::current},
+        {"legacy entry only", {}, "legacy-key", {}, {}, E::legacy},
+        {"none, store accepts", {}, {}, {}, {}, E::new_in_store},
+        {"none, store refuses", {}, {}, {}, CredentialStatus::failed, E::new_in_file},
+        {"unavailable", {}, {}, CredentialStatus::unavailable, CredentialStatus::unavailable, E::new_in_file},
+        {"failed", "current-key", {}, CredentialStatus::failed, {}, E::fails},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::FakeCredentialStore credentials;
+        if (c.current) credentials.put(std::string(kKeyService), std::string(kKeyAccount), *c.current);
+        if (c.legacy) credentials.put(std::string(kLegacyKeyService), std::string(kKeyAccount), *c.legacy);
+        if (c.get_failure) credentials.fail_gets(*c.get_failure);
+        if (c.set_failure) credentials.fail_sets(*c.set_failure);
+        const auto store_path = dir / "profiles.json";
+
+        auto key = get_or_create_profile_key(store_path, credentials);
+        const bool file = fs::exists(dir / "profiles.key");
+        switch (c.expect) {
+            case E::current:
+                EXPECT_EQ(key.value(), "current-key") << c.name;
+                EXPECT_FALSE(file) << c.name;
+                break;
+            case E::legacy:
+                EXPECT_EQ(key.value(), "legacy-key") << c.name;
+                EXPECT_EQ(credentials.entry(kKeyService, kKeyAccount), "legacy-key") << c.name;
+                EXPECT_EQ(credentials.entry(kLegacyKeyService, kKeyAccount), "legacy-key") << c.name;
+                break;
+            case E::new_in_store:
+                ASSERT_TRUE(key) << c.name;
+                EXPECT_EQ(key->size(), 72u) << c.name;
+                EXPECT_EQ(credentials.entry(kKeyService, kKeyAccount), *key) << c.name;
+                EXPECT_FALSE(file) << c.name;
+                break;
+            case E::new_in_file:
+                ASSERT_TRUE(key) << c.name;
+                EXPECT_EQ(key->size(), 72u) << c.name;
+                EXPECT_EQ(test::read_file(dir / "profiles.key"), *key) << c.name;
+                // Later calls find the same text while the store still has none.
+                EXPECT_EQ(get_or_create_profile_key(store_path, credentials).value(), *key) << c.name;
+                break;
+            case E::fails:
+                EXPECT_FALSE(key) << c.name;
+                EXPECT_FALSE(file) << c.name;
+                EXPECT_EQ(credentials.set_calls(), 0u) << c.name;
+                break;
+        }
+    }
+}
+
+TEST(ProfileKey, NewKeysAreTwoRandomUuids) {
+    const std::string key = new_key_text();
+    ASSERT_EQ(key.size(), 72u);
+    EXPECT_EQ(key[14], '4');
+    EXPECT_EQ(key[36 + 14], '4');
+    EXPECT_NE(new_key_text(), key);
+}
+
+struct KeyFileHarness {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    KeyFileHarness() { credentials.fail_gets(CredentialStatus::unavailable); }
+    fs::path store() const { return dir / "profiles.json"; }
+    fs::path key() const { return dir / "profiles.key"; }
+};
+
+TEST(ProfileKeyFile, IsWrittenForTheOwnerOnly) {
+    KeyFileHarness h;
+    ASSERT_TRUE(get_or_create_profile_key(h.store(), h.credentials));
+    struct stat info {};
+    ASSERT_EQ(::stat(h.key().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(ProfileKeyFile, IsReadWholeWithItsLineBreak) {
+    KeyFileHarness h;
+    test::write_file(h.key(), "my key\n");
+    EXPECT_EQ(get_or_create_profile_key(h.store(), h.credentials).value(), "my key\n");
+}
+
+TEST(ProfileKeyFile, ALinkIsRefusedAndLeftAlone) {
+    KeyFileHarness h;
+    test::write_file(h.dir / "elsewhere", "planted");
+    fs::create_symlink(h.dir / "elsewhere", h.key());
+    EXPECT_FALSE(get_or_create_profile_key(h.store(), h.credentials));
+    EXPECT_TRUE(fs::is_symlink(h.key()));
+    EXPECT_EQ(test::read_file(h.dir / "elsewhere"), "planted");
+}
+
+TEST(ProfileKeyFile, AnUnreadableFileIsNeverReplaced) {
+    KeyFileHarness h;
+    test::write_file(h.key(), "secret");
+    fs::permissions(h.key(), fs::perms::none);
+    if (::access(h.key().c_str(), R_OK) == 0) GTEST_SKIP() << "running with permission override";
+    EXPECT_FALSE(get_or_create_profile_key(h.store(), h.credentials));
+    fs::permissions(h.key(), fs::perms::owner_read);
+    EXPECT_EQ(test::read_file(h.key()), "secret");
+}
+
+TEST(ProfileKeyFile, TwoKeysCannotReadEachOthersStores) {
+    test::TempDir dir;
+    test::FakeCredentialStore first, second;
+    const auto path = dir / "profiles.json";
+    ASSERT_TRUE(save_profiles_encrypted(path, {microsoft_profile()}, first));
+    EXPECT_TRUE(load_profiles_encrypted(path, second, kNow).empty());
+    ASSERT_TRUE(save_profiles_encrypted(path, {}, second));
+    EXPECT_TRUE(load_profiles_encrypted(path, second, kNow).empty());
+    EXPECT_EQ(aside_files(dir.path(), "profiles.json").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelo::accounts
