@@ -16,7 +16,6 @@
 #include "instances/screenshots/screenshots.h"
 #include "instances/modpacks/modpack_commands.h"
 #include "launch/launch_commands.h"
-#include "runtime/unix_clock.h"
 
 namespace kelo::app {
 
