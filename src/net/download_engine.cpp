@@ -91,7 +91,7 @@ void EngineCore::start_attempt(const std::shared_ptr<PhaseState>& phase, std::si
                                unsigned retries) {
     std::unique_ptr<DownloadTransfer> transfer;
     try {
-        transfer = std::make_unique<DownloadTransfer>(phase->jobs[index], settings);
+        transfer = std::make_unique<DownloadTransfer>(phase->jobs[index], settings, &phase->leftovers);
     } catch (const std::exception& e) {
         --phase->in_flight;
         phase->settle(index, fail(e.what()));

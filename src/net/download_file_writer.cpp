@@ -6,7 +6,6 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -28,25 +27,12 @@ std::string error_text(std::string_view what, const std::filesystem::path& path,
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
 
-bool is_hex_tag(std::string_view text) {
-    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
-// ".<name>.<tag>.part" of any run, this one's own file excepted.
-bool is_leftover_of(std::string_view entry, std::string_view name) {
-    if (entry.size() != 1 + name.size() + 1 + 8 + kTempSuffix.size()) return false;
-    if (entry.front() != '.' || !entry.ends_with(kTempSuffix)) return false;
-    if (entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') return false;
-    return is_hex_tag(entry.substr(2 + name.size(), 8));
-}
-
 }  // namespace
 
 bool sha1_is_checked(std::string_view expected) { return expected.size() == 40; }
 
-DownloadFileWriter::DownloadFileWriter(std::filesystem::path target) : target_(std::move(target)) {}
+DownloadFileWriter::DownloadFileWriter(std::filesystem::path target, LeftoverFiles* leftovers)
+    : target_(std::move(target)), leftovers_(leftovers) {}
 
 DownloadFileWriter::~DownloadFileWriter() { discard(); }
 
@@ -119,12 +105,9 @@ Result<void> DownloadFileWriter::commit() {
 }
 
 void DownloadFileWriter::remove_leftovers() const {
-    const std::string name = target_.filename().string();
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(target_.parent_path(), error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const auto& path = it->path();
-        if (path == temp_ || !is_leftover_of(path.filename().native(), name)) continue;
+    const auto found = leftovers_ ? leftovers_->take(target_) : scan_leftovers(target_);
+    for (const auto& path : found) {
+        if (path == temp_) continue;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());  // no live writer holds it

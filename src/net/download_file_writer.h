@@ -10,12 +10,14 @@
 
 #include "base/digest.h"
 #include "base/result.h"
+#include "net/leftover_files.h"
 
 namespace kelo::net {
 
 class DownloadFileWriter {
 public:
-    explicit DownloadFileWriter(std::filesystem::path target);
+    // With `leftovers`, killed runs' files are looked up there instead of by a scan per file.
+    explicit DownloadFileWriter(std::filesystem::path target, LeftoverFiles* leftovers = nullptr);
     ~DownloadFileWriter();
     DownloadFileWriter(const DownloadFileWriter&) = delete;
     DownloadFileWriter& operator=(const DownloadFileWriter&) = delete;
@@ -41,6 +43,7 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    LeftoverFiles* leftovers_;
     int fd_ = -1;
     Sha1Hasher hasher_;
 };

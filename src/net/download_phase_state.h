@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/download_job.h"
+#include "net/leftover_files.h"
 
 namespace kelo::net::detail {
 
@@ -19,6 +20,7 @@ struct PhaseState {
     std::function<void()> wake_engine;
 
     std::atomic<bool> cancelled{false};
+    LeftoverFiles leftovers;  // the engine's thread's, for the phase's stores
 
     std::mutex mutex;
     std::condition_variable changed;

@@ -25,8 +25,8 @@ std::string download_url(std::string_view url) {
     return out;
 }
 
-DownloadTransfer::DownloadTransfer(const DownloadJob& job, const ClientSettings& settings)
-    : url_(download_url(job.url)), sha1_(job.sha1), writer_(job.path), handle_(curl_easy_init()) {
+DownloadTransfer::DownloadTransfer(const DownloadJob& job, const ClientSettings& settings, LeftoverFiles* leftovers)
+    : url_(download_url(job.url)), sha1_(job.sha1), writer_(job.path, leftovers), handle_(curl_easy_init()) {
     if (!handle_) throw std::runtime_error("curl_easy_init failed");
     CURL* h = handle_.get();
     auto applied = apply_client_settings(h, settings);

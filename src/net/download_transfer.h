@@ -20,7 +20,7 @@ public:
     enum class Outcome { stored, hash_mismatch };
 
     // Throws when the handle cannot be made or set up.
-    DownloadTransfer(const DownloadJob& job, const ClientSettings& settings);
+    DownloadTransfer(const DownloadJob& job, const ClientSettings& settings, LeftoverFiles* leftovers = nullptr);
     DownloadTransfer(const DownloadTransfer&) = delete;
     DownloadTransfer& operator=(const DownloadTransfer&) = delete;
 
