@@ -31,10 +31,10 @@ private:
 
 void run_command(const Command& command, AppState& state, AppHandle& app, const CallBody& body, const Reply& reply) {
     try {
-        auto args = read_command_args(command.name, command.params, body);
+        auto args = read_command_args(command.name(), command.params(), body);
         if (!args) return reply({false, args.error()});
-        CommandCall call{state, app, *args};
-        auto result = command.body(call);
+        CommandCall call{state, app};
+        auto result = command.invoke(call, *args);
         if (!result) return reply({false, result.error()});
         reply({true, write_json_compact(*result)});
     } catch (const std::exception& failure) {
@@ -47,7 +47,7 @@ void run_command(const Command& command, AppState& state, AppHandle& app, const 
 }  // namespace
 
 void CommandTable::add(Command command) {
-    auto name = command.name;
+    auto name = command.name();
     commands_.insert_or_assign(std::move(name), std::move(command));
 }
 
@@ -70,7 +70,7 @@ bool dispatch_command(const CommandTable& table, AppState& state, AppHandle& app
     const Command* command = table.find(invocation.command);
     if (!command) return false;
     Reply reply(std::move(invocation.resolve));
-    if (command->run == Run::inline_ || !app.spawn) {
+    if (command->run() == Run::inline_ || !app.spawn) {
         run_command(*command, state, app, invocation.body, reply);
         return true;
     }
