@@ -1,6 +1,8 @@
 #include "core/dispatcher.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "base/json.h"
@@ -47,8 +49,10 @@ void run_command(const Command& command, AppState& state, AppHandle& app, const 
 }  // namespace
 
 void CommandTable::add(Command command) {
-    auto name = command.name();
-    commands_.insert_or_assign(std::move(name), std::move(command));
+    const std::string name = command.name();
+    if (commands_.try_emplace(name, std::move(command)).second) return;
+    std::fprintf(stderr, "the command %s is added to the table twice\n", name.c_str());
+    std::abort();
 }
 
 const Command* CommandTable::find(std::string_view name) const {

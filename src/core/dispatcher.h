@@ -120,6 +120,7 @@ Command typed_command(std::string name, Run run, Handler handler) {
 // the process.
 class CommandTable {
 public:
+    // A name added twice is a fault in the rows: it aborts the start-up, naming the command.
     void add(Command command);
     const Command* find(std::string_view name) const;
     std::vector<std::string> names() const;

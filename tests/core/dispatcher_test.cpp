@@ -124,6 +124,17 @@ TEST(DispatchCommand, ReadsFileListsIntoBuffers) {
     for (const auto& [body, answer] : cases) EXPECT_EQ(b.call("files_probe", std::string(body)).text, answer) << body;
 }
 
+TEST(CommandTable, RefusesANameAddedTwice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CommandTable table;
+            add_settings_commands(table);
+            table.add(answering("select_version", Run::inline_, [] { return Json(nullptr); }));
+        },
+        "the command select_version is added to the table twice");
+}
+
 TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
     const std::vector<Param> params = {param<Bytes>("fileBytes")};
     EXPECT_TRUE(read_command_args("import_modpack", params, {R"({"fileBytes":[1,2,3,4]})"}, 4));
