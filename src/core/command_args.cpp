@@ -1,5 +1,6 @@
 #include "core/command_args.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace kelo::core {
@@ -188,9 +189,9 @@ Result<std::optional<FileList>> take_files(const Json& value, std::vector<Bytes>
 
 }  // namespace
 
-Result<CommandArgs> read_command_args(std::string_view command, const std::vector<Param>& params,
-                                      const CallBody& body, std::size_t max_bytes) {
-    CommandArgs args;
+Result<ArgValues> read_command_args(std::string_view command, const std::vector<Param>& params, const CallBody& body,
+                                    std::size_t max_bytes) {
+    ArgValues args;
     if (params.empty()) return args;
     if (body.raw) {
         const auto& key = params.front().key;
@@ -217,7 +218,7 @@ Result<CommandArgs> read_command_args(std::string_view command, const std::vecto
         if (!present || (p.optional && found->is_null() && p.shape != ArgShape::value)) {
             if (!p.optional)
                 return fail(invalid_args(p.key, command, "command " + std::string(command) + " missing required key " + p.key));
-            args.set(p.key, p.absent());
+            args.push_back(p.absent());
             continue;
         }
         const Json& value = *found;
@@ -225,16 +226,16 @@ Result<CommandArgs> read_command_args(std::string_view command, const std::vecto
             auto it = scanner.bytes.find(p.key);
             auto read = take_bytes(value, it == scanner.bytes.end() ? nullptr : &it->second);
             if (!read) return fail(invalid_args(p.key, command, read.error()));
-            args.set(p.key, std::move(*read));
+            args.push_back(std::move(*read));
         } else if (p.shape == ArgShape::files) {
             auto it = scanner.files.find(p.key);
             auto read = take_files(value, it == scanner.files.end() ? nullptr : &it->second);
             if (!read) return fail(invalid_args(p.key, command, read.error()));
-            args.set(p.key, std::move(*read));
+            args.push_back(std::move(*read));
         } else {
             auto read = p.read(value);
             if (!read) return fail(invalid_args(p.key, command, read.error()));
-            args.set(p.key, std::move(*read));
+            args.push_back(std::move(*read));
         }
     }
     return args;

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,19 +74,9 @@ Param param(std::string_view key) {
     return p;
 }
 
-// The typed values of a call, by key.
-class CommandArgs {
-public:
-    template <class T>
-    T& get(std::string_view key) {
-        return std::any_cast<T&>(values_.at(std::string(key)));
-    }
-
-    void set(std::string key, std::any value) { values_.insert_or_assign(std::move(key), std::move(value)); }
-
-private:
-    std::map<std::string, std::any> values_;
-};
+// The values of a call, one per parameter and in parameter order; each holds the type its
+// parameter was made for.
+using ArgValues = std::vector<std::any>;
 
 // The body of a call as the front end hands it over: JSON text (empty for no arguments),
 // or a raw byte payload that no command accepts.
@@ -98,7 +87,7 @@ struct CallBody {
 
 // Reads every parameter of `command` from the body, in parameter order; the first failure
 // is the call's rejection text, "invalid args `{key}` for command `{command}`: {cause}".
-Result<CommandArgs> read_command_args(std::string_view command, const std::vector<Param>& params,
-                                      const CallBody& body, std::size_t max_bytes = kMaxBytesArgument);
+Result<ArgValues> read_command_args(std::string_view command, const std::vector<Param>& params, const CallBody& body,
+                                    std::size_t max_bytes = kMaxBytesArgument);
 
 }  // namespace kelo::core

@@ -1,6 +1,8 @@
 #include "core/dispatcher.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "base/json.h"
@@ -31,10 +33,10 @@ private:
 
 void run_command(const Command& command, AppState& state, AppHandle& app, const CallBody& body, const Reply& reply) {
     try {
-        auto args = read_command_args(command.name, command.params, body);
+        auto args = read_command_args(command.name(), command.params(), body);
         if (!args) return reply({false, args.error()});
-        CommandCall call{state, app, *args};
-        auto result = command.body(call);
+        CommandCall call{state, app};
+        auto result = command.invoke(call, *args);
         if (!result) return reply({false, result.error()});
         reply({true, write_json_compact(*result)});
     } catch (const std::exception& failure) {
@@ -47,8 +49,10 @@ void run_command(const Command& command, AppState& state, AppHandle& app, const 
 }  // namespace
 
 void CommandTable::add(Command command) {
-    auto name = command.name;
-    commands_.insert_or_assign(std::move(name), std::move(command));
+    const std::string name = command.name();
+    if (commands_.try_emplace(name, std::move(command)).second) return;
+    std::fprintf(stderr, "the command %s is added to the table twice\n", name.c_str());
+    std::abort();
 }
 
 const Command* CommandTable::find(std::string_view name) const {
@@ -70,7 +74,7 @@ bool dispatch_command(const CommandTable& table, AppState& state, AppHandle& app
     const Command* command = table.find(invocation.command);
     if (!command) return false;
     Reply reply(std::move(invocation.resolve));
-    if (command->run == Run::inline_ || !app.spawn) {
+    if (command->run() == Run::inline_ || !app.spawn) {
         run_command(*command, state, app, invocation.body, reply);
         return true;
     }

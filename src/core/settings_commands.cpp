@@ -12,8 +12,7 @@ Result<Json> get_launcher_state(CommandCall& call) {
     return launcher_state_json(*copy);
 }
 
-Result<Json> update_launcher_state(CommandCall& call) {
-    LauncherState& next = call.args.get<LauncherState>("newState");
+Result<Json> update_launcher_state(CommandCall& call, LauncherState next) {
     auto saved = call.state.launcher_state.with([&](LauncherState& state) -> Result<void> {
         state = std::move(next);
         normalize_launcher_state(state, call.app.total_memory);
@@ -33,12 +32,11 @@ Result<Json> select(CommandCall& call, const std::string& id) {
     return Json(nullptr);
 }
 
-Result<Json> select_profile(CommandCall& call) {
-    return select<&LauncherState::selectedProfileId>(call, call.args.get<std::string>("id"));
+Result<Json> select_profile(CommandCall& call, const std::string& id) {
+    return select<&LauncherState::selectedProfileId>(call, id);
 }
 
-Result<Json> select_version(CommandCall& call) {
-    const auto& id = call.args.get<std::string>("id");
+Result<Json> select_version(CommandCall& call, const std::string& id) {
     KELO_TRY(validate_identifier(id));
     return select<&LauncherState::selectedVersionId>(call, id);
 }
@@ -46,10 +44,10 @@ Result<Json> select_version(CommandCall& call) {
 }  // namespace
 
 void add_settings_commands(CommandTable& table) {
-    table.add({"get_launcher_state", Run::inline_, {}, get_launcher_state});
-    table.add({"update_launcher_state", Run::inline_, {param<LauncherState>("newState")}, update_launcher_state});
-    table.add({"select_profile", Run::inline_, {param<std::string>("id")}, select_profile});
-    table.add({"select_version", Run::inline_, {param<std::string>("id")}, select_version});
+    table.add(typed_command("get_launcher_state", Run::inline_, get_launcher_state));
+    table.add(typed_command("update_launcher_state", Run::inline_, {"newState"}, update_launcher_state));
+    table.add(typed_command("select_profile", Run::inline_, {"id"}, select_profile));
+    table.add(typed_command("select_version", Run::inline_, {"id"}, select_version));
 }
 
 }  // namespace kelo::core

@@ -5,15 +5,14 @@
 namespace kelo::core {
 
 void add_status_commands(CommandTable& table) {
-    table.add({"is_game_running", Run::inline_, {}, [](CommandCall& call) -> Result<Json> {
-                   return Json(call.state.game_running.load());
-               }});
-    table.add({"get_startup_time", Run::inline_, {}, [](CommandCall& call) -> Result<Json> {
-                   return Json(call.app.startup.startup_time_ms());
-               }});
-    table.add({"get_app_memory_usage", Run::inline_, {}, [](CommandCall&) -> Result<Json> {
-                   return Json(platform::resident_memory().value_or(0) >> 20);
-               }});
+    table.add(typed_command("is_game_running", Run::inline_,
+                            [](CommandCall& call) -> Result<Json> { return Json(call.state.game_running.load()); }));
+    table.add(typed_command("get_startup_time", Run::inline_, [](CommandCall& call) -> Result<Json> {
+        return Json(call.app.startup.startup_time_ms());
+    }));
+    table.add(typed_command("get_app_memory_usage", Run::inline_, [](CommandCall&) -> Result<Json> {
+        return Json(platform::resident_memory().value_or(0) >> 20);
+    }));
 }
 
 }  // namespace kelo::core

@@ -39,19 +39,19 @@ Result<Json> get_versions_command(core::CommandCall& call) {
     return to_json(*list);
 }
 
-Result<Json> resolve_loader_version_command(core::CommandCall& call) {
+Result<Json> resolve_loader_version_command(core::CommandCall& call, const std::string& loader,
+                                            const std::string& mc_version) {
     auto client = core::api_http_client();
     if (!client) return fail(client.error());
-    auto version = pick_loader_version({call.app.endpoints, *client}, call.args.get<std::string>("loader"),
-                                       call.args.get<std::string>("mcVersion"));
+    auto version = pick_loader_version({call.app.endpoints, *client}, loader, mc_version);
     if (!version) return fail(version.error());
     return Json(*version);
 }
 
-Result<Json> get_loader_mc_versions_command(core::CommandCall& call) {
+Result<Json> get_loader_mc_versions_command(core::CommandCall& call, const std::string& loader) {
     auto client = core::api_http_client();
     if (!client) return fail(client.error());
-    auto versions = loader_mc_versions({call.app.endpoints, *client}, call.args.get<std::string>("loader"));
+    auto versions = loader_mc_versions({call.app.endpoints, *client}, loader);
     if (!versions) return fail(versions.error());
     return Json(*versions);
 }
@@ -65,22 +65,21 @@ JavaSearchSource system_java_search_source() {
 }
 
 void add_version_commands(core::CommandTable& table, JavaSearchSource java_search) {
-    table.add({"get_versions", core::Run::spawned, {}, get_versions_command});
-    table.add({"resolve_loader_version",
-               core::Run::spawned,
-               {core::param<std::string>("loader"), core::param<std::string>("mcVersion")},
-               resolve_loader_version_command});
-    table.add({"get_loader_mc_versions", core::Run::spawned, {core::param<std::string>("loader")},
-               get_loader_mc_versions_command});
-    table.add({"list_java_installations", core::Run::spawned, {},
-               [java_search = std::move(java_search)](core::CommandCall& call) -> Result<Json> {
-                   // A scan that ends abnormally lists nothing.
-                   try {
-                       return to_json(detect_java_installations(java_search(call.app.data_dir)));
-                   } catch (const std::exception&) {
-                       return Json::array();
-                   }
-               }});
+    using core::typed_command;
+    table.add(typed_command("get_versions", core::Run::spawned, get_versions_command));
+    table.add(typed_command("resolve_loader_version", core::Run::spawned, {"loader", "mcVersion"},
+                            resolve_loader_version_command));
+    table.add(
+        typed_command("get_loader_mc_versions", core::Run::spawned, {"loader"}, get_loader_mc_versions_command));
+    table.add(typed_command("list_java_installations", core::Run::spawned,
+                            [java_search = std::move(java_search)](core::CommandCall& call) -> Result<Json> {
+                                // A scan that ends abnormally lists nothing.
+                                try {
+                                    return to_json(detect_java_installations(java_search(call.app.data_dir)));
+                                } catch (const std::exception&) {
+                                    return Json::array();
+                                }
+                            }));
 }
 
 }  // namespace kelo::install

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -13,34 +15,31 @@ using test::Backend;
 
 // A command with every argument type, answering what it received.
 Command probe_command(Run run) {
-    return {"probe",
-            run,
-            {param<std::string>("name"), param<std::optional<std::string>>("note"), param<std::uint32_t>("count"),
-             param<std::optional<std::uint32_t>>("limit"), param<bool>("flag"), param<Bytes>("data")},
-            [](CommandCall& call) -> Result<Json> {
-                const Bytes& data = call.args.get<Bytes>("data");
-                unsigned sum = 0;
-                for (auto b : data) sum += b;
-                const auto& note = call.args.get<std::optional<std::string>>("note");
-                const auto& limit = call.args.get<std::optional<std::uint32_t>>("limit");
-                return Json{{"name", call.args.get<std::string>("name")},
-                            {"note", note ? Json(*note) : Json(nullptr)},
-                            {"count", call.args.get<std::uint32_t>("count")},
-                            {"limit", limit ? Json(*limit) : Json(nullptr)},
-                            {"flag", call.args.get<bool>("flag")},
-                            {"size", data.size()},
-                            {"sum", sum}};
-            }};
+    return typed_command(
+        "probe", run, {"name", "note", "count", "limit", "flag", "data"},
+        [](CommandCall&, const std::string& name, const std::optional<std::string>& note, std::uint32_t count,
+           std::optional<std::uint32_t> limit, bool flag, Bytes data) -> Result<Json> {
+            unsigned sum = 0;
+            for (auto b : data) sum += b;
+            return Json{{"name", name},   {"note", note ? Json(*note) : Json(nullptr)},
+                        {"count", count}, {"limit", limit ? Json(*limit) : Json(nullptr)},
+                        {"flag", flag},   {"size", data.size()},
+                        {"sum", sum}};
+        });
 }
 
 Command files_command() {
-    return {"files_probe", Run::spawned, {param<std::optional<FileList>>("files")}, [](CommandCall& call) -> Result<Json> {
-                const auto& files = call.args.get<std::optional<FileList>>("files");
-                if (!files) return Json("none");
-                Json out = Json::array();
-                for (const auto& file : *files) out.push_back(Json{file.name, file.bytes.size()});
-                return out;
-            }};
+    return typed_command("files_probe", Run::spawned, {"files"},
+                         [](CommandCall&, const std::optional<FileList>& files) -> Result<Json> {
+                             if (!files) return Json("none");
+                             Json out = Json::array();
+                             for (const auto& file : *files) out.push_back(Json{file.name, file.bytes.size()});
+                             return out;
+                         });
+}
+
+Command answering(std::string name, Run run, std::function<Result<Json>()> answer) {
+    return typed_command(std::move(name), run, [answer = std::move(answer)](CommandCall&) { return answer(); });
 }
 
 struct ArgCase {
@@ -125,6 +124,17 @@ TEST(DispatchCommand, ReadsFileListsIntoBuffers) {
     for (const auto& [body, answer] : cases) EXPECT_EQ(b.call("files_probe", std::string(body)).text, answer) << body;
 }
 
+TEST(CommandTable, RefusesANameAddedTwice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CommandTable table;
+            add_settings_commands(table);
+            table.add(answering("select_version", Run::inline_, [] { return Json(nullptr); }));
+        },
+        "the command select_version is added to the table twice");
+}
+
 TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
     const std::vector<Param> params = {param<Bytes>("fileBytes")};
     EXPECT_TRUE(read_command_args("import_modpack", params, {R"({"fileBytes":[1,2,3,4]})"}, 4));
@@ -140,7 +150,8 @@ TEST(ReadCommandArgs, SkipsMembersNoParameterReads) {
     auto args = read_command_args("select_profile", {param<std::string>("id")},
                                   {R"({"unused":)" + deep + R"(,"other":{"a":[1,[2,{"b":3}]]},"id":"p"})"});
     ASSERT_THAT(args, IsOk());
-    EXPECT_EQ(args->get<std::string>("id"), "p");
+    ASSERT_EQ(args->size(), 1u);
+    EXPECT_EQ(std::any_cast<const std::string&>(args->front()), "p");
 }
 
 TEST(ReadCommandArgs, TakesALargeByteArrayIntoOneBuffer) {
@@ -152,7 +163,8 @@ TEST(ReadCommandArgs, TakesALargeByteArrayIntoOneBuffer) {
     }
     auto args = read_command_args("import_modpack", {param<Bytes>("fileBytes")}, {body});
     ASSERT_THAT(args, IsOk());
-    const Bytes& bytes = args->get<Bytes>("fileBytes");
+    ASSERT_EQ(args->size(), 1u);
+    const Bytes& bytes = std::any_cast<const Bytes&>(args->front());
     ASSERT_EQ(bytes.size(), kCount);
     EXPECT_EQ(bytes[257], 1);
 }
@@ -171,14 +183,14 @@ TEST(DispatchCommand, InlineCommandsAnswerOnTheCallingThreadAndSpawnedOnesOnATas
     Backend b;
     const auto here = std::this_thread::get_id();
     std::thread::id inline_thread, task_thread;
-    b.table.add({"inline_probe", Run::inline_, {}, [&](CommandCall&) -> Result<Json> {
-                     inline_thread = std::this_thread::get_id();
-                     return Json(nullptr);
-                 }});
-    b.table.add({"task_probe", Run::spawned, {}, [&](CommandCall&) -> Result<Json> {
-                     task_thread = std::this_thread::get_id();
-                     return Json(nullptr);
-                 }});
+    b.table.add(answering("inline_probe", Run::inline_, [&] {
+        inline_thread = std::this_thread::get_id();
+        return Json(nullptr);
+    }));
+    b.table.add(answering("task_probe", Run::spawned, [&] {
+        task_thread = std::this_thread::get_id();
+        return Json(nullptr);
+    }));
     bool answered_before_return = false;
     EXPECT_TRUE(dispatch_command(b.table, b.state, b.app,
                                  {"inline_probe", {}, [&](CommandReply) { answered_before_return = true; }}));
@@ -190,12 +202,11 @@ TEST(DispatchCommand, InlineCommandsAnswerOnTheCallingThreadAndSpawnedOnesOnATas
 
 TEST(DispatchCommand, AnExceptionBecomesTheRejectionAndPoisonsTheLockItHeld) {
     Backend b;
-    b.table.add({"throws", Run::spawned, {}, [](CommandCall&) -> Result<Json> { throw std::runtime_error("broken"); }});
-    b.table.add({"throws_in_settings", Run::spawned, {}, [](CommandCall& call) -> Result<Json> {
-                     return call.state.launcher_state.with([](LauncherState&) -> Result<Json> {
-                         throw std::runtime_error("failed inside");
-                     });
-                 }});
+    b.table.add(answering("throws", Run::spawned, []() -> Result<Json> { throw std::runtime_error("broken"); }));
+    b.table.add(typed_command("throws_in_settings", Run::spawned, [](CommandCall& call) -> Result<Json> {
+        return call.state.launcher_state.with(
+            [](LauncherState&) -> Result<Json> { throw std::runtime_error("failed inside"); });
+    }));
     EXPECT_EQ(b.call("throws").text, "broken");
     EXPECT_TRUE(b.call("get_launcher_state").ok);
     const auto failed = b.call("throws_in_settings");
@@ -210,7 +221,7 @@ TEST(DispatchCommand, AnExceptionBecomesTheRejectionAndPoisonsTheLockItHeld) {
 
 TEST(DispatchCommand, ATaskThatNeverRunsIsStillAnswered) {
     Backend b;
-    b.table.add({"task_probe", Run::spawned, {}, [](CommandCall&) -> Result<Json> { return Json(1); }});
+    b.table.add(answering("task_probe", Run::spawned, [] { return Json(1); }));
     std::vector<CommandReply> replies;
     b.app.spawn = [](std::function<void()>) {};  // the pool drops the task
     EXPECT_TRUE(dispatch_command(b.table, b.state, b.app,

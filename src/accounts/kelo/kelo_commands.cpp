@@ -17,8 +17,8 @@ namespace kelo::accounts::kelo {
 namespace {
 
 using core::CommandCall;
-using core::param;
 using core::Run;
+using core::typed_command;
 
 constexpr std::chrono::seconds kLogoutTimeout{8};
 
@@ -74,25 +74,24 @@ Result<Json> get_launcher_config(const KeloAccount& account) {
 }
 
 void add_kelo_commands(core::CommandTable& table, std::shared_ptr<KeloAccount> account) {
-    table.add({"kelo_login", Run::spawned, {param<std::string>("provider")},
-               [account](CommandCall& call) -> Result<Json> {
-                   auto opened = kelo_login(*account, call.app.opener, call.args.get<std::string>("provider"));
-                   if (!opened) return fail(opened.error());
-                   return Json(*opened);
-               }});
-    table.add({"kelo_get_user", Run::spawned, {}, [account](CommandCall& call) -> Result<Json> {
-                   return kelo_get_user(*account, call.app.events);
-               }});
-    table.add({"kelo_is_authenticated", Run::spawned, {}, [account](CommandCall&) -> Result<Json> {
-                   return Json(kelo_is_authenticated(*account));
-               }});
-    table.add({"kelo_logout", Run::spawned, {}, [account](CommandCall& call) -> Result<Json> {
-                   kelo_logout(*account, call.app.events);
-                   return Json(nullptr);
-               }});
-    table.add({"get_launcher_config", Run::spawned, {}, [account](CommandCall&) -> Result<Json> {
-                   return get_launcher_config(*account);
-               }});
+    table.add(typed_command("kelo_login", Run::spawned, {"provider"},
+                            [account](CommandCall& call, const std::string& provider) -> Result<Json> {
+                                auto opened = kelo_login(*account, call.app.opener, provider);
+                                if (!opened) return fail(opened.error());
+                                return Json(*opened);
+                            }));
+    table.add(typed_command("kelo_get_user", Run::spawned, [account](CommandCall& call) -> Result<Json> {
+        return kelo_get_user(*account, call.app.events);
+    }));
+    table.add(typed_command("kelo_is_authenticated", Run::spawned, [account](CommandCall&) -> Result<Json> {
+        return Json(kelo_is_authenticated(*account));
+    }));
+    table.add(typed_command("kelo_logout", Run::spawned, [account](CommandCall& call) -> Result<Json> {
+        kelo_logout(*account, call.app.events);
+        return Json(nullptr);
+    }));
+    table.add(typed_command("get_launcher_config", Run::spawned,
+                            [account](CommandCall&) -> Result<Json> { return get_launcher_config(*account); }));
 }
 
 }  // namespace kelo::accounts::kelo

@@ -10,69 +10,63 @@
 namespace kelo::instances {
 namespace {
 
-using core::param;
+using core::typed_command;
 
-std::string& text(core::CommandCall& call, const char* key) { return call.args.get<std::string>(key); }
-
-Result<Json> install_command(core::CommandCall& call) {
-    InstallRequest request{text(call, "instanceId"), text(call, "provider"), text(call, "projectId"),
-                           call.args.get<std::optional<std::string>>("versionId"), text(call, "kind")};
+Result<Json> install_command(core::CommandCall& call, std::string instance_id, std::string provider,
+                             std::string project_id, std::optional<std::string> version_id, std::string kind) {
+    InstallRequest request{std::move(instance_id), std::move(provider), std::move(project_id), std::move(version_id),
+                           std::move(kind)};
     return install_content(call.app.data_dir, call.app.endpoints, request);
 }
 
-Result<Json> remove_command(core::CommandCall& call) {
-    KELO_TRY(remove_installed_content(call.app.data_dir, text(call, "instanceId"), text(call, "kind"),
-                                      text(call, "fileName")));
+Result<Json> remove_command(core::CommandCall& call, const std::string& instance_id, const std::string& kind,
+                            const std::string& file_name) {
+    KELO_TRY(remove_installed_content(call.app.data_dir, instance_id, kind, file_name));
     return Json(nullptr);
 }
 
-Result<Json> search_command(core::CommandCall& call) {
-    SearchQuery search{text(call, "provider"),
-                       text(call, "kind"),
-                       text(call, "query"),
-                       text(call, "gameVersion"),
-                       text(call, "loader"),
-                       call.args.get<std::optional<std::uint32_t>>("offset"),
-                       call.args.get<std::optional<std::uint32_t>>("limit"),
-                       call.args.get<std::optional<std::string>>("sort")};
+Result<Json> search_command(core::CommandCall& call, std::string provider, std::string kind, std::string query,
+                            std::string game_version, std::string loader, std::optional<std::uint32_t> offset,
+                            std::optional<std::uint32_t> limit, std::optional<std::string> sort) {
+    SearchQuery search{std::move(provider),
+                       std::move(kind),
+                       std::move(query),
+                       std::move(game_version),
+                       std::move(loader),
+                       offset,
+                       limit,
+                       std::move(sort)};
     return content_search(call.app.endpoints, search);
 }
 
 }  // namespace
 
 void add_content_commands(core::CommandTable& table) {
-    table.add({"install_content",
-               core::Run::spawned,
-               {param<std::string>("instanceId"), param<std::string>("provider"), param<std::string>("projectId"),
-                param<std::optional<std::string>>("versionId"), param<std::string>("kind")},
-               install_command});
-    table.add({"remove_installed_content",
-               core::Run::spawned,
-               {param<std::string>("instanceId"), param<std::string>("kind"), param<std::string>("fileName")},
-               remove_command});
-    table.add({"list_installed_content", core::Run::spawned, {param<std::string>("instanceId")},
-               [](core::CommandCall& call) { return list_installed_content(call.app.data_dir, text(call, "instanceId")); }});
-    table.add({"content_search",
-               core::Run::spawned,
-               {param<std::string>("provider"), param<std::string>("kind"), param<std::string>("query"),
-                param<std::string>("gameVersion"), param<std::string>("loader"),
-                param<std::optional<std::uint32_t>>("offset"), param<std::optional<std::uint32_t>>("limit"),
-                param<std::optional<std::string>>("sort")},
-               search_command});
-    table.add({"content_project", core::Run::spawned,
-               {param<std::string>("provider"), param<std::string>("projectId")}, [](core::CommandCall& call) {
-                   return content_project(call.app.endpoints, text(call, "provider"), text(call, "projectId"));
-               }});
-    table.add({"content_versions",
-               core::Run::spawned,
-               {param<std::string>("provider"), param<std::string>("projectId"), param<std::string>("gameVersion"),
-                param<std::string>("loader")},
-               [](core::CommandCall& call) {
-                   return fetch_content_versions(call.app.endpoints, text(call, "provider"), text(call, "projectId"),
-                                                 text(call, "gameVersion"), text(call, "loader"));
-               }});
-    table.add({"get_instance_metadata", core::Run::spawned, {param<std::string>("instanceId")},
-               [](core::CommandCall& call) { return get_instance_metadata(call.app.data_dir, text(call, "instanceId")); }});
+    table.add(typed_command("install_content", core::Run::spawned,
+                            {"instanceId", "provider", "projectId", "versionId", "kind"}, install_command));
+    table.add(typed_command("remove_installed_content", core::Run::spawned, {"instanceId", "kind", "fileName"},
+                            remove_command));
+    table.add(typed_command("list_installed_content", core::Run::spawned, {"instanceId"},
+                            [](core::CommandCall& call, const std::string& instance_id) {
+                                return list_installed_content(call.app.data_dir, instance_id);
+                            }));
+    table.add(typed_command("content_search", core::Run::spawned,
+                            {"provider", "kind", "query", "gameVersion", "loader", "offset", "limit", "sort"},
+                            search_command));
+    table.add(typed_command("content_project", core::Run::spawned, {"provider", "projectId"},
+                            [](core::CommandCall& call, const std::string& provider, const std::string& project_id) {
+                                return content_project(call.app.endpoints, provider, project_id);
+                            }));
+    table.add(typed_command(
+        "content_versions", core::Run::spawned, {"provider", "projectId", "gameVersion", "loader"},
+        [](core::CommandCall& call, const std::string& provider, const std::string& project_id,
+           const std::string& game_version, const std::string& loader) {
+            return fetch_content_versions(call.app.endpoints, provider, project_id, game_version, loader);
+        }));
+    table.add(typed_command("get_instance_metadata", core::Run::spawned, {"instanceId"},
+                            [](core::CommandCall& call, const std::string& instance_id) {
+                                return get_instance_metadata(call.app.data_dir, instance_id);
+                            }));
 }
 
 }  // namespace kelo::instances

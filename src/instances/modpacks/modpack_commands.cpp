@@ -65,21 +65,18 @@ Result<std::string> select_new_instance(core::AppState& state, const ModpackTarg
 
 ModpackTarget target_of(const core::CommandCall& call) { return {call.app.data_dir, call.app.endpoints}; }
 
-Result<Json> install_modpack_command(core::CommandCall& call) {
+Result<Json> install_modpack_command(core::CommandCall& call, const std::string& provider,
+                                     const std::string& project_id, const std::optional<std::string>& version_id) {
     const ModpackTarget target = target_of(call);
     const auto versions = [&](std::string_view provider, std::string_view project_id) {
         return fetch_content_versions(target.endpoints, provider, project_id, "", "");
     };
-    auto id = install_modpack(call.state, target, versions, call.args.get<std::string>("provider"),
-                              call.args.get<std::string>("projectId"),
-                              call.args.get<std::optional<std::string>>("versionId"));
+    auto id = install_modpack(call.state, target, versions, provider, project_id, version_id);
     if (!id) return fail(id.error());
     return Json(*id);
 }
 
-Result<Json> import_modpack_command(core::CommandCall& call) {
-    const std::string file_name = call.args.get<std::string>("fileName");
-    core::Bytes& bytes = call.args.get<core::Bytes>("fileBytes");
+Result<Json> import_modpack_command(core::CommandCall& call, const std::string& file_name, core::Bytes bytes) {
     std::string archive(bytes.begin(), bytes.end());
     core::Bytes().swap(bytes);
     auto id = import_modpack(call.state, target_of(call), file_name, std::move(archive));
@@ -117,15 +114,10 @@ Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& t
 }
 
 void add_modpack_commands(core::CommandTable& table) {
-    table.add({"install_modpack",
-               core::Run::spawned,
-               {core::param<std::string>("provider"), core::param<std::string>("projectId"),
-                core::param<std::optional<std::string>>("versionId")},
-               install_modpack_command});
-    table.add({"import_modpack",
-               core::Run::spawned,
-               {core::param<std::string>("fileName"), core::param<core::Bytes>("fileBytes")},
-               import_modpack_command});
+    table.add(core::typed_command("install_modpack", core::Run::spawned, {"provider", "projectId", "versionId"},
+                                  install_modpack_command));
+    table.add(
+        core::typed_command("import_modpack", core::Run::spawned, {"fileName", "fileBytes"}, import_modpack_command));
 }
 
 }  // namespace kelo::instances::modpacks

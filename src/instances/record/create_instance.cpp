@@ -135,35 +135,28 @@ Result<std::string> create_instance(core::AppState& state, const fs::path& data_
 
 namespace {
 
-Result<Json> create_instance_command(core::CommandCall& call) {
-    CreateInstanceRequest request{
-        call.args.get<std::string>("id"),
-        call.args.get<std::string>("baseVersion"),
-        call.args.get<std::optional<std::string>>("loader"),
-        call.args.get<std::optional<std::string>>("loaderVersion"),
-        std::move(call.args.get<std::optional<core::FileList>>("files")),
-    };
+Result<Json> create_instance_command(core::CommandCall& call, std::string id, std::string base_version,
+                                     std::optional<std::string> loader, std::optional<std::string> loader_version,
+                                     std::optional<core::FileList> files) {
+    CreateInstanceRequest request{std::move(id), std::move(base_version), std::move(loader),
+                                  std::move(loader_version), std::move(files)};
     const auto& endpoints = call.app.endpoints;
     auto lookup = [&endpoints](std::string_view loader, std::string_view mc_version) -> Result<std::string> {
         auto client = core::api_http_client();
         if (!client) return fail(client.error());
         return install::pick_loader_version({endpoints, *client}, loader, mc_version);
     };
-    auto id = create_instance(call.state, call.app.data_dir, request, lookup);
-    if (!id) return fail(id.error());
-    return Json(*id);
+    auto created = create_instance(call.state, call.app.data_dir, request, lookup);
+    if (!created) return fail(created.error());
+    return Json(*created);
 }
 
 }  // namespace
 
 void add_create_instance_command(core::CommandTable& table) {
-    table.add({"create_instance",
-               core::Run::spawned,
-               {core::param<std::string>("id"), core::param<std::string>("baseVersion"),
-                core::param<std::optional<std::string>>("loader"),
-                core::param<std::optional<std::string>>("loaderVersion"),
-                core::param<std::optional<core::FileList>>("files")},
-               create_instance_command});
+    table.add(core::typed_command("create_instance", core::Run::spawned,
+                                  {"id", "baseVersion", "loader", "loaderVersion", "files"},
+                                  create_instance_command));
 }
 
 }  // namespace kelo::instances

@@ -22,8 +22,7 @@ Result<void> refuse_while_played(core::AppState& state, const std::string& id) {
     return success();
 }
 
-Result<Json> delete_instance(core::CommandCall& call) {
-    const auto& id = call.args.get<std::string>("versionId");
+Result<Json> delete_instance(core::CommandCall& call, const std::string& id) {
     KELO_TRY(core::validate_identifier(id));
     KELO_TRY(refuse_while_played(call.state, id));
 
@@ -47,8 +46,7 @@ Result<Json> delete_instance(core::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> open_version_folder(core::CommandCall& call) {
-    const auto& id = call.args.get<std::string>("versionId");
+Result<Json> open_version_folder(core::CommandCall& call, const std::string& id) {
     KELO_TRY(core::validate_identifier(id));
     const fs::path folder = core::DataLayout(call.app.data_dir).instance(id).root();
     std::error_code error;
@@ -60,8 +58,8 @@ Result<Json> open_version_folder(core::CommandCall& call) {
 }  // namespace
 
 void add_instance_folder_commands(core::CommandTable& table) {
-    table.add({"open_version_folder", core::Run::inline_, {core::param<std::string>("versionId")}, open_version_folder});
-    table.add({"delete_instance", core::Run::inline_, {core::param<std::string>("versionId")}, delete_instance});
+    table.add(core::typed_command("open_version_folder", core::Run::inline_, {"versionId"}, open_version_folder));
+    table.add(core::typed_command("delete_instance", core::Run::inline_, {"versionId"}, delete_instance));
 }
 
 }  // namespace kelo::instances

@@ -113,8 +113,9 @@ Json to_json(std::vector<ScreenshotInfo> screenshots) {
 }
 
 void add_screenshot_commands(core::CommandTable& table) {
-    table.add({"list_screenshots", core::Run::spawned, {},
-               [](core::CommandCall& call) -> Result<Json> { return to_json(collect_screenshots(call.app.data_dir)); }});
+    table.add(core::typed_command(
+        "list_screenshots", core::Run::spawned,
+        [](core::CommandCall& call) -> Result<Json> { return to_json(collect_screenshots(call.app.data_dir)); }));
 }
 
 }  // namespace kelo::instances
