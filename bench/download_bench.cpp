@@ -1,16 +1,15 @@
 // Fetches 2,000 generated files of 1 to 64 KiB from a fixture server on 127.0.0.1 with the
 // download engine and with `curl --parallel --parallel-max 50`, and prints the time ratio.
 #include <benchmark/benchmark.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -94,9 +93,8 @@ void run_curl(const std::filesystem::path& folder, const std::filesystem::path& 
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        execlp("curl", "curl", "--silent", "--show-error", "--no-progress-meter", "--fail",
-               "--parallel", "--parallel-max", "50", "--config", config.c_str(),
-               static_cast<char*>(nullptr));
+        execlp("curl", "curl", "--silent", "--show-error", "--no-progress-meter", "--fail", "--parallel",
+               "--parallel-max", "50", "--config", config.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -157,9 +155,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     if (reporter.counters.empty()) return 0;
-    std::printf("download of %zu files (1-64 KiB): engine %.0f ms, curl --parallel --parallel-max 50 "
-                "%.0f ms, engine/curl ratio %.2f (medians)\n",
-                kFiles, double(reporter.counters["engine_ms"]), double(reporter.counters["curl_ms"]),
-                double(reporter.counters["ratio"]));
+    std::printf(
+        "download of %zu files (1-64 KiB): engine %.0f ms, curl --parallel --parallel-max 50 "
+        "%.0f ms, engine/curl ratio %.2f (medians)\n",
+        kFiles, double(reporter.counters["engine_ms"]), double(reporter.counters["curl_ms"]),
+        double(reporter.counters["ratio"]));
     return 0;
 }

@@ -1,7 +1,7 @@
 // Installs a synthetic version (4,000 asset objects of 1 to 256 KiB and 100 libraries) from a
 // fixture server on 127.0.0.1 into an empty data folder, in a child process, and compares the
-// wall time (medians of alternating rounds) with `curl --parallel --parallel-max 50` fetching the same URLs; then installs
-// again with everything present, and reports the install's peak resident memory.
+// wall time (medians of alternating rounds) with `curl --parallel --parallel-max 50` fetching the same URLs; then
+// installs again with everything present, and reports the install's peak resident memory.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +20,11 @@
 
 #include "base/digest.h"
 #include "base/json.h"
-#include "served_world.h"
 #include "install/assets/install_assets.h"
 #include "install/libraries/install_libraries.h"
 #include "install/versions/install_version.h"
 #include "install/versions/resolve_version.h"
+#include "served_world.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -66,8 +66,9 @@ struct World : kelo::bench::ServedWorld {
             const std::string name = "bench" + std::to_string(i);
             const std::string path = "/libraries/org/bench/" + name + "/1.0/" + name + "-1.0.jar";
             std::string body = random_body(64 * 1024);
-            libraries.push_back({{"name", "org.bench:" + name + ":1.0"},
-                                 {"downloads", {{"artifact", {{"url", server.url(path)}, {"sha1", kelo::sha1_hex(body)}}}}}});
+            libraries.push_back(
+                {{"name", "org.bench:" + name + ":1.0"},
+                 {"downloads", {{"artifact", {{"url", server.url(path)}, {"sha1", kelo::sha1_hex(body)}}}}}});
             put(path, std::move(body));
         }
         std::string client = random_body(1024 * 1024);
@@ -78,7 +79,8 @@ struct World : kelo::bench::ServedWorld {
             {"type", "release"},
             {"mainClass", "net.minecraft.client.main.Main"},
             {"assets", "bench"},
-            {"assetIndex", {{"id", "bench"}, {"url", server.url("/meta/indexes/bench.json")}, {"sha1", kelo::sha1_hex(index)}}},
+            {"assetIndex",
+             {{"id", "bench"}, {"url", server.url("/meta/indexes/bench.json")}, {"sha1", kelo::sha1_hex(index)}}},
             {"downloads", {{"client", {{"url", server.url("/meta/client.jar")}, {"sha1", client_sha1}}}}},
             {"libraries", libraries},
         };
@@ -186,14 +188,16 @@ int main(int argc, char** argv) {
             std::ofstream out(config);
             std::size_t i = 0;
             for (const auto& [path, body] : world.files)
-                out << "url = \"" << world.server.url(path) << "\"\noutput = \"" << (folder / "curl" / std::to_string(i++)).string() << "\"\n";
+                out << "url = \"" << world.server.url(path) << "\"\noutput = \""
+                    << (folder / "curl" / std::to_string(i++)).string() << "\"\n";
         }
-        curl_ms.push_back(run_child({"curl", "--silent", "--show-error", "--no-progress-meter", "--fail", "--parallel",
-                                     "--parallel-max", "50", "--config", config.string()})
+        curl_ms.push_back(run_child({"curl", "--silent", "--show-error", "--no-progress-meter", "--fail",
+                                     "--parallel", "--parallel-max", "50", "--config", config.string()})
                               .wall_ms);
         const auto root = folder / "data";
         const auto report = folder / "install.txt";
-        install_ms.push_back(run_child({executable, "--install-child", root.string(), world.overrides, report.string()}).wall_ms);
+        install_ms.push_back(
+            run_child({executable, "--install-child", root.string(), world.overrides, report.string()}).wall_ms);
         peak_kib = std::max(peak_kib, read_report(report).peak_kib);
         run_child({executable, "--install-child", root.string(), world.overrides, report.string()});
         const Report present = read_report(report);
@@ -204,11 +208,14 @@ int main(int argc, char** argv) {
     const double curl = median(curl_ms);
     const double first = median(install_ms);
 
-    std::printf("files: %zu (%.1f MB): %zu asset objects, %zu libraries, index, client, documents\n", world.files.size(),
-                static_cast<double>(world.bytes) / 1e6, kObjects, kLibraries);
-    std::printf("empty data folder (medians of %d): install %.1f ms, curl --parallel-max 50 %.1f ms, "
-                "install/curl ratio %.2f (target <= 1.25)\n", kRounds, first, curl, first / curl);
+    std::printf("files: %zu (%.1f MB): %zu asset objects, %zu libraries, index, client, documents\n",
+                world.files.size(), static_cast<double>(world.bytes) / 1e6, kObjects, kLibraries);
+    std::printf(
+        "empty data folder (medians of %d): install %.1f ms, curl --parallel-max 50 %.1f ms, "
+        "install/curl ratio %.2f (target <= 1.25)\n",
+        kRounds, first, curl, first / curl);
     std::printf("everything present: install %.1f ms (target < 100 ms)\n", median(present_ms));
-    std::printf("peak resident memory of the install: %.1f MiB (target < 64 MB)\n", static_cast<double>(peak_kib) / 1024.0);
+    std::printf("peak resident memory of the install: %.1f MiB (target < 64 MB)\n",
+                static_cast<double>(peak_kib) / 1024.0);
     return 0;
 }

@@ -86,7 +86,8 @@ void run_curl(const Pack& pack, const fs::path& folder) {
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        execlp("curl", "curl", "--silent", "--show-error", "--fail", "--config", config.c_str(), static_cast<char*>(nullptr));
+        execlp("curl", "curl", "--silent", "--show-error", "--fail", "--config", config.c_str(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -138,9 +139,10 @@ int main() {
     const Measure small = measure(16 * 1024, "small");
     const Measure large = measure(512 * 1024, "large");
     for (const auto& [label, m] : {std::pair{"200 x 16 KiB", small}, std::pair{"200 x 512 KiB", large}})
-        std::fprintf(quiet.report(),
-                     "%s: import %.1f ms, sequential curl %.1f ms, ratio %.2f (target <= 1.1), peak memory growth %.1f MiB\n",
-                     label, m.import_ms, m.curl_ms, m.ratio, m.peak_growth_mib);
+        std::fprintf(
+            quiet.report(),
+            "%s: import %.1f ms, sequential curl %.1f ms, ratio %.2f (target <= 1.1), peak memory growth %.1f MiB\n",
+            label, m.import_ms, m.curl_ms, m.ratio, m.peak_growth_mib);
     std::fprintf(quiet.report(),
                  "modpack import: ratio %.2f / %.2f (target <= 1.1); peak growth %.1f MiB for 3.1 MiB of files, "
                  "%.1f MiB for 100 MiB\n",

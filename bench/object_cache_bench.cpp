@@ -23,7 +23,9 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string file_url(const test::FixtureServer& server, int i) { return server.url("/mods/m" + std::to_string(i) + ".jar"); }
+std::string file_url(const test::FixtureServer& server, int i) {
+    return server.url("/mods/m" + std::to_string(i) + ".jar");
+}
 std::string subpath(int i) { return "mods/m" + std::to_string(i) + ".jar"; }
 
 }  // namespace
@@ -51,14 +53,15 @@ int main() {
     for (int i = 0; i < kFiles; ++i) {
         const fs::path target = data / "instances" / "copied" / subpath(i);
         fs::create_directories(target.parent_path());
-        fs::copy_file(instances::object_path(data, file_url(server, i)), target, fs::copy_options::overwrite_existing);
+        fs::copy_file(instances::object_path(data, file_url(server, i)), target,
+                      fs::copy_options::overwrite_existing);
     }
     const double copy_ms = ms_since(copy_start);
 
-    std::fprintf(quiet.report(), "cached placement of %d files: %.2f ms, %zu requests (target: under 50 ms, 0)\n", kFiles,
-                 cached_ms, requests);
+    std::fprintf(quiet.report(), "cached placement of %d files: %.2f ms, %zu requests (target: under 50 ms, 0)\n",
+                 kFiles, cached_ms, requests);
     std::fprintf(quiet.report(), "plain copies of the same files: %.2f ms\n", copy_ms);
-    std::fprintf(quiet.report(), "object cache: %.2f ms for %d files, %.2fx the copies, %zu requests\n", cached_ms, kFiles,
-                 cached_ms / copy_ms, requests);
+    std::fprintf(quiet.report(), "object cache: %.2f ms for %d files, %.2fx the copies, %zu requests\n", cached_ms,
+                 kFiles, cached_ms / copy_ms, requests);
     return cached_ms < 50 && requests == 0 ? 0 : 1;
 }

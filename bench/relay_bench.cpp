@@ -2,7 +2,8 @@
 // launcher's memory stays flat meanwhile. The sink counts the "minecraft-log" events and
 // serializes each payload, as the front ends do.
 //
-//  1. The game: FakeGame printing 200,000 short lines (after its working-folder line), started by start_game_session (its
+//  1. The game: FakeGame printing 200,000 short lines (after its working-folder line), started by start_game_session
+//  (its
 //     relays and exit monitor). Lines per second from the first line at the sink to the last.
 //     The same command run bare, its pipe read by a plain counting loop, gives the rate at
 //     which the game itself can print: the relay cannot beat that.
@@ -28,12 +29,12 @@
 #include <vector>
 
 #include "base/json.h"
-#include "quiet_stdout.h"
 #include "core/app_state.h"
 #include "core/event_sink.h"
 #include "launch/game_session.h"
 #include "platform/memory_info.h"
 #include "platform/process.h"
+#include "quiet_stdout.h"
 #include "runtime/clock.h"
 #include "support/fake_game.h"
 #include "support/temp_dir.h"
@@ -177,8 +178,8 @@ double bare_game_rate(const fs::path& folder) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         const auto now = Clock::now();
-        for (const char* at = block.data(); (at = static_cast<const char*>(std::memchr(at, '\n', block.data() + n - at)));
-             ++at) {
+        for (const char* at = block.data();
+             (at = static_cast<const char*>(std::memchr(at, '\n', block.data() + n - at))); ++at) {
             if (lines++ == 0) first = now;
             last = now;
         }
@@ -230,8 +231,8 @@ RelayRun relay_alone(std::size_t lines) {
 using kelo::bench::QuietStdout;
 
 void print_memory(FILE* out, const Memory& before, const Memory& after) {
-    std::fprintf(out, "    resident before %.2f MiB, peak during %.2f MiB, resident after %.2f MiB\n", before.resident_mib,
-                 after.peak_mib, after.resident_mib);
+    std::fprintf(out, "    resident before %.2f MiB, peak during %.2f MiB, resident after %.2f MiB\n",
+                 before.resident_mib, after.peak_mib, after.resident_mib);
 }
 
 }  // namespace
@@ -257,18 +258,21 @@ int main() try {
     const RelayRun alone = relay_alone(kGameLines);
     const RelayRun many = relay_alone(10 * kGameLines);
 
-    std::fprintf(out, "game printing %zu lines through start_game_session (median of %d): %zu lines at the sink, %.0f lines/s\n",
-                 kGameLines, kGameRounds, game.lines, game.rate);
+    std::fprintf(
+        out,
+        "game printing %zu lines through start_game_session (median of %d): %zu lines at the sink, %.0f lines/s\n",
+        kGameLines, kGameRounds, game.lines, game.rate);
     print_memory(out, game.before, game.after);
-    std::fprintf(out, "  the same game bare, read by a plain loop: %.0f lines/s (what the game itself prints)\n", bare);
+    std::fprintf(out, "  the same game bare, read by a plain loop: %.0f lines/s (what the game itself prints)\n",
+                 bare);
     std::fprintf(out, "relay alone, pipe filled by a writer thread:\n");
     for (const RelayRun* run : {&alone, &many}) {
         std::fprintf(out, "  %zu lines: %.0f lines/s\n", run->lines, run->rate);
         print_memory(out, run->before, run->after);
     }
     const bool lines_ok = game.lines > kGameLines && alone.lines == kGameLines && many.lines == 10 * kGameLines;
-    std::fprintf(out, "relay throughput: game %.0f lines/s, relay alone %.0f lines/s (target >= 100000): %s%s\n", game.rate,
-                 alone.rate, game.rate >= 100000.0 ? "met" : "missed", lines_ok ? "" : " (lines lost)");
+    std::fprintf(out, "relay throughput: game %.0f lines/s, relay alone %.0f lines/s (target >= 100000): %s%s\n",
+                 game.rate, alone.rate, game.rate >= 100000.0 ? "met" : "missed", lines_ok ? "" : " (lines lost)");
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "relay benchmark failed: %s\n", error.what());

@@ -58,7 +58,8 @@ int main() {
                                            : data / "instances" / ("pack-" + std::to_string(i % 7)) / "screenshots";
         fs::create_directories(folder);
         const off_t size = (off_t{1} << 20) + static_cast<off_t>((i * 7919) % (3 << 20));
-        if (!make_screenshot(folder / ("shot-" + std::to_string(i) + ".png"), size, 1'600'000'000 + (i * 37) % kFiles))
+        if (!make_screenshot(folder / ("shot-" + std::to_string(i) + ".png"), size,
+                             1'600'000'000 + (i * 37) % kFiles))
             return 1;
     }
 

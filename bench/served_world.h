@@ -27,9 +27,11 @@ struct ServedWorld {
     void put_version(const Json& version) {
         const std::string document = version.dump();
         put("/meta/version.json", document);
-        const Json manifest = {{"versions", {{{"id", version["id"]}, {"type", "release"},
-                                              {"url", server.url("/meta/version.json")},
-                                              {"sha1", kelo::sha1_hex(document)}}}}};
+        const Json manifest = {{"versions",
+                                {{{"id", version["id"]},
+                                  {"type", "release"},
+                                  {"url", server.url("/meta/version.json")},
+                                  {"sha1", kelo::sha1_hex(document)}}}}};
         put("/meta/mc/game/version_manifest_v2.json", manifest.dump());
     }
 
@@ -43,7 +45,8 @@ struct ServedWorld {
             reply.body = found->second;
             return reply;
         });
-        return Json{{"manifest", server.url("/meta")}, {"resources", server.url("/resources")},
+        return Json{{"manifest", server.url("/meta")},
+                    {"resources", server.url("/resources")},
                     {"libraries", server.url("/libraries")}}
             .dump();
     }

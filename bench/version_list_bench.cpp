@@ -26,8 +26,9 @@ struct Fixture {
                                 "2020-01-01T00:00:00+00:00"});
         test::write_file(data / "version_manifest.json", test::version_manifest_json(versions));
         for (int i = 0; i < 100; ++i)
-            test::write_file(data / "instances" / ("pack-" + std::to_string(i)) / "instance.json",
-                             R"({"name":"Pack )" + std::to_string(i) + R"(","inheritsFrom":"1.20.1","loader":"fabric"})");
+            test::write_file(
+                data / "instances" / ("pack-" + std::to_string(i)) / "instance.json",
+                R"({"name":"Pack )" + std::to_string(i) + R"(","inheritsFrom":"1.20.1","loader":"fabric"})");
         for (int i = 0; i < 50; ++i) {
             const auto id = "1." + std::to_string(i / 10) + "." + std::to_string(i % 10);
             test::write_file(data / "versions" / id / (id + ".json"), R"({"id":")" + id + R"("})");
@@ -42,7 +43,9 @@ struct Fixture {
 
 void BM_GetVersionsFromCache(benchmark::State& state) {
     Fixture f;
-    const auto filters = []() -> Result<install::VersionFilters> { return install::VersionFilters{true, false, false}; };
+    const auto filters = []() -> Result<install::VersionFilters> {
+        return install::VersionFilters{true, false, false};
+    };
     for (auto _ : state) {
         auto list = install::get_versions(f.sources, filters);
         if (!list || list->empty()) throw std::runtime_error("no list");

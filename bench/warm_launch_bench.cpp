@@ -30,8 +30,6 @@
 #include "app/app.h"
 #include "base/digest.h"
 #include "base/json.h"
-#include "served_world.h"
-#include "quiet_stdout.h"
 #include "core/app_handle.h"
 #include "core/app_state.h"
 #include "core/dispatcher.h"
@@ -39,6 +37,8 @@
 #include "platform/line_reader.h"
 #include "platform/process.h"
 #include "platform/run_command.h"
+#include "quiet_stdout.h"
+#include "served_world.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_game.h"
 #include "support/fixture_server.h"
@@ -86,13 +86,16 @@ struct World : kelo::bench::ServedWorld {
             const std::string name = "bench" + std::to_string(i);
             const std::string path = "/libraries/org/bench/" + name + "/1.0/" + name + "-1.0.jar";
             std::string body = kelo::test::jar_builder().file("org/bench/" + name + ".txt", name).bytes();
-            libraries.push_back({{"name", "org.bench:" + name + ":1.0"},
-                                 {"downloads", {{"artifact", {{"url", server.url(path)}, {"sha1", kelo::sha1_hex(body)},
-                                                              {"size", body.size()}}}}}});
+            libraries.push_back(
+                {{"name", "org.bench:" + name + ":1.0"},
+                 {"downloads",
+                  {{"artifact",
+                    {{"url", server.url(path)}, {"sha1", kelo::sha1_hex(body)}, {"size", body.size()}}}}}});
             put(path, std::move(body));
         }
-        const std::string client =
-            kelo::test::jar_builder({{"Main-Class", "FakeGame"}}).file("FakeGame.class", kelo::test::fake_game_class_bytes()).bytes();
+        const std::string client = kelo::test::jar_builder({{"Main-Class", "FakeGame"}})
+                                       .file("FakeGame.class", kelo::test::fake_game_class_bytes())
+                                       .bytes();
         const std::string client_sha1 = kelo::sha1_hex(client);
         put("/meta/client.jar", client);
         const Json version = {
@@ -101,12 +104,15 @@ struct World : kelo::bench::ServedWorld {
             {"mainClass", "FakeGame"},
             {"javaVersion", {{"component", "java-runtime-gamma"}, {"majorVersion", 17}}},
             {"arguments",
-             {{"game", {"--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir",
-                        "${game_directory}", "--assetsDir", "${assets_root}", "--assetIndex", "${assets_index_name}"}},
+             {{"game",
+               {"--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir", "${game_directory}",
+                "--assetsDir", "${assets_root}", "--assetIndex", "${assets_index_name}"}},
               {"jvm", {"-cp", "${classpath}"}}}},
             {"assets", "bench"},
-            {"assetIndex", {{"id", "bench"}, {"url", server.url("/meta/indexes/bench.json")}, {"sha1", kelo::sha1_hex(index)}}},
-            {"downloads", {{"client", {{"url", server.url("/meta/client.jar")}, {"sha1", client_sha1}, {"size", client.size()}}}}},
+            {"assetIndex",
+             {{"id", "bench"}, {"url", server.url("/meta/indexes/bench.json")}, {"sha1", kelo::sha1_hex(index)}}},
+            {"downloads",
+             {{"client", {{"url", server.url("/meta/client.jar")}, {"sha1", client_sha1}, {"size", client.size()}}}}},
             {"libraries", libraries},
         };
         put_version(version);
@@ -318,10 +324,13 @@ int main() try {
     const double java_ms = median(probe);
     const double spawn_ms = median(spawned);
     const double difference = spawn_ms - java_ms;
-    std::fprintf(out, "version %s: %zu asset objects, %zu libraries, java %s\n", kVersion, kObjects, kLibraries, java.c_str());
+    std::fprintf(out, "version %s: %zu asset objects, %zu libraries, java %s\n", kVersion, kObjects, kLibraries,
+                 java.c_str());
     std::fprintf(out, "first launch (installs, not compared): %.1f ms to the spawn\n", install.spawned_ms);
     std::fprintf(out, "warm launch, medians of %d rounds, from the dispatch of launch_game:\n", kRounds);
-    const auto row = [out](const std::string& what, double ms) { std::fprintf(out, "  %-34s%7.1f ms\n", what.c_str(), ms); };
+    const auto row = [out](const std::string& what, double ms) {
+        std::fprintf(out, "  %-34s%7.1f ms\n", what.c_str(), ms);
+    };
     for (const char* stage : {"installing_version", "installing_assets", "installing_libraries", "launching"})
         if (stages.contains(stage))
             std::fprintf(out, "  \"%s\" event%*s%7.1f ms\n", stage, static_cast<int>(26 - std::strlen(stage)), "",
@@ -329,12 +338,13 @@ int main() try {
     row("game process spawned (\"success\")", spawn_ms);
     row("launch_game answered", median(answered));
     row("game's first output line", median(first_line));
-    std::fprintf(out, "  cross-check: the same command started bare prints its first line after %.1f ms, so the\n"
-                      "  game started about %.1f ms after the dispatch\n",
+    std::fprintf(out,
+                 "  cross-check: the same command started bare prints its first line after %.1f ms, so the\n"
+                 "  game started about %.1f ms after the dispatch\n",
                  median(bare_first), median(first_line) - median(bare_first));
     std::fprintf(out, "bare java -version (the launch runs one as its probe): %.1f ms\n", java_ms);
-    std::fprintf(out, "warm launch to spawn %.1f ms - java -version %.1f ms = %.1f ms (target < 100 ms): %s\n", spawn_ms,
-                 java_ms, difference, difference < 100.0 ? "met" : "missed");
+    std::fprintf(out, "warm launch to spawn %.1f ms - java -version %.1f ms = %.1f ms (target < 100 ms): %s\n",
+                 spawn_ms, java_ms, difference, difference < 100.0 ? "met" : "missed");
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "warm launch benchmark failed: %s\n", error.what());

@@ -66,9 +66,7 @@ void describe_json(JsonRecord<ApiAuthResult>& r) {
         .required("profile", &ApiAuthResult::profile);
 }
 
-void describe_json(JsonRecord<CapesResponse>& r) {
-    r.name("CapesResponse").optional("capes", &CapesResponse::capes);
-}
+void describe_json(JsonRecord<CapesResponse>& r) { r.name("CapesResponse").optional("capes", &CapesResponse::capes); }
 
 Result<ApiAuthResult> parse_api_auth_result(std::string_view body) { return read_json<ApiAuthResult>(body); }
 

@@ -22,9 +22,9 @@ struct AccountsDeps {
     net::Endpoints endpoints;
     platform::CredentialStore& credentials;
     runtime::Sleeper& sleeper;
-    const runtime::Clock& clock;     // measures how long a sign-in has been polling
-    runtime::UnixClock unix_clock;            // time stamps of the profiles
-    HttpClientFactory http_client;   // a new client per request (build_http_client)
+    const runtime::Clock& clock;    // measures how long a sign-in has been polling
+    runtime::UnixClock unix_clock;  // time stamps of the profiles
+    HttpClientFactory http_client;  // a new client per request (build_http_client)
 };
 
 class Accounts {

@@ -27,8 +27,8 @@ bool is_deep_link(const std::string& arg) {
 App::App(AppPieces pieces)
     : startup_(pieces.start),
       state_(std::make_unique<core::AppState>(pieces.data_dir, std::move(pieces.settings))),
-      handle_{pieces.data_dir,   pieces.endpoints, pieces.events,  pieces.window, pieces.opener,
-              std::move(pieces.spawn), startup_, std::move(pieces.total_memory)},
+      handle_{pieces.data_dir, pieces.endpoints,        pieces.events, pieces.window,
+              pieces.opener,   std::move(pieces.spawn), startup_,      std::move(pieces.total_memory)},
       services_(std::make_unique<AppServices>()) {
     services_->credentials =
         pieces.credentials ? std::move(pieces.credentials) : platform::make_secret_service_store();

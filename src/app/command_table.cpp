@@ -3,19 +3,19 @@
 #include "accounts/account_commands.h"
 #include "accounts/kelo/kelo_commands.h"
 #include "accounts/skins/skin_commands.h"
-#include "runtime/unix_clock.h"
 #include "app/launch_steps.h"
 #include "core/core_commands.h"
 #include "core/http_client_factory.h"
 #include "install/version_commands.h"
 #include "instances/cache/cache_commands.h"
 #include "instances/content/content_commands.h"
-#include "instances/record/create_instance.h"
 #include "instances/files/file_commands.h"
+#include "instances/modpacks/modpack_commands.h"
+#include "instances/record/create_instance.h"
 #include "instances/record/instance_folder_commands.h"
 #include "instances/screenshots/screenshots.h"
-#include "instances/modpacks/modpack_commands.h"
 #include "launch/launch_commands.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::app {
 
@@ -35,7 +35,7 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     accounts::skins::add_skin_commands(table, accounts);
     accounts::add_account_commands(table, std::move(accounts));
     services.kelo = std::make_shared<accounts::kelo::KeloAccount>(data_dir, endpoints, *services.credentials,
-                                                                 runtime::system_unix_clock());
+                                                                  runtime::system_unix_clock());
     accounts::kelo::add_kelo_commands(table, services.kelo);
     install::add_version_commands(table);
     instances::add_create_instance_command(table);

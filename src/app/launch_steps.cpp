@@ -97,7 +97,8 @@ launch::LaunchSteps make_launch_steps(const fs::path& data_dir, const net::Endpo
                                                       core::EventSink& events) -> Result<fs::path> {
         auto java = install::ensure_system_java_runtime(
             mc_version, data_dir, endpoints, [&events](std::string_view status, double progress) {
-                launch::emit_launch_progress(events, {std::string(status), static_cast<float>(progress), std::nullopt});
+                launch::emit_launch_progress(events,
+                                             {std::string(status), static_cast<float>(progress), std::nullopt});
             });
         if (!java) return fail(java.error());
         return fs::path(*java);

@@ -8,8 +8,8 @@
 #include "archive/deflate64_entry.h"
 #include "archive/libarchive_handle.h"
 #include "archive/zip_directory.h"
-#include "base/utf8.h"
 #include "base/os_error.h"
+#include "base/utf8.h"
 
 namespace kelo::archive {
 namespace {

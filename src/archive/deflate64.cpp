@@ -18,7 +18,7 @@ constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2
 constexpr std::uint32_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
                                              49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
                                              2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
-constexpr std::uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
+constexpr std::uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                                              7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -101,7 +101,8 @@ bool Deflate64Decoder::build_table(Table& table, const std::uint8_t* lengths, un
     for (unsigned bits = 1; bits <= 15; ++bits) {
         code = (code + length_count[bits - 1]) << 1;
         next_code[bits] = code;
-        if (next_code[bits] + length_count[bits] > (1u << bits)) return stop("Deflate64 stream has an invalid code table");
+        if (next_code[bits] + length_count[bits] > (1u << bits))
+            return stop("Deflate64 stream has an invalid code table");
     }
     table.max_bits = max_bits;
     table.entries.assign(std::size_t{1} << max_bits, 0);
@@ -158,7 +159,8 @@ bool Deflate64Decoder::read_dynamic_tables() {
         while (repeat--) lengths[at++] = value;
     }
     if (lengths[256] == 0) return stop("Deflate64 block has no end code");
-    return build_table(literals_, lengths, literal_count) && build_table(distances_, lengths + literal_count, distance_count);
+    return build_table(literals_, lengths, literal_count) &&
+           build_table(distances_, lengths + literal_count, distance_count);
 }
 
 bool Deflate64Decoder::start_block() {

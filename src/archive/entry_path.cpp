@@ -39,8 +39,7 @@ Result<std::vector<std::string>> entry_components(std::string_view name) {
     return out;
 }
 
-Result<void> check_link_target(std::string_view name, const std::vector<std::string>& link,
-                               std::string_view target) {
+Result<void> check_link_target(std::string_view name, const std::vector<std::string>& link, std::string_view target) {
     if (target.empty()) return refused(name, "empty link target");
     if (is_separator(target[0]) || has_drive_prefix(target)) return refused(name, "link to an absolute path");
     std::size_t depth = link.empty() ? 0 : link.size() - 1;  // the folder holding the link

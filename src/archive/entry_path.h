@@ -16,7 +16,6 @@ Result<std::vector<std::string>> entry_components(std::string_view name);
 
 // Refuses a link target that is absolute or, read from the folder holding the link (`link`
 // being the link's own components), leads out of the root.
-Result<void> check_link_target(std::string_view name, const std::vector<std::string>& link,
-                               std::string_view target);
+Result<void> check_link_target(std::string_view name, const std::vector<std::string>& link, std::string_view target);
 
 }  // namespace kelo::archive

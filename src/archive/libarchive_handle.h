@@ -3,9 +3,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <clocale>
 #include <locale.h>
 
+#include <clocale>
 #include <memory>
 #include <string>
 

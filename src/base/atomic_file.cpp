@@ -1,9 +1,10 @@
 #include "base/atomic_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "base/os_error.h"
 

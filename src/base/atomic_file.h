@@ -2,9 +2,10 @@
 // `<name>.tmp`, are flushed to disk, and the sibling is renamed over the target.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
-#include <sys/types.h>
 
 #include "base/result.h"
 
@@ -12,8 +13,7 @@ namespace kelo {
 
 // The folder must exist. A link at the temporary name is never followed. On failure the
 // target is unchanged and the temporary file is removed; the text is the system's.
-Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                                   mode_t mode = 0644);
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& path);
 

@@ -37,9 +37,7 @@ Sha1Hasher::Sha1Hasher() : ctx_(EVP_MD_CTX_new()) {
         throw std::runtime_error("SHA-1 init failed");
 }
 
-void Sha1Hasher::update(std::string_view data) {
-    EVP_DigestUpdate(ctx_.get(), data.data(), data.size());
-}
+void Sha1Hasher::update(std::string_view data) { EVP_DigestUpdate(ctx_.get(), data.data(), data.size()); }
 
 Sha1Digest Sha1Hasher::finish() {
     Sha1Digest out{};

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,6 +45,5 @@ private:
 
 // The SHA-1 of a file's content (lower-case hex); fails with "{path}: {system error}".
 Result<std::string> sha1_of_file(const std::filesystem::path& path);
-
 
 }  // namespace kelo

@@ -16,7 +16,9 @@ inline std::string to_hex(std::string_view bytes) {
     return to_hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 template <std::size_t N>
-std::string to_hex(const std::array<std::uint8_t, N>& bytes) { return to_hex(bytes.data(), N); }
+std::string to_hex(const std::array<std::uint8_t, N>& bytes) {
+    return to_hex(bytes.data(), N);
+}
 
 // The value of one hexadecimal digit of either case; -1 for another character.
 int hex_digit_value(char c);

@@ -42,22 +42,24 @@ bool JsonRead<Json>::read(JsonInput& in, Json& out) { return in.read_value(out);
 
 namespace json_detail {
 
-bool read_integer(JsonInput& in, std::int64_t min, std::uint64_t max, std::string_view name,
-                  std::int64_t& out_signed, std::uint64_t& out_unsigned) {
+bool read_integer(JsonInput& in, std::int64_t min, std::uint64_t max, std::string_view name, std::int64_t& out_signed,
+                  std::uint64_t& out_unsigned) {
     JsonNumber n;
     if (!in.read_number(n, name)) return false;
     switch (n.kind) {
-    case JsonNumber::Kind::unsigned_integer:
-        if (n.u > max) return in.fail("invalid value: " + unexpected_number(n) + ", expected " + std::string(name));
-        out_unsigned = n.u;
-        out_signed = static_cast<std::int64_t>(n.u);
-        return true;
-    case JsonNumber::Kind::signed_integer:
-        if (n.i < min) return in.fail("invalid value: " + unexpected_number(n) + ", expected " + std::string(name));
-        out_signed = n.i;
-        out_unsigned = static_cast<std::uint64_t>(n.i);
-        return true;
-    case JsonNumber::Kind::floating: break;
+        case JsonNumber::Kind::unsigned_integer:
+            if (n.u > max)
+                return in.fail("invalid value: " + unexpected_number(n) + ", expected " + std::string(name));
+            out_unsigned = n.u;
+            out_signed = static_cast<std::int64_t>(n.u);
+            return true;
+        case JsonNumber::Kind::signed_integer:
+            if (n.i < min)
+                return in.fail("invalid value: " + unexpected_number(n) + ", expected " + std::string(name));
+            out_signed = n.i;
+            out_unsigned = static_cast<std::uint64_t>(n.i);
+            return true;
+        case JsonNumber::Kind::floating: break;
     }
     return in.fail(invalid_type_text(unexpected_number(n), name));
 }
@@ -66,9 +68,9 @@ bool read_float(JsonInput& in, std::string_view name, double& out) {
     JsonNumber n;
     if (!in.read_number(n, name)) return false;
     switch (n.kind) {
-    case JsonNumber::Kind::unsigned_integer: out = static_cast<double>(n.u); return true;
-    case JsonNumber::Kind::signed_integer: out = static_cast<double>(n.i); return true;
-    case JsonNumber::Kind::floating: out = n.f; return true;
+        case JsonNumber::Kind::unsigned_integer: out = static_cast<double>(n.u); return true;
+        case JsonNumber::Kind::signed_integer: out = static_cast<double>(n.i); return true;
+        case JsonNumber::Kind::floating: out = n.f; return true;
     }
     return true;
 }

@@ -43,9 +43,8 @@ template <class R, class... Args>
 class FunctionRef<R(Args...)> {
 public:
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
-                 std::is_invocable_r_v<R, F&, Args...>)
-    FunctionRef(F&& f)  // NOLINT: implicit on purpose
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>)
+        FunctionRef(F&& f)  // NOLINT: implicit on purpose
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
           call_([](void* object, Args... args) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
@@ -130,8 +129,8 @@ struct JsonRead;
 
 namespace json_detail {
 
-bool read_integer(JsonInput& in, std::int64_t min, std::uint64_t max, std::string_view name,
-                  std::int64_t& out_signed, std::uint64_t& out_unsigned);
+bool read_integer(JsonInput& in, std::int64_t min, std::uint64_t max, std::string_view name, std::int64_t& out_signed,
+                  std::uint64_t& out_unsigned);
 bool read_float(JsonInput& in, std::string_view name, double& out);
 
 // serde's name of an integer type: "i32", "u64", ...
@@ -143,8 +142,7 @@ constexpr std::string_view integer_name() {
 }
 
 template <class T>
-concept JsonInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                      !std::is_same_v<T, char> && sizeof(T) <= 8;
+concept JsonInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> && sizeof(T) <= 8;
 
 }  // namespace json_detail
 

@@ -115,7 +115,9 @@ private:
 };
 
 template <class T>
-concept JsonRecordType = std::is_class_v<T> && requires(JsonRecord<T>& record) { describe_json(record); };
+concept JsonRecordType = std::is_class_v<T> && requires(JsonRecord<T>& record) {
+    describe_json(record);
+};
 
 // The record's description, built once per type.
 template <JsonRecordType T>
@@ -171,7 +173,9 @@ template <class E>
 JsonName(const char*, E) -> JsonName<E>;
 
 template <class E>
-concept JsonEnumType = std::is_enum_v<E> && requires { json_enum_names(E{}); };
+concept JsonEnumType = std::is_enum_v<E> && requires {
+    json_enum_names(E{});
+};
 
 namespace json_detail {
 std::string unknown_variant_text(std::string_view name, const std::vector<std::string_view>& names);
@@ -250,9 +254,7 @@ struct JsonWrite<Json> {
 
 template <class T>
 struct JsonWrite<std::optional<T>> {
-    static Json write(const std::optional<T>& value) {
-        return value ? JsonWrite<T>::write(*value) : Json(nullptr);
-    }
+    static Json write(const std::optional<T>& value) { return value ? JsonWrite<T>::write(*value) : Json(nullptr); }
 };
 
 template <class T>

@@ -32,8 +32,7 @@ constexpr std::string_view kInvalidEscape = "invalid escape";
 constexpr std::string_view kInvalidNumber = "invalid number";
 constexpr std::string_view kOutOfRange = "number out of range";
 constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
-constexpr std::string_view kControlCharacter =
-    "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr std::string_view kControlCharacter = "control character (\\u0000-\\u001F) found while parsing a string";
 constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
 constexpr std::string_view kEndOfHexEscape = "unexpected end of hex escape";
 constexpr std::string_view kRecursionLimitText = "recursion limit exceeded";
@@ -82,16 +81,16 @@ bool decimal_is_large(std::string_view text) {
     const std::size_t int_digits = point == std::string_view::npos ? mantissa.size() : point;
     const std::size_t first = mantissa.find_first_of("123456789");
     if (first == std::string_view::npos) return false;
-    const long long power =
-        first < int_digits ? static_cast<long long>(int_digits - first) - 1 : -static_cast<long long>(first - int_digits);
+    const long long power = first < int_digits ? static_cast<long long>(int_digits - first) - 1
+                                               : -static_cast<long long>(first - int_digits);
     return power + exponent > 0;
 }
 
 Json number_json(const JsonNumber& n) {
     switch (n.kind) {
-    case JsonNumber::Kind::unsigned_integer: return Json(n.u);
-    case JsonNumber::Kind::signed_integer: return Json(n.i);
-    case JsonNumber::Kind::floating: break;
+        case JsonNumber::Kind::unsigned_integer: return Json(n.u);
+        case JsonNumber::Kind::signed_integer: return Json(n.i);
+        case JsonNumber::Kind::floating: break;
     }
     return Json(n.f);
 }
@@ -335,69 +334,69 @@ private:
     bool any(Json& out) {
         const int p = whitespace();
         switch (p) {
-        case -1: return peek_error(kEofValue);
-        case 'n':
-            eat();
-            if (!ident("ull")) return false;
-            out = nullptr;
-            return true;
-        case 't':
-        case 'f':
-            eat();
-            if (!ident(p == 't' ? "rue" : "alse")) return false;
-            out = p == 't';
-            return true;
-        case '"': {
-            eat();
-            std::string text;
-            if (!parse_str(text)) return false;
-            out = std::move(text);
-            return true;
-        }
-        case '[': {
-            if (!enter()) return false;
-            eat();
-            Json list = Json::array();
-            const bool ok = elements([&] {
-                Json item;
-                if (!any(item)) return false;
-                list.push_back(std::move(item));
+            case -1: return peek_error(kEofValue);
+            case 'n':
+                eat();
+                if (!ident("ull")) return false;
+                out = nullptr;
                 return true;
-            });
-            ++remaining_depth_;
-            if (!ok) return false;
-            eat();
-            out = std::move(list);
-            return true;
-        }
-        case '{': {
-            if (!enter()) return false;
-            eat();
-            Json object = Json::object();
-            auto& map = object.get_ref<Json::object_t&>();
-            std::unordered_map<std::string, std::size_t> index;
-            const bool ok = members([&](const std::string& key) {
-                Json item;
-                if (!take_colon() || !any(item)) return false;
-                const auto [at, added] = index.try_emplace(key, map.size());
-                if (added) map.Json::object_t::Container::emplace_back(key, std::move(item));
-                else (map.begin() + static_cast<std::ptrdiff_t>(at->second))->second = std::move(item);
+            case 't':
+            case 'f':
+                eat();
+                if (!ident(p == 't' ? "rue" : "alse")) return false;
+                out = p == 't';
                 return true;
-            });
-            ++remaining_depth_;
-            if (!ok) return false;
-            eat();
-            out = std::move(object);
-            return true;
-        }
-        default:
-            if (p == '-' || is_digit(p)) {
-                JsonNumber n;
-                if (!number(n)) return false;
-                out = number_json(n);
+            case '"': {
+                eat();
+                std::string text;
+                if (!parse_str(text)) return false;
+                out = std::move(text);
                 return true;
             }
-            return peek_error(kExpectedValue);
+            case '[': {
+                if (!enter()) return false;
+                eat();
+                Json list = Json::array();
+                const bool ok = elements([&] {
+                    Json item;
+                    if (!any(item)) return false;
+                    list.push_back(std::move(item));
+                    return true;
+                });
+                ++remaining_depth_;
+                if (!ok) return false;
+                eat();
+                out = std::move(list);
+                return true;
+            }
+            case '{': {
+                if (!enter()) return false;
+                eat();
+                Json object = Json::object();
+                auto& map = object.get_ref<Json::object_t&>();
+                std::unordered_map<std::string, std::size_t> index;
+                const bool ok = members([&](const std::string& key) {
+                    Json item;
+                    if (!take_colon() || !any(item)) return false;
+                    const auto [at, added] = index.try_emplace(key, map.size());
+                    if (added) map.Json::object_t::Container::emplace_back(key, std::move(item));
+                    else (map.begin() + static_cast<std::ptrdiff_t>(at->second))->second = std::move(item);
+                    return true;
+                });
+                ++remaining_depth_;
+                if (!ok) return false;
+                eat();
+                out = std::move(object);
+                return true;
+            }
+            default:
+                if (p == '-' || is_digit(p)) {
+                    JsonNumber n;
+                    if (!number(n)) return false;
+                    out = number_json(n);
+                    return true;
+                }
+                return peek_error(kExpectedValue);
         }
     }
 
@@ -407,34 +406,34 @@ private:
         const int p = peek();
         std::string unexpected;
         switch (p) {
-        case 'n':
-            eat();
-            if (!ident("ull")) return false;
-            unexpected = "null";
-            break;
-        case 't':
-        case 'f':
-            eat();
-            if (!ident(p == 't' ? "rue" : "alse")) return false;
-            unexpected = p == 't' ? "boolean `true`" : "boolean `false`";
-            break;
-        case '"': {
-            eat();
-            std::string text;
-            if (!parse_str(text)) return false;
-            unexpected = json_detail::unexpected_string(text);
-            break;
-        }
-        case '[': unexpected = "sequence"; break;
-        case '{': unexpected = "map"; break;
-        default:
-            if (p == '-' || is_digit(p)) {
-                JsonNumber n;
-                if (!number(n)) return false;
-                unexpected = json_detail::unexpected_number(n);
+            case 'n':
+                eat();
+                if (!ident("ull")) return false;
+                unexpected = "null";
+                break;
+            case 't':
+            case 'f':
+                eat();
+                if (!ident(p == 't' ? "rue" : "alse")) return false;
+                unexpected = p == 't' ? "boolean `true`" : "boolean `false`";
+                break;
+            case '"': {
+                eat();
+                std::string text;
+                if (!parse_str(text)) return false;
+                unexpected = json_detail::unexpected_string(text);
                 break;
             }
-            return peek_error(kExpectedValue);
+            case '[': unexpected = "sequence"; break;
+            case '{': unexpected = "map"; break;
+            default:
+                if (p == '-' || is_digit(p)) {
+                    JsonNumber n;
+                    if (!number(n)) return false;
+                    unexpected = json_detail::unexpected_number(n);
+                    break;
+                }
+                return peek_error(kExpectedValue);
         }
         return fail(json_detail::invalid_type_text(unexpected, expected));
     }
@@ -459,17 +458,17 @@ private:
     bool parse_escape(std::string& out) {
         const int c = next();
         switch (c) {
-        case -1: return error(kEofString);
-        case '"': out += '"'; return true;
-        case '\\': out += '\\'; return true;
-        case '/': out += '/'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 't': out += '\t'; return true;
-        case 'u': return parse_unicode_escape(out);
-        default: return error(kInvalidEscape);
+            case -1: return error(kEofString);
+            case '"': out += '"'; return true;
+            case '\\': out += '\\'; return true;
+            case '/': out += '/'; return true;
+            case 'b': out += '\b'; return true;
+            case 'f': out += '\f'; return true;
+            case 'n': out += '\n'; return true;
+            case 'r': out += '\r'; return true;
+            case 't': out += '\t'; return true;
+            case 'u': return parse_unicode_escape(out);
+            default: return error(kInvalidEscape);
         }
     }
 
@@ -523,14 +522,21 @@ private:
             ++i_;
             const int e = next();
             switch (e) {
-            case -1: return error(kEofString);
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-            case 'u': {
-                unsigned ignored = 0;
-                if (!hex_escape(ignored)) return false;
-                break;
-            }
-            default: return error(kInvalidEscape);
+                case -1: return error(kEofString);
+                case '"':
+                case '\\':
+                case '/':
+                case 'b':
+                case 'f':
+                case 'n':
+                case 'r':
+                case 't': break;
+                case 'u': {
+                    unsigned ignored = 0;
+                    if (!hex_escape(ignored)) return false;
+                    break;
+                }
+                default: return error(kInvalidEscape);
             }
         }
     }
@@ -676,23 +682,35 @@ private:
             const int p = whitespace();
             bool opened = false;
             switch (p) {
-            case -1: return peek_error(kEofValue);
-            case 'n': eat(); if (!ident("ull")) return false; break;
-            case 't': eat(); if (!ident("rue")) return false; break;
-            case 'f': eat(); if (!ident("alse")) return false; break;
-            case '"': eat(); if (!ignore_str()) return false; break;
-            case '[':
-            case '{':
-                eat();
-                open.push_back(static_cast<char>(p));
-                opened = true;
-                break;
-            default:
-                if (p == '-' || is_digit(p)) {
-                    if (!ignore_number()) return false;
+                case -1: return peek_error(kEofValue);
+                case 'n':
+                    eat();
+                    if (!ident("ull")) return false;
                     break;
-                }
-                return peek_error(kExpectedValue);
+                case 't':
+                    eat();
+                    if (!ident("rue")) return false;
+                    break;
+                case 'f':
+                    eat();
+                    if (!ident("alse")) return false;
+                    break;
+                case '"':
+                    eat();
+                    if (!ignore_str()) return false;
+                    break;
+                case '[':
+                case '{':
+                    eat();
+                    open.push_back(static_cast<char>(p));
+                    opened = true;
+                    break;
+                default:
+                    if (p == '-' || is_digit(p)) {
+                        if (!ignore_number()) return false;
+                        break;
+                    }
+                    return peek_error(kExpectedValue);
             }
             if (!opened && open.empty()) return true;
             bool accept_comma = !opened;
@@ -735,8 +753,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<JsonInput> json_text_input(std::string_view text) {
-    return std::make_unique<TextInput>(text);
-}
+std::unique_ptr<JsonInput> json_text_input(std::string_view text) { return std::make_unique<TextInput>(text); }
 
 }  // namespace kelo

@@ -15,13 +15,13 @@ bool escaped_in_debug(char32_t c) {
         char32_t first, last;
     };
     static constexpr Range ranges[] = {
-        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x0300, 0x036F},
-        {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0600, 0x0605}, {0x0610, 0x061A}, {0x061C, 0x061C},
-        {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x1680, 0x1680},
-        {0x180E, 0x180E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x2000, 0x200F}, {0x2028, 0x202F},
-        {0x205F, 0x206F}, {0x20D0, 0x20F0}, {0x3000, 0x3000}, {0xD800, 0xF8FF},
-        {0xFDD0, 0xFDEF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xFFF0, 0xFFFB},
-        {0xFFFE, 0xFFFF}, {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
+        {0x0000, 0x001F},   {0x007F, 0x009F},    {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x0300, 0x036F},
+        {0x0483, 0x0489},   {0x0591, 0x05BD},    {0x0600, 0x0605}, {0x0610, 0x061A}, {0x061C, 0x061C},
+        {0x064B, 0x065F},   {0x0670, 0x0670},    {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x1680, 0x1680},
+        {0x180E, 0x180E},   {0x1AB0, 0x1AFF},    {0x1DC0, 0x1DFF}, {0x2000, 0x200F}, {0x2028, 0x202F},
+        {0x205F, 0x206F},   {0x20D0, 0x20F0},    {0x3000, 0x3000}, {0xD800, 0xF8FF}, {0xFDD0, 0xFDEF},
+        {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},    {0xFEFF, 0xFEFF}, {0xFFF0, 0xFFFB}, {0xFFFE, 0xFFFF},
+        {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
     };
     for (const auto& r : ranges) {
         if (c >= r.first && c <= r.last) return true;
@@ -33,9 +33,9 @@ bool escaped_in_debug(char32_t c) {
 
 std::string unexpected_number(const JsonNumber& number) {
     switch (number.kind) {
-    case JsonNumber::Kind::unsigned_integer: return "integer `" + std::to_string(number.u) + "`";
-    case JsonNumber::Kind::signed_integer: return "integer `" + std::to_string(number.i) + "`";
-    case JsonNumber::Kind::floating: break;
+        case JsonNumber::Kind::unsigned_integer: return "integer `" + std::to_string(number.u) + "`";
+        case JsonNumber::Kind::signed_integer: return "integer `" + std::to_string(number.i) + "`";
+        case JsonNumber::Kind::floating: break;
     }
     return "floating point `" + format_f64(number.f) + "`";
 }
@@ -47,13 +47,13 @@ std::string unexpected_string(std::string_view text) {
         const std::size_t start = offset;
         const char32_t c = next_code_point(text, offset);
         switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        case 0: out += "\\0"; continue;
-        default: break;
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case 0: out += "\\0"; continue;
+            default: break;
         }
         if (escaped_in_debug(c)) {
             char buffer[16];

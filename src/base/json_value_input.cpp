@@ -8,29 +8,29 @@ namespace {
 
 std::string unexpected_value(const Json& v) {
     switch (v.type()) {
-    case Json::value_t::null:
-    case Json::value_t::discarded: return "null";
-    case Json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: {
-        JsonNumber n;
-        if (v.is_number_float()) {
-            n.kind = JsonNumber::Kind::floating;
-            n.f = v.get<double>();
-        } else if (v.is_number_unsigned() || v.get<std::int64_t>() >= 0) {
-            n.kind = JsonNumber::Kind::unsigned_integer;
-            n.u = v.get<std::uint64_t>();
-        } else {
-            n.kind = JsonNumber::Kind::signed_integer;
-            n.i = v.get<std::int64_t>();
+        case Json::value_t::null:
+        case Json::value_t::discarded: return "null";
+        case Json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: {
+            JsonNumber n;
+            if (v.is_number_float()) {
+                n.kind = JsonNumber::Kind::floating;
+                n.f = v.get<double>();
+            } else if (v.is_number_unsigned() || v.get<std::int64_t>() >= 0) {
+                n.kind = JsonNumber::Kind::unsigned_integer;
+                n.u = v.get<std::uint64_t>();
+            } else {
+                n.kind = JsonNumber::Kind::signed_integer;
+                n.i = v.get<std::int64_t>();
+            }
+            return json_detail::unexpected_number(n);
         }
-        return json_detail::unexpected_number(n);
-    }
-    case Json::value_t::string: return json_detail::unexpected_string(v.get_ref<const std::string&>());
-    case Json::value_t::array:
-    case Json::value_t::binary: return "sequence";
-    case Json::value_t::object: return "map";
+        case Json::value_t::string: return json_detail::unexpected_string(v.get_ref<const std::string&>());
+        case Json::value_t::array:
+        case Json::value_t::binary: return "sequence";
+        case Json::value_t::object: return "map";
     }
     return "null";
 }
@@ -133,8 +133,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<JsonInput> json_value_input(const Json& value) {
-    return std::make_unique<ValueInput>(value);
-}
+std::unique_ptr<JsonInput> json_value_input(const Json& value) { return std::make_unique<ValueInput>(value); }
 
 }  // namespace kelo

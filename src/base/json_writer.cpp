@@ -70,21 +70,21 @@ public:
 
     void value(const Json& v) {
         switch (v.type()) {
-        case Json::value_t::null:
-        case Json::value_t::discarded: out_ += "null"; break;
-        case Json::value_t::boolean: out_ += v.get<bool>() ? "true" : "false"; break;
-        case Json::value_t::number_integer: out_ += std::to_string(v.get<std::int64_t>()); break;
-        case Json::value_t::number_unsigned: out_ += std::to_string(v.get<std::uint64_t>()); break;
-        case Json::value_t::number_float: out_ += format_f64(v.get<double>()); break;
-        case Json::value_t::string: append_json_string(out_, v.get_ref<const std::string&>()); break;
-        case Json::value_t::binary: {
-            Json bytes = Json::array();
-            for (const auto b : v.get_binary()) bytes.push_back(static_cast<std::uint64_t>(b));
-            value(bytes);
-            break;
-        }
-        case Json::value_t::array: array(v); break;
-        case Json::value_t::object: object(v); break;
+            case Json::value_t::null:
+            case Json::value_t::discarded: out_ += "null"; break;
+            case Json::value_t::boolean: out_ += v.get<bool>() ? "true" : "false"; break;
+            case Json::value_t::number_integer: out_ += std::to_string(v.get<std::int64_t>()); break;
+            case Json::value_t::number_unsigned: out_ += std::to_string(v.get<std::uint64_t>()); break;
+            case Json::value_t::number_float: out_ += format_f64(v.get<double>()); break;
+            case Json::value_t::string: append_json_string(out_, v.get_ref<const std::string&>()); break;
+            case Json::value_t::binary: {
+                Json bytes = Json::array();
+                for (const auto b : v.get_binary()) bytes.push_back(static_cast<std::uint64_t>(b));
+                value(bytes);
+                break;
+            }
+            case Json::value_t::array: array(v); break;
+            case Json::value_t::object: object(v); break;
         }
     }
 
@@ -181,21 +181,21 @@ void append_json_string(std::string& out, std::string_view text) {
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
         ++i;
     }

@@ -25,19 +25,33 @@ public:
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { assert(ok()); return std::get<0>(state_); }
-    const T& value() const& { assert(ok()); return std::get<0>(state_); }
-    T&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+    T& value() & {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    const T& value() const& {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    T&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(state_));
+    }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    const std::string& error() const { assert(!ok()); return std::get<1>(state_).text; }
+    const std::string& error() const {
+        assert(!ok());
+        return std::get<1>(state_).text;
+    }
 
     template <class U>
-    T value_or(U&& fallback) const& { return ok() ? value() : T(std::forward<U>(fallback)); }
+    T value_or(U&& fallback) const& {
+        return ok() ? value() : T(std::forward<U>(fallback));
+    }
 
 private:
     std::variant<T, Error> state_;
@@ -51,7 +65,10 @@ public:
 
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const { assert(failed_); return error_; }
+    const std::string& error() const {
+        assert(failed_);
+        return error_;
+    }
 
 private:
     std::string error_;
@@ -63,9 +80,9 @@ inline Result<void> success() { return {}; }
 }  // namespace kelo
 
 // Propagates a failed Result out of the calling function.
-#define KELO_TRY(expr)                                              \
-    do {                                                            \
-        auto&& kelo_try_result_ = (expr);                           \
+#define KELO_TRY(expr)                                                        \
+    do {                                                                      \
+        auto&& kelo_try_result_ = (expr);                                     \
         if (!kelo_try_result_) return ::kelo::fail(kelo_try_result_.error()); \
     } while (0)
 
@@ -76,7 +93,7 @@ inline Result<void> success() { return {}; }
 #define KELO_TRY_ASSIGN(lhs, expr) KELO_TRY_ASSIGN_WITH_(KELO_TRY_NAME_(kelo_try_value_, __LINE__), lhs, expr)
 #define KELO_TRY_NAME_(prefix, line) KELO_TRY_JOIN_(prefix, line)
 #define KELO_TRY_JOIN_(prefix, line) prefix##line
-#define KELO_TRY_ASSIGN_WITH_(temporary, lhs, expr)                       \
-    auto temporary = (expr);                                              \
-    if (!temporary) return ::kelo::fail(temporary.error());               \
+#define KELO_TRY_ASSIGN_WITH_(temporary, lhs, expr)         \
+    auto temporary = (expr);                                \
+    if (!temporary) return ::kelo::fail(temporary.error()); \
     lhs = std::move(*temporary)

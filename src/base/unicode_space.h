@@ -3,9 +3,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
 #include <string_view>
+#include <vector>
 
 namespace kelo {
 

@@ -1,11 +1,12 @@
 #include "base/unreadable_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 #include "base/os_error.h"

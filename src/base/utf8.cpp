@@ -50,12 +50,12 @@ std::size_t sequence_length(std::string_view s, std::size_t offset, std::size_t&
 char32_t decode(std::string_view s, std::size_t offset, std::size_t width) {
     const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
     switch (width) {
-    case 1: return byte(offset);
-    case 2: return (byte(offset) & 0x1F) << 6 | (byte(offset + 1) & 0x3F);
-    case 3: return (byte(offset) & 0x0F) << 12 | (byte(offset + 1) & 0x3F) << 6 | (byte(offset + 2) & 0x3F);
-    default:
-        return (byte(offset) & 0x07) << 18 | (byte(offset + 1) & 0x3F) << 12 | (byte(offset + 2) & 0x3F) << 6 |
-               (byte(offset + 3) & 0x3F);
+        case 1: return byte(offset);
+        case 2: return (byte(offset) & 0x1F) << 6 | (byte(offset + 1) & 0x3F);
+        case 3: return (byte(offset) & 0x0F) << 12 | (byte(offset + 1) & 0x3F) << 6 | (byte(offset + 2) & 0x3F);
+        default:
+            return (byte(offset) & 0x07) << 18 | (byte(offset + 1) & 0x3F) << 12 | (byte(offset + 2) & 0x3F) << 6 |
+                   (byte(offset + 3) & 0x3F);
     }
 }
 

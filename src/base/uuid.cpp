@@ -50,8 +50,8 @@ std::string uuid_simple(const UuidBytes& uuid) { return to_hex(uuid); }
 
 std::string uuid_hyphenated(const UuidBytes& uuid) {
     std::string hex = to_hex(uuid);
-    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' +
-           hex.substr(16, 4) + '-' + hex.substr(20);
+    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
+           hex.substr(20);
 }
 
 }  // namespace kelo

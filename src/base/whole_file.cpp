@@ -1,8 +1,9 @@
 #include "base/whole_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "base/os_error.h"
 #include "base/unique_fd.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "core/crash_diagnostics.h"
 #include "core/data_layout.h"
 #include "core/launcher_state.h"
 #include "core/poison_lock.h"
-#include "core/crash_diagnostics.h"
 
 namespace kelo::core {
 

@@ -77,7 +77,9 @@ private:
         return false;
     }
 
-    bool skipping() const { return !stack_.empty() && (stack_.back().node == nullptr || (stack_.size() == 1 && skip_member_)); }
+    bool skipping() const {
+        return !stack_.empty() && (stack_.back().node == nullptr || (stack_.size() == 1 && skip_member_));
+    }
 
     ArgShape shape_of(const std::string& key) const {
         for (const auto& p : params_) {
@@ -153,7 +155,8 @@ private:
 };
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view cause) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(cause);
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+           "`: " + std::string(cause);
 }
 
 Result<Bytes> take_bytes(const Json& value, Bytes* captured) {
@@ -176,7 +179,8 @@ Result<std::optional<FileList>> take_files(const Json& value, std::vector<Bytes>
             auto read = read_json_value<std::vector<Json>>(pair);
             return fail(read ? "invalid type: expected a tuple of size 2" : read.error());
         }
-        if (pair.size() != 2) return fail("invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2");
+        if (pair.size() != 2)
+            return fail("invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2");
         auto name = read_json_value<std::string>(pair[0]);
         if (!name) return fail(name.error());
         Bytes* bytes = captured && i < captured->size() ? &(*captured)[i] : nullptr;
@@ -205,9 +209,9 @@ Result<ArgValues> read_command_args(std::string_view command, const std::vector<
         try {
             if (!Json::sax_parse(body.text, &scanner)) return fail(scanner.error);
         } catch (const BytesTooLarge& large) {
-            return fail(invalid_args(large.key, command,
-                                     "the bytes are larger than the limit of " + std::to_string(max_bytes) +
-                                         " bytes"));
+            return fail(
+                invalid_args(large.key, command,
+                             "the bytes are larger than the limit of " + std::to_string(max_bytes) + " bytes"));
         }
     }
     const Json* object = scanner.root.is_object() ? &scanner.root : nullptr;
@@ -217,7 +221,8 @@ Result<ArgValues> read_command_args(std::string_view command, const std::vector<
         const bool present = object && found != object->end();
         if (!present || (p.optional && found->is_null() && p.shape != ArgShape::value)) {
             if (!p.optional)
-                return fail(invalid_args(p.key, command, "command " + std::string(command) + " missing required key " + p.key));
+                return fail(invalid_args(p.key, command,
+                                         "command " + std::string(command) + " missing required key " + p.key));
             args.push_back(p.absent());
             continue;
         }

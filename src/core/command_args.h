@@ -38,8 +38,8 @@ enum class ArgShape { value, bytes, files };
 struct Param {
     std::string key;
     ArgShape shape = ArgShape::value;
-    bool optional = false;                                  // missing reads as `absent`
-    std::function<Result<std::any>(const Json&)> read;      // for ArgShape::value
+    bool optional = false;                              // missing reads as `absent`
+    std::function<Result<std::any>(const Json&)> read;  // for ArgShape::value
     std::function<std::any()> absent;
 };
 

@@ -24,9 +24,9 @@ struct CrashDiagnostics {
     bool hasCrashed = true;
     std::optional<std::int32_t> exitCode;  // none when the wait or the code read failed
     std::string reason;
-    std::string tail;                     // last lines of the kept output, joined with "\n"
-    std::vector<std::string> culprits;    // blamed mods, first appearance order, no repeats
-    std::vector<CrashAction> actions;     // never empty in a built diagnosis
+    std::string tail;                   // last lines of the kept output, joined with "\n"
+    std::vector<std::string> culprits;  // blamed mods, first appearance order, no repeats
+    std::vector<CrashAction> actions;   // never empty in a built diagnosis
 };
 
 CrashAction new_crash_action(std::string_view kind, std::string_view label, std::string_view arg,

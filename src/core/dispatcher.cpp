@@ -66,9 +66,7 @@ std::vector<std::string> CommandTable::names() const {
     return names;
 }
 
-std::string command_not_found_text(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
-}
+std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 bool dispatch_command(const CommandTable& table, AppState& state, AppHandle& app, Invocation invocation) {
     const Command* command = table.find(invocation.command);

@@ -134,8 +134,8 @@ LauncherState load_launcher_state(const fs::path& data_dir, const TotalMemory& t
     std::error_code error;
     if (fs::exists(path, error) || error) {
         const auto text = read_whole_file(path);
-        auto parsed = text && is_valid_utf8(*text) ? parse_launcher_state(*text)
-                                                   : Result<LauncherState>(fail("unreadable"));
+        auto parsed =
+            text && is_valid_utf8(*text) ? parse_launcher_state(*text) : Result<LauncherState>(fail("unreadable"));
         if (parsed) {
             state = std::move(*parsed);
         } else if (!move_aside(path, runtime::system_unix_clock()())) {

@@ -32,8 +32,8 @@ constexpr auto json_enum_names(Language) {
 enum class Theme { Light, Dark, Oled, System };
 
 constexpr auto json_enum_names(Theme) {
-    return std::array{JsonName{"LIGHT", Theme::Light}, JsonName{"DARK", Theme::Dark},
-                      JsonName{"OLED", Theme::Oled}, JsonName{"SYSTEM", Theme::System}};
+    return std::array{JsonName{"LIGHT", Theme::Light}, JsonName{"DARK", Theme::Dark}, JsonName{"OLED", Theme::Oled},
+                      JsonName{"SYSTEM", Theme::System}};
 }
 
 // Members in the order of the file and of every answer; the initialisers are the defaults.

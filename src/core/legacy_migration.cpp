@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kConfigFiles[] = {"launcher_state.json", "profiles.json", "profiles.key",
-                                             "wardrobe.json", "playtime.json", "version_manifest.json"};
-constexpr std::string_view kDataFolders[] = {"instances", "versions", "addons", "assets",
-                                             "libraries", "jre", "kelo_objects"};
+                                             "wardrobe.json",       "playtime.json", "version_manifest.json"};
+constexpr std::string_view kDataFolders[] = {"instances", "versions", "addons",      "assets",
+                                             "libraries", "jre",      "kelo_objects"};
 
 bool path_exists(const fs::path& path) {
     std::error_code error;

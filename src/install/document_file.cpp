@@ -23,9 +23,7 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
     return text;
 }
 
-Result<Json> parse_document(std::string_view text) {
-    return parse_json(text);
-}
+Result<Json> parse_document(std::string_view text) { return parse_json(text); }
 
 Result<Json> read_document(const std::filesystem::path& path) {
     KELO_TRY_ASSIGN(const auto text, read_text_file(path));

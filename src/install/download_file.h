@@ -15,8 +15,7 @@ namespace kelo::install {
 // fails with "Failed to download file (hash mismatch): {path}". The expected hash is compared
 // exactly when it has 40 characters (lower-case hex); any other length means no check. The
 // target's folder must exist.
-Result<void> download_file(const InstallClient& client, std::string_view url,
-                           const std::filesystem::path& path, std::string_view sha1,
-                           unsigned retries);
+Result<void> download_file(const InstallClient& client, std::string_view url, const std::filesystem::path& path,
+                           std::string_view sha1, unsigned retries);
 
 }  // namespace kelo::install

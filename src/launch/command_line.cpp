@@ -110,13 +110,12 @@ Result<PlaceholderMap> placeholder_map(const install::Launcher& launcher, const 
     set("classpath_separator", std::string(install::kClasspathSeparator));
     if (install::parse_mc_version(launcher.mc_version).minor <= 18)
         KELO_TRY(set_path("natives_directory", core::DataLayout(root).natives_dir(launcher.mc_version)));
-    else
-        KELO_TRY(set_path("natives_directory", root));
+    else KELO_TRY(set_path("natives_directory", root));
     KELO_TRY(set_path("library_directory", core::DataLayout(root).libraries()));
     set("launcher_name", "open_launcher");
     const auto minimum = document.find("minimumLauncherVersion");
-    set("launcher_version", minimum != document.end() && minimum->is_string() ? minimum->get<std::string>()
-                                                                              : std::string(KELO_VERSION));
+    set("launcher_version",
+        minimum != document.end() && minimum->is_string() ? minimum->get<std::string>() : std::string(KELO_VERSION));
     set("auth_player_name", launcher.auth.name);
     set("version_name", launcher.mc_version);
     set("game_directory", game_folder);
@@ -172,7 +171,8 @@ void push_feature_arguments(ArgumentList& list, const FeatureMap& features) {
     };
     for (const auto& entry : quick_plays) {
         if (!feature(features, entry.flag)) continue;
-        if (const std::string* value = feature(features, entry.value_key)) push_option_pair(list, entry.option, *value);
+        if (const std::string* value = feature(features, entry.value_key))
+            push_option_pair(list, entry.option, *value);
     }
 }
 

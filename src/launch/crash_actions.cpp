@@ -83,7 +83,8 @@ Result<std::string> disable_mod(std::string_view arg, const CrashActionContext& 
 
 }  // namespace
 
-Result<std::string> apply_crash_action(std::string_view kind, std::string_view arg, const CrashActionContext& context) {
+Result<std::string> apply_crash_action(std::string_view kind, std::string_view arg,
+                                       const CrashActionContext& context) {
     if (kind == "set-ram") {
         const auto amount = parse_i32(arg);
         if (!amount) return fail("Invalid RAM amount");

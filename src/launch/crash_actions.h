@@ -32,6 +32,7 @@ struct CrashActionContext {
 // The success message, or the rejection text. "set-ram" clamps to the normaliser's range;
 // "open-url" opens only https addresses; "disable-mod" and "open-folder" act on the crashed
 // game's folder.
-Result<std::string> apply_crash_action(std::string_view kind, std::string_view arg, const CrashActionContext& context);
+Result<std::string> apply_crash_action(std::string_view kind, std::string_view arg,
+                                       const CrashActionContext& context);
 
 }  // namespace kelo::launch

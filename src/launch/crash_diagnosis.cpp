@@ -10,8 +10,8 @@ namespace kelo::launch {
 namespace {
 
 constexpr std::string_view kCrashMarkers[] = {
-    "outofmemoryerror",         "unsupportedclassversionerror", "a fatal error has been detected",
-    "incompatiblemodsexception", "duplicatemodsexception",      "could not find required mod",
+    "outofmemoryerror",          "unsupportedclassversionerror", "a fatal error has been detected",
+    "incompatiblemodsexception", "duplicatemodsexception",       "could not find required mod",
     "minecraft has crashed",
 };
 constexpr std::string_view kPlatformDependencyMarkers[] = {
@@ -72,7 +72,8 @@ std::vector<Culprit> blamed_mods(const std::vector<std::string_view>& lines) {
             platform = contains_any(low, kPlatformDependencyMarkers);
         }
         if (!name) continue;
-        const bool known = std::any_of(culprits.begin(), culprits.end(), [&](const Culprit& c) { return c.name == *name; });
+        const bool known =
+            std::any_of(culprits.begin(), culprits.end(), [&](const Culprit& c) { return c.name == *name; });
         if (!known) culprits.push_back({std::move(*name), platform});
     }
     return culprits;
@@ -116,9 +117,9 @@ std::optional<CrashDiagnostics> diagnose_crash(std::string_view output, std::opt
     if (contains(low, "outofmemoryerror") || contains(low, "insufficient memory")) {
         const std::uint32_t memory = suggested_memory(memory_mb);
         diagnosis.reason = "Minecraft ran out of allocated memory (OutOfMemoryError).";
-        diagnosis.actions.push_back(new_crash_action("set-ram", "Allocate " + std::to_string(memory / 1024) + " GB RAM",
-                                                     std::to_string(memory),
-                                                     "Increase memory allocation for smoother gameplay"));
+        diagnosis.actions.push_back(
+            new_crash_action("set-ram", "Allocate " + std::to_string(memory / 1024) + " GB RAM",
+                             std::to_string(memory), "Increase memory allocation for smoother gameplay"));
     } else if (contains(low, "unsupportedclassversionerror") ||
                contains(low, "compiled by a more recent version of the java")) {
         const unsigned java = lookups.required_java_major ? lookups.required_java_major(version_id) : 8;
@@ -133,10 +134,10 @@ std::optional<CrashDiagnostics> diagnose_crash(std::string_view output, std::opt
             if (!names.empty()) names += ", ";
             names += culprit.name;
             diagnosis.culprits.push_back(culprit.name);
-            diagnosis.actions.push_back(new_crash_action(
-                "disable-mod", "Disable \"" + culprit.name + "\"", culprit.name,
-                culprit.platform_dependency ? "Mod is built for a different game/loader version"
-                                            : "Mod has unmet dependencies"));
+            diagnosis.actions.push_back(
+                new_crash_action("disable-mod", "Disable \"" + culprit.name + "\"", culprit.name,
+                                 culprit.platform_dependency ? "Mod is built for a different game/loader version"
+                                                             : "Mod has unmet dependencies"));
         }
         diagnosis.reason = "Mod loading issue detected with: " + names;
     } else if (contains_any(low, kGpuDriverMarkers)) {

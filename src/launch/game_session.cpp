@@ -25,7 +25,8 @@ void log_line(GameStream stream, const std::string& line) {
     std::fwrite(text.data(), 1, text.size(), out ? stdout : stderr);
 }
 
-void store_crash(const SessionServices& services, const CrashDiagnostics& diagnosis, const std::filesystem::path& folder) {
+void store_crash(const SessionServices& services, const CrashDiagnostics& diagnosis,
+                 const std::filesystem::path& folder) {
     auto crash = services.state.last_crash.lock();
     if (!crash) return;
     **crash = diagnosis;
@@ -70,13 +71,15 @@ void monitor_game_process(GameSession session, const SessionServices& services) 
     const std::optional<std::int32_t> exit_code = waited ? std::optional<std::int32_t>(*waited) : std::nullopt;
     const auto played = session.play->played();
 
-    if (has_non_whitespace(session.post_exit_command)) run_hook_command(session.post_exit_command, session.hook_folder);
+    if (has_non_whitespace(session.post_exit_command))
+        run_hook_command(session.post_exit_command, session.hook_folder);
 
     session.play->record_once(played);
 
     (void)session.output_lines->wait_for_relays(kRelayDrainLimit);
     const std::string output = session.output_lines->joined();
-    if (auto diagnosis = diagnose_crash(output, exit_code, session.version_id, session.memory_mb, services.crash_lookups)) {
+    if (auto diagnosis =
+            diagnose_crash(output, exit_code, session.version_id, session.memory_mb, services.crash_lookups)) {
         services.events.emit(kCrashDiagnosticEvent, crash_diagnostics_json(*diagnosis));
         store_crash(services, *diagnosis, session.hook_folder);
     }
@@ -119,10 +122,10 @@ Result<void> start_game_session(const platform::Command& command, SessionSetting
         });
     }
     emit_launch_progress(services.events, {"success", 1.0f, std::nullopt});
-    auto session = std::make_shared<GameSession>(GameSession{std::move(*process), std::move(settings.post_exit_command),
-                                                             std::move(settings.hook_folder), std::move(settings.version_id),
-                                                             std::move(play), std::move(buffer), settings.memory_mb,
-                                                             settings.close_after_launch, settings.refocus_on_game_close});
+    auto session = std::make_shared<GameSession>(
+        GameSession{std::move(*process), std::move(settings.post_exit_command), std::move(settings.hook_folder),
+                    std::move(settings.version_id), std::move(play), std::move(buffer), settings.memory_mb,
+                    settings.close_after_launch, settings.refocus_on_game_close});
     threads.start([session, shared] { monitor_game_process(std::move(*session), *shared); });
     return success();
 }

@@ -90,7 +90,8 @@ Result<void> start_game_session(const platform::Command& command, SessionSetting
                                 QuitGate* quit_gate = nullptr);
 
 // Runs the session to its end. The session length is taken when the game has exited, before
-// the post-exit command, and recorded unless a quit recorded it already; the diagnosis waits for the relays (at most kRelayDrainLimit).
+// the post-exit command, and recorded unless a quit recorded it already; the diagnosis waits for the relays (at most
+// kRelayDrainLimit).
 void monitor_game_process(GameSession session, const SessionServices& services);
 
 }  // namespace kelo::launch

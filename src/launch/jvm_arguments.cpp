@@ -11,13 +11,21 @@ namespace kelo::launch {
 namespace {
 
 constexpr std::string_view kCollectorDefaults[] = {
-    "-XX:+UseG1GC",          "-XX:+ParallelRefProcEnabled", "-XX:MaxGCPauseMillis=200",
-    "-XX:+UnlockExperimentalVMOptions", "-XX:+DisableExplicitGC", "-XX:+AlwaysPreTouch",
-    "-XX:G1NewSizePercent=30", "-XX:G1MaxNewSizePercent=40", "-XX:G1ReservePercent=20",
+    "-XX:+UseG1GC",
+    "-XX:+ParallelRefProcEnabled",
+    "-XX:MaxGCPauseMillis=200",
+    "-XX:+UnlockExperimentalVMOptions",
+    "-XX:+DisableExplicitGC",
+    "-XX:+AlwaysPreTouch",
+    "-XX:G1NewSizePercent=30",
+    "-XX:G1MaxNewSizePercent=40",
+    "-XX:G1ReservePercent=20",
     "-XX:G1HeapRegionSize=8M",
 };
 constexpr std::string_view kRefusedPrefixes[] = {
-    "-javaagent:", "-agentlib:", "-agentpath:", "-xbootclasspath", "-xx:onerror=", "-xx:onoutofmemoryerror=",
+    "-javaagent:",    "-agentlib:",
+    "-agentpath:",    "-xbootclasspath",
+    "-xx:onerror=",   "-xx:onoutofmemoryerror=",
     "-xx:errorfile=", "-dcom.sun.management.jmxremote",
 };
 constexpr std::int64_t kFreshSessionSeconds = 28'800;

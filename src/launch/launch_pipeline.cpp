@@ -97,7 +97,8 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
                                  std::string_view version_id, std::string_view profile_id) {
     const LaunchSteps& steps = services.steps;
     KELO_TRY(core::validate_identifier(version_id));
-    auto snapshot = state.launcher_state.with([](core::LauncherState& settings) { return Result<core::LauncherState>(settings); });
+    auto snapshot = state.launcher_state.with(
+        [](core::LauncherState& settings) { return Result<core::LauncherState>(settings); });
     if (!snapshot) return fail(snapshot.error());
     const core::LauncherState settings = std::move(*snapshot);
 
@@ -163,11 +164,10 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
     for (auto& arg : compose_jvm_arguments(settings.memoryAmount, settings.jvmArguments))
         push_jvm_arg(*launcher, std::move(arg));
 
-    progress_relay = runtime::spawn([receiver = std::make_shared<runtime::BroadcastReceiver<install::StageProgress>>(
-                                         launcher->progress_receiver.subscribe()),
-                                     &app, &services]() mutable {
-        launch_progress_task(std::move(*receiver), app.events, services.clock);
-    });
+    progress_relay = runtime::spawn(
+        [receiver = std::make_shared<runtime::BroadcastReceiver<install::StageProgress>>(
+             launcher->progress_receiver.subscribe()),
+         &app, &services]() mutable { launch_progress_task(std::move(*receiver), app.events, services.clock); });
 
     emit_launch_progress(app.events, {"installing_version", 0.1f, std::nullopt});
     KELO_TRY(steps.install_version(*launcher));
@@ -187,8 +187,9 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
     KELO_TRY(steps.install_libraries(*launcher));
 
     if (has_non_whitespace(settings.preLaunchCommand))
-        run_hook_command(expand_instance_variables(settings.preLaunchCommand, id, instance, java, settings.jvmArguments),
-                         instance);
+        run_hook_command(
+            expand_instance_variables(settings.preLaunchCommand, id, instance, java, settings.jvmArguments),
+            instance);
     emit_launch_progress(app.events, {"launching", 1.0f, std::nullopt});
 
     auto command = build_launch_command(*launcher);
@@ -216,7 +217,8 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
 
     auto session_services = std::make_shared<SessionServices>(SessionServices{
         state, app.events, app.main_window, data_dir, services.clock, services.sleeper,
-        CrashLookups{steps.required_java_major, app.endpoints.url(net::Endpoint::gpu_driver, "/Download/index.aspx")}, services.last_crash_folder});
+        CrashLookups{steps.required_java_major, app.endpoints.url(net::Endpoint::gpu_driver, "/Download/index.aspx")},
+        services.last_crash_folder});
     // No game starts once the program quits, however far the launch had come.
     auto admitted = services.quit_gate.admit();
     if (!admitted.owns_lock()) return fail(std::string(kQuitting));

@@ -41,10 +41,9 @@ struct LaunchSteps {
     std::function<Result<std::filesystem::path>(std::string_view mc_version, core::EventSink& events)>
         ensure_java_runtime;
     // A launch context with its version part resolved ("vanilla" and "" without a loader).
-    std::function<Result<std::unique_ptr<install::Launcher>>(const std::filesystem::path& root,
-                                                             const std::filesystem::path& java,
-                                                             const std::string& mc_version, const std::string& loader,
-                                                             const std::string& loader_version)>
+    std::function<Result<std::unique_ptr<install::Launcher>>(
+        const std::filesystem::path& root, const std::filesystem::path& java, const std::string& mc_version,
+        const std::string& loader, const std::string& loader_version)>
         create_launcher;
     std::function<Result<void>(install::Launcher&)> install_version;
     std::function<Result<void>(install::Launcher&)> install_assets;

@@ -69,8 +69,8 @@ ProgressThrottle::ProgressThrottle(const runtime::Clock& clock) : clock_(clock) 
 bool ProgressThrottle::admit(const install::StageProgress& stage) {
     const bool forced = stage.stage != last_stage_ || (stage.total > 0 && stage.current >= stage.total);
     const runtime::Instant now = clock_.now();
-    const auto elapsed = now > last_emitted_at_ ? std::chrono::duration_cast<std::chrono::milliseconds>(now - last_emitted_at_)
-                                                : 0ms;
+    const auto elapsed =
+        now > last_emitted_at_ ? std::chrono::duration_cast<std::chrono::milliseconds>(now - last_emitted_at_) : 0ms;
     if (!forced && elapsed < 50ms) return false;
     last_emitted_at_ = now;
     last_stage_ = stage.stage;

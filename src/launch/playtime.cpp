@@ -86,8 +86,6 @@ Json get_playtime_summary(const fs::path& data_dir) {
     return summary;
 }
 
-std::uint64_t unix_now_seconds() {
-    return static_cast<std::uint64_t>(runtime::system_unix_clock()());
-}
+std::uint64_t unix_now_seconds() { return static_cast<std::uint64_t>(runtime::system_unix_clock()()); }
 
 }  // namespace kelo::launch

@@ -18,7 +18,10 @@ inline constexpr std::string_view kQuitting = "El launcher se está cerrando";
 class PlayRecord {
 public:
     PlayRecord(std::filesystem::path data_dir, std::string version_id, const runtime::Clock& clock)
-        : data_dir_(std::move(data_dir)), version_id_(std::move(version_id)), clock_(clock), started_at_(clock.now()) {}
+        : data_dir_(std::move(data_dir)),
+          version_id_(std::move(version_id)),
+          clock_(clock),
+          started_at_(clock.now()) {}
 
     runtime::Instant started_at() const { return started_at_; }
     // The seconds played until now.

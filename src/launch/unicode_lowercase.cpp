@@ -18,8 +18,8 @@ std::string unicode_lowercase(std::string_view text) {
         return out;
     }
     const std::string valid = is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
-    std::unique_ptr<gchar, decltype(&g_free)> lowered(
-        g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size())), &g_free);
+    std::unique_ptr<gchar, decltype(&g_free)> lowered(g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size())),
+                                                      &g_free);
     return lowered ? std::string(lowered.get()) : valid;
 }
 

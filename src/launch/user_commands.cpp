@@ -42,16 +42,16 @@ enum class QuoteState { none, single, double_quoted };
 std::string quoted_for(QuoteState state, std::string_view value) {
     std::string out;
     switch (state) {
-    case QuoteState::none: return shell_quote(value);
-    case QuoteState::single:
-        for (const char c : value) out += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
-        return out;
-    case QuoteState::double_quoted:
-        for (const char c : value) {
-            if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
-            out += c;
-        }
-        return out;
+        case QuoteState::none: return shell_quote(value);
+        case QuoteState::single:
+            for (const char c : value) out += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+            return out;
+        case QuoteState::double_quoted:
+            for (const char c : value) {
+                if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
+                out += c;
+            }
+            return out;
     }
     return out;
 }
@@ -82,9 +82,8 @@ std::string expand_instance_variables(std::string_view command, std::string_view
     const std::string folder = utf8_lossy(instance_dir.string());
     // Longer names first where one name starts another ($INST_JAVA_ARGS, $INST_JAVA).
     const std::pair<std::string_view, std::string_view> variables[] = {
-        {"$INST_NAME", version_id},           {"$INST_ID", version_id}, {"$INST_DIR", folder},
-        {"$INST_MC_DIR", folder},             {"$INST_JAVA_ARGS", jvm_arguments},
-        {"$INST_JAVA", java_path},
+        {"$INST_NAME", version_id}, {"$INST_ID", version_id},           {"$INST_DIR", folder},
+        {"$INST_MC_DIR", folder},   {"$INST_JAVA_ARGS", jvm_arguments}, {"$INST_JAVA", java_path},
     };
     std::string out;
     QuoteState state = QuoteState::none;
@@ -96,8 +95,9 @@ std::string expand_instance_variables(std::string_view command, std::string_view
         copy_hook_text(command.substr(at, next - at), state, escaped, out);
         at = next;
         const auto variable = escaped ? std::end(variables)
-                                      : std::find_if(std::begin(variables), std::end(variables),
-                                                     [&](const auto& v) { return command.substr(at).starts_with(v.first); });
+                                      : std::find_if(std::begin(variables), std::end(variables), [&](const auto& v) {
+                                            return command.substr(at).starts_with(v.first);
+                                        });
         if (variable == std::end(variables)) {
             copy_hook_text(command.substr(at, 1), state, escaped, out);
             ++at;

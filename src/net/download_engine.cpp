@@ -36,8 +36,7 @@ struct EngineCore {
         ensure_curl_global_init();
         multi.reset(curl_multi_init());
         if (!multi) throw std::runtime_error("curl_multi_init failed");
-        curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS,
-                          static_cast<long>(settings.max_idle_per_host));
+        curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, static_cast<long>(settings.max_idle_per_host));
     }
 
     void wake() { curl_multi_wakeup(multi.get()); }
@@ -87,8 +86,7 @@ void EngineCore::take_inbox(bool& stop_now) {
     stop_now = stopping;
 }
 
-void EngineCore::start_attempt(const std::shared_ptr<PhaseState>& phase, std::size_t index,
-                               unsigned retries) {
+void EngineCore::start_attempt(const std::shared_ptr<PhaseState>& phase, std::size_t index, unsigned retries) {
     std::unique_ptr<DownloadTransfer> transfer;
     try {
         transfer = std::make_unique<DownloadTransfer>(phase->jobs[index], settings, &phase->leftovers);
@@ -131,8 +129,7 @@ void EngineCore::end_attempt(CURL* handle, CURLcode code) {
             start_attempt(attempt.phase, attempt.index, attempt.retries_left - 1);
             return;
         }
-        outcome = fail("Failed to download file (hash mismatch): " +
-                       phase.jobs[attempt.index].path.string());
+        outcome = fail("Failed to download file (hash mismatch): " + phase.jobs[attempt.index].path.string());
     }
     --phase.in_flight;
     phase.settle(attempt.index, outcome ? success() : Result<void>(fail(outcome.error())));
@@ -156,8 +153,7 @@ void EngineCore::cancel_phase(PhaseState& phase) {
             if (!phase.results[i]) open.push_back(i);
     }
     phase.on_done = nullptr;
-    for (std::size_t i : open)
-        phase.settle(i, fail("Download cancelled: " + download_url(phase.jobs[i].url)));
+    for (std::size_t i : open) phase.settle(i, fail("Download cancelled: " + download_url(phase.jobs[i].url)));
 }
 
 void EngineCore::drop_complete_phases() {

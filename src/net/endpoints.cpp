@@ -40,8 +40,7 @@ Result<void> check_base(std::string_view key, std::string_view base) {
     else if (rest.starts_with("http://")) rest.remove_prefix(7);
     else rest = {};
     if (rest.empty() || rest.front() == '/')
-        return fail("endpoint \"" + std::string(key) + "\" is not an http or https URL: " +
-                    std::string(base));
+        return fail("endpoint \"" + std::string(key) + "\" is not an http or https URL: " + std::string(base));
     if (base.back() == '/')
         return fail("endpoint \"" + std::string(key) + "\" ends with a slash: " + std::string(base));
     return success();
@@ -58,8 +57,7 @@ std::optional<Endpoint> endpoint_from_key(std::string_view key) {
 }
 
 Endpoints::Endpoints() {
-    for (std::size_t i = 0; i < kEndpoints.size(); ++i)
-        bases_[i] = std::string(kEndpoints[i].default_base);
+    for (std::size_t i = 0; i < kEndpoints.size(); ++i) bases_[i] = std::string(kEndpoints[i].default_base);
 }
 
 Result<Endpoints> Endpoints::with_overrides(std::string_view json_text) {

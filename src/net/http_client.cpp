@@ -84,15 +84,13 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     return text;
 }
@@ -100,8 +98,7 @@ std::string_view trim(std::string_view text) {
 // Scheme, host and port of a URL: the key under which idle handles wait.
 std::string origin_of(const std::string& url) {
     CurlUrl parsed{curl_url()};
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return {};
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
     auto part = [&](CURLUPart which, unsigned flags) {
         char* raw = nullptr;
         if (curl_url_get(parsed.get(), which, &raw, flags) != CURLUE_OK) return std::string();
@@ -135,8 +132,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     } else if (trim(line).empty()) {
         long code = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
-        bool followed = transfer.follow_redirects && code >= 300 && code < 400 &&
-                        transfer.saw_location;
+        bool followed = transfer.follow_redirects && code >= 300 && code < 400 && transfer.saw_location;
         transfer.final_headers = code >= 200 && !followed;
         if (transfer.final_headers && transfer.head && !(*transfer.head)(static_cast<int>(code), transfer.headers))
             return 0;
@@ -289,8 +285,7 @@ HttpResult HttpClient::send(const HttpRequest& request, const BodySink& sink, co
         auto kind = transfer.final_headers ? HttpErrorKind::body : HttpErrorKind::request;
         return HttpError{kind, std::move(text)};
     }
-    return HttpResponse{static_cast<int>(status), std::move(transfer.headers),
-                        std::move(transfer.body)};
+    return HttpResponse{static_cast<int>(status), std::move(transfer.headers), std::move(transfer.body)};
 }
 
 }  // namespace kelo::net

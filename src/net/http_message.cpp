@@ -8,8 +8,7 @@ namespace kelo::net {
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
     auto same = [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); };
     for (const auto& field : headers)
-        if (std::equal(field.name.begin(), field.name.end(), name.begin(), name.end(), same))
-            return field.value;
+        if (std::equal(field.name.begin(), field.name.end(), name.begin(), name.end(), same)) return field.value;
     return std::nullopt;
 }
 

@@ -64,15 +64,27 @@ public:
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    HttpResponse& value() & { assert(ok()); return std::get<0>(state_); }
-    const HttpResponse& value() const& { assert(ok()); return std::get<0>(state_); }
-    HttpResponse&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+    HttpResponse& value() & {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    const HttpResponse& value() const& {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    HttpResponse&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(state_));
+    }
     HttpResponse& operator*() & { return value(); }
     const HttpResponse& operator*() const& { return value(); }
     HttpResponse* operator->() { return &value(); }
     const HttpResponse* operator->() const { return &value(); }
 
-    const HttpError& failure() const { assert(!ok()); return std::get<1>(state_); }
+    const HttpError& failure() const {
+        assert(!ok());
+        return std::get<1>(state_);
+    }
     HttpErrorKind error_kind() const { return failure().kind; }
     const std::string& error() const { return failure().text; }
 

@@ -3,17 +3,11 @@
 namespace kelo::net {
 namespace {
 
-bool is_alnum(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool is_alnum(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-bool is_unreserved(unsigned char c) {
-    return is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
+bool is_unreserved(unsigned char c) { return is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
-bool is_form_safe(unsigned char c) {
-    return is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_';
-}
+bool is_form_safe(unsigned char c) { return is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_'; }
 
 void append_escaped(std::string& out, unsigned char c) {
     constexpr char kHex[] = "0123456789ABCDEF";

@@ -25,8 +25,7 @@ public:
     virtual ~CredentialStore() = default;
 
     virtual CredentialResult get(std::string_view service, std::string_view account) = 0;
-    virtual CredentialResult set(std::string_view service, std::string_view account,
-                                 std::string_view secret) = 0;
+    virtual CredentialResult set(std::string_view service, std::string_view account, std::string_view secret) = 0;
     virtual CredentialResult remove(std::string_view service, std::string_view account) = 0;
 };
 

@@ -25,9 +25,7 @@ Result<void> launch_default(const char* uri) {
 
 }  // namespace
 
-Result<void> GioOpener::open_url(std::string_view url) {
-    return launch_default(std::string(url).c_str());
-}
+Result<void> GioOpener::open_url(std::string_view url) { return launch_default(std::string(url).c_str()); }
 
 Result<void> GioOpener::open_path(const std::filesystem::path& path) {
     std::error_code ignored;

@@ -55,10 +55,9 @@ Result<void> check_command(const Command& command) {
     for (const auto& a : command.args)
         if (has_nul(a)) return fail("argument contains a NUL byte");
     for (const auto& change : command.environment) {
-        const bool bad_name = change.name.empty() || has_nul(change.name) ||
-                              change.name.find('=') != std::string::npos;
-        if (bad_name)
-            return fail("invalid environment variable name: " + change.name);
+        const bool bad_name =
+            change.name.empty() || has_nul(change.name) || change.name.find('=') != std::string::npos;
+        if (bad_name) return fail("invalid environment variable name: " + change.name);
         if (change.value && has_nul(*change.value))
             return fail("environment variable " + change.name + " contains a NUL byte");
     }
@@ -78,8 +77,7 @@ bool is_executable_file(const std::filesystem::path& path, int& error) {
 }
 
 // Looks a bare program name up in the child's PATH, as execvp would.
-Result<std::filesystem::path> resolve_program(const Command& command,
-                                              const std::vector<std::string>& environment) {
+Result<std::filesystem::path> resolve_program(const Command& command, const std::vector<std::string>& environment) {
     const std::string& name = command.program.native();
     if (name.empty()) return fail(system_text(ENOENT));
     if (name.find('/') != std::string::npos) return command.program;
@@ -107,8 +105,7 @@ Result<void> add_stream(SpawnActions& actions, Stdio mode, int child_fd, UniqueF
                         std::vector<UniqueFd>& child_ends) {
     int rc = 0;
     switch (mode) {
-        case Stdio::inherit:
-            return success();
+        case Stdio::inherit: return success();
         case Stdio::null:
             rc = posix_spawn_file_actions_addopen(&actions.actions, child_fd, "/dev/null",
                                                   child_fd == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -231,8 +228,7 @@ Result<Process> spawn(const Command& command) {
     KELO_TRY(add_stream(actions, command.stdout_mode, 1, state->stdout_end, child_ends));
     KELO_TRY(add_stream(actions, command.stderr_mode, 2, state->stderr_end, child_ends));
     if (command.working_dir) {
-        const int rc =
-            posix_spawn_file_actions_addchdir_np(&actions.actions, command.working_dir->c_str());
+        const int rc = posix_spawn_file_actions_addchdir_np(&actions.actions, command.working_dir->c_str());
         if (rc != 0) return fail(system_text(rc));
     }
     // Descriptors that other libraries opened without close-on-exec stay out of the child too.
@@ -259,8 +255,8 @@ Result<Process> spawn(const Command& command) {
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program->c_str(), &actions.actions, &attributes.attributes,
-                                 argv.data(), envp.data());
+    const int rc =
+        ::posix_spawn(&pid, program->c_str(), &actions.actions, &attributes.attributes, argv.data(), envp.data());
     if (rc != 0) return fail(system_text(rc));
     state->pid = pid;
     return Process(std::move(state));

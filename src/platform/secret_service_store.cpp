@@ -20,7 +20,14 @@ const SecretSchema* credential_schema() {
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -64,10 +71,8 @@ bool means_unavailable(const GError& error) {
             case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
             case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
             case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
-            case G_DBUS_ERROR_SPAWN_FILE_INVALID:
-                return true;
-            default:
-                return false;
+            case G_DBUS_ERROR_SPAWN_FILE_INVALID: return true;
+            default: return false;
         }
     }
     if (error.domain == G_IO_ERROR) {
@@ -84,9 +89,7 @@ CredentialResult from_error(ErrorPtr error) {
     return result;
 }
 
-CredentialResult no_bus() {
-    return {CredentialStatus::unavailable, {}, "no D-Bus session bus"};
-}
+CredentialResult no_bus() { return {CredentialStatus::unavailable, {}, "no D-Bus session bus"}; }
 
 class SecretServiceStore final : public CredentialStore {
 public:
@@ -96,8 +99,8 @@ public:
         const std::string s(service), a(account);
         GError* raw = nullptr;
         auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-        ItemList items{secret_password_search_sync(credential_schema(), flags, nullptr, &raw, "service",
-                                                   s.c_str(), "account", a.c_str(), nullptr)};
+        ItemList items{secret_password_search_sync(credential_schema(), flags, nullptr, &raw, "service", s.c_str(),
+                                                   "account", a.c_str(), nullptr)};
         if (raw) return from_error(ErrorPtr{raw});
         if (!items) return {CredentialStatus::not_found, {}, {}};
         auto* item = static_cast<SecretRetrievable*>(items->data);
@@ -110,16 +113,15 @@ public:
         return {CredentialStatus::ok, std::string(bytes, length), {}};
     }
 
-    CredentialResult set(std::string_view service, std::string_view account,
-                         std::string_view secret) override {
+    CredentialResult set(std::string_view service, std::string_view account, std::string_view secret) override {
         std::lock_guard lock(mutex_);
         if (!session_bus_reachable()) return no_bus();
         const std::string s(service), a(account), text(secret);
         const std::string label = "Kelo Launcher: " + s + " / " + a;
         GError* raw = nullptr;
-        gboolean stored = secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
-                                                     label.c_str(), text.c_str(), nullptr, &raw,
-                                                     "service", s.c_str(), "account", a.c_str(), nullptr);
+        gboolean stored =
+            secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(),
+                                       nullptr, &raw, "service", s.c_str(), "account", a.c_str(), nullptr);
         if (raw) return from_error(ErrorPtr{raw});
         if (!stored) return {CredentialStatus::failed, {}, "the Secret Service refused the entry"};
         return {};
@@ -130,8 +132,8 @@ public:
         if (!session_bus_reachable()) return no_bus();
         const std::string s(service), a(account);
         GError* raw = nullptr;
-        secret_password_clear_sync(credential_schema(), nullptr, &raw, "service", s.c_str(), "account",
-                                   a.c_str(), nullptr);
+        secret_password_clear_sync(credential_schema(), nullptr, &raw, "service", s.c_str(), "account", a.c_str(),
+                                   nullptr);
         if (raw) return from_error(ErrorPtr{raw});
         return {};
     }

@@ -3,15 +3,13 @@
 namespace kelo::platform {
 namespace {
 
-std::optional<std::filesystem::path> absolute_variable(const Environment& environment,
-                                                       std::string_view name) {
+std::optional<std::filesystem::path> absolute_variable(const Environment& environment, std::string_view name) {
     auto value = environment.get(name);
     if (!value || value->empty() || (*value)[0] != '/') return std::nullopt;
     return std::filesystem::path(*value);
 }
 
-std::optional<std::filesystem::path> xdg_folder(const Environment& environment,
-                                                std::string_view name,
+std::optional<std::filesystem::path> xdg_folder(const Environment& environment, std::string_view name,
                                                 const std::filesystem::path& below_home) {
     if (auto folder = absolute_variable(environment, name)) return folder;
     if (auto home = home_dir(environment)) return *home / below_home;

@@ -40,8 +40,8 @@ struct Shared {
     std::mutex mutex;
     std::condition_variable arrived;
     const std::size_t capacity;
-    std::deque<T> kept;          // messages number sent - kept.size() up to sent - 1
-    std::uint64_t sent = 0;      // messages ever stored
+    std::deque<T> kept;      // messages number sent - kept.size() up to sent - 1
+    std::uint64_t sent = 0;  // messages ever stored
     std::size_t senders = 0;
     std::size_t receivers = 0;
 };

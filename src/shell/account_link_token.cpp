@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t max_token_length = 16 * 1024;
 
 Result<Json> store_failure(const platform::CredentialResult& result) {
-    return fail("The credential store cannot keep the account link" + (result.error.empty() ? "" : ": " + result.error));
+    return fail("The credential store cannot keep the account link" +
+                (result.error.empty() ? "" : ": " + result.error));
 }
 
 }  // namespace

@@ -88,13 +88,13 @@ Result<AppConfig> build_app_config() {
     config.dev_url = std::move(*dev_url);
     config.windows.push_back(WindowConfig{});
     config.content_security_policy = content_security_policy();
-    config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                           "icons/icon.icns", "icons/icon.ico"};
+    config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                           "icons/icon.ico"};
     config.bundle.minimum_macos_version = "10.13";
     config.bundle.minimum_ios_version = "14.0";
     config.plugins["deep-link"] = Json{{"desktop", {{"schemes", {"kelo-launcher", "vorn-launcher"}}}}};
-    config.plugins["updater"] = Json{{"endpoints", {std::string(KELO_ENDPOINT_API) + "/launcher/update"}},
-                                     {"pubkey", KELO_UPDATER_PUBKEY}};
+    config.plugins["updater"] =
+        Json{{"endpoints", {std::string(KELO_ENDPOINT_API) + "/launcher/update"}}, {"pubkey", KELO_UPDATER_PUBKEY}};
     return config;
 }
 

@@ -15,8 +15,8 @@ Result<std::vector<PlainAsset>> read_asset_folder(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return fail("not a folder: " + folder.string());
     std::vector<PlainAsset> assets;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         std::ifstream in(it->path(), std::ios::binary);
         if (!in) return fail("cannot read " + it->path().string());
@@ -27,8 +27,7 @@ Result<std::vector<PlainAsset>> read_asset_folder(const fs::path& folder) {
         assets.push_back(std::move(asset));
     }
     if (ec) return fail("cannot list " + folder.string() + ": " + ec.message());
-    std::sort(assets.begin(), assets.end(),
-              [](const PlainAsset& a, const PlainAsset& b) { return a.path < b.path; });
+    std::sort(assets.begin(), assets.end(), [](const PlainAsset& a, const PlainAsset& b) { return a.path < b.path; });
     return assets;
 }
 
@@ -37,8 +36,8 @@ namespace {
 Result<std::vector<unsigned char>> brotli_compress(const std::vector<unsigned char>& plain) {
     std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(plain.size()) + 64);
     std::size_t size = out.size();
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               plain.size(), plain.data(), &size, out.data()))
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
+                               plain.data(), &size, out.data()))
         return fail("Brotli compression failed");
     out.resize(size);
     return out;
@@ -104,8 +103,8 @@ std::string render_asset_source(const BuiltAssets& built) {
     for (std::size_t i = 0; i < built.paths.size(); ++i) {
         const auto n = std::to_string(i);
         // The path holds no quote or backslash: build paths are plain file names.
-        out += "    {\"" + built.paths[i] + "\", {asset_" + n + ", " +
-               std::to_string(built.compressed[i].size()) + "}},\n";
+        out += "    {\"" + built.paths[i] + "\", {asset_" + n + ", " + std::to_string(built.compressed[i].size()) +
+               "}},\n";
     }
     if (built.paths.empty()) out += "    {\"\", {}},\n";
     out += "};\n\nconst std::int32_t slots[] = {";
@@ -122,8 +121,7 @@ namespace {
 
 std::vector<AssetEntry> entries_of(const BuiltAssets& built) {
     std::vector<AssetEntry> entries;
-    for (std::size_t i = 0; i < built.paths.size(); ++i)
-        entries.push_back({built.paths[i], built.compressed[i]});
+    for (std::size_t i = 0; i < built.paths.size(); ++i) entries.push_back({built.paths[i], built.compressed[i]});
     return entries;
 }
 

@@ -40,8 +40,8 @@ std::optional<std::vector<unsigned char>> AssetTable::get(std::string_view path)
     for (;;) {
         std::uint8_t* next_out = chunk;
         std::size_t available_out = sizeof chunk;
-        const auto status = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in,
-                                                          &available_out, &next_out, nullptr);
+        const auto status =
+            BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         plain.insert(plain.end(), chunk, next_out);
         if (status == BROTLI_DECODER_RESULT_SUCCESS) return plain;
         if (status != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return std::nullopt;

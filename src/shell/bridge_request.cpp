@@ -33,8 +33,8 @@ Result<std::string> command_name_from_path(std::string_view path) {
             i += 2;
         }
         // Names are plain: letters, digits and the separators of shell keys.
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '_' || c == '-' || c == ':' || c == '|';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-' || c == ':' || c == '|';
         if (!plain) return fail("Invalid command");
         name += c;
     }

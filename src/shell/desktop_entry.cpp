@@ -26,11 +26,14 @@ std::string render_desktop_entry(const std::string& executable, const std::vecto
            "Type=Application\n"
            "Name=Kelo Launcher\n"
            "Comment=Kelo Launcher - A modern cross-platform Minecraft launcher\n"
-           "Exec=" + quoted_exec_argument(executable) + " %u\n"
+           "Exec=" +
+           quoted_exec_argument(executable) +
+           " %u\n"
            "Terminal=false\n"
            "NoDisplay=true\n"
            "Categories=Game;\n"
-           "MimeType=" + mime + "\n";
+           "MimeType=" +
+           mime + "\n";
 }
 
 }  // namespace kelo::shell

@@ -14,15 +14,24 @@ struct MimeType {
 };
 
 constexpr MimeType mime_types[] = {
-    {"html", "text/html; charset=utf-8"},  {"js", "text/javascript; charset=utf-8"},
-    {"mjs", "text/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
-    {"json", "application/json"},          {"map", "application/json"},
-    {"wasm", "application/wasm"},          {"png", "image/png"},
-    {"webp", "image/webp"},                {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},                {"gif", "image/gif"},
-    {"svg", "image/svg+xml"},              {"ico", "image/x-icon"},
-    {"woff", "font/woff"},                 {"woff2", "font/woff2"},
-    {"ttf", "font/ttf"},                   {"otf", "font/otf"},
+    {"html", "text/html; charset=utf-8"},
+    {"js", "text/javascript; charset=utf-8"},
+    {"mjs", "text/javascript; charset=utf-8"},
+    {"css", "text/css; charset=utf-8"},
+    {"json", "application/json"},
+    {"map", "application/json"},
+    {"wasm", "application/wasm"},
+    {"png", "image/png"},
+    {"webp", "image/webp"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"svg", "image/svg+xml"},
+    {"ico", "image/x-icon"},
+    {"woff", "font/woff"},
+    {"woff2", "font/woff2"},
+    {"ttf", "font/ttf"},
+    {"otf", "font/otf"},
     {"txt", "text/plain; charset=utf-8"},
 };
 

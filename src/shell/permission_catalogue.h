@@ -10,16 +10,16 @@
 namespace kelo::shell {
 
 struct Permission {
-    std::string identifier;                 // within its group: "allow-minimize"
-    std::vector<std::string> allow;         // command names
+    std::string identifier;          // within its group: "allow-minimize"
+    std::vector<std::string> allow;  // command names
     std::vector<std::string> deny;
-    std::vector<Json> scope_allow;          // e.g. {"url": "https://*"}
+    std::vector<Json> scope_allow;  // e.g. {"url": "https://*"}
 };
 
 struct PermissionGroup {
-    std::string name;                       // "core:window", "opener"
+    std::string name;  // "core:window", "opener"
     std::vector<Permission> permissions;
-    std::vector<std::string> default_set;   // local ("allow-x") or qualified ("core:path:default")
+    std::vector<std::string> default_set;  // local ("allow-x") or qualified ("core:path:default")
 };
 
 struct PermissionCatalogue {

@@ -87,8 +87,8 @@ Result<PermissionTable> resolve_permissions(const PermissionCatalogue& catalogue
     return std::move(resolver.table);
 }
 
-Result<void> check_command(const PermissionTable& table, std::string_view key,
-                           std::string_view window_label, ExecutionContext context) {
+Result<void> check_command(const PermissionTable& table, std::string_view key, std::string_view window_label,
+                           ExecutionContext context) {
     const std::string name(key);
     const auto refused = [&] { return fail(name + " not allowed"); };
     if (table.denied.count(name)) return refused();

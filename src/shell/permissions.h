@@ -24,7 +24,7 @@ struct PermissionGrant {
 struct PermissionTable {
     std::map<std::string, std::vector<PermissionGrant>> grants;  // command key -> grants
     std::set<std::string> denied;
-    std::map<std::string, std::vector<Json>> scope_allow;         // plugin name -> scope entries
+    std::map<std::string, std::vector<Json>> scope_allow;  // plugin name -> scope entries
 };
 
 struct PermissionData {
@@ -42,8 +42,8 @@ Result<PermissionTable> resolve_permissions(const PermissionCatalogue& catalogue
                                             std::string_view window_label);
 
 // Succeeds when a grant of `key` matches; otherwise fails with the refusal text.
-Result<void> check_command(const PermissionTable& table, std::string_view key,
-                           std::string_view window_label, ExecutionContext context);
+Result<void> check_command(const PermissionTable& table, std::string_view key, std::string_view window_label,
+                           ExecutionContext context);
 
 // The opener's scope: the address must match one of its "url" patterns.
 bool opener_url_allowed(const PermissionTable& table, std::string_view url);

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 
 #include "base/json.h"
 
@@ -143,9 +143,7 @@ Result<std::unique_ptr<SingleInstanceServer>> SingleInstanceServer::listen(const
     Fd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     if (fd.fd < 0) return fail("socket: " + errno_text());
 
-    auto try_bind = [&] {
-        return ::bind(fd.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
-    };
+    auto try_bind = [&] { return ::bind(fd.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0; };
     if (!try_bind()) {
         if (errno != EADDRINUSE) return fail("cannot bind " + socket.string() + ": " + errno_text());
         // A socket file left by an ended program: nobody answers on it.

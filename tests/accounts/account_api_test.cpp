@@ -39,8 +39,9 @@ struct ReadCase {
 TEST(ApiAuthResult, ReadsTheServiceAnswerOrNamesTheFirstProblem) {
     const ReadCase cases[] = {
         {"complete", auth("\"s\"", "5", kAccount, kMinecraft, kProfile), ""},
-        {"extra keys and negative expiry", R"({"x":1,"session_token":"s","session_expires_at":-9,"account":)" +
-                                                kAccount + ",\"minecraft\":" + kMinecraft + ",\"profile\":" + kProfile + "}",
+        {"extra keys and negative expiry",
+         R"({"x":1,"session_token":"s","session_expires_at":-9,"account":)" + kAccount +
+             ",\"minecraft\":" + kMinecraft + ",\"profile\":" + kProfile + "}",
          ""},
         {"no session token", auth("", "5", kAccount, kMinecraft, kProfile), "missing field `session_token`"},
         {"no expiry", auth("\"s\"", "", kAccount, kMinecraft, kProfile), "missing field `session_expires_at`"},
@@ -51,7 +52,8 @@ TEST(ApiAuthResult, ReadsTheServiceAnswerOrNamesTheFirstProblem) {
         {"capes null", auth("\"s\"", "5", kAccount, kMinecraft, R"({"id":"p","name":"A","capes":null})"),
          "invalid type: null, expected a sequence"},
         {"skin without variant",
-         auth("\"s\"", "5", kAccount, kMinecraft, R"({"id":"p","name":"A","skins":[{"id":"s","state":"ACTIVE","url":"u"}]})"),
+         auth("\"s\"", "5", kAccount, kMinecraft,
+              R"({"id":"p","name":"A","skins":[{"id":"s","state":"ACTIVE","url":"u"}]})"),
          "missing field `variant`"},
         {"cape as text", auth("\"s\"", "5", kAccount, kMinecraft, R"({"id":"p","name":"A","capes":["c"]})"),
          "invalid type: string \"c\", expected struct MinecraftCape"},
@@ -88,7 +90,8 @@ TEST(DeviceCodeResponse, RefusesIntervalsThatAreNotWholePositiveNumbers) {
 }
 
 TEST(DeviceCodeResponse, IsWrittenWithAllSevenKeys) {
-    auto read = parse_device_code_response(R"({"flow_id":"f","user_code":"c","verification_uri":"v","expires_in":9,"interval":5})");
+    auto read = parse_device_code_response(
+        R"({"flow_id":"f","user_code":"c","verification_uri":"v","expires_in":9,"interval":5})");
     ASSERT_THAT(read, IsOk());
     EXPECT_EQ(write_json_compact(device_code_json(*read)),
               R"({"flow_id":"f","user_code":"c","verification_uri":"v","verification_uri_complete":null,)"
@@ -103,7 +106,8 @@ TEST(MinecraftCape, IsWrittenWithNullsForAbsentValues) {
 }
 
 TEST(WornEntries, AreTheFirstExactlyActiveOnes) {
-    std::vector<MinecraftSkin> skins{{"a", "active", "u", "SLIM"}, {"b", "ACTIVE", "u", "CLASSIC"}, {"c", "ACTIVE", "u", "SLIM"}};
+    std::vector<MinecraftSkin> skins{
+        {"a", "active", "u", "SLIM"}, {"b", "ACTIVE", "u", "CLASSIC"}, {"c", "ACTIVE", "u", "SLIM"}};
     ASSERT_NE(worn_skin(skins), nullptr);
     EXPECT_EQ(worn_skin(skins)->id, "b");
     EXPECT_EQ(worn_skin({{"a", "active", "u", "SLIM"}}), nullptr);

@@ -30,7 +30,8 @@ struct CommandHarness : AccountsHarness {
     NoEvents events;
     test::RecordingOpener opener;
     core::StartupClock startup{std::nullopt};
-    core::AppHandle app{dir.path(), net::Endpoints(), events, nullptr, opener, {}, startup, [] { return std::nullopt; }};
+    core::AppHandle app{dir.path(), net::Endpoints(),           events, nullptr, opener, {},
+                        startup,    [] { return std::nullopt; }};
 
     CommandHarness() {
         add_account_commands(table, accounts);
@@ -39,8 +40,8 @@ struct CommandHarness : AccountsHarness {
 
     core::CommandReply call(const std::string& name, const std::string& args = "{}") {
         core::CommandReply reply;
-        bool known = core::dispatch_command(table, state, app,
-                                            {name, {args, false}, [&](core::CommandReply r) { reply = std::move(r); }});
+        bool known = core::dispatch_command(
+            table, state, app, {name, {args, false}, [&](core::CommandReply r) { reply = std::move(r); }});
         EXPECT_TRUE(known) << name;
         return reply;
     }
@@ -72,7 +73,8 @@ TEST(AccountCommands, AddListSelectAndRemoveAnOfflineProfile) {
 TEST(AccountCommands, SignInRefreshAndRemoveAMicrosoftProfile) {
     CommandHarness h;
     h.service.script("/auth/microsoft/device/start", {Reply::json(test::device_code_body("flow-7", 1))});
-    h.service.script_prefix("/auth/microsoft/device/poll/", {Reply::text("", 202), Reply::json(test::auth_result_body({}))});
+    h.service.script_prefix("/auth/microsoft/device/poll/",
+                            {Reply::text("", 202), Reply::json(test::auth_result_body({}))});
     h.service.script("/auth/microsoft/refresh", {Reply::json(test::auth_result_body({}))});
     h.service.script("/auth/microsoft/logout", {Reply::text("", 500)});
 

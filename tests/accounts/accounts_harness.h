@@ -25,10 +25,10 @@ struct AccountsHarness {
     std::shared_ptr<Accounts> accounts;
 
     AccountsHarness()
-        : accounts(std::make_shared<Accounts>(
-              dir / "profiles.json", dir / "wardrobe.json",
-              AccountsDeps{service.endpoints(), credentials, sleeper, clock, [this] { return now.load(); },
-                           core::build_http_client})) {}
+        : accounts(std::make_shared<Accounts>(dir / "profiles.json", dir / "wardrobe.json",
+                                              AccountsDeps{service.endpoints(), credentials, sleeper, clock,
+                                                           [this] { return now.load(); }, core::build_http_client})) {
+    }
 
     std::filesystem::path profiles_path() const { return dir / "profiles.json"; }
     std::filesystem::path wardrobe_path() const { return dir / "wardrobe.json"; }

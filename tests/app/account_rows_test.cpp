@@ -56,8 +56,7 @@ TEST(AccountRows, AnswerThroughTheTestHost) {
         Json answer;
     };
     const Case cases[] = {
-        {"get_launcher_config", Json::object(),
-         {{"ok", true}, {"value", {{"features", {{"curseforge", true}}}}}}},
+        {"get_launcher_config", Json::object(), {{"ok", true}, {"value", {{"features", {{"curseforge", true}}}}}}},
         {"refresh_profile_skin", {{"profileId", "nobody"}}, failure("Profile not found")},
         {"apply_skin", {{"profileId", "nobody"}, {"skinId", "s"}}, failure("Profile not found")},
         {"get_account_capes", {{"profileId", "nobody"}}, failure("Profile not found")},

@@ -25,11 +25,12 @@ struct WindowedApp {
         .opener = opener,
         .window = &window,
         .credentials = std::make_unique<kelo::test::FakeCredentialStore>(),
-        .build_table = [](const std::filesystem::path&, const net::Endpoints&, AppServices&) {
-            core::CommandTable table;
-            core::add_status_commands(table);
-            return table;
-        },
+        .build_table =
+            [](const std::filesystem::path&, const net::Endpoints&, AppServices&) {
+                core::CommandTable table;
+                core::add_status_commands(table);
+                return table;
+            },
     }};
 };
 

@@ -114,9 +114,9 @@ TEST(LaunchE2e, AFreshInstallLaunchesTheGameWithTheOfflineIdentityInItsInstanceF
 
     const auto offline = install::offline_auth("Steve");
     const std::vector<std::string> expected_args = {
-        "--username", "Steve", "--uuid", offline.uuid, "--accessToken", offline.access_token, "--userType", "mojang",
-        "--version", b.id, "--gameDir", b.instance.string(), "--assetIndex", "fake-game", "--width", "854",
-        "--height", "480"};
+        "--username",   "Steve",     "--uuid",    offline.uuid, "--accessToken", offline.access_token,
+        "--userType",   "mojang",    "--version", b.id,         "--gameDir",     b.instance.string(),
+        "--assetIndex", "fake-game", "--width",   "854",        "--height",      "480"};
     const auto lines = b.lines();
     EXPECT_EQ(texts(lines, "arg: "), expected_args);
     EXPECT_EQ(texts(lines, "cwd: "), std::vector<std::string>{fs::canonical(b.instance).string()});
@@ -158,7 +158,8 @@ TEST(LaunchE2e, WithoutAWorkingJavaSettingTheMachinesJavaRunsTheGame) {
         const char* name;
         std::optional<std::string> java_path;
     };
-    const Case cases[] = {{"unset", std::nullopt}, {"only spaces", "   "}, {"not startable", "/nonexistent/bin/java"}};
+    const Case cases[] = {
+        {"unset", std::nullopt}, {"only spaces", "   "}, {"not startable", "/nonexistent/bin/java"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GameBackend b;
@@ -180,9 +181,9 @@ TEST(LaunchE2e, AStaleMicrosoftSessionIsRefreshedBeforeTheGameStarts) {
     GameBackend b(service.base_url());
     kelo::test::FakeClock clock;
     kelo::test::FakeSleeper sleeper{clock};
-    accounts::Accounts accounts(b.data / "profiles.json", b.data / "wardrobe.json",
-                                {b.endpoints, *b.credentials, sleeper, clock, runtime::system_unix_clock(),
-                                 core::build_http_client});
+    accounts::Accounts accounts(
+        b.data / "profiles.json", b.data / "wardrobe.json",
+        {b.endpoints, *b.credentials, sleeper, clock, runtime::system_unix_clock(), core::build_http_client});
     const std::int64_t before = accounts.unix_now();
     accounts::Profile stale;
     stale.id = "old-id";
@@ -212,10 +213,11 @@ TEST(LaunchE2e, AStaleMicrosoftSessionIsRefreshedBeforeTheGameStarts) {
     ASSERT_EQ(service.request_count("/auth/microsoft/refresh"), 1u);
     EXPECT_EQ(service.requests()[0].header("Authorization"), "Bearer session-old");
     const kelo::test::FakeAccount fresh;
-    EXPECT_EQ(texts(b.lines(), "arg: "),
-              (std::vector<std::string>{"--username", fresh.name, "--uuid", fresh.id, "--accessToken", fresh.access_token,
-                                        "--userType", "msa", "--version", b.id, "--gameDir", b.instance.string(),
-                                        "--assetIndex", "fake-game", "--width", "854", "--height", "480"}));
+    EXPECT_EQ(
+        texts(b.lines(), "arg: "),
+        (std::vector<std::string>{"--username", fresh.name, "--uuid", fresh.id, "--accessToken", fresh.access_token,
+                                  "--userType", "msa", "--version", b.id, "--gameDir", b.instance.string(),
+                                  "--assetIndex", "fake-game", "--width", "854", "--height", "480"}));
 
     const auto stored = accounts.profiles().load();
     ASSERT_EQ(stored.size(), 1u);
@@ -360,12 +362,21 @@ TEST(LaunchE2e, AnEndedGameIsDiagnosedFromItsOutputAndExitCode) {
         std::string last_line;  // of the tail; empty: not checked
     };
     const Case cases[] = {
-        {"crash", "print starting\nprint Exception in thread \"main\" java.lang.IllegalStateException: boom\nexit 1\n",
-         true, 1, "The game exited unexpectedly.", {"open-folder"},
+        {"crash",
+         "print starting\nprint Exception in thread \"main\" java.lang.IllegalStateException: boom\nexit 1\n",
+         true,
+         1,
+         "The game exited unexpectedly.",
+         {"open-folder"},
          "Exception in thread \"main\" java.lang.IllegalStateException: boom"},
         // The marker on the error stream, whose lines interleave with the output's in no fixed order.
-        {"out of memory", "eprint java.lang.OutOfMemoryError: Java heap space\nexit 0\n", true, 0,
-         "Minecraft ran out of allocated memory (OutOfMemoryError).", {"set-ram", "open-folder"}, ""},
+        {"out of memory",
+         "eprint java.lang.OutOfMemoryError: Java heap space\nexit 0\n",
+         true,
+         0,
+         "Minecraft ran out of allocated memory (OutOfMemoryError).",
+         {"set-ram", "open-folder"},
+         ""},
         {"clean exit", "print bye\nexit 0\n", false, 0, "", {}, ""},
     };
     for (const auto& c : cases) {
@@ -435,7 +446,8 @@ TEST(LaunchE2e, FiveThousandLinesArriveInOrderAndTheDiagnosisSeesTheLastOnes) {
 
     const Json crash = Json::parse(b.call("get_last_crash_diagnostics").text);
     std::string tail;
-    for (std::size_t i = expected.size() - 12; i < expected.size(); ++i) tail += (tail.empty() ? "" : "\n") + expected[i];
+    for (std::size_t i = expected.size() - 12; i < expected.size(); ++i)
+        tail += (tail.empty() ? "" : "\n") + expected[i];
     EXPECT_EQ(crash["tail"], tail);
 }
 
@@ -523,12 +535,13 @@ TEST(LaunchE2e, ASecondLaunchIsRefusedWhileTheFirstInstallsOrRuns) {
         auto asked = std::make_shared<Asked>();
         auto client_asked = asked->promise.get_future();
         if (installing)
-            b.mirror.server().route(b.version.client_path, [asked, client = b.version.client](const kelo::test::RecordedRequest&) {
-                std::call_once(asked->once, [&] { asked->promise.set_value(); });
-                kelo::test::Reply reply{200, client};
-                reply.stall_before_headers = kelo::test::stall_until_released();
-                return reply;
-            });
+            b.mirror.server().route(b.version.client_path,
+                                    [asked, client = b.version.client](const kelo::test::RecordedRequest&) {
+                                        std::call_once(asked->once, [&] { asked->promise.set_value(); });
+                                        kelo::test::Reply reply{200, client};
+                                        reply.stall_before_headers = kelo::test::stall_until_released();
+                                        return reply;
+                                    });
         // Also on a failed assertion, before the back end waits for its launch task.
         const std::unique_ptr<kelo::test::FixtureServer, void (*)(kelo::test::FixtureServer*)> release(
             &b.mirror.server(), [](kelo::test::FixtureServer* server) { server->release_stalls(); });

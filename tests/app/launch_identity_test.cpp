@@ -49,9 +49,9 @@ TEST(LaunchIdentity, UsesAFreshSessionAndRefreshesAStaleOne) {
         test::FakeCredentialStore credentials;
         test::FakeClock clock;
         test::FakeSleeper sleeper{clock};
-        accounts::Accounts accounts(dir / "profiles.json", dir / "wardrobe.json",
-                                    {service.endpoints(), credentials, sleeper, clock, [] { return kNow; },
-                                     core::build_http_client});
+        accounts::Accounts accounts(
+            dir / "profiles.json", dir / "wardrobe.json",
+            {service.endpoints(), credentials, sleeper, clock, [] { return kNow; }, core::build_http_client});
         if (c.refresh_reply) service.script("/auth/microsoft/refresh", {*c.refresh_reply});
         Profile stored;
         stored.id = "old-id";
@@ -99,9 +99,9 @@ TEST(LaunchIdentity, AnOfflineProfileGivesItsOfflineIdentityAndAnUnknownIdFails)
     test::FakeCredentialStore credentials;
     test::FakeClock clock;
     test::FakeSleeper sleeper{clock};
-    accounts::Accounts accounts(dir / "profiles.json", dir / "wardrobe.json",
-                                {net::Endpoints(), credentials, sleeper, clock, [] { return kNow; },
-                                 core::build_http_client});
+    accounts::Accounts accounts(
+        dir / "profiles.json", dir / "wardrobe.json",
+        {net::Endpoints(), credentials, sleeper, clock, [] { return kNow; }, core::build_http_client});
     Profile steve;
     steve.id = "steve-id";
     steve.username = "Steve";

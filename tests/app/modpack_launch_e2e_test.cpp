@@ -1,9 +1,9 @@
 // Modpacks through the real command table, from fixture archives to an instance that the
 // version list shows and that launches FakeGame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 #include "base/digest.h"
 #include "base/json.h"
@@ -76,13 +76,14 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
 TEST(ModpackE2e, AnImportedMrpackIsListedSelectedAndLaunchesWithItsFiles) {
     PackBackend p;
     const std::string mod = "a mod jar";
-    const Json index = {{"formatVersion", 1},
-                        {"name", "Fake Pack"},
-                        {"dependencies", {{"minecraft", std::string(FakeGameVersion::id)}}},
-                        {"files", {kelo::test::modrinth_file("mods/mod.jar", p.service.put_file("mod.jar", mod), mod)}}};
-    const std::string archive =
-        kelo::test::mrpack(index, {{"overrides/fakegame.txt", "print from the pack\nexit 0\n"},
-                                   {"client-overrides/config/c.txt", "client"}});
+    const Json index = {
+        {"formatVersion", 1},
+        {"name", "Fake Pack"},
+        {"dependencies", {{"minecraft", std::string(FakeGameVersion::id)}}},
+        {"files", {kelo::test::modrinth_file("mods/mod.jar", p.service.put_file("mod.jar", mod), mod)}}};
+    const std::string archive = kelo::test::mrpack(
+        index,
+        {{"overrides/fakegame.txt", "print from the pack\nexit 0\n"}, {"client-overrides/config/c.txt", "client"}});
     Json numbers = Json::array();
     for (unsigned char byte : archive) numbers.push_back(byte);
     const auto imported = p.b.call("import_modpack", {{"fileName", "Fake Pack.mrpack"}, {"fileBytes", numbers}});
@@ -105,16 +106,20 @@ TEST(ModpackE2e, AnImportedMrpackIsListedSelectedAndLaunchesWithItsFiles) {
 TEST(ModpackE2e, ACatalogueCurseForgePackInstallsResolvesItsModsAndLaunches) {
     PackBackend p;
     const std::string jar = "curse mod";
-    p.service.put_resolve(100, 200, kelo::test::Reply::json(Json{{"download_url", p.service.put_file("cf/mod.jar", jar)},
-                                                                 {"file_name", "cf-mod.jar"},
-                                                                 {"sha1", sha1_hex(jar)}}
-                                                                .dump()));
-    const Json manifest = {{"minecraft", {{"version", std::string(FakeGameVersion::id)}, {"modLoaders", Json::array()}}},
-                           {"name", "Curse Pack"},
-                           {"files", {{{"projectID", 100}, {"fileID", 200}, {"required", true}}}}};
+    p.service.put_resolve(100, 200,
+                          kelo::test::Reply::json(Json{
+                              {"download_url", p.service.put_file("cf/mod.jar", jar)},
+                              {"file_name", "cf-mod.jar"},
+                              {"sha1", sha1_hex(jar)}}.dump()));
+    const Json manifest = {
+        {"minecraft", {{"version", std::string(FakeGameVersion::id)}, {"modLoaders", Json::array()}}},
+        {"name", "Curse Pack"},
+        {"files", {{{"projectID", 100}, {"fileID", 200}, {"required", true}}}}};
     const std::string url = p.service.put_file(
-        "curse.zip", kelo::test::curseforge_zip(manifest, {{"overrides/fakegame.txt", "print curse pack\nexit 0\n"}}));
-    p.service.put_versions("curseforge", "77", {{"versions", {{{"id", "f1"}, {"download_url", url}, {"file_name", "Curse Pack.zip"}}}}});
+        "curse.zip",
+        kelo::test::curseforge_zip(manifest, {{"overrides/fakegame.txt", "print curse pack\nexit 0\n"}}));
+    p.service.put_versions("curseforge", "77",
+                           {{"versions", {{{"id", "f1"}, {"download_url", url}, {"file_name", "Curse Pack.zip"}}}}});
 
     const auto installed =
         p.b.call("install_modpack", {{"provider", "curseforge"}, {"projectId", "77"}, {"versionId", nullptr}});

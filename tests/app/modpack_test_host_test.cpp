@@ -59,13 +59,17 @@ struct PackHost {
 TEST(ModpackTestHost, BothFormatsImportAndInstallThroughTheInterfacesCalls) {
     PackHost h;
     const std::string jar = "jar";
-    h.service.put_resolve(5, 6, test::Reply::json(Json{{"download_url", h.service.put_file("m.jar", jar)},
-                                                       {"file_name", "m.jar"}, {"sha1", sha1_hex(jar)}}.dump()));
+    h.service.put_resolve(
+        5, 6,
+        test::Reply::json(
+            Json{{"download_url", h.service.put_file("m.jar", jar)}, {"file_name", "m.jar"}, {"sha1", sha1_hex(jar)}}
+                .dump()));
     const std::string curse = test::curseforge_zip(
         {{"minecraft", {{"version", "1.20.1"}, {"modLoaders", {{{"id", "forge-47.3.0"}, {"primary", true}}}}}},
          {"files", {{{"projectID", 5}, {"fileID", 6}}}}});
-    const std::string modrinth = test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}, {"fabric-loader", "0.16.10"}}},
-                                              {"files", {test::modrinth_file("mods/r.jar", h.service.put_file("r.jar", jar), jar)}}});
+    const std::string modrinth =
+        test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}, {"fabric-loader", "0.16.10"}}},
+                      {"files", {test::modrinth_file("mods/r.jar", h.service.put_file("r.jar", jar), jar)}}});
 
     EXPECT_EQ(ipc(h.port(), "import_modpack", {{"fileName", "Curse.zip"}, {"fileBytes", byte_numbers(curse)}}),
               Json::parse(R"({"ok":true,"value":"curse"})"));
@@ -74,12 +78,17 @@ TEST(ModpackTestHost, BothFormatsImportAndInstallThroughTheInterfacesCalls) {
               Json::parse(R"({"ok":true,"value":"rinth"})"));
     EXPECT_EQ(test::read_file(h.instance("rinth") / "mods/r.jar"), jar);
 
-    h.service.put_versions("modrinth", "abc", {{"versions", {{{"id", "1"}, {"download_url", h.service.put_file("r.mrpack", modrinth)},
-                                                              {"file_name", "Rinth.mrpack"}}}}});
-    EXPECT_EQ(ipc(h.port(), "install_modpack", {{"provider", "modrinth"}, {"projectId", "abc"}, {"versionId", nullptr}}),
-              Json::parse(R"({"ok":true,"value":"rinth-2"})"));
+    h.service.put_versions("modrinth", "abc",
+                           {{"versions",
+                             {{{"id", "1"},
+                               {"download_url", h.service.put_file("r.mrpack", modrinth)},
+                               {"file_name", "Rinth.mrpack"}}}}});
+    EXPECT_EQ(
+        ipc(h.port(), "install_modpack", {{"provider", "modrinth"}, {"projectId", "abc"}, {"versionId", nullptr}}),
+        Json::parse(R"({"ok":true,"value":"rinth-2"})"));
     EXPECT_EQ(ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "rinth-2");
-    EXPECT_EQ(ipc(h.port(), "import_modpack", {{"fileName", "x.zip"}, {"fileBytes", byte_numbers("nope")}})["ok"], false);
+    EXPECT_EQ(ipc(h.port(), "import_modpack", {{"fileName", "x.zip"}, {"fileBytes", byte_numbers("nope")}})["ok"],
+              false);
 }
 
 }  // namespace

@@ -141,14 +141,16 @@ struct HostProgram {
 TEST(Quit, CancelsALaunchThatHasNotStartedItsGame) {
     HostProgram host;
     const std::string profile = host.add_offline_profile();
-    host.mirror.server().route(host.version.client_path, [client = host.version.client](const kelo::test::RecordedRequest&) {
-        kelo::test::Reply reply{200, client};
-        reply.stall_before_headers = kelo::test::stall_until_released();
-        return reply;
-    });
+    host.mirror.server().route(host.version.client_path,
+                               [client = host.version.client](const kelo::test::RecordedRequest&) {
+                                   kelo::test::Reply reply{200, client};
+                                   reply.stall_before_headers = kelo::test::stall_until_released();
+                                   return reply;
+                               });
     const std::size_t before = host.mirror.server().request_count(host.version.client_path);
     auto launch = host.launch_in_background(profile);
-    ASSERT_TRUE(wait_until([&] { return host.mirror.server().request_count(host.version.client_path) > before; }, 120s));
+    ASSERT_TRUE(
+        wait_until([&] { return host.mirror.server().request_count(host.version.client_path) > before; }, 120s));
 
     EXPECT_TRUE(host.quit()) << "the quit waited for the stalled download";
     // What the launch waited for arrives after the quit: the game still never starts.

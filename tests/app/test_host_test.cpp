@@ -86,17 +86,22 @@ TEST(TestHost, AnswersTheContentCacheAndScreenshotCommands) {
     EXPECT_EQ(ipc(h.port(), "get_instance_metadata", R"({"instanceId":"pack"})")["value"],
               Json::parse(R"({"game_version":"1.20.1","id":"pack","loader":"quilt","loader_version":""})"));
     EXPECT_EQ(ipc(h.port(), "list_installed_content", R"({"instanceId":"pack"})")["value"], Json::array());
-    EXPECT_EQ(ipc(h.port(), "verify_and_repair_content", "{}")["value"], Json::parse(R"({"checked":0,"repaired":0})"));
+    EXPECT_EQ(ipc(h.port(), "verify_and_repair_content", "{}")["value"],
+              Json::parse(R"({"checked":0,"repaired":0})"));
     EXPECT_EQ(ipc(h.port(), "get_storage_usage", "{}")["value"]["cacheBytes"], 10);
     EXPECT_EQ(ipc(h.port(), "list_screenshots", "{}")["value"][0]["dataUrl"], "data:image/png;base64,cG5n");
     EXPECT_EQ(ipc(h.port(), "clear_content_cache", "{}")["value"], 10);
-    EXPECT_EQ(ipc(h.port(), "delete_instance_file", R"({"instanceId":"pack","subpath":"config/a.toml"})")["ok"], true);
+    EXPECT_EQ(ipc(h.port(), "delete_instance_file", R"({"instanceId":"pack","subpath":"config/a.toml"})")["ok"],
+              true);
     EXPECT_FALSE(fs::exists(data / "instances" / "pack" / "config" / "a.toml"));
-    EXPECT_EQ(ipc(h.port(), "read_instance_zip_entry", R"({"instanceId":"pack","zipSubpath":"../x","entryPath":"a"})")["error"],
+    EXPECT_EQ(ipc(h.port(), "read_instance_zip_entry",
+                  R"({"instanceId":"pack","zipSubpath":"../x","entryPath":"a"})")["error"],
               "Invalid zip_subpath");
-    EXPECT_EQ(ipc(h.port(), "download_instance_file", R"({"instanceId":"pack","url":"http://127.0.0.1:1/","subpath":"/x"})")["error"],
+    EXPECT_EQ(ipc(h.port(), "download_instance_file",
+                  R"({"instanceId":"pack","url":"http://127.0.0.1:1/","subpath":"/x"})")["error"],
               "Invalid subpath (directory traversal forbidden)");
-    EXPECT_EQ(ipc(h.port(), "install_content", R"({"instanceId":"pack","provider":"m","projectId":"p","kind":"modpack"})")["error"],
+    EXPECT_EQ(ipc(h.port(), "install_content",
+                  R"({"instanceId":"pack","provider":"m","projectId":"p","kind":"modpack"})")["error"],
               "Tipo de contenido no instalable: modpack");
 }
 

@@ -51,16 +51,16 @@ private:
     std::unique_ptr<App> make_app() {
         auto store = std::make_unique<kelo::test::FakeCredentialStore>();
         credentials = store.get();
-        return std::make_unique<App>(AppPieces{
-            .data_dir = data,
-            .endpoints = endpoints,
-            .settings = core::LauncherState{},
-            .events = events,
-            .opener = opener,
-            .total_memory = [] { return std::optional<std::uint64_t>(core::test::kEightGiB); },
-            .start = std::chrono::steady_clock::now(),
-            .credentials = std::move(store),
-            .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); }});
+        return std::make_unique<App>(
+            AppPieces{.data_dir = data,
+                      .endpoints = endpoints,
+                      .settings = core::LauncherState{},
+                      .events = events,
+                      .opener = opener,
+                      .total_memory = [] { return std::optional<std::uint64_t>(core::test::kEightGiB); },
+                      .start = std::chrono::steady_clock::now(),
+                      .credentials = std::move(store),
+                      .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); }});
     }
 };
 

@@ -1,11 +1,10 @@
-#include "archive/archive_reader.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
+#include "archive/archive_reader.h"
 #include "support/result_matchers.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
@@ -97,10 +96,11 @@ TEST(ArchiveReader, ListsEntriesInArchiveOrderWithRawNames) {
 }
 
 TEST(ArchiveReader, RefusesANameFlaggedUtf8ThatIsNot) {
-    const std::string zip = ZipBuilder()
-                                .file("good.txt", "g")
-                                .add(ZipEntry{"bad\xff.txt", "b", ZipEntryKind::file, ZipMethod::stored, {}, true, false})
-                                .bytes();
+    const std::string zip =
+        ZipBuilder()
+            .file("good.txt", "g")
+            .add(ZipEntry{"bad\xff.txt", "b", ZipEntryKind::file, ZipMethod::stored, {}, true, false})
+            .bytes();
     auto reader = ArchiveReader::open_memory(zip);
     ASSERT_THAT(reader, IsOk());
     auto entries = reader->entries();
@@ -113,9 +113,15 @@ TEST(ArchiveReader, FindsOnlyTheExactName) {
     auto reader = ArchiveReader::open_memory(zip);
     ASSERT_THAT(reader, IsOk());
     const std::pair<const char*, bool> cases[] = {
-        {"config/Options.txt", true}, {"config/options.txt", false}, {"CONFIG/Options.txt", false},
-        {"Options.txt", false},       {"config/Options.txt/", false}, {"/config/Options.txt", false},
-        {"config\\Options.txt", false}, {"config/", true},          {"config", false},
+        {"config/Options.txt", true},
+        {"config/options.txt", false},
+        {"CONFIG/Options.txt", false},
+        {"Options.txt", false},
+        {"config/Options.txt/", false},
+        {"/config/Options.txt", false},
+        {"config\\Options.txt", false},
+        {"config/", true},
+        {"config", false},
     };
     for (const auto& [name, present] : cases) {
         auto found = reader->find(name);
@@ -128,7 +134,8 @@ TEST(ArchiveReader, FindsOnlyTheExactName) {
 }
 
 TEST(ArchiveReader, ReadTextRefusesBytesThatAreNotUtf8) {
-    const std::string zip = ZipBuilder().file("good.json", "{\"a\":\"\xc3\xb1\"}").file("bad.json", "\xc3\x28").bytes();
+    const std::string zip =
+        ZipBuilder().file("good.json", "{\"a\":\"\xc3\xb1\"}").file("bad.json", "\xc3\x28").bytes();
     auto reader = ArchiveReader::open_memory(zip);
     ASSERT_THAT(reader, IsOk());
     auto good = reader->read_text("good.json");
@@ -180,7 +187,10 @@ TEST(ArchiveReader, NamesAMissingFileInItsError) {
 
 TEST(ArchiveReader, ReadsTarGzAndSingleGzipStreams) {
     test::TempDir dir;
-    test::TarGzBuilder().directory("jdk/").file("jdk/release", "JAVA_VERSION=17").symlink("jdk/link", "release")
+    test::TarGzBuilder()
+        .directory("jdk/")
+        .file("jdk/release", "JAVA_VERSION=17")
+        .symlink("jdk/link", "release")
         .write(dir / "jdk.tar.gz");
     auto tar = ArchiveReader::open_file(dir / "jdk.tar.gz");
     ASSERT_THAT(tar, IsOk());

@@ -40,7 +40,7 @@ std::vector<Deflate64Case> deflate64_cases() {
     return {
         {"empty.txt", ""},
         {"small.txt", "a creeper, a creeper, a creeper"},
-        {"far/repeats.bin", far_repeats(50000, 4)},         // distances past 32 KiB
+        {"far/repeats.bin", far_repeats(50000, 4)},          // distances past 32 KiB
         {"long/run.bin", std::string(300000, 'x') + "end"},  // matches longer than 258
         {"noise.bin", random_bytes(150000, 3)},              // stored blocks
     };

@@ -1,6 +1,6 @@
-#include "archive/entry_path.h"
-
 #include <gtest/gtest.h>
+
+#include "archive/entry_path.h"
 
 namespace kelo::archive {
 namespace {

@@ -1,10 +1,8 @@
-#include "archive/extract.h"
-
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "archive/extract.h"
 #include "support/result_matchers.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"

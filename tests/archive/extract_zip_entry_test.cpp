@@ -1,7 +1,6 @@
-#include "archive/extract_zip_entry.h"
-
 #include <gtest/gtest.h>
 
+#include "archive/extract_zip_entry.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -10,7 +9,10 @@ namespace {
 
 TEST(ExtractZipEntry, CopiesOnlyTheNamedEntryAndLeavesAnExistingTarget) {
     test::TempDir dir;
-    test::ZipBuilder().file("version.json", "{}").file("data/client.lzma", "patches").directory("maps/")
+    test::ZipBuilder()
+        .file("version.json", "{}")
+        .file("data/client.lzma", "patches")
+        .directory("maps/")
         .write(dir / "installer.jar");
     ASSERT_TRUE(extract_zip_entry(dir / "installer.jar", "data/client.lzma", dir / "out/deep/client.lzma"));
     EXPECT_EQ(test::read_file(dir / "out/deep/client.lzma"), "patches");

@@ -1,8 +1,7 @@
-#include "archive/gzip.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "archive/gzip.h"
 #include "support/result_matchers.h"
 #include "support/tar_builder.h"
 

@@ -9,8 +9,13 @@ namespace {
 
 TEST(Base64, RoundTripsTheStandardVectors) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string_view("\xff\xfe\x00", 3), "//4A"},
     };
     for (auto [plain, encoded] : cases) {
@@ -39,10 +44,19 @@ TEST(Decimal, ReadsAnOptionalPlusAndDigitsWithoutOverflow) {
         std::optional<std::uint32_t> expected;
     };
     const DecimalCase cases[] = {
-        {"0", 0u},        {"17", 17u},           {"+8", 8u},      {"007", 7u},
-        {"4294967295", 4294967295u},             {"4294967296", std::nullopt},
-        {"", std::nullopt}, {"+", std::nullopt},  {"++1", std::nullopt},
-        {"-1", std::nullopt}, {"1.0", std::nullopt}, {" 1", std::nullopt}, {"1a", std::nullopt},
+        {"0", 0u},
+        {"17", 17u},
+        {"+8", 8u},
+        {"007", 7u},
+        {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"++1", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.0", std::nullopt},
+        {" 1", std::nullopt},
+        {"1a", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_unsigned_decimal<std::uint32_t>(c.text), c.expected) << c.text;
     EXPECT_EQ(parse_unsigned_decimal<std::uint64_t>("18446744073709551615"), 18446744073709551615ull);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "base/atomic_file.h"
@@ -64,10 +63,15 @@ TEST(WholeFile, FailsWithTheSystemTextForAMissingFileAndAFolder) {
 
 TEST(SafePath, AcceptsOnlySegmentsThatNameOneEntry) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"mods", true}, {"my pack", true}, {"a.b", true}, {".hidden", true}, {"ünïcode", true},
-        {"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a\\b", false},
-        {"tab\there", false}, {std::string_view("nul\0", 4), false}, {"del\x7f", false},
-        {"next\xc2\x85line", false}, {"C:", false}, {"c:evil", false}, {"1:", true},
+        {"mods", true},       {"my pack", true},
+        {"a.b", true},        {".hidden", true},
+        {"ünïcode", true},    {"", false},
+        {".", false},         {"..", false},
+        {"a/b", false},       {"a\\b", false},
+        {"tab\there", false}, {std::string_view("nul\0", 4), false},
+        {"del\x7f", false},   {"next\xc2\x85line", false},
+        {"C:", false},        {"c:evil", false},
+        {"1:", true},
     };
     for (auto [segment, safe] : cases) EXPECT_EQ(is_safe_path_segment(segment), safe) << segment;
 }

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/json_record.h"
 
@@ -15,8 +15,8 @@ enum class Theme { Light, Dark, Oled, System };
 
 constexpr auto json_enum_names(Theme) {
     using kelo::JsonName;
-    return std::array{JsonName{"LIGHT", Theme::Light}, JsonName{"DARK", Theme::Dark},
-                      JsonName{"OLED", Theme::Oled}, JsonName{"SYSTEM", Theme::System}};
+    return std::array{JsonName{"LIGHT", Theme::Light}, JsonName{"DARK", Theme::Dark}, JsonName{"OLED", Theme::Oled},
+                      JsonName{"SYSTEM", Theme::System}};
 }
 
 enum class Side { Left, Right };
@@ -93,33 +93,43 @@ struct FailureCase {
 TEST(ReadJsonRecord, ReportsTheFirstProblemWhereSerdeJsonDoes) {
     const FailureCase cases[] = {
         {"{\"name\":\"a\",\"count\":\"abc\"}", "invalid type: string \"abc\", expected i32 at line 1 column 25", ""},
-        {"{\"name\":\"a\",\"count\":1.5}", "invalid type: floating point `1.5`, expected i32 at line 1 column 23", ""},
-        {"{\"name\":\"a\",\"count\":1e2}", "invalid type: floating point `100.0`, expected i32 at line 1 column 23", ""},
-        {"{\"name\":\"a\",\"count\":-0}", "invalid type: floating point `-0.0`, expected i32 at line 1 column 22", ""},
-        {"{\"name\":\"a\",\"count\":2147483648}", "invalid value: integer `2147483648`, expected i32 at line 1 column 30", ""},
-        {"{\"name\":\"a\",\"count\":-2147483649}", "invalid value: integer `-2147483649`, expected i32 at line 1 column 31", ""},
+        {"{\"name\":\"a\",\"count\":1.5}", "invalid type: floating point `1.5`, expected i32 at line 1 column 23",
+         ""},
+        {"{\"name\":\"a\",\"count\":1e2}", "invalid type: floating point `100.0`, expected i32 at line 1 column 23",
+         ""},
+        {"{\"name\":\"a\",\"count\":-0}", "invalid type: floating point `-0.0`, expected i32 at line 1 column 22",
+         ""},
+        {"{\"name\":\"a\",\"count\":2147483648}",
+         "invalid value: integer `2147483648`, expected i32 at line 1 column 30", ""},
+        {"{\"name\":\"a\",\"count\":-2147483649}",
+         "invalid value: integer `-2147483649`, expected i32 at line 1 column 31", ""},
         {"{\"name\":\"a\",\"count\":null}", "invalid type: null, expected i32 at line 1 column 24", ""},
         {"{\"name\":\"a\",\"count\":[1]}", "invalid type: sequence, expected i32 at line 1 column 20", ""},
         {"{\"name\":\"a\",\"size\":-1}", "invalid value: integer `-1`, expected u64 at line 1 column 21", ""},
         {"{\"name\":\"a\",\"small\":256}", "invalid value: integer `256`, expected u8 at line 1 column 23", ""},
-        {"{\"name\":\"a\",\"big\":9223372036854775808}", "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 37", ""},
+        {"{\"name\":\"a\",\"big\":9223372036854775808}",
+         "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 37", ""},
         {"{\"name\":null}", "invalid type: null, expected a string at line 1 column 12", ""},
         {"{\"name\":5}", "invalid type: integer `5`, expected a string at line 1 column 9", ""},
         {"{\"name\":\"a\",\"flag\":1}", "invalid type: integer `1`, expected a boolean at line 1 column 20", ""},
-        {"{\"name\":\"a\",\"flag\":\"yes\"}", "invalid type: string \"yes\", expected a boolean at line 1 column 24", ""},
+        {"{\"name\":\"a\",\"flag\":\"yes\"}", "invalid type: string \"yes\", expected a boolean at line 1 column 24",
+         ""},
         {"{\"name\":\"a\",\"list\":{}}", "invalid type: map, expected a sequence at line 1 column 19", ""},
         {"{\"name\":\"a\",\"list\":null}", "invalid type: null, expected a sequence at line 1 column 23", ""},
         {"{\"name\":\"a\",\"list\":[1,\"x\"]}", "invalid type: string \"x\", expected i32 at line 1 column 25", ""},
         {"{\"name\":\"a\",\"tags\":[]}", "invalid type: sequence, expected a map at line 1 column 19", ""},
-        {"{\"name\":\"a\",\"tags\":{\"k\":1}}", "invalid type: integer `1`, expected a string at line 1 column 25", ""},
+        {"{\"name\":\"a\",\"tags\":{\"k\":1}}", "invalid type: integer `1`, expected a string at line 1 column 25",
+         ""},
         {"{\"name\":\"a\",\"theme\":\"dark\"}",
          "unknown variant `dark`, expected one of `LIGHT`, `DARK`, `OLED`, `SYSTEM` at line 1 column 26", ""},
-        {"{\"name\":\"a\",\"side\":\"up\"}", "unknown variant `up`, expected `left` or `right` at line 1 column 23", ""},
+        {"{\"name\":\"a\",\"side\":\"up\"}", "unknown variant `up`, expected `left` or `right` at line 1 column 23",
+         ""},
         {"{\"name\":\"a\",\"theme\":5}", "expected value at line 1 column 21",
          "invalid type: integer `5`, expected string or map"},
         {"{\"name\":\"a\",\"theme\":null}", "expected value at line 1 column 21",
          "invalid type: null, expected string or map"},
-        {"{\"name\":\"a\",\"theme\":{\"DARK\":1}}", "invalid type: integer `1`, expected unit at line 1 column 29", ""},
+        {"{\"name\":\"a\",\"theme\":{\"DARK\":1}}", "invalid type: integer `1`, expected unit at line 1 column 29",
+         ""},
         {"{\"name\":\"a\",\"theme\":{\"DARK\":null,\"OLED\":null}}", "expected value at line 1 column 32",
          "invalid value: map, expected map with a single key"},
         {"{\"name\":\"a\",\"theme\":{}}", "expected value at line 1 column 22",
@@ -127,8 +137,10 @@ TEST(ReadJsonRecord, ReportsTheFirstProblemWhereSerdeJsonDoes) {
         {"{}", "missing field `name` at line 1 column 2", ""},
         {"{ \"count\": 1 }", "missing field `name` at line 1 column 14", ""},
         {"{\"name\":\"a\",\"part\":{}}", "missing field `id` at line 1 column 21", ""},
-        {"{\"name\":\"a\",\"parts\":[{\"id\":\"x\"},{\"alias\":null}]}", "missing field `id` at line 1 column 46", ""},
-        {"{\"name\":\"a\",\"part\":{\"id\":1}}", "invalid type: integer `1`, expected a string at line 1 column 26", ""},
+        {"{\"name\":\"a\",\"parts\":[{\"id\":\"x\"},{\"alias\":null}]}", "missing field `id` at line 1 column 46",
+         ""},
+        {"{\"name\":\"a\",\"part\":{\"id\":1}}", "invalid type: integer `1`, expected a string at line 1 column 26",
+         ""},
         {"{\"name\":\"a\",\"name\":\"b\"}", "duplicate field `name` at line 1 column 18", "-"},
         {"{\"name\":\"a\",\"name\" :\"b\"}", "duplicate field `name` at line 1 column 19", "-"},
         {"{\"name\":\"a\",\"name\"}", "duplicate field `name` at line 1 column 19", "-"},
@@ -141,7 +153,8 @@ TEST(ReadJsonRecord, ReportsTheFirstProblemWhereSerdeJsonDoes) {
         {"{\"name\":\"a\",\"other\":{\"k\":1,}}", "key must be a string at line 1 column 28", "-"},
         {"{\"name\":\"a\",\"other\":-}", "invalid number at line 1 column 22", "-"},
         {"{\"name\":\"a\",\"other\":1.}", "invalid number at line 1 column 23", "-"},
-        {"{\"name\":\"a\",\"other\":\"\t\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 21", "-"},
+        {"{\"name\":\"a\",\"other\":\"\t\"}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 21", "-"},
         {"{\"name\":\"a\",\"other\":[1 2]}", "expected `,` or `]` at line 1 column 24", "-"},
         {"{\"name\":\"a\",\"other\":{\"k\" 1}}", "expected `:` at line 1 column 26", "-"},
         {"{\"name\":\"a\",\"other\":[", "EOF while parsing a list at line 1 column 21", "-"},
@@ -168,7 +181,8 @@ TEST(ReadJsonRecord, ReportsTheFirstProblemWhereSerdeJsonDoes) {
         ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
         auto from_value = read_json_value<Sample>(*parsed);
         std::string expected = c.from_value;
-        if (expected.empty() && !c.from_text.empty()) expected = c.from_text.substr(0, c.from_text.rfind(" at line "));
+        if (expected.empty() && !c.from_text.empty())
+            expected = c.from_text.substr(0, c.from_text.rfind(" at line "));
         if (expected.empty()) {
             EXPECT_TRUE(from_value.ok()) << c.text << ": " << from_value.error();
         } else {
@@ -179,7 +193,8 @@ TEST(ReadJsonRecord, ReportsTheFirstProblemWhereSerdeJsonDoes) {
 }
 
 TEST(ReadJsonRecord, NamesStringsAsRustDebugDoes) {
-    auto result = read_json<Sample>("{\"name\":\"a\",\"count\":\"q\\\"\\\\\\n\\t\\u0000\\u001b\\u007f\\u00a0é\\u0301\"}");
+    auto result =
+        read_json<Sample>("{\"name\":\"a\",\"count\":\"q\\\"\\\\\\n\\t\\u0000\\u001b\\u007f\\u00a0é\\u0301\"}");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().substr(0, result.error().rfind(" at line")),
               "invalid type: string \"q\\\"\\\\\\n\\t\\0\\u{1b}\\u{7f}\\u{a0}é\\u{301}\", expected i32");

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "base/json.h"
 #include "base/json_writer.h"
@@ -47,7 +47,10 @@ TEST(WriteJson, WritesCompactAndSortedForms) {
 TEST(WriteJson, EscapesStringsAsSerdeJson) {
     const std::string text = std::string("q\"\\/\b\f\n\r\t\x01\x1f\x7f", 12) + std::string(1, '\0') + "é€😀";
     EXPECT_EQ(json_string_literal(text), "\"q\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\\u0000é€😀\"");
-    EXPECT_EQ(json_string_literal("a\xff" "b\xe2\x82"), "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\"");
+    EXPECT_EQ(json_string_literal("a\xff"
+                                  "b\xe2\x82"),
+              "\"a\xef\xbf\xbd"
+              "b\xef\xbf\xbd\"");
     EXPECT_EQ(json_string_literal("\xef\xbf\xbd"), "\"\xef\xbf\xbd\"");
 }
 
@@ -94,14 +97,8 @@ struct FloatCase32 {
 
 TEST(FormatF32, WritesTheShortestFloatDigits) {
     const FloatCase32 cases[] = {
-        {0.9f, "0.9"},
-        {0.6f + 0.3f, "0.90000004"},
-        {1.0f, "1.0"},
-        {1e12f, "1000000000000.0"},
-        {1e13f, "1e13"},
-        {0.000001f, "0.000001"},
-        {1e-7f, "1e-7"},
-        {-0.0f, "-0.0"},
+        {0.9f, "0.9"},   {0.6f + 0.3f, "0.90000004"}, {1.0f, "1.0"},   {1e12f, "1000000000000.0"},
+        {1e13f, "1e13"}, {0.000001f, "0.000001"},     {1e-7f, "1e-7"}, {-0.0f, "-0.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_f32(c.value), c.text) << c.text;
     EXPECT_EQ(format_f64(static_cast<double>(0.9f)), "0.8999999761581421");

@@ -1,5 +1,3 @@
-#include "base/locked_store.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/locked_store.h"
 #include "base/whole_file.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "base/unicode_space.h"
 #include "base/utf8.h"
@@ -44,7 +44,9 @@ TEST(Utf8, DecodesLossilyOneReplacementPerMaximalSubpart) {
     const std::string r = "\xef\xbf\xbd";
     const LossyCase cases[] = {
         {"abc", "abc"},
-        {"a\xff" "b", "a" + r + "b"},
+        {"a\xff"
+         "b",
+         "a" + r + "b"},
         {"\xe2\x82", r},
         {"\xe2\x82z", r + "z"},
         {"\xf0\x9f\x98", r},
@@ -73,8 +75,8 @@ TEST(UnicodeSpace, HoldsTheTwentyFiveWhiteSpaceCodePoints) {
     int count = 0;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) count += is_unicode_whitespace(c) ? 1 : 0;
     EXPECT_EQ(count, 25);
-    for (char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00a0', U'\u1680', U'\u2000',
-                       U'\u200a', U'\u2028', U'\u2029', U'\u202f', U'\u205f', U'\u3000'}) {
+    for (char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00a0', U'\u1680', U'\u2000', U'\u200a',
+                       U'\u2028', U'\u2029', U'\u202f', U'\u205f', U'\u3000'}) {
         EXPECT_TRUE(is_unicode_whitespace(c)) << static_cast<unsigned>(c);
     }
     for (char32_t c : {U'\u200b', U'\u180e', U'\ufeff', U'\u001c', U'a', U'\0'}) {

@@ -53,7 +53,8 @@ TEST(CopyDirRecursive, PlacesLinksAsLinksWithoutFollowingThem) {
 TEST(CopyDirRecursive, CopiesAcrossFileSystems) {
     TempDir dir;
     const fs::path shm = "/dev/shm";
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (::stat(dir.path().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system at /dev/shm";
     std::string pattern = (shm / "kelo-copy-XXXXXX").string();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/headless_backend.h"
 #include "base/json_writer.h"
+#include "support/headless_backend.h"
 
 namespace kelo::core {
 namespace {
@@ -41,7 +41,8 @@ TEST(GetLauncherState, AnswersTheCompactRecord) {
 TEST(UpdateLauncherState, ReplacesTheWholeRecordNormalisedAndSavesIt) {
     Backend b;
     ASSERT_TRUE(b.call("select_profile", R"({"id":"p"})").ok);
-    const auto reply = b.call("update_launcher_state", R"({"newState":{"theme":"DARK","memoryAmount":100,"extra":1}})");
+    const auto reply =
+        b.call("update_launcher_state", R"({"newState":{"theme":"DARK","memoryAmount":100,"extra":1}})");
     ASSERT_TRUE(reply.ok) << reply.text;
     EXPECT_EQ(reply.text, "null");
     const Json state = state_answer(b);
@@ -61,8 +62,9 @@ TEST(UpdateLauncherState, RefusesAnUnreadableRecordAndChangesNothing) {
     ASSERT_TRUE(b.call("select_version", R"({"id":"1.20.1"})").ok);
     const std::string before = read_file(b.data / "launcher_state.json");
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"{}", "invalid args `newState` for command `update_launcher_state`: command update_launcher_state missing "
-               "required key newState"},
+        {"{}",
+         "invalid args `newState` for command `update_launcher_state`: command update_launcher_state missing "
+         "required key newState"},
         {R"({"newState":{"language":"spanish"}})",
          "invalid args `newState` for command `update_launcher_state`: unknown variant `spanish`, expected one of "
          "`ENGLISH`, `FRENCH`, `GERMAN`, `TURKISH`, `RUSSIAN`, `CHINESE`, `JAPANESE`, `HINDI`, `SPANISH`, `PORTUGUESE`"},
@@ -96,10 +98,12 @@ TEST(SelectCommands, StoreTheSelectionUncheckedOrThroughTheIdentifierCheck) {
         EXPECT_EQ(reply.text, "Invalid identifier") << bad;
     }
     EXPECT_EQ(state_answer(b)["selectedVersionId"], "fabric-1.20.1");
-    EXPECT_NE(read_file(b.data / "launcher_state.json").find(R"("selectedVersionId": "fabric-1.20.1")"), std::string::npos);
+    EXPECT_NE(read_file(b.data / "launcher_state.json").find(R"("selectedVersionId": "fabric-1.20.1")"),
+              std::string::npos);
 
     const auto typed = b.call("select_version", R"({"id":5})");
-    EXPECT_EQ(typed.text, "invalid args `id` for command `select_version`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(typed.text,
+              "invalid args `id` for command `select_version`: invalid type: integer `5`, expected a string");
 }
 
 TEST(SelectCommands, AFailedSaveIsReportedAndTheChangeStaysInMemory) {

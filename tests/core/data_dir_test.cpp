@@ -19,16 +19,15 @@ TEST(DataDir, IsBesideTheExecutableElseInTheCurrentFolder) {
         std::filesystem::path expected;
     };
     const DataDirCase cases[] = {
-        {"beside the executable, whatever the current folder",
-         "/opt/games/launcher/kelo-launcher", "/home/ana", "/opt/games/launcher/.kelo"},
+        {"beside the executable, whatever the current folder", "/opt/games/launcher/kelo-launcher", "/home/ana",
+         "/opt/games/launcher/.kelo"},
         {"executable at the root", "/kelo-launcher", "/home/ana", "/.kelo"},
         {"executable unknown", std::nullopt, "/home/ana", "/home/ana/.kelo"},
         {"executable without a parent", "/", "/home/ana", "/home/ana/.kelo"},
         {"empty executable path", "", "/home/ana", "/home/ana/.kelo"},
         {"nothing known", std::nullopt, std::nullopt, ".kelo"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(data_dir_for(c.executable, c.current_folder), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(data_dir_for(c.executable, c.current_folder), c.expected) << c.name;
 }
 
 TEST(DataDir, UsesTheRunningExecutableAndCreatesNothing) {

@@ -1,8 +1,8 @@
-#include "core/data_layout.h"
-
 #include <gtest/gtest.h>
 
 #include <utility>
+
+#include "core/data_layout.h"
 
 namespace kelo::core {
 namespace {

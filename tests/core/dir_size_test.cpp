@@ -1,7 +1,6 @@
 #include <grp.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -55,9 +54,8 @@ void make_tree_with_locked_folder(const test::TempDir& dir) {
     test::write_file(dir / "top", std::string(3, 't'));
     test::write_file(dir / "open/inside", std::string(50, 'i'));
     test::write_file(dir / "locked/hidden", std::string(1000, 'h'));
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir / "locked", fs::perms::none);
 }
 
@@ -76,8 +74,8 @@ std::string size_as_unprivileged_user(const fs::path& path, const fs::path& lock
 TEST(DirSize, CountsAFolderThatCannotBeListedAsZero) {
     test::TempDir dir;
     make_tree_with_locked_folder(dir);
-    const std::string answer = test::run_in_forked_child(
-        [&] { return size_as_unprivileged_user(dir.path(), dir / "locked"); });
+    const std::string answer =
+        test::run_in_forked_child([&] { return size_as_unprivileged_user(dir.path(), dir / "locked"); });
     if (answer.starts_with("skip")) GTEST_SKIP() << answer;
     EXPECT_EQ(answer, "53");
 }

@@ -63,21 +63,22 @@ TEST(DispatchCommand, TakesEveryArgumentInParameterOrderWithExactErrors) {
         {"", "invalid args `name` for command `probe`: command probe missing required key name", false},
         {"[1,2]", "invalid args `name` for command `probe`: command probe missing required key name", false},
         {R"({"name":null})", "invalid args `name` for command `probe`: invalid type: null, expected a string", false},
-        {R"({"name":5})", "invalid args `name` for command `probe`: invalid type: integer `5`, expected a string", false},
+        {R"({"name":5})", "invalid args `name` for command `probe`: invalid type: integer `5`, expected a string",
+         false},
         {R"({"name":"a","note":3,"count":"x","flag":1})",
          "invalid args `note` for command `probe`: invalid type: integer `3`, expected a string", false},
         {R"({"name":"a","count":"x","flag":1})",
          "invalid args `count` for command `probe`: invalid type: string \"x\", expected u32", false},
-        {R"({"name":"a","count":-1})", "invalid args `count` for command `probe`: invalid value: integer `-1`, expected u32",
-         false},
+        {R"({"name":"a","count":-1})",
+         "invalid args `count` for command `probe`: invalid value: integer `-1`, expected u32", false},
         {R"({"name":"a","count":1.5})",
          "invalid args `count` for command `probe`: invalid type: floating point `1.5`, expected u32", false},
-        {R"({"name":"a","count":1,"limit":null})", "invalid args `flag` for command `probe`: command probe missing required key flag",
-         false},
+        {R"({"name":"a","count":1,"limit":null})",
+         "invalid args `flag` for command `probe`: command probe missing required key flag", false},
         {R"({"name":"a","count":1,"flag":"yes"})",
          "invalid args `flag` for command `probe`: invalid type: string \"yes\", expected a boolean", false},
-        {R"({"name":"a","count":1,"flag":true})", "invalid args `data` for command `probe`: command probe missing required key data",
-         false},
+        {R"({"name":"a","count":1,"flag":true})",
+         "invalid args `data` for command `probe`: command probe missing required key data", false},
         {R"({"name":"a","count":1,"flag":true,"data":[1,300,2]})",
          "invalid args `data` for command `probe`: invalid value: integer `300`, expected u8", false},
         {R"({"name":"a","count":1,"flag":true,"data":[1,-1]})",
@@ -103,8 +104,9 @@ TEST(DispatchCommand, RefusesABytesPayloadForTheFirstArgument) {
     b.table.add(probe_command(Run::inline_));
     const auto reply = b.call("probe", "\x01\x02", true);
     EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.text, "invalid args `name` for command `probe`: command probe expected a value for key name but "
-                          "the IPC call used a bytes payload");
+    EXPECT_EQ(reply.text,
+              "invalid args `name` for command `probe`: command probe expected a value for key name but "
+              "the IPC call used a bytes payload");
     EXPECT_TRUE(b.call("is_game_running", "\x01", true).ok);
 }
 
@@ -116,10 +118,14 @@ TEST(DispatchCommand, ReadsFileListsIntoBuffers) {
         {R"({"files":null})", R"("none")"},
         {R"({"files":[]})", "[]"},
         {R"({"files":[["a.txt",[104,105]],["empty",[]],["b",[1,2,3]]]})", R"([["a.txt",2],["empty",0],["b",3]])"},
-        {R"({"files":[["a"]]})", "invalid args `files` for command `files_probe`: invalid length 1, expected a tuple of size 2"},
-        {R"({"files":[[1,[1]]]})", "invalid args `files` for command `files_probe`: invalid type: integer `1`, expected a string"},
-        {R"({"files":[["a",[256]]]})", "invalid args `files` for command `files_probe`: invalid value: integer `256`, expected u8"},
-        {R"({"files":"x"})", "invalid args `files` for command `files_probe`: invalid type: string \"x\", expected a sequence"},
+        {R"({"files":[["a"]]})",
+         "invalid args `files` for command `files_probe`: invalid length 1, expected a tuple of size 2"},
+        {R"({"files":[[1,[1]]]})",
+         "invalid args `files` for command `files_probe`: invalid type: integer `1`, expected a string"},
+        {R"({"files":[["a",[256]]]})",
+         "invalid args `files` for command `files_probe`: invalid value: integer `256`, expected u8"},
+        {R"({"files":"x"})",
+         "invalid args `files` for command `files_probe`: invalid type: string \"x\", expected a sequence"},
     };
     for (const auto& [body, answer] : cases) EXPECT_EQ(b.call("files_probe", std::string(body)).text, answer) << body;
 }
@@ -139,7 +145,10 @@ TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
     const std::vector<Param> params = {param<Bytes>("fileBytes")};
     EXPECT_TRUE(read_command_args("import_modpack", params, {R"({"fileBytes":[1,2,3,4]})"}, 4));
     auto big = read_command_args("import_modpack", params, {R"({"fileBytes":[1,2,3,4,5]})"}, 4);
-    ASSERT_THAT(big, FailsWith("invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes"));
+    ASSERT_THAT(
+        big,
+        FailsWith(
+            "invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes"));
     const std::vector<Param> files = {param<std::optional<FileList>>("files")};
     EXPECT_FALSE(read_command_args("create_instance", files, {R"({"files":[["a",[1,2,3]],["b",[4,5]]]})"}, 4));
 }

@@ -1,7 +1,6 @@
-#include "core/http_client_factory.h"
-
 #include <gtest/gtest.h>
 
+#include "core/http_client_factory.h"
 #include "support/fixture_server.h"
 #include "support/result_matchers.h"
 

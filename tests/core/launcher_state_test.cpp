@@ -36,8 +36,10 @@ TEST(LauncherStateFile, CompactAnswerHoldsTheSameMembersWithoutWhiteSpace) {
     LauncherState state;
     state.selectedProfileId = "p";
     const std::string compact = write_json_compact(launcher_state_json(state));
-    EXPECT_TRUE(compact.starts_with(R"({"scale":1,"language":"ENGLISH","theme":"LIGHT","memoryAmount":4096,)")) << compact;
-    EXPECT_TRUE(compact.ends_with(R"("legacyFilter":false,"selectedProfileId":"p","selectedVersionId":null})")) << compact;
+    EXPECT_TRUE(compact.starts_with(R"({"scale":1,"language":"ENGLISH","theme":"LIGHT","memoryAmount":4096,)"))
+        << compact;
+    EXPECT_TRUE(compact.ends_with(R"("legacyFilter":false,"selectedProfileId":"p","selectedVersionId":null})"))
+        << compact;
     EXPECT_EQ(launcher_state_json(state).size(), 53u);
 }
 
@@ -63,7 +65,8 @@ TEST(ParseLauncherState, ReadsTheFileByTheRulesOfEachKey) {
     const ReaderCase cases[] = {
         {R"({"theme":"DARK"})", [](LauncherState& s) { s.theme = Theme::Dark; }},
         {" \n\t{}\r\n ", [](LauncherState&) {}},
-        {R"({"unknown":[1,{"x":null}],"language":"GERMAN"})", [](LauncherState& s) { s.language = Language::German; }},
+        {R"({"unknown":[1,{"x":null}],"language":"GERMAN"})",
+         [](LauncherState& s) { s.language = Language::German; }},
         {R"({"javaPath":null})", [](LauncherState&) {}},
         {R"({"javaPath":"/usr/bin/java"})", [](LauncherState& s) { s.javaPath = "/usr/bin/java"; }},
         {R"({"scale":-2147483648})", [](LauncherState& s) { s.scale = -2147483648; }},
@@ -125,7 +128,8 @@ TEST(NormalizeLauncherState, ClampsEveryNumberInOrder) {
         {"16 GiB gives 8192", [](LauncherState& s) { s.memoryAmount = 100; }, 16 * kGiB,
          [](LauncherState& s) { s.memoryAmount = 8192; }},
         {"4 GiB gives 2048", [](LauncherState&) {}, 4 * kGiB, [](LauncherState& s) { s.memoryAmount = 2048; }},
-        {"unknown memory gives 2048", [](LauncherState&) {}, std::nullopt, [](LauncherState& s) { s.memoryAmount = 2048; }},
+        {"unknown memory gives 2048", [](LauncherState&) {}, std::nullopt,
+         [](LauncherState& s) { s.memoryAmount = 2048; }},
         {"a figure beyond 32 bits wraps as the record's number", [](LauncherState&) {}, std::uint64_t{1} << 53,
          [](LauncherState& s) { s.memoryAmount = 2048; }},
         {"manual 100 becomes 512", manual([](LauncherState& s) { s.memoryAmount = 100; }), std::nullopt,
@@ -228,7 +232,8 @@ TEST(LoadLauncherState, KeepsTheKeysItKnowsAndRewritesAllOfThem) {
 
 TEST(LoadLauncherState, KeepsAFileThatDoesNotReadAsideBeforeSavingTheDefaults) {
     const std::string_view unreadable[] = {
-        R"({"scale":1,"scale":2})", R"({"language":"english"})", R"({"fullscreen":null})", "{} trailing",
+        R"({"scale":1,"scale":2})",    R"({"language":"english"})",
+        R"({"fullscreen":null})",      "{} trailing",
         "{\"jvmArguments\":\"\xff\"}", "",
     };
     for (std::string_view content : unreadable) {

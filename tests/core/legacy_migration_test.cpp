@@ -60,7 +60,8 @@ TEST(LegacyMigration, FillsAnExistingDataFolderFromTheLegacyOneBesideIt) {
               "[MIGRATION] Migrated config file: playtime.json\n"
               "[MIGRATION] Migrated directory versions (2 files)\n"
               "[MIGRATION] Migrated CAS cache vorn_objects -> kelo_objects (1 files)\n"
-              "[MIGRATION] Successfully migrated legacy data from " + legacy.string() + "\n");
+              "[MIGRATION] Successfully migrated legacy data from " +
+                  legacy.string() + "\n");
     EXPECT_TRUE(fs::exists(legacy));
     EXPECT_EQ(read_file(m.data / "launcher_state.json"), "new");
     EXPECT_EQ(read_file(m.data / "versions" / "1.20.1" / "kept.txt"), "mine");
@@ -113,9 +114,10 @@ TEST(LegacyMigration, AWorkingFolderEqualToTheExecutableFolderIsOneCandidate) {
     fs::create_directories(m.data);
     write_file(*m.bases.exe_dir / ".vorn" / "wardrobe.json", "[]");
     const std::string out = m.start();
-    EXPECT_EQ(out, "[MIGRATION] Migrated config file: wardrobe.json\n"
-                   "[MIGRATION] Successfully migrated legacy data from " +
-                       (*m.bases.exe_dir / ".vorn").string() + "\n");
+    EXPECT_EQ(out,
+              "[MIGRATION] Migrated config file: wardrobe.json\n"
+              "[MIGRATION] Successfully migrated legacy data from " +
+                  (*m.bases.exe_dir / ".vorn").string() + "\n");
 }
 
 TEST(LegacyMigration, ReadsAFolderThatTheRenamesMovedUnderItsNewName) {

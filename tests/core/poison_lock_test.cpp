@@ -46,7 +46,9 @@ TEST(PoisonLock, ALockTakenWhileAnotherExceptionUnwindsIsNotPoisonedByIt) {
     PoisonLock<int> value(1);
     struct LocksOnUnwind {
         PoisonLock<int>& value;
-        ~LocksOnUnwind() { (void)value.with([](int& v) { v = 5; }); }
+        ~LocksOnUnwind() {
+            (void)value.with([](int& v) { v = 5; });
+        }
     };
     try {
         LocksOnUnwind locker{value};

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -160,8 +159,7 @@ TEST(DownloadFile, FailsWhenNoAnswerComes) {
     auto result = download_file(shared.get(), closed.url("/f"), dir / "f", sha1_hex("x"), 3);
 
     ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(result.error().starts_with("Request to " + closed.url("/f") + " failed: "))
-        << result.error();
+    EXPECT_TRUE(result.error().starts_with("Request to " + closed.url("/f") + " failed: ")) << result.error();
     EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
@@ -209,8 +207,8 @@ TEST(DownloadFile, AbortsAStalledAnswer) {
     server.release_stalls();
 
     ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(result.error().starts_with("Reading the answer of " + server.url("/stalled") +
-                                           " failed: Operation too slow"))
+    EXPECT_TRUE(
+        result.error().starts_with("Reading the answer of " + server.url("/stalled") + " failed: Operation too slow"))
         << result.error();
     EXPECT_EQ(server.request_count("/stalled"), 1u);
     EXPECT_TRUE(files_in(dir.path()).empty());

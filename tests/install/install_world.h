@@ -29,7 +29,8 @@ struct InstallWorld {
 
     InstallServices services() const { return {client, mirror.endpoints()}; }
 
-    Result<Launcher> launcher(std::string_view mc, std::string_view loader = "vanilla", std::string_view lv = "") const {
+    Result<Launcher> launcher(std::string_view mc, std::string_view loader = "vanilla",
+                              std::string_view lv = "") const {
         Launcher l(root, "java");
         KELO_TRY(resolve_version(l, mc, loader, lv));
         return l;

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> files_below(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
         if (it->is_regular_file()) names.push_back(fs::relative(it->path(), folder).string());
     std::sort(names.begin(), names.end());
     return names;
@@ -72,9 +72,10 @@ TEST(InstallWorld, InstallsALegacyVersionWithNativesLoggingAndResourceCopies) {
     const fs::path natives = root / "versions/1.12.2-natives";
     EXPECT_EQ(files_below(natives), (std::vector<std::string>{"liblwjgl.so", "natives.json", "sub/libsub.so"}));
     EXPECT_FALSE(path_exists(root / "versions/x.so"));
-    const Json expected_record = {{"org.lwjgl.lwjgl:lwjgl-platform:2.9.4",
-                                   {{{"hash", sha1_hex("lwjgl native")}, {"path", (natives / "liblwjgl.so").string()}},
-                                    {{"hash", sha1_hex("sub native")}, {"path", (natives / "sub/libsub.so").string()}}}}};
+    const Json expected_record = {
+        {"org.lwjgl.lwjgl:lwjgl-platform:2.9.4",
+         {{{"hash", sha1_hex("lwjgl native")}, {"path", (natives / "liblwjgl.so").string()}},
+          {{"hash", sha1_hex("sub native")}, {"path", (natives / "sub/libsub.so").string()}}}}};
     EXPECT_EQ(read_file(natives / "natives.json"), nlohmann::json(expected_record).dump());
     EXPECT_EQ(l->stage_progress, (StageProgress{"extracting_natives", "org.lwjgl.lwjgl:lwjgl-platform:2.9.4", 1, 1}));
     expect_sound_data_folder(root);
@@ -92,15 +93,19 @@ TEST(InstallWorld, InstallsFabricAndQuiltProfiles) {
     auto installed = world.install(*fabric);
     ASSERT_THAT(installed, IsOk());
     const fs::path profile = world.root / "versions/fabric-loader-1.20.1-0.16.10/fabric-loader-1.20.1-0.16.10.json";
-    EXPECT_EQ(read_file(profile), Json::parse(world.mirror.file("/fabric-meta/v2/versions/loader/1.20.1/0.16.10/profile/json")).dump());
+    EXPECT_EQ(read_file(profile),
+              Json::parse(world.mirror.file("/fabric-meta/v2/versions/loader/1.20.1/0.16.10/profile/json")).dump());
     EXPECT_EQ(fabric->loader_profile["id"], "fabric-loader-0.16.10-1.20.1");
-    EXPECT_EQ(read_file(world.root / "libraries/net/fabricmc/fabric-loader/0.16.10/fabric-loader-0.16.10.jar"), "fabric loader");
-    EXPECT_EQ(read_file(world.root / "libraries/net/fabricmc/intermediary/1.20.1/intermediary-1.20.1.jar"), "intermediary");
+    EXPECT_EQ(read_file(world.root / "libraries/net/fabricmc/fabric-loader/0.16.10/fabric-loader-0.16.10.jar"),
+              "fabric loader");
+    EXPECT_EQ(read_file(world.root / "libraries/net/fabricmc/intermediary/1.20.1/intermediary-1.20.1.jar"),
+              "intermediary");
 
     ASSERT_TRUE(world.install("1.20.1", "quilt", "0.27.0"));
     const fs::path quilt = world.root / "versions/quilt-loader-0.27.0/quilt-loader-0.27.0.json";
     EXPECT_EQ(parse_document(read_file(quilt)).value()["inheritsFrom"], "1.20.1");
-    EXPECT_EQ(read_file(world.root / "libraries/org/quiltmc/quilt-loader/0.27.0/quilt-loader-0.27.0.jar"), "quilt loader");
+    EXPECT_EQ(read_file(world.root / "libraries/org/quiltmc/quilt-loader/0.27.0/quilt-loader-0.27.0.jar"),
+              "quilt loader");
 
     // One Quilt folder serves every game version: another game version fetches its own profile.
     auto legacy = world.launcher("1.12.2", "quilt", "0.27.0");
@@ -133,7 +138,7 @@ TEST(InstallWorld, RunsTheModernForgeProcessorAndChecksItsOutput) {
     for (const auto& m : messages)
         if (m.stage == "post_processing") processing.push_back(m);
     EXPECT_EQ(processing, (std::vector<StageProgress>{{"post_processing", "", 2, 0},
-                                                       {"post_processing", "kelo.test.Processor", 2, 1}}));
+                                                      {"post_processing", "kelo.test.Processor", 2, 1}}));
 
     // Installed: a second launch runs no processor.
     auto again = world.launcher("1.20.1", "forge", "47.3.0");
@@ -167,7 +172,8 @@ TEST(InstallWorld, InstallsLegacyForgeFromItsUniversalJar) {
     EXPECT_EQ(read_file(folder / "forge-1.12.2-14.23.5.2847.jar"), "forge universal");
     EXPECT_FALSE(path_exists(folder / "forge-1.12.2-14.23.5.2847-installer.jar"));
     EXPECT_EQ(l->loader_profile["mainClass"], "net.minecraft.launchwrapper.Launch");
-    EXPECT_EQ(read_file(world.root / "libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar"), "launch wrapper");
+    EXPECT_EQ(read_file(world.root / "libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar"),
+              "launch wrapper");
     EXPECT_FALSE(path_exists(world.root / "data/client.lzma"));
 }
 
@@ -179,7 +185,8 @@ TEST(InstallWorld, InstallsNeoForgeWithItsOwnClientData) {
     EXPECT_EQ(read_file(world.root / "data/client.lzma"), "neoforge binary patches");
     EXPECT_EQ(read_file(world.root / "libraries/net/neoforged/neoforge/20.1.99/neoforge-20.1.99-client.jar"),
               test::InstallMirror::patched_client("neoforge binary patches"));
-    EXPECT_EQ(read_file(world.root / "libraries/net/neoforged/fancymodloader/loader/1.0/loader-1.0.jar"), "fancy mod loader");
+    EXPECT_EQ(read_file(world.root / "libraries/net/neoforged/fancymodloader/loader/1.0/loader-1.0.jar"),
+              "fancy mod loader");
     EXPECT_FALSE(path_exists(world.root / "versions/neoforge-20.1.99/neoforge-20.1.99-installer.jar"));
     expect_sound_data_folder(world.root);
 }
@@ -268,7 +275,8 @@ TEST(InstallWorld, AFaultyServerFailsNamingTheFileAndTheNextInstallSucceeds) {
         ASSERT_FALSE(failed) << c.name;
         EXPECT_NE(failed.error().find(c.error_names), std::string::npos) << c.name << ": " << failed.error();
         const fs::path target = world.root / ("libraries" + c.path.substr(std::string("/libraries").size()));
-        EXPECT_NE(failed.error().find(target.filename().string()), std::string::npos) << c.name << ": " << failed.error();
+        EXPECT_NE(failed.error().find(target.filename().string()), std::string::npos)
+            << c.name << ": " << failed.error();
         EXPECT_FALSE(path_exists(target)) << c.name;
 
         world.mirror.put(c.path, original);
@@ -288,13 +296,22 @@ TEST(InstallWorld, RefusesDocumentsThatWouldPlaceFilesOutsideTheirFolders) {
     };
     const std::string document = "/manifest/v1/packages/1.20.1.json";
     const UnsafeCase cases[] = {
-        {"library", document, [](Json& d) { d["libraries"].push_back({{"name", "evil:../../../x:1"}}); },
+        {"library", document,
+         [](Json& d) {
+             d["libraries"].push_back({{"name", "evil:../../../x:1"}});
+         },
          "Unsafe library name: evil:../../../x:1"},
         {"index id", document, [](Json& d) { d["assets"] = ".."; }, "Unsafe asset index id: .."},
         {"object name", "/manifest/indexes/5.json",
-         [](Json& d) { d["objects"]["../../escape"] = {{"hash", std::string(40, 'a')}, {"size", 1}}; }, ""},
+         [](Json& d) {
+             d["objects"]["../../escape"] = {{"hash", std::string(40, 'a')}, {"size", 1}};
+         },
+         ""},
         {"object hash", "/manifest/indexes/5.json",
-         [](Json& d) { d["objects"]["x"] = {{"hash", "../../../../etc"}, {"size", 1}}; }, "Unsafe asset object: x"},
+         [](Json& d) {
+             d["objects"]["x"] = {{"hash", "../../../../etc"}, {"size", 1}};
+         },
+         "Unsafe asset object: x"},
     };
     for (const auto& c : cases) {
         InstallWorld world;

@@ -41,16 +41,18 @@ TEST(GetVersionsCommand, AnswersTheListWithItsMembersInOrder) {
 
     auto reply = f.b.call("get_versions");
     ASSERT_TRUE(reply.ok) << reply.text;
-    EXPECT_EQ(reply.text,
-              R"([{"id":"pack","type":"instance","isLocal":true,"releaseTime":null,"name":"Pack"},)"
-              R"({"id":"23w13a_or_b","type":"experiment","isLocal":false,"releaseTime":"2023-04-01T00:00:00+00:00","name":null}])");
+    EXPECT_EQ(
+        reply.text,
+        R"([{"id":"pack","type":"instance","isLocal":true,"releaseTime":null,"name":"Pack"},)"
+        R"({"id":"23w13a_or_b","type":"experiment","isLocal":false,"releaseTime":"2023-04-01T00:00:00+00:00","name":null}])");
     EXPECT_TRUE(std::filesystem::exists(f.b.data / "version_manifest.json"));
 }
 
 TEST(LoaderCommands, ResolveAVersionAndListGameVersions) {
     CommandFixture f;
     f.server.route("/v3/versions/loader/1.21.1", Reply::json(kelo::test::meta_loader_list({"0.26.3", "0.26.4"})));
-    f.server.route("/v2/versions/game", Reply::json(kelo::test::meta_game_list({{"1.21.1", true}, {"24w14a", false}})));
+    f.server.route("/v2/versions/game",
+                   Reply::json(kelo::test::meta_game_list({{"1.21.1", true}, {"24w14a", false}})));
 
     auto resolved = f.b.call("resolve_loader_version", R"({"loader":"quilt","mcVersion":"1.21.1"})");
     ASSERT_TRUE(resolved.ok) << resolved.text;
@@ -65,7 +67,8 @@ TEST(LoaderCommands, ResolveAVersionAndListGameVersions) {
     EXPECT_NE(missing.text.find("404 Not Found"), std::string::npos) << missing.text;
     auto refused = f.b.call("resolve_loader_version", R"({"loader":"quilt"})");
     ASSERT_FALSE(refused.ok);
-    EXPECT_TRUE(refused.text.starts_with("invalid args `mcVersion` for command `resolve_loader_version`")) << refused.text;
+    EXPECT_TRUE(refused.text.starts_with("invalid args `mcVersion` for command `resolve_loader_version`"))
+        << refused.text;
 }
 
 TEST(LoaderCommands, DotSegmentsInTheGameVersionStayInTheRequestedPath) {
@@ -78,7 +81,8 @@ TEST(LoaderCommands, DotSegmentsInTheGameVersionStayInTheRequestedPath) {
         EXPECT_FALSE(resolved.ok);
         ASSERT_EQ(f.server.request_count(), 1u);
         const auto request = f.server.requests().at(0);
-        EXPECT_EQ(request.target, std::string("/v2/versions/loader/") + (game == std::string("..") ? "%2E%2E" : "%2E"));
+        EXPECT_EQ(request.target,
+                  std::string("/v2/versions/loader/") + (game == std::string("..") ? "%2E%2E" : "%2E"));
         EXPECT_EQ(request.path, std::string("/v2/versions/loader/") + game);
     }
 }

@@ -47,10 +47,8 @@ struct SubstituteCase {
 };
 
 TEST(SubstitutePlaceholders, OnePassWithoutRescanningValues) {
-    const PlaceholderMap values = {{"auth_player_name", "${auth_access_token}"},
-                                   {"auth_access_token", "secret"},
-                                   {"a", "1"},
-                                   {"empty", ""}};
+    const PlaceholderMap values = {
+        {"auth_player_name", "${auth_access_token}"}, {"auth_access_token", "secret"}, {"a", "1"}, {"empty", ""}};
     const SubstituteCase cases[] = {
         {"--name=${auth_player_name}", "--name=${auth_access_token}"},
         {"${a}${a}-${a}", "11-1"},

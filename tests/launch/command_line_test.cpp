@@ -15,7 +15,8 @@ namespace {
 using test_support::make_launcher;
 
 // "{root}" in an expected argument stands for the data folder, "{cp}" for the class path.
-std::vector<std::string> expand(const std::vector<std::string>& args, const std::string& root, const std::string& cp) {
+std::vector<std::string> expand(const std::vector<std::string>& args, const std::string& root,
+                                const std::string& cp) {
     std::vector<std::string> out;
     for (std::string arg : args) {
         for (auto [token, value] : {std::pair<std::string, std::string>{"{root}", root}, {"{cp}", cp}}) {
@@ -116,21 +117,47 @@ TEST(BuildLaunchCommand, AssemblesEveryKindOfDocument) {
     quick["quickPlaySingleplayer"] = "My World";
 
     const CommandCase cases[] = {
-        {"modern, no loader", "1.20.1", modern, "", kWindow, {"-Xmx2048M"},
+        {"modern, no loader",
+         "1.20.1",
+         modern,
+         "",
+         kWindow,
+         {"-Xmx2048M"},
          args({"-Xmx2048M|-Xss1M|-Djava.library.path={root}|-cp|{cp}", kDefaults4, "net.minecraft.client.main.Main",
                modern_game, "--width|854|--height|480"})},
-        {"modern with quick play", "1.20.1", modern, "", quick, {},
-         args({"-Xss1M|-Djava.library.path={root}|-cp|{cp}", kDefaults4, "net.minecraft.client.main.Main", modern_game,
-               "--width|854|--height|480|--quickPlayPath|qp.json|--quickPlaySingleplayer|My World"})},
-        {"legacy, square window, full screen", "1.12.2", legacy, "", square, {},
+        {"modern with quick play",
+         "1.20.1",
+         modern,
+         "",
+         quick,
+         {},
+         args({"-Xss1M|-Djava.library.path={root}|-cp|{cp}", kDefaults4, "net.minecraft.client.main.Main",
+               modern_game, "--width|854|--height|480|--quickPlayPath|qp.json|--quickPlaySingleplayer|My World"})},
+        {"legacy, square window, full screen",
+         "1.12.2",
+         legacy,
+         "",
+         square,
+         {},
          args({"-cp|{cp}", kDefaults4, "-Djava.library.path={root}/versions/1.12.2-natives",
                "net.minecraft.launchwrapper.Launch",
                "--username|Steve|--version|1.12.2|--assetsDir|{root}/resources|--userProperties|{}",
                "--width|500|--height|500|--fullscreen"})},
-        {"loader with arguments but no jvm", "1.20.1", modern, loader_without_jvm, kWindow, {},
+        {"loader with arguments but no jvm",
+         "1.20.1",
+         modern,
+         loader_without_jvm,
+         kWindow,
+         {},
          args({"-Xss1M|-Djava.library.path={root}|-cp|{cp}|-cp|{cp}", kDefaults4,
-               "net.fabricmc.loader.impl.launch.knot.KnotClient", modern_game, "--width|854|--height|480|--loaderFlag"})},
-        {"legacy forge loader arguments", "1.12.2", legacy, forge_legacy_loader, {}, {},
+               "net.fabricmc.loader.impl.launch.knot.KnotClient", modern_game,
+               "--width|854|--height|480|--loaderFlag"})},
+        {"legacy forge loader arguments",
+         "1.12.2",
+         legacy,
+         forge_legacy_loader,
+         {},
+         {},
          args({"-cp|{cp}", kDefaults4, "-Djava.library.path={root}/versions/1.12.2-natives",
                "net.minecraft.launchwrapper.Launch",
                "--username|Steve|--tweakClass|net.minecraftforge.fml.common.launcher.FMLTweaker"})},
@@ -185,7 +212,8 @@ TEST(BuildLaunchCommand, FillsPlaceholdersFromTheDocument) {
     for (const auto& c : cases) {
         test::TempDir dir;
         const std::string document = R"({"type": "release", "mainClass": "M", "libraries": [],
-            "arguments": {"jvm": [], "game": [")" + c.argument + R"("]}, )" + c.document_members + "}";
+            "arguments": {"jvm": [], "game": [")" +
+                                     c.argument + R"("]}, )" + c.document_members + "}";
         auto launcher = make_launcher(dir.path(), c.mc_version, Json::parse(document));
         launcher->features = kWindow;
         auto command = build_launch_command(*launcher);
@@ -201,10 +229,11 @@ TEST(BuildLaunchCommand, ListsEachLibraryOnceAndTheLoaderJarWhenPresent) {
     test::write_file(dir / "libraries/org/lib/b/1/b-1.jar", "jar");
     const Json document = Json::parse(R"({"type": "release", "mainClass": "M",
         "libraries": [{"name": "org.lib:a:1"}], "arguments": {"jvm": ["${classpath}"]}})");
-    const Json loader = Json::parse(R"({"mainClass": "F", "libraries": [{"name": "org.lib:b:1"}, {"name": "org.lib:a:1"}]})");
+    const Json loader =
+        Json::parse(R"({"mainClass": "F", "libraries": [{"name": "org.lib:b:1"}, {"name": "org.lib:a:1"}]})");
     const std::string root = dir.path().string();
-    const std::string base = root + "/libraries/org/lib/a/1/a-1.jar:" + root + "/libraries/org/lib/b/1/b-1.jar:" +
-                             root + "/versions/1.20.1/1.20.1.jar";
+    const std::string base = root + "/libraries/org/lib/a/1/a-1.jar:" + root +
+                             "/libraries/org/lib/b/1/b-1.jar:" + root + "/versions/1.20.1/1.20.1.jar";
     for (const bool jar_present : {false, true}) {
         auto launcher = make_launcher(dir.path(), "1.20.1", document, loader);
         launcher->forge = {"forge-1.20.1-47.2.0", dir.path() / "versions/forge-1.20.1-47.2.0", true};
@@ -237,17 +266,18 @@ TEST(BuildLaunchCommand, RefusesDocumentsOfTheWrongShape) {
         {"{" + base + R"(, "assets": 7})", "", "Version document member \"assets\""},
         {"{" + base + R"(, "arguments": {"jvm": [5]}})", "", "Invalid JVM argument"},
         {"{" + base + R"(, "arguments": {"jvm": [{"value": "x", "rules": {}}]}})", "", "Invalid JVM argument"},
-        {"{" + base + R"(, "arguments": {"jvm": [{"value": "x", "rules": [{"os": {}}]}]}})", "", "Invalid JVM argument"},
+        {"{" + base + R"(, "arguments": {"jvm": [{"value": "x", "rules": [{"os": {}}]}]}})", "",
+         "Invalid JVM argument"},
         {"{" + base + R"(, "arguments": {"jvm": [{"value": "x", "rules": [{"action": "allow", "os": "linux"}]}]}})",
          "", "Invalid JVM argument"},
-        {"{" + base + R"(, "arguments": {"jvm": [{"value": "x", "rules": [{"action": "disallow", "os": {}}]}]}})",
-         "", "Invalid JVM argument"},
+        {"{" + base + R"(, "arguments": {"jvm": [{"value": "x", "rules": [{"action": "disallow", "os": {}}]}]}})", "",
+         "Invalid JVM argument"},
         {"{" + base + R"(, "arguments": {"jvm": [{"value": [1]}]}})", "", "Invalid JVM argument"},
         {"{" + base + R"(, "arguments": {"game": [{"rules": []}]}})", "", "Invalid game argument"},
         {"{" + base + R"(, "arguments": {"game": [{"value": "x", "rules": [{"action": "allow", "features": 1}]}]}})",
          "", "Invalid game argument"},
-        {"{" + base + R"(, "arguments": {"game": [{"value": "x", "rules": [{"action": "allow", "os": {}}]}]}})",
-         "", "Invalid game argument"},
+        {"{" + base + R"(, "arguments": {"game": [{"value": "x", "rules": [{"action": "allow", "os": {}}]}]}})", "",
+         "Invalid game argument"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

@@ -31,9 +31,8 @@ struct RamCase {
 
 TEST(ApplyCrashAction, SetRamParsesStrictlyAndClamps) {
     const RamCase cases[] = {
-        {"4096", 4096}, {"+4096", 4096}, {"-1", 512},         {"100000", 65536},     {"2147483647", 65536},
-        {" 4096", {}},  {"4096MB", {}},  {"", {}},            {"+", {}},             {"2147483648", {}},
-        {"-2147483648", 512},
+        {"4096", 4096}, {"+4096", 4096}, {"-1", 512}, {"100000", 65536},  {"2147483647", 65536}, {" 4096", {}},
+        {"4096MB", {}}, {"", {}},        {"+", {}},   {"2147483648", {}}, {"-2147483648", 512},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -74,9 +73,10 @@ TEST(ApplyCrashAction, OpensOnlyHttpsAddressesAndTheCrashedGameFolder) {
     EXPECT_EQ(*apply_crash_action("open-folder", "ignored", f.context(instance)), "Game folder opened");
     EXPECT_EQ(*apply_crash_action("open-folder", "", f.context()), "Game folder opened");
     using Opened = test::RecordingOpener::Opened;
-    EXPECT_EQ(f.opener.opened(), (std::vector<Opened>{{Opened::Kind::url, "https://drivers.example/Download/index.aspx"},
-                                                      {Opened::Kind::path, instance.string()},
-                                                      {Opened::Kind::path, f.dir.path().string()}}));
+    EXPECT_EQ(f.opener.opened(),
+              (std::vector<Opened>{{Opened::Kind::url, "https://drivers.example/Download/index.aspx"},
+                                   {Opened::Kind::path, instance.string()},
+                                   {Opened::Kind::path, f.dir.path().string()}}));
     f.opener.fail_with("no handler");
     auto failed = apply_crash_action("open-folder", "", f.context());
     ASSERT_THAT(failed, FailsWith("no handler"));
@@ -101,10 +101,16 @@ struct DisableCase {
 
 TEST(ApplyCrashAction, DisableModRenamesTheFirstMatchingJar) {
     const DisableCase cases[] = {
-        {{"ExampleMod-1.0.jar", "other.jar"}, "examplemod", "Disabled mod: ExampleMod-1.0.jar", true,
+        {{"ExampleMod-1.0.jar", "other.jar"},
+         "examplemod",
+         "Disabled mod: ExampleMod-1.0.jar",
+         true,
          {"ExampleMod-1.0.jar.disabled", "other.jar"}},
         {{"EXAMPLE.JAR"}, "example", "Could not find .jar file matching \"example\"", false, {"EXAMPLE.JAR"}},
-        {{"example.jar/", "notes.txt"}, "example", "Could not find .jar file matching \"example\"", false,
+        {{"example.jar/", "notes.txt"},
+         "example",
+         "Could not find .jar file matching \"example\"",
+         false,
          {"example.jar", "notes.txt"}},
         {{"only.jar"}, "", "Disabled mod: only.jar", true, {"only.jar.disabled"}},
         {{"Мод-1.jar"}, "мод", "Disabled mod: Мод-1.jar", true, {"Мод-1.jar.disabled"}},
@@ -122,7 +128,8 @@ TEST(ApplyCrashAction, DisableModRenamesTheFirstMatchingJar) {
         ASSERT_EQ(result.ok(), c.ok) << c.arg;
         EXPECT_EQ(c.ok ? *result : result.error(), c.answer);
         std::vector<std::string> after;
-        for (const auto& entry : fs::directory_iterator(instance / "mods")) after.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(instance / "mods"))
+            after.push_back(entry.path().filename().string());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, c.after) << c.arg;
         EXPECT_TRUE(fs::exists(f.dir / "mods/examplemod.jar"));

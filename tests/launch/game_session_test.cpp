@@ -5,12 +5,12 @@
 #include "base/json.h"
 #include "core/app_state.h"
 #include "core/launcher_state.h"
-#include "support/fake_game.h"
 #include "launch/game_session.h"
 #include "launch/playtime.h"
 #include "recording_sink.h"
 #include "recording_window.h"
 #include "support/fake_clock.h"
+#include "support/fake_game.h"
 #include "support/temp_dir.h"
 
 namespace kelo::launch {
@@ -30,9 +30,15 @@ struct SessionFixture {
     test::FakeClock clock;
     test::FakeSleeper sleeper{clock};
     core::PoisonLock<std::optional<fs::path>> crash_folder;
-    std::shared_ptr<SessionServices> services = std::make_shared<SessionServices>(SessionServices{
-        state, sink, &window, dir.path(), clock, sleeper,
-        {[](std::string_view) { return 17u; }, "https://drivers.example/Download/index.aspx"}, crash_folder});
+    std::shared_ptr<SessionServices> services = std::make_shared<SessionServices>(
+        SessionServices{state,
+                        sink,
+                        &window,
+                        dir.path(),
+                        clock,
+                        sleeper,
+                        {[](std::string_view) { return 17u; }, "https://drivers.example/Download/index.aspx"},
+                        crash_folder});
     fs::path instance = dir / "instances/1.20.1";
 
     SessionFixture() { fs::create_directories(instance); }
@@ -79,7 +85,8 @@ TEST(GameSession, RelaysEveryLineAndDiagnosesFromTheLastOnes) {
     EXPECT_EQ(out[0], "arg: --demo-arg");
     EXPECT_EQ(out[1], "cwd: " + fs::canonical(f.instance).string());
     const std::vector<std::string> last(out.end() - 4, out.end());
-    EXPECT_EQ(last, (std::vector<std::string>{"bad", "\xEF\xBF\xBD", "Mod ID: 'forge', Requested by: 'examplemod'", "no-newline"}));
+    EXPECT_EQ(last, (std::vector<std::string>{"bad", "\xEF\xBF\xBD", "Mod ID: 'forge', Requested by: 'examplemod'",
+                                              "no-newline"}));
     EXPECT_EQ(out[out.size() - 5], "ok");
     EXPECT_EQ(f.lines("minecraft-error"), (std::vector<std::string>{"---- Minecraft Crash Report ----"}));
 

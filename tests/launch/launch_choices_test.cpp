@@ -27,7 +27,8 @@ TEST(ChooseGameVersion, ReadsDocumentsThenTheIdentifier) {
         {"neoforge-21.1.77", {}, {"1.21.1", "neoforge", "21.1.77"}},
         {"1.21-pre1", {}, {"1.21-pre1", {}, {}}},
         {"1.20.5-rc1", {}, {"1.20.5-rc1", {}, {}}},
-        {"my-pack", {R"({"inheritsFrom": "fabric-loader-0.15.0-1.20.1", "loader": "fabric"})"},
+        {"my-pack",
+         {R"({"inheritsFrom": "fabric-loader-0.15.0-1.20.1", "loader": "fabric"})"},
          {"1.20.1", "fabric", {}}},
         {"pack", {R"({"loader": "vanilla", "loaderVersion": "0.15.0"})"}, {"pack", {}, {}}},
         {"pack",
@@ -35,10 +36,12 @@ TEST(ChooseGameVersion, ReadsDocumentsThenTheIdentifier) {
          {"1.20.1", "forge", {}}},
         {"pack", {"[1]", R"({"gameVersion": "x", "inheritsFrom": 5})"}, {"pack", {}, {}}},
         {"snap-25.1-x", {}, {"25.1", {}, {}}},
-        {"pre-pack", {R"({"inheritsFrom": "fabric-loader-1.21-pre1-0.16.10", "loader": "fabric"})"},
+        {"pre-pack",
+         {R"({"inheritsFrom": "fabric-loader-1.21-pre1-0.16.10", "loader": "fabric"})"},
          {"1.21-pre1", "fabric", {}}},
         {"fabric-loader-1.20.5-rc1-0.16.10", {}, {"1.20.5-rc1", "fabric", "0.16.10"}},
-        {"forge-1.20.1-47.2.0", {R"({"inheritsFrom": "forge-1.20.1-47.2.0", "loader": "forge"})"},
+        {"forge-1.20.1-47.2.0",
+         {R"({"inheritsFrom": "forge-1.20.1-47.2.0", "loader": "forge"})"},
          {"1.20.1", "forge", {}}},
         {"mod-pack", {R"({"inheritsFrom": "1.20.1-preview", "loader": "fabric"})"}, {"1.20.1", "fabric", {}}},
     };
@@ -56,11 +59,19 @@ TEST(ComposeJvmArguments, HeapCollectorAndFilteredUserArguments) {
     testing::internal::CaptureStderr();
     const auto args = compose_jvm_arguments(4096, "-Xss2M  -JavaAgent:x.jar  -XX:OnError=cmd\u3000-Dok=1");
     const std::string log = testing::internal::GetCapturedStderr();
-    const std::vector<std::string> expected = {
-        "-Xmx4096M", "-XX:+UseG1GC", "-XX:+ParallelRefProcEnabled", "-XX:MaxGCPauseMillis=200",
-        "-XX:+UnlockExperimentalVMOptions", "-XX:+DisableExplicitGC", "-XX:+AlwaysPreTouch",
-        "-XX:G1NewSizePercent=30", "-XX:G1MaxNewSizePercent=40", "-XX:G1ReservePercent=20",
-        "-XX:G1HeapRegionSize=8M", "-Xss2M", "-Dok=1"};
+    const std::vector<std::string> expected = {"-Xmx4096M",
+                                               "-XX:+UseG1GC",
+                                               "-XX:+ParallelRefProcEnabled",
+                                               "-XX:MaxGCPauseMillis=200",
+                                               "-XX:+UnlockExperimentalVMOptions",
+                                               "-XX:+DisableExplicitGC",
+                                               "-XX:+AlwaysPreTouch",
+                                               "-XX:G1NewSizePercent=30",
+                                               "-XX:G1MaxNewSizePercent=40",
+                                               "-XX:G1ReservePercent=20",
+                                               "-XX:G1HeapRegionSize=8M",
+                                               "-Xss2M",
+                                               "-Dok=1"};
     EXPECT_EQ(args, expected);
     EXPECT_EQ(log,
               "[SECURITY] Filtered out potentially dangerous JVM argument: -JavaAgent:x.jar\n"

@@ -9,13 +9,13 @@
 #include "core/app_state.h"
 #include "core/core_commands.h"
 #include "core/dispatcher.h"
-#include "support/fake_game.h"
 #include "install/launcher.h"
 #include "launch/launch_commands.h"
 #include "launch/launch_pipeline.h"
 #include "recording_sink.h"
 #include "recording_window.h"
 #include "support/fake_clock.h"
+#include "support/fake_game.h"
 #include "support/headless_backend.h"
 #include "support/recording_opener.h"
 #include "support/temp_dir.h"
@@ -40,7 +40,8 @@ struct LaunchBackend {
     test::RecordingOpener opener;
     core::StartupClock startup{std::chrono::steady_clock::now()};
     core::AppState state{data, core::default_launcher_state()};
-    core::AppHandle app{data, net::Endpoints(), events, &window, opener, nullptr, startup, [] { return std::optional<std::uint64_t>(); }};
+    core::AppHandle app{data,   net::Endpoints(), events,  &window,
+                        opener, nullptr,          startup, [] { return std::optional<std::uint64_t>(); }};
     core::CommandTable table;
     runtime::SteadyClock clock;
     test::FakeClock idle_clock;
@@ -63,10 +64,15 @@ struct LaunchBackend {
             if (profile != "steve") return fail("Profile not found");
             return install::offline_auth("Steve");
         };
-        steps.pick_loader_version = [](std::string_view, std::string_view) -> Result<std::string> { return fail("no loaders"); };
+        steps.pick_loader_version = [](std::string_view, std::string_view) -> Result<std::string> {
+            return fail("no loaders");
+        };
         steps.required_java_major = [](std::string_view) { return 17u; };
-        steps.ensure_java_runtime = [](std::string_view, core::EventSink&) -> Result<fs::path> { return fs::path("/usr/bin/java"); };
-        steps.create_launcher = [](const fs::path& root, const fs::path& java, const std::string& mc, const std::string&,
+        steps.ensure_java_runtime = [](std::string_view, core::EventSink&) -> Result<fs::path> {
+            return fs::path("/usr/bin/java");
+        };
+        steps.create_launcher = [](const fs::path& root, const fs::path& java, const std::string& mc,
+                                   const std::string&,
                                    const std::string&) -> Result<std::unique_ptr<install::Launcher>> {
             auto launcher = std::make_unique<install::Launcher>(root, java);
             launcher->mc_version = mc;
@@ -107,7 +113,8 @@ struct LaunchBackend {
 
     std::vector<std::string> log_lines() const {
         std::vector<std::string> out;
-        for (const auto& payload : events.payloads("minecraft-log")) out.push_back(Json::parse(payload).get<std::string>());
+        for (const auto& payload : events.payloads("minecraft-log"))
+            out.push_back(Json::parse(payload).get<std::string>());
         return out;
     }
     std::vector<std::string> statuses() const {
@@ -145,7 +152,7 @@ TEST(LaunchGame, StartsTheGameWithItsArgumentsEnvironmentAndHooks) {
     EXPECT_TRUE(fs::exists(b.instance / "servers.dat"));
     const auto statuses = b.statuses();
     const std::vector<std::string> expected = {"installing_version", "installing_assets", "installing_libraries",
-                                               "launching", "success", "finished"};
+                                               "launching",          "success",           "finished"};
     EXPECT_EQ(statuses, expected);
     EXPECT_EQ(b.call("is_game_running").text, "false");
     EXPECT_EQ(b.call("get_last_crash_diagnostics").text, "null");
@@ -172,9 +179,11 @@ TEST(LaunchGame, EveryFailureEndsWithItsTextAndClearsTheRunningFlag) {
          }},
         {"1.20.1", "steve", "Version not found: 1.20.1",
          [](LaunchBackend& b) {
-             b.services->steps.create_launcher = [](const fs::path&, const fs::path&, const std::string& mc,
-                                                    const std::string&, const std::string&)
-                 -> Result<std::unique_ptr<install::Launcher>> { return fail("Version not found: " + mc); };
+             b.services->steps.create_launcher =
+                 [](const fs::path&, const fs::path&, const std::string& mc, const std::string&,
+                    const std::string&) -> Result<std::unique_ptr<install::Launcher>> {
+                 return fail("Version not found: " + mc);
+             };
          }},
         {"1.20.1", "steve", "Failed to download library: example.jar", step_fails("install_version")},
         {"1.20.1", "steve", "Failed to download library: example.jar", step_fails("install_assets")},
@@ -182,12 +191,16 @@ TEST(LaunchGame, EveryFailureEndsWithItsTextAndClearsTheRunningFlag) {
         // A version without a document on disk: the builder has nothing to build from.
         {"2.0", "steve", "Please install a version before launching",
          [](LaunchBackend& b) {
-             b.services->steps.create_launcher = [](const fs::path& root, const fs::path& java, const std::string&,
-                                                    const std::string&, const std::string&)
-                 -> Result<std::unique_ptr<install::Launcher>> { return std::make_unique<install::Launcher>(root, java); };
+             b.services->steps.create_launcher =
+                 [](const fs::path& root, const fs::path& java, const std::string&, const std::string&,
+                    const std::string&) -> Result<std::unique_ptr<install::Launcher>> {
+                 return std::make_unique<install::Launcher>(root, java);
+             };
          }},
         {"1.20.1", "steve", "No such file or directory",
-         [](LaunchBackend& b) { b.settings([](core::LauncherState& s) { s.wrapperCommand = "/nonexistent/wrapper"; }); }},
+         [](LaunchBackend& b) {
+             b.settings([](core::LauncherState& s) { s.wrapperCommand = "/nonexistent/wrapper"; });
+         }},
     };
     for (const auto& c : cases) {
         LaunchBackend b;
@@ -207,10 +220,8 @@ TEST(LaunchGame, AJavaPathThatAnswersWinsOverTheProvidedRuntime) {
         bool provided;
     };
     const Case cases[] = {
-        {"unset", std::nullopt, true},
-        {"blank", "   ", true},
-        {"exits 1", "/bin/false", true},
-        {"cannot start", "/nonexistent/java", true},
+        {"unset", std::nullopt, true},   {"blank", "   ", true},
+        {"exits 1", "/bin/false", true}, {"cannot start", "/nonexistent/java", true},
         {"answers", "{java}", false},
     };
     for (const auto& c : cases) {

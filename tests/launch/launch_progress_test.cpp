@@ -25,10 +25,13 @@ TEST(LaunchProgressJson, WritesTheShortestFloatTextAndNulls) {
     const Case cases[] = {
         {{"finished", 0.0f, std::nullopt}, R"({"status":"finished","progress":0.0,"detail":null})"},
         {{"launching", 1.0f, std::nullopt}, R"({"status":"launching","progress":1.0,"detail":null})"},
-        {{"installing_libraries", 0.6f, std::nullopt}, R"({"status":"installing_libraries","progress":0.6,"detail":null})"},
+        {{"installing_libraries", 0.6f, std::nullopt},
+         R"({"status":"installing_libraries","progress":0.6,"detail":null})"},
         {{"x", 0.6f + 0.3f, "3/4"}, R"({"status":"x","progress":0.90000004,"detail":"3/4"})"},
-        {{"x", std::numeric_limits<float>::quiet_NaN(), std::nullopt}, R"({"status":"x","progress":null,"detail":null})"},
-        {{"x", std::numeric_limits<float>::infinity(), std::nullopt}, R"({"status":"x","progress":null,"detail":null})"},
+        {{"x", std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+         R"({"status":"x","progress":null,"detail":null})"},
+        {{"x", std::numeric_limits<float>::infinity(), std::nullopt},
+         R"({"status":"x","progress":null,"detail":null})"},
     };
     for (const auto& c : cases) EXPECT_EQ(write_json_compact(launch_progress_json(c.progress)), c.json);
 }
@@ -48,7 +51,8 @@ TEST(StageProgressEvent, MapsStagesIntoTheirBands) {
         {msg("checking_libraries", 0, 0), R"({"status":"checking_libraries","progress":0.6,"detail":null})"},
         {msg("downloading_libraries", 40, 40),
          R"({"status":"downloading_libraries","progress":0.90000004,"detail":"40/40"})"},
-        {msg("downloading_libraries", 12, 40), R"({"status":"downloading_libraries","progress":0.69000006,"detail":"12/40"})"},
+        {msg("downloading_libraries", 12, 40),
+         R"({"status":"downloading_libraries","progress":0.69000006,"detail":"12/40"})"},
         {msg("post_processing", 5, 0), R"({"status":"post_processing","progress":0.6,"detail":null})"},
         {msg("post_processing", 0, 7), R"({"status":"post_processing","progress":0.6,"detail":null})"},
         {msg("checking_natives", 0, 3), R"({"status":"checking_natives","progress":0.9,"detail":null})"},
@@ -77,7 +81,7 @@ TEST(ProgressThrottle, PassesStageChangesCompletionsAndOneMessagePer50Ms) {
         {1ms, msg("downloading_libraries", 11, 10), true},   // beyond the total
         {1ms, msg("post_processing", 0, 3), true},           // new stage
         {1ms, msg("post_processing", 1, 3), false},
-        {1ms, msg("post_processing", 1, 0), false},          // no total never completes
+        {1ms, msg("post_processing", 1, 0), false},  // no total never completes
         {100ms, msg("post_processing", 2, 3), true},
     };
     for (const auto& step : steps) {
@@ -93,9 +97,8 @@ TEST(LaunchProgressTask, RelaysUntilTheLastSenderIsGoneAndSkipsLostMessages) {
     auto receiver = sender.subscribe();
     // 20 messages before the relay reads: the first 4 are overwritten.
     for (std::uint64_t i = 1; i <= 20; ++i) sender.send(msg("extracting_natives", i, 20));
-    std::thread relay([&, receiver = std::move(receiver)]() mutable {
-        launch_progress_task(std::move(receiver), sink, clock);
-    });
+    std::thread relay(
+        [&, receiver = std::move(receiver)]() mutable { launch_progress_task(std::move(receiver), sink, clock); });
     { auto gone = std::move(sender); }
     relay.join();
     // The clock never moves: the first message kept (5/20) passes as the first, then only

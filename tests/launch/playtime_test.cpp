@@ -15,9 +15,9 @@ constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
 
 TEST(FormatPlaytime, Boundaries) {
     const std::pair<std::uint64_t, std::string> cases[] = {
-        {0, "0s"},      {59, "59s"},     {60, "1m"},        {119, "1m"},
-        {3599, "59m"}, {3600, "1h 0m"}, {3660, "1h 1m"},  {7200, "2h 0m"},
-        {kMax, "5124095576030431h 0m"},
+        {0, "0s"},       {59, "59s"},     {60, "1m"},
+        {119, "1m"},     {3599, "59m"},   {3600, "1h 0m"},
+        {3660, "1h 1m"}, {7200, "2h 0m"}, {kMax, "5124095576030431h 0m"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(format_playtime(seconds), text) << seconds;
 }
@@ -63,8 +63,9 @@ TEST(SavePlaytime, WritesThePrettyFileAndKeepsAnUnreadableOneAside) {
     EXPECT_EQ(test::read_file(data / "playtime.json"),
               "{\n  \"totalSeconds\": 90,\n  \"versions\": {\n    \"1.20.1\": 90\n  },\n  \"lastPlayed\": {\n"
               "    \"1.20.1\": 1700000000\n  }\n}");
-    EXPECT_EQ(write_json_compact(get_playtime_summary(data)),
-              R"({"totalSeconds":90,"formattedTotal":"1m","versions":{"1.20.1":90},"formattedVersions":{"1.20.1":"1m"}})");
+    EXPECT_EQ(
+        write_json_compact(get_playtime_summary(data)),
+        R"({"totalSeconds":90,"formattedTotal":"1m","versions":{"1.20.1":90},"formattedVersions":{"1.20.1":"1m"}})");
     EXPECT_TRUE(test::kept_copies(data / "playtime.json").empty());
 
     test::write_file(data / "playtime.json", R"({"totalSeconds": 5000, "versions": {"old": 5000}})");

@@ -1,6 +1,6 @@
-#include "net/api_error_text.h"
-
 #include <gtest/gtest.h>
+
+#include "net/api_error_text.h"
 
 namespace kelo::net {
 namespace {

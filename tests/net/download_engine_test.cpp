@@ -148,8 +148,7 @@ TEST(DownloadEngine, CallsBackOncePerStoredFileAndTakesItsFailure) {
                        .wait_all();
 
     EXPECT_EQ(seen, (std::multiset<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    for (std::size_t i = 0; i < results.size(); ++i)
-        EXPECT_EQ(results[i].ok(), i != 7) << i;
+    for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].ok(), i != 7) << i;
     EXPECT_EQ(results[7].error(), "copy failed");
 }
 
@@ -199,7 +198,8 @@ TEST(DownloadEngine, AStoredFileTakesTheTemporaryFilesOfKilledRunsWithIt) {
     FixtureServer server;
     TempDir dir;
     server.route("/x", Reply::text("x body"));
-    for (const char* name : {".x.0123abcd.part", ".x.89efcdab.part", ".x.notatag.part", ".y.0123abcd.part", "x.0123abcd.part"})
+    for (const char* name :
+         {".x.0123abcd.part", ".x.89efcdab.part", ".x.notatag.part", ".y.0123abcd.part", "x.0123abcd.part"})
         test::write_file(dir / name, "left");
 
     DownloadEngine engine;
@@ -221,15 +221,15 @@ TEST(DownloadEngine, JobsLeftBehindByTheirCallerRunToTheirEnd) {
     DownloadEngine engine;
     {
         auto counter = std::make_shared<std::atomic<int>>(0);
-        auto phase = engine.start({{server.url("/first"), dir / "first", "", 0},
-                                   {server.url("/later"), dir / "later", "", 0}},
-                                  [counter, &done, &mutex, &changed](std::size_t) -> Result<void> {
-                                      ++*counter;
-                                      std::lock_guard lock(mutex);
-                                      ++done;
-                                      changed.notify_all();
-                                      return success();
-                                  });
+        auto phase =
+            engine.start({{server.url("/first"), dir / "first", "", 0}, {server.url("/later"), dir / "later", "", 0}},
+                         [counter, &done, &mutex, &changed](std::size_t) -> Result<void> {
+                             ++*counter;
+                             std::lock_guard lock(mutex);
+                             ++done;
+                             changed.notify_all();
+                             return success();
+                         });
         EXPECT_FALSE(phase.wait().ok());
     }  // the caller lets go of the phase; the second job keeps its share of the state
     std::unique_lock lock(mutex);
@@ -292,8 +292,7 @@ TEST(DownloadEngine, TrustsOnlyTheClientsCertificates) {
     DownloadEngine system_store;
     auto refused = system_store.download({server.url("/secure"), dir / "b", "", 0});
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.error().starts_with("Request to " + server.url("/secure") + " failed: "))
-        << refused.error();
+    EXPECT_TRUE(refused.error().starts_with("Request to " + server.url("/secure") + " failed: ")) << refused.error();
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"a"});
 }
 

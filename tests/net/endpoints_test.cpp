@@ -1,7 +1,6 @@
-#include "net/endpoints.h"
-
 #include <gtest/gtest.h>
 
+#include "net/endpoints.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
@@ -9,20 +8,29 @@ namespace kelo::net {
 namespace {
 
 constexpr Endpoint kAll[] = {
-    Endpoint::api,           Endpoint::manifest,     Endpoint::libraries,
-    Endpoint::resources,     Endpoint::session_server, Endpoint::skin_images,
-    Endpoint::skins_by_name, Endpoint::forge_files,  Endpoint::forge_maven,
-    Endpoint::neoforge_maven, Endpoint::fabric_meta, Endpoint::fabric_maven,
-    Endpoint::quilt_meta,    Endpoint::quilt_maven,  Endpoint::adoptium,
+    Endpoint::api,
+    Endpoint::manifest,
+    Endpoint::libraries,
+    Endpoint::resources,
+    Endpoint::session_server,
+    Endpoint::skin_images,
+    Endpoint::skins_by_name,
+    Endpoint::forge_files,
+    Endpoint::forge_maven,
+    Endpoint::neoforge_maven,
+    Endpoint::fabric_meta,
+    Endpoint::fabric_maven,
+    Endpoint::quilt_meta,
+    Endpoint::quilt_maven,
+    Endpoint::adoptium,
     Endpoint::gpu_driver,
 };
 
 TEST(Endpoints, KeysAreFixedAndTheDefaultsAreBaseUrls) {
     const std::string_view keys[] = {
-        "api",         "manifest",       "libraries",   "resources",    "session_server",
-        "skin_images", "skins_by_name",  "forge_files", "forge_maven",  "neoforge_maven",
-        "fabric_meta", "fabric_maven",   "quilt_meta",  "quilt_maven",  "adoptium",
-        "gpu_driver",
+        "api",           "manifest",    "libraries",   "resources",      "session_server", "skin_images",
+        "skins_by_name", "forge_files", "forge_maven", "neoforge_maven", "fabric_meta",    "fabric_maven",
+        "quilt_meta",    "quilt_maven", "adoptium",    "gpu_driver",
     };
     static_assert(std::size(kAll) == kEndpointCount);
     Endpoints defaults;
@@ -43,8 +51,7 @@ TEST(Endpoints, OverridesReplaceOnlyTheNamedEndpoints) {
         R"({"api": "http://127.0.0.1:4000", "neoforge_maven": "http://127.0.0.1:4001/releases"})");
     ASSERT_THAT(endpoints, IsOk());
     EXPECT_EQ(endpoints->base(Endpoint::api), "http://127.0.0.1:4000");
-    EXPECT_EQ(endpoints->url(Endpoint::neoforge_maven, "/net/x.jar"),
-              "http://127.0.0.1:4001/releases/net/x.jar");
+    EXPECT_EQ(endpoints->url(Endpoint::neoforge_maven, "/net/x.jar"), "http://127.0.0.1:4001/releases/net/x.jar");
     EXPECT_EQ(endpoints->base(Endpoint::manifest), Endpoints().base(Endpoint::manifest));
 }
 
@@ -55,13 +62,11 @@ TEST(Endpoints, RefusesBadOverrides) {
     };
     const Case cases[] = {
         {R"({"apis": "http://127.0.0.1"})", "unknown endpoint \"apis\""},
-        {R"({"api": "ftp://127.0.0.1"})",
-         "endpoint \"api\" is not an http or https URL: ftp://127.0.0.1"},
+        {R"({"api": "ftp://127.0.0.1"})", "endpoint \"api\" is not an http or https URL: ftp://127.0.0.1"},
         {R"({"api": "127.0.0.1:80"})", "endpoint \"api\" is not an http or https URL: 127.0.0.1:80"},
         {R"({"api": "http://"})", "endpoint \"api\" is not an http or https URL: http://"},
         {R"({"api": "http://127.0.0.1/"})", "endpoint \"api\" ends with a slash: http://127.0.0.1/"},
-        {R"({"libraries": "https://h/prefix/"})",
-         "endpoint \"libraries\" ends with a slash: https://h/prefix/"},
+        {R"({"libraries": "https://h/prefix/"})", "endpoint \"libraries\" ends with a slash: https://h/prefix/"},
         {R"({"api": 5})", "endpoint \"api\" is not a string"},
         {R"(["api"])", "endpoint overrides are not a JSON object"},
     };
@@ -83,8 +88,7 @@ TEST(Endpoints, LoadsAnOverridesFile) {
     test::write_file(dir / "bad.json", R"({"x": "http://127.0.0.1"})");
     auto bad = Endpoints::load(dir / "bad.json");
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(), "endpoints file " + (dir / "bad.json").string() +
-                               ": unknown endpoint \"x\"");
+    EXPECT_EQ(bad.error(), "endpoints file " + (dir / "bad.json").string() + ": unknown endpoint \"x\"");
     auto missing = Endpoints::load(dir / "missing.json");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "cannot read endpoints file " + (dir / "missing.json").string());

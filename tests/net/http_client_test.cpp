@@ -1,5 +1,3 @@
-#include "net/http_client.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "net/http_client.h"
 #include "support/fixture_server.h"
 #include "support/result_matchers.h"
 
@@ -116,8 +115,8 @@ TEST(HttpClient, SendsEveryMethodWithItsBody) {
         std::string answer;  // the server echoes method and body
     };
     const Case cases[] = {
-        {"GET", "", "GET:"},         {"POST", "a=1", "POST:a=1"}, {"PUT", "{}", "PUT:{}"},
-        {"PATCH", "x", "PATCH:x"},   {"DELETE", "", "DELETE:"},   {"HEAD", "", ""},
+        {"GET", "", "GET:"},       {"POST", "a=1", "POST:a=1"}, {"PUT", "{}", "PUT:{}"},
+        {"PATCH", "x", "PATCH:x"}, {"DELETE", "", "DELETE:"},   {"HEAD", "", ""},
         {"POST", "", "POST:"},
     };
     FixtureServer server;
@@ -138,8 +137,7 @@ TEST(HttpClient, SendsMultipartForms) {
     server.route("/upload", Reply::text("ok"));
     HttpClient client = make_client();
     HttpRequest request{.method = "PUT", .url = server.url("/upload")};
-    request.form = {{"variant", "slim", "", ""},
-                    {"file", std::string("\x89PNG\0data", 9), "skin.png", "image/png"}};
+    request.form = {{"variant", "slim", "", ""}, {"file", std::string("\x89PNG\0data", 9), "skin.png", "image/png"}};
     ASSERT_TRUE(client.send(request));
 
     auto log = server.requests();
@@ -236,16 +234,16 @@ TEST(HttpClient, TellsAFailedRequestFromAFailedBody) {
         {"redirect to ftp", server.url("/to-ftp"), {}, {}, HttpErrorKind::request},
         {"redirect loop", server.url("/loop"), {}, {}, HttpErrorKind::request},
         {"no headers, request time-out", server.url("/silent"), {}, 300ms, HttpErrorKind::request},
-        {"no headers, client time-out", server.url("/silent"), {.timeout = 300ms}, {},
-         HttpErrorKind::request},
+        {"no headers, client time-out", server.url("/silent"), {.timeout = 300ms}, {}, HttpErrorKind::request},
         {"cut mid-body", server.url("/cut"), {}, {}, HttpErrorKind::body},
         {"cut mid-chunk", server.url("/cut-chunked"), {}, {}, HttpErrorKind::body},
-        {"stalled body, request time-out", server.url("/slow-body"), {}, 300ms,
+        {"stalled body, request time-out", server.url("/slow-body"), {}, 300ms, HttpErrorKind::body},
+        {"stalled body, client time-out", server.url("/slow-body"), {.timeout = 300ms}, {}, HttpErrorKind::body},
+        {"stalled body, low speed",
+         server.url("/slow-body"),
+         {.low_speed = LowSpeedLimit{1000, 1s}},
+         {},
          HttpErrorKind::body},
-        {"stalled body, client time-out", server.url("/slow-body"), {.timeout = 300ms}, {},
-         HttpErrorKind::body},
-        {"stalled body, low speed", server.url("/slow-body"),
-         {.low_speed = LowSpeedLimit{1000, 1s}}, {}, HttpErrorKind::body},
     };
     for (const auto& c : cases) {
         HttpClient client = make_client(c.settings);

@@ -1,7 +1,6 @@
-#include "net/leftover_files.h"
-
 #include <gtest/gtest.h>
 
+#include "net/leftover_files.h"
 #include "support/temp_dir.h"
 
 namespace kelo::net {

@@ -1,6 +1,6 @@
-#include "net/url_encoding.h"
-
 #include <gtest/gtest.h>
+
+#include "net/url_encoding.h"
 
 namespace kelo::net {
 namespace {
@@ -32,11 +32,7 @@ TEST(UrlEncoding, DotSegmentsAreEscapedSoNoClientCollapsesThem) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {".", "%2E"},
-        {"..", "%2E%2E"},
-        {"...", "..."},
-        {"..a", "..a"},
-        {"1.20.1", "1.20.1"},
+        {".", "%2E"}, {"..", "%2E%2E"}, {"...", "..."}, {"..a", "..a"}, {"1.20.1", "1.20.1"},
     };
     for (const auto& c : cases) EXPECT_EQ(encode_path_segment(c.text), c.expected) << c.text;
 }

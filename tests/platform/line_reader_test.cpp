@@ -1,6 +1,5 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -14,8 +13,7 @@ std::vector<std::string> read_lines(const std::string& bytes) {
     auto pipe = make_pipe();
     EXPECT_TRUE(pipe);
     // Every case fits in the pipe's buffer, so the writer needs no thread of its own.
-    EXPECT_EQ(::write(pipe->write.get(), bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(::write(pipe->write.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     pipe->write.reset();
     LineReader reader(std::move(pipe->read));
     std::vector<std::string> lines;
@@ -40,8 +38,7 @@ TEST(LineReader, SplitsBytesIntoLines) {
         {"CR without LF at the end stays", "x\r", {"x\r"}},
         {"bytes that are not UTF-8", "\xff\xfe\n", {"\xff\xfe"}},
         {"line longer than the buffer", long_line + "\ntail\n", {long_line, "tail"}},
-        {"CR and LF on both sides of the buffer edge", at_boundary + "\r\nnext\n",
-         {at_boundary, "next"}},
+        {"CR and LF on both sides of the buffer edge", at_boundary + "\r\nnext\n", {at_boundary, "next"}},
     };
     for (const auto& c : cases) EXPECT_EQ(read_lines(c.bytes), c.lines) << c.name;
 }

@@ -1,6 +1,5 @@
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
@@ -41,15 +40,16 @@ struct PrivateDesktop {
     fs::path received = dir / "received.txt";
 
     PrivateDesktop() {
-        test::write_file(dir / "handler.sh",
-                         "#!/bin/sh\nprintf '%s' \"$1\" > '" + (dir / "received.tmp").string() +
-                             "'\nmv '" + (dir / "received.tmp").string() + "' '" +
-                             received.string() + "'\n");
+        test::write_file(dir / "handler.sh", "#!/bin/sh\nprintf '%s' \"$1\" > '" + (dir / "received.tmp").string() +
+                                                 "'\nmv '" + (dir / "received.tmp").string() + "' '" +
+                                                 received.string() + "'\n");
         fs::permissions(dir / "handler.sh", fs::perms::owner_all);
         test::write_file(dir / "data/applications/kelo-test-handler.desktop",
                          "[Desktop Entry]\nType=Application\nName=Kelo test handler\n"
-                         "Exec=" + (dir / "handler.sh").string() + " %u\n"
-                         "MimeType=x-scheme-handler/kelo-test;inode/directory;\n");
+                         "Exec=" +
+                             (dir / "handler.sh").string() +
+                             " %u\n"
+                             "MimeType=x-scheme-handler/kelo-test;inode/directory;\n");
         test::write_file(dir / "config/mimeapps.list",
                          "[Default Applications]\n"
                          "x-scheme-handler/kelo-test=kelo-test-handler.desktop\n"

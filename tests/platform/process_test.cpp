@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <sstream>
@@ -53,8 +52,7 @@ pid_t session_of_stat_line(const std::string& stat) {
 }
 
 constexpr std::size_t ten_mib = 10 * 1024 * 1024;
-const std::string chatty_script =
-    "(yes err | head -c 10485760 >&2) & yes out | head -c 10485760; wait";
+const std::string chatty_script = "(yes err | head -c 10485760 >&2) & yes out | head -c 10485760; wait";
 
 TEST(Spawn, CapturesAChildFillingBothStreamsWithoutDeadlock) {
     auto output = run_and_capture(shell(chatty_script));

@@ -58,10 +58,11 @@ TEST(SecretServiceStore, KeepsEntriesInARealSecretService) {
         GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
     test::TempDir home;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    Command command = program("dbus-run-session", {"--", "sh", "-c",
-                                         "printf test | gnome-keyring-daemon --unlock --components=secrets "
-                                         "--daemonize >/dev/null && exec \"$0\" --gtest_filter='SecretServiceSession.*'",
-                                         self});
+    Command command =
+        program("dbus-run-session", {"--", "sh", "-c",
+                                     "printf test | gnome-keyring-daemon --unlock --components=secrets "
+                                     "--daemonize >/dev/null && exec \"$0\" --gtest_filter='SecretServiceSession.*'",
+                                     self});
     auto output = run_inner(std::move(command), home, "keyring");
     EXPECT_EQ(output.exit_code, 0) << output.standard_output << output.standard_error;
     EXPECT_NE(output.standard_output.find("[  PASSED  ] 1 test"), std::string::npos) << output.standard_output;

@@ -1,11 +1,10 @@
-#include "runtime/broadcast.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "runtime/broadcast.h"
 #include "runtime/spawn.h"
 #include "support/result_matchers.h"
 
@@ -97,7 +96,8 @@ TEST(Broadcast, EveryReceiverGetsEveryMessageSentAfterItWasMade) {
     sender.send(3);
     auto drain = [](BroadcastReceiver<int>& r) {
         std::vector<int> out;
-        for (auto got = r.try_recv(); got.status == RecvStatus::message; got = r.try_recv()) out.push_back(*got.message);
+        for (auto got = r.try_recv(); got.status == RecvStatus::message; got = r.try_recv())
+            out.push_back(*got.message);
         return out;
     };
     EXPECT_EQ(drain(first), (std::vector<int>{1, 2, 3}));

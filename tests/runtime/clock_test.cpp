@@ -1,7 +1,6 @@
-#include "runtime/clock.h"
-
 #include <gtest/gtest.h>
 
+#include "runtime/clock.h"
 #include "support/fake_clock.h"
 
 namespace kelo::runtime {

@@ -1,10 +1,10 @@
-#include "runtime/semaphore.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "runtime/semaphore.h"
 
 namespace kelo::runtime {
 namespace {

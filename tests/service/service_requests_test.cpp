@@ -1,6 +1,6 @@
-#include "service/service_requests.h"
-
 #include <gtest/gtest.h>
+
+#include "service/service_requests.h"
 
 namespace kelo::service {
 namespace {

@@ -1,9 +1,8 @@
-#include "shell/account_link_token.h"
-
 #include <gtest/gtest.h>
 
 #include <future>
 
+#include "shell/account_link_token.h"
 #include "support/fake_credential_store.h"
 
 namespace kelo::shell {
@@ -47,7 +46,8 @@ TEST(AccountLinkToken, IsKeptInItsOwnEntryBesideTheBackEndsToken) {
 
 TEST(AccountLinkToken, RefusesBadArgumentsAndReportsAStoreThatCannotKeepIt) {
     TokenWorld world;
-    for (const Json& args : {Json::object(), Json{{"token", ""}}, Json{{"token", 5}}, Json{{"token", std::string(20000, 'a')}}})
+    for (const Json& args :
+         {Json::object(), Json{{"token", ""}}, Json{{"token", 5}}, Json{{"token", std::string(20000, 'a')}}})
         EXPECT_FALSE(world.call("plugin:account-link|set_token", args)) << args.dump().substr(0, 40);
     EXPECT_EQ(world.store->set_calls(), 0u);
 

@@ -84,9 +84,9 @@ struct SemVerCase {
 
 TEST(ParseSemver, ReadsOnlyThreeDecimalNumbers) {
     const SemVerCase cases[] = {
-        {"1.15.46", true, {1, 15, 46}}, {"0.0.0", true, {0, 0, 0}}, {"1.15", false, {}},
-        {"1.15.46.1", false, {}},       {"1.15.x", false, {}},      {"v1.15.46", false, {}},
-        {"1..46", false, {}},           {"", false, {}},            {"1.15.46-beta", false, {}},
+        {"1.15.46", true, {1, 15, 46}}, {"0.0.0", true, {0, 0, 0}}, {"1.15", false, {}},  {"1.15.46.1", false, {}},
+        {"1.15.x", false, {}},          {"v1.15.46", false, {}},    {"1..46", false, {}}, {"", false, {}},
+        {"1.15.46-beta", false, {}},
     };
     for (const auto& c : cases) {
         auto v = parse_semver(c.text);

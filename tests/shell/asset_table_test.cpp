@@ -34,10 +34,18 @@ TEST(AssetTable, FindsOnlyTheExactPath) {
     OwnedAssetTable owned = table_from(dir);
 
     const LookupCase cases[] = {
-        {"/index.html", true},          {"/assets/index-Ab12.js", true}, {"/assets/logo.png", true},
-        {"index.html", false},          {"/Index.html", false},          {"/INDEX.HTML", false},
-        {"/assets/index-ab12.js", false}, {"/assets/", false},           {"/", false},
-        {"", false},                    {"/missing.css", false},         {"/index.html/", false},
+        {"/index.html", true},
+        {"/assets/index-Ab12.js", true},
+        {"/assets/logo.png", true},
+        {"index.html", false},
+        {"/Index.html", false},
+        {"/INDEX.HTML", false},
+        {"/assets/index-ab12.js", false},
+        {"/assets/", false},
+        {"/", false},
+        {"", false},
+        {"/missing.css", false},
+        {"/index.html/", false},
     };
     for (const auto& c : cases) EXPECT_EQ(owned.table().get(c.path).has_value(), c.found) << c.path;
 }

@@ -23,8 +23,8 @@ TEST(DeepLinks, KeepsLinksUntilTheListenerComesThenDeliversInOrder) {
     std::vector<Urls> seen;
     links.listen([&](const Urls& urls) { seen.push_back(urls); });
     links.deliver({"kelo-launcher://third"});
-    EXPECT_EQ(seen, (std::vector<Urls>{{"kelo-launcher://first"}, {"kelo-launcher://second"},
-                                       {"kelo-launcher://third"}}));
+    EXPECT_EQ(seen,
+              (std::vector<Urls>{{"kelo-launcher://first"}, {"kelo-launcher://second"}, {"kelo-launcher://third"}}));
 }
 
 TEST(DesktopEntry, RegistersBothSchemesAndQuotesTheProgram) {

@@ -2,7 +2,6 @@
 // browser's way through the fake sign-in page, and the callback link arriving by a second
 // start of the real `kelo-launcher` or as an argument of a first start.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -43,8 +42,10 @@ struct SignInWorld {
     test::RecordingOpener opener;
     core::StartupClock startup{std::nullopt};
     core::AppState state{data, core::LauncherState{}};
-    core::AppHandle app{data, service.endpoints(), events, nullptr, opener, nullptr, startup,
-                        [] { return std::optional<std::uint64_t>(); }};
+    core::AppHandle app{data,    service.endpoints(),
+                        events,  nullptr,
+                        opener,  nullptr,
+                        startup, [] { return std::optional<std::uint64_t>(); }};
     std::unique_ptr<app::AppServices> services = std::make_unique<app::AppServices>();
     core::CommandTable table;
     core::test::ThreadSpawner threads;  // last: its tasks end before what they use goes

@@ -118,11 +118,16 @@ struct UrlCase {
 TEST(OpenerScope, AllowsWebMailAndPhoneAddressesOnly) {
     const PermissionTable table = main_table();
     const UrlCase cases[] = {
-        {"https://kelolauncher.com/news", true}, {"http://example.org", true},
-        {"mailto:help@example.org", true},       {"tel:+34600000000", true},
-        {"file:///etc/passwd", false},           {"/home/user/.kelo", false},
-        {"javascript:alert(1)", false},          {"kelo-launcher://auth", false},
-        {"ftp://example.org", false},            {"", false},
+        {"https://kelolauncher.com/news", true},
+        {"http://example.org", true},
+        {"mailto:help@example.org", true},
+        {"tel:+34600000000", true},
+        {"file:///etc/passwd", false},
+        {"/home/user/.kelo", false},
+        {"javascript:alert(1)", false},
+        {"kelo-launcher://auth", false},
+        {"ftp://example.org", false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(opener_url_allowed(table, c.url), c.allowed) << c.url;
 }
@@ -134,9 +139,9 @@ struct GlobCase {
 
 TEST(GlobMatch, MatchesStarsAgainstAnyRun) {
     const GlobCase cases[] = {
-        {"main", "main", true}, {"main", "main2", false}, {"*", "", true},         {"m*n", "main", true},
-        {"m*n", "mai", false},  {"https://*", "https://", true}, {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false},
+        {"main", "main", true},     {"main", "main2", false},   {"*", "", true},
+        {"m*n", "main", true},      {"m*n", "mai", false},      {"https://*", "https://", true},
+        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYbZ", false},
     };
     for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }

@@ -25,8 +25,8 @@ TEST(ProgramIcon, IsA512SquareRgbaPng) {
 TEST(DefaultWindowIcon, Is32By32Rgba) {
     const auto pixels = default_window_icon_rgba();
     EXPECT_EQ(pixels.size(), 4096u);
-    EXPECT_EQ(pixels[3], 0);                          // transparent corner
-    EXPECT_EQ(pixels[(16 * 32 + 16) * 4 + 3], 255);   // opaque middle
+    EXPECT_EQ(pixels[3], 0);                         // transparent corner
+    EXPECT_EQ(pixels[(16 * 32 + 16) * 4 + 3], 255);  // opaque middle
 }
 
 }  // namespace

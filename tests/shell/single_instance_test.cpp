@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,8 +12,8 @@
 #include <mutex>
 #include <optional>
 
-#include "shell/single_instance.h"
 #include "shell/run_program.h"
+#include "shell/single_instance.h"
 #include "support/temp_dir.h"
 
 namespace kelo::shell {

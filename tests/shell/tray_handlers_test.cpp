@@ -34,9 +34,7 @@ struct RecordingApp : AppHandle {
     bool loop_reachable = true;
     std::vector<int> exit_requests;
 
-    std::shared_ptr<core::WindowHandle> main_window() override {
-        return has_window ? window : nullptr;
-    }
+    std::shared_ptr<core::WindowHandle> main_window() override { return has_window ? window : nullptr; }
     bool request_exit(int code) override {
         exit_requests.push_back(code);
         return loop_reachable;
@@ -132,8 +130,8 @@ namespace {
 
 TEST(HideOnClose, HidesOnACloseRequestAndIgnoresTheRest) {
     const std::pair<WindowEvent, bool> cases[] = {
-        {WindowEvent::close_requested, true}, {WindowEvent::focused, false},  {WindowEvent::unfocused, false},
-        {WindowEvent::moved, false},          {WindowEvent::resized, false},  {WindowEvent::destroyed, false},
+        {WindowEvent::close_requested, true}, {WindowEvent::focused, false}, {WindowEvent::unfocused, false},
+        {WindowEvent::moved, false},          {WindowEvent::resized, false}, {WindowEvent::destroyed, false},
     };
     for (const auto& [event, prevented] : cases) {
         RecordingWindow window;

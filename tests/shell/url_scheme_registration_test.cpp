@@ -1,7 +1,6 @@
 // The real launcher, started under Xvfb in a temporary home, makes itself the desktop's
 // handler of both sign-in schemes.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -79,9 +78,9 @@ TEST(UrlSchemeRegistration, TheLauncherIsTheDefaultHandlerOfBothSchemes) {
     const fs::path data = home / "data", config = home / "config", runtime = home / "runtime";
     fs::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    const std::vector<std::string> env = {
-        "HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.string(), "XDG_CONFIG_HOME=" + config.string(),
-        "XDG_RUNTIME_DIR=" + runtime.string(), "PATH=/usr/bin:/bin"};
+    const std::vector<std::string> env = {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.string(),
+                                          "XDG_CONFIG_HOME=" + config.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                                          "PATH=/usr/bin:/bin"};
 
     // A link of the program in the home, so that its data folder lies there too.
     const fs::path program = home / "bin" / "kelo-launcher";

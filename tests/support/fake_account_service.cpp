@@ -66,18 +66,20 @@ Json capes_json(const FakeAccount& account) {
 }
 
 Json profile_json(const FakeAccount& account) {
-    return {{"id", account.id}, {"name", account.name}, {"skins", skins_json(account)}, {"capes", capes_json(account)}};
+    return {
+        {"id", account.id}, {"name", account.name}, {"skins", skins_json(account)}, {"capes", capes_json(account)}};
 }
 
 }  // namespace
 
 std::string auth_result_body(const FakeAccount& account) {
-    Json body = {{"status", "ok"},
-                 {"session_token", account.session_token},
-                 {"session_expires_at", account.session_expires_at},
-                 {"account", {{"uuid", "ms-uuid"}, {"name", account.name}, {"xuid", "2535"}}},
-                 {"minecraft", {{"access_token", account.access_token}, {"expires_in", 86400}, {"expires_at", 1900000000}}},
-                 {"profile", profile_json(account)}};
+    Json body = {
+        {"status", "ok"},
+        {"session_token", account.session_token},
+        {"session_expires_at", account.session_expires_at},
+        {"account", {{"uuid", "ms-uuid"}, {"name", account.name}, {"xuid", "2535"}}},
+        {"minecraft", {{"access_token", account.access_token}, {"expires_in", 86400}, {"expires_at", 1900000000}}},
+        {"profile", profile_json(account)}};
     return body.dump();
 }
 
@@ -92,7 +94,8 @@ std::string session_profile_body(const std::string& id, const std::string& name,
         if (textures.model) described["SKIN"]["metadata"] = {{"model", *textures.model}};
     }
     if (textures.cape_url) described["CAPE"] = {{"url", *textures.cape_url}};
-    Json description = {{"timestamp", 1700000000000}, {"profileId", id}, {"profileName", name}, {"textures", described}};
+    Json description = {
+        {"timestamp", 1700000000000}, {"profileId", id}, {"profileName", name}, {"textures", described}};
     Json body = {{"id", id},
                  {"name", name},
                  {"properties", Json::array({{{"name", "textures"}, {"value", base64_encode(description.dump())}}})}};

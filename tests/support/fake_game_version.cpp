@@ -39,29 +39,33 @@ FakeGameVersion serve_fake_game_version(InstallMirror& mirror) {
     }
     const std::string index_text = index.dump();
     const std::string index_url = mirror.put("/manifest/indexes/fake-game.json", index_text);
-    version.client = jar_builder({{"Main-Class", "FakeGame"}}).file("FakeGame.class", fake_game_class_bytes()).bytes();
+    version.client =
+        jar_builder({{"Main-Class", "FakeGame"}}).file("FakeGame.class", fake_game_class_bytes()).bytes();
     version.client_path = "/manifest/client-" + id + ".jar";
     const std::string client_url = mirror.put(version.client_path, version.client);
 
     const Json resolution = {{"rules", {{{"action", "allow"}, {"features", {{"has_custom_resolution", true}}}}}},
                              {"value", {"--width", "${resolution_width}", "--height", "${resolution_height}"}}};
-    const Json demo = {{"rules", {{{"action", "allow"}, {"features", {{"is_demo_user", true}}}}}}, {"value", "--demo"}};
+    const Json demo = {{"rules", {{{"action", "allow"}, {"features", {{"is_demo_user", true}}}}}},
+                       {"value", "--demo"}};
     const Json document = {
         {"id", id},
         {"type", "release"},
         {"mainClass", "FakeGame"},
         {"javaVersion", {{"component", "java-runtime-gamma"}, {"majorVersion", 17}}},
         {"arguments",
-         {{"game", {"--username", "${auth_player_name}", "--uuid", "${auth_uuid}", "--accessToken",
-                    "${auth_access_token}", "--userType", "${user_type}", "--version", "${version_name}",
-                    "--gameDir", "${game_directory}", "--assetIndex", "${assets_index_name}", resolution, demo}},
-          {"jvm", {"-Djava.library.path=${natives_directory}", "-Dkelo.launcher=${launcher_name}", "-cp",
-                   "${classpath}"}}}},
+         {{"game",
+           {"--username", "${auth_player_name}", "--uuid", "${auth_uuid}", "--accessToken", "${auth_access_token}",
+            "--userType", "${user_type}", "--version", "${version_name}", "--gameDir", "${game_directory}",
+            "--assetIndex", "${assets_index_name}", resolution, demo}},
+          {"jvm",
+           {"-Djava.library.path=${natives_directory}", "-Dkelo.launcher=${launcher_name}", "-cp", "${classpath}"}}}},
         {"assetIndex", {{"id", "fake-game"}, {"url", index_url}, {"sha1", sha1_hex(index_text)}}},
         {"assets", "fake-game"},
         {"downloads", {{"client", artifact(client_url, version.client)}}},
         {"libraries",
-         {{{"name", "com.test.game:gamelib:1.0"}, {"downloads", {{"artifact", artifact(hashed_url, version.libraries[0].content)}}}},
+         {{{"name", "com.test.game:gamelib:1.0"},
+           {"downloads", {{"artifact", artifact(hashed_url, version.libraries[0].content)}}}},
           {{"name", "com.test.game:gamedata:2.0"}}}},
     };
     const std::string document_text = document.dump(2);

@@ -17,8 +17,10 @@ void append_heredoc(std::string& script, const std::string& text, std::string_vi
 }  // namespace
 
 std::string java_version_output(std::string_view version) {
-    return "openjdk version \"" + std::string(version) + "\" 2024-01-16\n"
-           "OpenJDK Runtime Environment (build " + std::string(version) + ")\n";
+    return "openjdk version \"" + std::string(version) +
+           "\" 2024-01-16\n"
+           "OpenJDK Runtime Environment (build " +
+           std::string(version) + ")\n";
 }
 
 std::string fake_java_script(const FakeJava& java) {
@@ -36,8 +38,7 @@ void write_fake_java(const std::filesystem::path& path, const FakeJava& java) {
                                            std::filesystem::perms::group_exec);
 }
 
-std::filesystem::path write_fake_runtime(const std::filesystem::path& home, std::string_view version,
-                                         int exit_code) {
+std::filesystem::path write_fake_runtime(const std::filesystem::path& home, std::string_view version, int exit_code) {
     auto program = home / "bin" / "java";
     write_fake_java(program, {java_version_output(version), "", exit_code});
     return program;

@@ -1,15 +1,12 @@
 #include "support/fixture_server.h"
 
-#include <httplib.h>
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,21 +27,18 @@ namespace {
 constexpr std::size_t kSliceBytes = 16 * 1024;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::unique_ptr<httplib::Server> make_tls_server(const SelfSignedCert& cert) {
     using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
-    Bio cert_bio{BIO_new_mem_buf(cert.certificate_pem.data(),
-                                 static_cast<int>(cert.certificate_pem.size())),
+    Bio cert_bio{BIO_new_mem_buf(cert.certificate_pem.data(), static_cast<int>(cert.certificate_pem.size())),
                  &BIO_free};
-    Bio key_bio{BIO_new_mem_buf(cert.private_key_pem.data(),
-                                static_cast<int>(cert.private_key_pem.size())),
+    Bio key_bio{BIO_new_mem_buf(cert.private_key_pem.data(), static_cast<int>(cert.private_key_pem.size())),
                 &BIO_free};
-    std::unique_ptr<X509, decltype(&X509_free)> x509{
-        PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr), &X509_free};
+    std::unique_ptr<X509, decltype(&X509_free)> x509{PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr),
+                                                     &X509_free};
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{
         PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free};
     if (!x509 || !key) throw std::runtime_error("fixture server: cannot load the certificate");
@@ -66,8 +60,7 @@ void tune_listener(int port) {
         socklen_t flag_size = sizeof listening;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) continue;
         if (address.sin_family != AF_INET || ntohs(address.sin_port) != port) continue;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_size) != 0 || !listening)
-            continue;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_size) != 0 || !listening) continue;
         ::listen(fd, SOMAXCONN);
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -175,8 +168,7 @@ struct FixtureServer::Impl {
         if (auto it = exact.find(path); it != exact.end()) return it->second;
         const std::pair<std::string, Handler>* best = nullptr;
         for (const auto& entry : prefixes)
-            if (path.starts_with(entry.first) && (!best || entry.first.size() > best->first.size()))
-                best = &entry;
+            if (path.starts_with(entry.first) && (!best || entry.first.size() > best->first.size())) best = &entry;
         return best ? best->second : Handler{};
     }
 
@@ -188,8 +180,7 @@ struct FixtureServer::Impl {
     }
 
     // Sends the next slice of the body from `offset`; false closes the connection.
-    bool feed(const std::shared_ptr<const Reply>& reply, bool& stalled, std::size_t offset,
-              httplib::DataSink& sink) {
+    bool feed(const std::shared_ptr<const Reply>& reply, bool& stalled, std::size_t offset, httplib::DataSink& sink) {
         const std::string& body = reply->body;
         if (reply->drop_after_bytes && offset >= *reply->drop_after_bytes) return false;
         if (reply->stall_after_bytes && !stalled && offset >= *reply->stall_after_bytes) {
@@ -216,8 +207,7 @@ struct FixtureServer::Impl {
         }
         changed.notify_all();
 
-        auto reply = std::make_shared<const Reply>(handler ? handler(request)
-                                                           : Reply::text("not found", 404));
+        auto reply = std::make_shared<const Reply>(handler ? handler(request) : Reply::text("not found", 404));
         if (reply->stall_before_headers) wait(*reply->stall_before_headers);
         if (reply->no_answer && !options.tls) {
             drop_connection(port, req.remote_port);
@@ -237,10 +227,10 @@ struct FixtureServer::Impl {
         }
         auto stalled = std::make_shared<bool>(false);
         if (reply->chunked) {
-            res.set_chunked_content_provider(
-                content_type, [this, reply, stalled](std::size_t offset, httplib::DataSink& sink) {
-                    return feed(reply, *stalled, offset, sink);
-                });
+            res.set_chunked_content_provider(content_type,
+                                             [this, reply, stalled](std::size_t offset, httplib::DataSink& sink) {
+                                                 return feed(reply, *stalled, offset, sink);
+                                             });
         } else {
             res.set_content_provider(
                 reply->body.size(), content_type,
@@ -271,33 +261,31 @@ FixtureServer::FixtureServer(FixtureOptions options) : impl_(std::make_unique<Im
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server.set_keep_alive_max_count(100000);
     server.set_keep_alive_timeout(1);  // bounds how long shutdown waits for idle connections
-    auto handler = [&impl](const httplib::Request& req, httplib::Response& res) {
-        impl.answer(req, res);
-    };
+    auto handler = [&impl](const httplib::Request& req, httplib::Response& res) { impl.answer(req, res); };
     const std::string any = ".*";
     server.Get(any, handler);
     // POST bodies are read as they arrive, so multipart parts keep the order they were sent in.
-    server.Post(any, [&impl](const httplib::Request& req, httplib::Response& res,
-                             const httplib::ContentReader& content) {
-        RecordedRequest request = record(req);
-        if (req.is_multipart_form_data()) {
-            content(
-                [&](const httplib::MultipartFormData& part) {
-                    request.form_parts.push_back({part.name, part.filename, part.content_type, {}});
-                    return true;
-                },
-                [&](const char* data, std::size_t size) {
-                    request.form_parts.back().content.append(data, size);
-                    return true;
+    server.Post(any,
+                [&impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+                    RecordedRequest request = record(req);
+                    if (req.is_multipart_form_data()) {
+                        content(
+                            [&](const httplib::MultipartFormData& part) {
+                                request.form_parts.push_back({part.name, part.filename, part.content_type, {}});
+                                return true;
+                            },
+                            [&](const char* data, std::size_t size) {
+                                request.form_parts.back().content.append(data, size);
+                                return true;
+                            });
+                    } else {
+                        content([&](const char* data, std::size_t size) {
+                            request.body.append(data, size);
+                            return true;
+                        });
+                    }
+                    impl.answer(req, res, std::move(request));
                 });
-        } else {
-            content([&](const char* data, std::size_t size) {
-                request.body.append(data, size);
-                return true;
-            });
-        }
-        impl.answer(req, res, std::move(request));
-    });
     server.Put(any, handler);
     server.Patch(any, handler);
     server.Delete(any, handler);
@@ -306,15 +294,13 @@ FixtureServer::FixtureServer(FixtureOptions options) : impl_(std::make_unique<Im
     impl.port = server.bind_to_any_port("127.0.0.1");
     if (impl.port <= 0) throw std::runtime_error("fixture server: cannot bind 127.0.0.1");
     tune_listener(impl.port);
-    impl.base_url = std::string(options.tls ? "https" : "http") + "://127.0.0.1:" +
-                    std::to_string(impl.port);
+    impl.base_url = std::string(options.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl.port);
     impl.listener = std::thread([&impl] {
         impl.server->listen_after_bind();
         impl.listener_done = true;
     });
     // stop() is a no-op until the accept loop runs, so wait for it before handing out the server.
-    while (!server.is_running() && !impl.listener_done)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server.is_running() && !impl.listener_done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FixtureServer::~FixtureServer() {
@@ -344,8 +330,8 @@ void FixtureServer::route(std::string path, Handler handler) {
 void FixtureServer::route_prefix(std::string prefix, Handler handler) {
     std::lock_guard lock(impl_->mutex);
     auto& prefixes = impl_->prefixes;
-    auto it = std::find_if(prefixes.begin(), prefixes.end(),
-                           [&](const auto& entry) { return entry.first == prefix; });
+    auto it =
+        std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& entry) { return entry.first == prefix; });
     if (it != prefixes.end()) it->second = std::move(handler);
     else prefixes.emplace_back(std::move(prefix), std::move(handler));
 }
@@ -370,8 +356,8 @@ std::size_t FixtureServer::request_count() const {
 
 std::size_t FixtureServer::request_count(std::string_view path) const {
     std::lock_guard lock(impl_->mutex);
-    return static_cast<std::size_t>(std::count_if(impl_->log.begin(), impl_->log.end(),
-                                                  [&](const auto& r) { return r.path == path; }));
+    return static_cast<std::size_t>(
+        std::count_if(impl_->log.begin(), impl_->log.end(), [&](const auto& r) { return r.path == path; }));
 }
 
 bool FixtureServer::wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const {

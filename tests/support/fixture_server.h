@@ -33,7 +33,7 @@ struct RecordedRequest {
     std::string target{};  // as sent: path and query, still percent-encoded
     std::string path{};    // decoded path, without the query
     std::vector<HttpField> headers{};
-    std::string body{};    // empty for multipart bodies, whose parts are in form_parts
+    std::string body{};  // empty for multipart bodies, whose parts are in form_parts
     std::vector<ReceivedFormPart> form_parts{};
     int client_port = 0;  // the peer's port: equal ports mean a reused connection
 
@@ -54,7 +54,7 @@ struct Reply {
     std::string body{};
     std::string content_type = "application/octet-stream";
     std::vector<HttpField> headers{};  // a Content-Type here replaces content_type
-    bool chunked = false;  // Transfer-Encoding: chunked instead of Content-Length
+    bool chunked = false;              // Transfer-Encoding: chunked instead of Content-Length
     std::optional<Stall> stall_before_headers{};
     // After this many body bytes the body pauses for `stall_in_body`.
     std::optional<std::size_t> stall_after_bytes{};
@@ -107,8 +107,7 @@ public:
     std::size_t request_count() const;
     std::size_t request_count(std::string_view path) const;
     // Waits until at least `count` requests have arrived; false when `limit` passes first.
-    bool wait_for_requests(std::size_t count,
-                           std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
 private:
     struct Impl;

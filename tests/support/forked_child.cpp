@@ -25,8 +25,7 @@ std::string run_in_forked_child(const std::function<std::string()>& body) {
         }
         std::size_t written = 0;
         while (written < text.size()) {
-            const ssize_t n =
-                ::write(pipe->write.get(), text.data() + written, text.size() - written);
+            const ssize_t n = ::write(pipe->write.get(), text.data() + written, text.size() - written);
             if (n <= 0) _exit(1);
             written += static_cast<std::size_t>(n);
         }
@@ -48,8 +47,7 @@ std::string run_in_forked_child(const std::function<std::string()>& body) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("forked child failed: " + text);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("forked child failed: " + text);
     return text;
 }
 

@@ -64,22 +64,23 @@ struct Backend {
     std::filesystem::path data = dir / ".kelo";
     RecordingEvents events;
     kelo::test::RecordingOpener opener;
-    app::App back_end{app::AppPieces{
-        .data_dir = data,
-        .endpoints = net::Endpoints(),
-        .settings = LauncherState{},
-        .events = events,
-        .opener = opener,
-        .total_memory = [] { return std::optional<std::uint64_t>(kEightGiB); },
-        .start = std::chrono::steady_clock::now(),
-        .credentials = std::make_unique<kelo::test::FakeCredentialStore>(),
-        .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); },
-        .build_table = [](const std::filesystem::path&, const net::Endpoints&, app::AppServices&) {
-            CommandTable table;
-            add_status_commands(table);
-            add_settings_commands(table);
-            return table;
-        }}};
+    app::App back_end{
+        app::AppPieces{.data_dir = data,
+                       .endpoints = net::Endpoints(),
+                       .settings = LauncherState{},
+                       .events = events,
+                       .opener = opener,
+                       .total_memory = [] { return std::optional<std::uint64_t>(kEightGiB); },
+                       .start = std::chrono::steady_clock::now(),
+                       .credentials = std::make_unique<kelo::test::FakeCredentialStore>(),
+                       .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); },
+                       .build_table =
+                           [](const std::filesystem::path&, const net::Endpoints&, app::AppServices&) {
+                               CommandTable table;
+                               add_status_commands(table);
+                               add_settings_commands(table);
+                               return table;
+                           }}};
     AppState& state = back_end.state();
     AppHandle& app = back_end.handle();
     CommandTable& table = back_end.table();

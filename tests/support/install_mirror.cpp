@@ -106,11 +106,12 @@ std::string InstallMirror::put(const std::string& path, std::string content) {
 }
 
 void InstallMirror::build_assets() {
-    const Json modern = {{"objects",
-                          {{"minecraft/sounds/ambient/cave1.ogg", {{"hash", sha1_hex("cave sound")}, {"size", 10}}},
-                           {"minecraft/sounds/ambient/cave1-copy.ogg", {{"hash", sha1_hex("cave sound")}, {"size", 10}}},
-                           {"minecraft/lang/en_us.json", {{"hash", sha1_hex("{\"lang\":1}")}, {"size", 10}}},
-                           {"icons/icon_16x16.png", {{"hash", sha1_hex("png bytes")}, {"size", 9}}}}}};
+    const Json modern = {
+        {"objects",
+         {{"minecraft/sounds/ambient/cave1.ogg", {{"hash", sha1_hex("cave sound")}, {"size", 10}}},
+          {"minecraft/sounds/ambient/cave1-copy.ogg", {{"hash", sha1_hex("cave sound")}, {"size", 10}}},
+          {"minecraft/lang/en_us.json", {{"hash", sha1_hex("{\"lang\":1}")}, {"size", 10}}},
+          {"icons/icon_16x16.png", {{"hash", sha1_hex("png bytes")}, {"size", 9}}}}}};
     const Json legacy = {{"objects",
                           {{"sounds/ambient/cave/cave1.ogg", {{"hash", sha1_hex("old cave")}, {"size", 8}}},
                            {"lang/en_US.lang", {{"hash", sha1_hex("en=US")}, {"size", 5}}}}}};
@@ -149,7 +150,8 @@ void InstallMirror::build_versions() {
         {{"name", "com.test:bare:2.0"}},
         {{"name", "com.test:mac-only:1.0"}, {"rules", {{{"action", "allow"}, {"os", {{"name", "osx"}}}}}}},
         {{"name", "com.test:own:3.0"}, {"url", base + "/own/"}},
-        {{"name", "com.test:classified:1.0:extra"}, {"downloads", {{"artifact", artifact(classified_url, classified_jar)}}}},
+        {{"name", "com.test:classified:1.0:extra"},
+         {"downloads", {{"artifact", artifact(classified_url, classified_jar)}}}},
     });
 
     const std::string modern_client = "modern client jar";
@@ -159,7 +161,10 @@ void InstallMirror::build_versions() {
         {"type", "release"},
         {"mainClass", "net.minecraft.client.main.Main"},
         {"arguments", {{"game", {"--username", "${auth_player_name}"}}, {"jvm", {"-cp", "${classpath}"}}}},
-        {"assetIndex", {{"id", "5"}, {"url", server_.url("/manifest/indexes/5.json")}, {"sha1", sha1_hex(files_.at("/manifest/indexes/5.json"))}}},
+        {"assetIndex",
+         {{"id", "5"},
+          {"url", server_.url("/manifest/indexes/5.json")},
+          {"sha1", sha1_hex(files_.at("/manifest/indexes/5.json"))}}},
         {"assets", "5"},
         {"downloads", {{"client", artifact(modern_client_url, modern_client)}}},
         {"libraries", common},
@@ -180,11 +185,16 @@ void InstallMirror::build_versions() {
         {"type", "release"},
         {"mainClass", "net.minecraft.client.main.Main"},
         {"minecraftArguments", "--username ${auth_player_name} --version ${version_name}"},
-        {"assetIndex", {{"id", "legacy"}, {"url", server_.url("/manifest/indexes/legacy.json")}, {"sha1", sha1_hex(files_.at("/manifest/indexes/legacy.json"))}}},
+        {"assetIndex",
+         {{"id", "legacy"},
+          {"url", server_.url("/manifest/indexes/legacy.json")},
+          {"sha1", sha1_hex(files_.at("/manifest/indexes/legacy.json"))}}},
         {"assets", "legacy"},
-        {"logging", {{"client", {{"argument", "-Dlog4j.configurationFile=${path}"},
-                                 {"file", {{"id", "client-1.12.xml"}, {"url", log_url}, {"sha1", sha1_hex(log_config)}}},
-                                 {"type", "log4j2-xml"}}}}},
+        {"logging",
+         {{"client",
+           {{"argument", "-Dlog4j.configurationFile=${path}"},
+            {"file", {{"id", "client-1.12.xml"}, {"url", log_url}, {"sha1", sha1_hex(log_config)}}},
+            {"type", "log4j2-xml"}}}}},
         {"downloads", {{"client", artifact(legacy_client_url, legacy_client)}}},
         {"libraries", legacy_libraries},
     };
@@ -215,8 +225,9 @@ void InstallMirror::build_fabric_and_quilt() {
         {"type", "release"},
         {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
         {"arguments", {{"game", Json::array()}, {"jvm", {"-DFabricMcEmu= net.minecraft.client.main.Main "}}}},
-        {"libraries", {{{"name", "net.fabricmc:fabric-loader:0.16.10"}, {"url", base + "/fabric-maven/"}},
-                       {{"name", "net.fabricmc:intermediary:1.20.1"}}}},
+        {"libraries",
+         {{{"name", "net.fabricmc:fabric-loader:0.16.10"}, {"url", base + "/fabric-maven/"}},
+          {{"name", "net.fabricmc:intermediary:1.20.1"}}}},
     };
     put("/fabric-meta/v2/versions/loader/1.20.1/0.16.10/profile/json", fabric.dump(2));
 
@@ -229,9 +240,11 @@ void InstallMirror::build_fabric_and_quilt() {
             {"libraries", {{{"name", "org.quiltmc:quilt-loader:0.27.0"}}}},
         };
         put("/quilt-meta/v3/versions/loader/" + std::string(mc) + "/0.27.0/profile/json", quilt.dump(2));
-        put("/quilt-meta/v3/versions/loader/" + std::string(mc), meta_loader_list({"0.26.4", std::string(Ids::quilt)}));
+        put("/quilt-meta/v3/versions/loader/" + std::string(mc),
+            meta_loader_list({"0.26.4", std::string(Ids::quilt)}));
     }
-    put("/quilt-meta/v3/versions/game", meta_game_list({{std::string(Ids::modern), true}, {std::string(Ids::legacy), true}}));
+    put("/quilt-meta/v3/versions/game",
+        meta_game_list({{std::string(Ids::modern), true}, {std::string(Ids::legacy), true}}));
 }
 
 void InstallMirror::build_processor_jars(const std::filesystem::path& work) {
@@ -241,7 +254,9 @@ void InstallMirror::build_processor_jars(const std::filesystem::path& work) {
     write_file(source / "kelo/test/Helper.java", kHelperSource);
     platform::Command javac;
     javac.program = "javac";
-    javac.arg("-d").arg(classes.string()).arg((source / "kelo/test/Processor.java").string())
+    javac.arg("-d")
+        .arg(classes.string())
+        .arg((source / "kelo/test/Processor.java").string())
         .arg((source / "kelo/test/Helper.java").string());
     auto compiled = platform::run_and_capture(javac);
     if (!compiled || compiled->exit_code != 0)
@@ -287,7 +302,8 @@ void InstallMirror::build_forge() {
     const std::string processor_url = put(maven + "/kelo/test/processor/1.0/processor-1.0.jar", processor_jar_);
     const std::string helper_url = put(maven + "/kelo/test/helper/1.0/helper-1.0.jar", helper_jar_);
     const std::string fml = "fml loader";
-    const std::string fml_url = put(maven + "/net/minecraftforge/fmlloader/1.20.1-47.3.0/fmlloader-1.20.1-47.3.0.jar", fml);
+    const std::string fml_url =
+        put(maven + "/net/minecraftforge/fmlloader/1.20.1-47.3.0/fmlloader-1.20.1-47.3.0.jar", fml);
     put(maven + "/net/minecraftforge/eventbus/6.0.5/eventbus-6.0.5.jar", "event bus");
     const std::string client_data = "forge binary patches";
     const Json version = {
@@ -295,8 +311,10 @@ void InstallMirror::build_forge() {
         {"inheritsFrom", Ids::modern},
         {"mainClass", "cpw.mods.bootstraplauncher.BootstrapLauncher"},
         {"arguments", {{"game", {"--launchTarget", "forgeclient"}}, {"jvm", Json::array()}}},
-        {"libraries", {{{"name", "net.minecraftforge:fmlloader:1.20.1-47.3.0"}, {"downloads", {{"artifact", artifact(fml_url, fml)}}}},
-                       {{"name", "net.minecraftforge:eventbus:6.0.5"}}}},
+        {"libraries",
+         {{{"name", "net.minecraftforge:fmlloader:1.20.1-47.3.0"},
+           {"downloads", {{"artifact", artifact(fml_url, fml)}}}},
+          {{"name", "net.minecraftforge:eventbus:6.0.5"}}}},
     };
     const Json libraries = {
         {{"name", "kelo.test:processor:1.0"}, {"downloads", {{"artifact", artifact(processor_url, processor_jar_)}}}},
@@ -313,7 +331,8 @@ void InstallMirror::build_forge() {
                                       .bytes();
     put(maven + "/net/minecraftforge/forge/1.20.1-47.3.0/forge-1.20.1-47.3.0-installer.jar", installer);
     put("/forge-files/net/minecraftforge/forge/promotions_slim.json",
-        forge_promotions_json({{"1.20.1-latest", "\"47.3.1\""}, {"1.20.1-recommended", "\"47.3.0\""},
+        forge_promotions_json({{"1.20.1-latest", "\"47.3.1\""},
+                               {"1.20.1-recommended", "\"47.3.0\""},
                                {"1.12.2-recommended", "\"14.23.5.2847\""}}));
 }
 
@@ -321,13 +340,16 @@ void InstallMirror::build_forge_legacy() {
     const std::string maven = "/forge";
     put(maven + "/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", "launch wrapper");
     const Json profile = {
-        {"install", {{"profileName", "forge"}, {"path", "net.minecraftforge:forge:1.12.2-14.23.5.2847"},
-                     {"filePath", "forge-1.12.2-14.23.5.2847-universal.jar"}}},
+        {"install",
+         {{"profileName", "forge"},
+          {"path", "net.minecraftforge:forge:1.12.2-14.23.5.2847"},
+          {"filePath", "forge-1.12.2-14.23.5.2847-universal.jar"}}},
         {"versionInfo",
          {{"id", "1.12.2-forge-14.23.5.2847"},
           {"inheritsFrom", Ids::legacy},
           {"mainClass", "net.minecraft.launchwrapper.Launch"},
-          {"minecraftArguments", "--username ${auth_player_name} --tweakClass net.minecraftforge.fml.common.launcher.FMLTweaker"},
+          {"minecraftArguments",
+           "--username ${auth_player_name} --tweakClass net.minecraftforge.fml.common.launcher.FMLTweaker"},
           {"libraries", {{{"name", "net.minecraft:launchwrapper:1.12"}}}}}},
     };
     const std::string installer = jar_builder()

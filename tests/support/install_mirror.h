@@ -22,9 +22,9 @@ struct MirrorIds {
     static constexpr std::string_view legacy = "1.12.2";
     static constexpr std::string_view fabric = "0.16.10";
     static constexpr std::string_view quilt = "0.27.0";
-    static constexpr std::string_view forge = "47.3.0";          // on 1.20.1
+    static constexpr std::string_view forge = "47.3.0";               // on 1.20.1
     static constexpr std::string_view forge_legacy = "14.23.5.2847";  // on 1.12.2
-    static constexpr std::string_view neoforge = "20.1.99";      // on 1.20.1
+    static constexpr std::string_view neoforge = "20.1.99";           // on 1.20.1
 };
 
 class InstallMirror {

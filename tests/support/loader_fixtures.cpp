@@ -21,9 +21,13 @@ std::string meta_loader_list(const std::vector<std::string>& versions) {
     for (const auto& version : versions) {
         list.push_back({
             {"loader",
-             {{"separator", "."}, {"build", ++build}, {"maven", "net.fabricmc:fabric-loader:" + version},
-              {"version", version}, {"stable", false}}},
-            {"intermediary", {{"maven", "net.fabricmc:intermediary:1.21.1"}, {"version", "1.21.1"}, {"stable", true}}},
+             {{"separator", "."},
+              {"build", ++build},
+              {"maven", "net.fabricmc:fabric-loader:" + version},
+              {"version", version},
+              {"stable", false}}},
+            {"intermediary",
+             {{"maven", "net.fabricmc:intermediary:1.21.1"}, {"version", "1.21.1"}, {"stable", true}}},
             {"launcherMeta", {{"version", 2}}},
         });
     }
@@ -46,8 +50,9 @@ std::string forge_promotions_json(const std::vector<std::pair<std::string, std::
 }
 
 std::string neoforge_metadata_xml(const std::vector<std::string>& versions) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<metadata>\n  <groupId>net.neoforged</groupId>\n"
-                      "  <artifactId>neoforge</artifactId>\n  <versioning>\n    <versions>\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<metadata>\n  <groupId>net.neoforged</groupId>\n"
+        "  <artifactId>neoforge</artifactId>\n  <versioning>\n    <versions>\n";
     for (const auto& version : versions) xml += "      <version>" + version + "</version>\n";
     return xml + "    </versions>\n  </versioning>\n</metadata>\n";
 }

@@ -10,8 +10,7 @@ namespace kelo::test {
 
 class MapEnvironment final : public platform::Environment {
 public:
-    MapEnvironment(std::map<std::string, std::string, std::less<>> variables)
-        : variables_(std::move(variables)) {}
+    MapEnvironment(std::map<std::string, std::string, std::less<>> variables) : variables_(std::move(variables)) {}
 
     std::optional<std::string> get(std::string_view name) const override {
         auto it = variables_.find(name);

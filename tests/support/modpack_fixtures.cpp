@@ -48,7 +48,8 @@ Json modrinth_file(const std::string& path, const std::string& url, const std::s
 
 PackServer::PackServer() {
     server_.route("/launcher/content/curseforge/file", [this](const RecordedRequest& request) {
-        const std::string key = query_value(request.target, "project_id") + "/" + query_value(request.target, "file_id");
+        const std::string key =
+            query_value(request.target, "project_id") + "/" + query_value(request.target, "file_id");
         std::lock_guard lock(mutex_);
         const auto found = resolves_.find(key);
         return found != resolves_.end() ? found->second : Reply::text("no such file", 404);

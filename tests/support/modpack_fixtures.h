@@ -46,8 +46,8 @@ public:
 private:
     FixtureServer server_;
     mutable std::mutex mutex_;
-    std::map<std::string, Reply> resolves_;   // "project/file"
-    std::map<std::string, Json> versions_;    // "provider/project"
+    std::map<std::string, Reply> resolves_;  // "project/file"
+    std::map<std::string, Json> versions_;   // "provider/project"
 };
 
 }  // namespace kelo::test

@@ -2,9 +2,7 @@
 
 namespace kelo::test {
 
-Result<void> RecordingOpener::open_url(std::string_view url) {
-    return record(Opened::Kind::url, std::string(url));
-}
+Result<void> RecordingOpener::open_url(std::string_view url) { return record(Opened::Kind::url, std::string(url)); }
 
 Result<void> RecordingOpener::open_path(const std::filesystem::path& path) {
     return record(Opened::Kind::path, path.string());

@@ -15,10 +15,8 @@ namespace kelo {
 // How gtest shows a Result in a failed check: its failure text, or that it holds a value.
 template <class T>
 void PrintTo(const Result<T>& result, std::ostream* out) {
-    if (result.ok())
-        *out << "a success";
-    else
-        *out << "a failure \"" << result.error() << "\"";
+    if (result.ok()) *out << "a success";
+    else *out << "a failure \"" << result.error() << "\"";
 }
 
 MATCHER(IsOk, negation ? "fails" : "succeeds") {
@@ -27,7 +25,8 @@ MATCHER(IsOk, negation ? "fails" : "succeeds") {
     return false;
 }
 
-MATCHER_P(FailsWith, text, std::string(negation ? "does not fail with \"" : "fails with \"") + std::string(text) + "\"") {
+MATCHER_P(FailsWith, text,
+          std::string(negation ? "does not fail with \"" : "fails with \"") + std::string(text) + "\"") {
     if (arg.ok()) {
         *result_listener << "which succeeds";
         return false;

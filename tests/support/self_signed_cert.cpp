@@ -51,8 +51,8 @@ SelfSignedCert make_self_signed_cert() {
     X509_set_pubkey(cert.get(), key.get());
 
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert.get(), name);
 
     add_extension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
@@ -65,8 +65,7 @@ SelfSignedCert make_self_signed_cert() {
     Bio key_bio{BIO_new(BIO_s_mem()), &BIO_free};
     check(cert_bio && key_bio, "buffer");
     check(PEM_write_bio_X509(cert_bio.get(), cert.get()) == 1, "write certificate");
-    check(PEM_write_bio_PrivateKey(key_bio.get(), key.get(), nullptr, nullptr, 0, nullptr,
-                                   nullptr) == 1,
+    check(PEM_write_bio_PrivateKey(key_bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
           "write key");
     return {bio_text(cert_bio.get()), bio_text(key_bio.get())};
 }

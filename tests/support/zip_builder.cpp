@@ -74,9 +74,8 @@ std::string lzma_compress(const std::string& data) {
     out.append(reinterpret_cast<const char*>(props), 5);
     std::string body(data.size() + data.size() / 2 + 1024, '\0');
     std::size_t written = 0;
-    if (lzma_raw_buffer_encode(filters, nullptr, reinterpret_cast<const std::uint8_t*>(data.data()),
-                               data.size(), reinterpret_cast<std::uint8_t*>(body.data()), &written,
-                               body.size()) != LZMA_OK)
+    if (lzma_raw_buffer_encode(filters, nullptr, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
+                               reinterpret_cast<std::uint8_t*>(body.data()), &written, body.size()) != LZMA_OK)
         throw std::runtime_error("lzma compression failed");
     out.append(body, 0, written);
     return out;
@@ -166,7 +165,8 @@ bool is_ascii(const std::string& text) {
 
 }  // namespace
 
-std::string seven_zip_archive(const std::vector<std::pair<std::string, std::string>>& files, const std::string& method) {
+std::string seven_zip_archive(const std::vector<std::pair<std::string, std::string>>& files,
+                              const std::string& method) {
     TempDir dir;
     std::vector<std::string> argv{"7zz", "a", "-tzip", "-mm=" + method, (dir / "out.zip").string()};
     std::filesystem::create_directories(dir / "in");

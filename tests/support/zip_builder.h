@@ -51,7 +51,8 @@ private:
 
 // A zip that Debian's 7zz writes with `7zz a -tzip -mm=<method>`, holding the files (names
 // relative, "/" for folders) in the given order.
-std::string seven_zip_archive(const std::vector<std::pair<std::string, std::string>>& files, const std::string& method);
+std::string seven_zip_archive(const std::vector<std::pair<std::string, std::string>>& files,
+                              const std::string& method);
 
 // A jar: "META-INF/MANIFEST.MF" first, holding the given attributes after Manifest-Version.
 ZipBuilder jar_builder(const std::vector<std::pair<std::string, std::string>>& manifest = {});

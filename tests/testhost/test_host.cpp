@@ -35,7 +35,8 @@ void forward_service_probe(const std::string& api_base, httplib::Response& respo
         return;
     }
     response.status = answer->status;
-    const auto type = answer->has_header("Content-Type") ? answer->get_header_value("Content-Type") : "application/json";
+    const auto type =
+        answer->has_header("Content-Type") ? answer->get_header_value("Content-Type") : "application/json";
     response.set_content(answer->body, type);
 }
 
@@ -48,8 +49,7 @@ std::string ipc_answer(const core::CommandReply& reply) {
 
 class TestHost::Impl {
 public:
-    explicit Impl(TestHostOptions options)
-        : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {}
+    explicit Impl(TestHostOptions options) : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {}
 
     ~Impl() {
         stop();
@@ -105,25 +105,27 @@ private:
     void routes() {
         server_.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
             const bool raw = request.get_header_value("Content-Type") == "application/octet-stream";
-            response.set_content(ipc_answer(app_->call_with_body(request.matches[1], core::CallBody{request.body, raw})),
-                                 "application/json");
+            response.set_content(
+                ipc_answer(app_->call_with_body(request.matches[1], core::CallBody{request.body, raw})),
+                "application/json");
         });
         server_.Get("/api/launcher/config", [this](const httplib::Request&, httplib::Response& response) {
             response.set_header("Cache-Control", "no-store");
             forward_service_probe(options_.endpoints.base(net::Endpoint::api), response);
         });
         if (options_.assets) {
-            server_.Get(R"(/(?!ipc/|events$).*)", [this](const httplib::Request& request, httplib::Response& response) {
-                const std::string path = request.path == "/" ? "/index.html" : request.path;
-                auto asset = options_.assets(path);
-                if (!asset) {
-                    response.status = 404;
-                    return;
-                }
-                if (!options_.content_security_policy.empty())
-                    response.set_header("Content-Security-Policy", options_.content_security_policy);
-                response.set_content(std::move(asset->bytes), asset->content_type);
-            });
+            server_.Get(R"(/(?!ipc/|events$).*)",
+                        [this](const httplib::Request& request, httplib::Response& response) {
+                            const std::string path = request.path == "/" ? "/index.html" : request.path;
+                            auto asset = options_.assets(path);
+                            if (!asset) {
+                                response.status = 404;
+                                return;
+                            }
+                            if (!options_.content_security_policy.empty())
+                                response.set_header("Content-Security-Policy", options_.content_security_policy);
+                            response.set_content(std::move(asset->bytes), asset->content_type);
+                        });
         }
         server_.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
             auto reader = events_.subscribe();

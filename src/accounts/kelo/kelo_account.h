@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "runtime/unix_clock.h"
 #include "net/endpoints.h"
 #include "platform/credential_store.h"
+#include "runtime/unix_clock.h"
 
 namespace kelo::accounts::kelo {
 
@@ -21,7 +21,8 @@ inline constexpr std::int64_t kSignInWaitSeconds = 10 * 60;
 // starts the program anew (the player had quit it) still finds its sign-in.
 class PendingSignIn {
 public:
-    PendingSignIn(std::filesystem::path marker, runtime::UnixClock clock) : marker_(std::move(marker)), clock_(std::move(clock)) {}
+    PendingSignIn(std::filesystem::path marker, runtime::UnixClock clock)
+        : marker_(std::move(marker)), clock_(std::move(clock)) {}
 
     void start();
     void cancel();

@@ -7,11 +7,11 @@
 #include "accounts/kelo/kelo_user.h"
 #include "accounts/kelo/session.h"
 #include "accounts/kelo/sign_in.h"
-#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "core/api_http_client.h"
 #include "net/http_client.h"
+#include "service/service_requests.h"
 
 namespace kelo::accounts::kelo {
 namespace {

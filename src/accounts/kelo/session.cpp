@@ -1,11 +1,11 @@
 #include "accounts/kelo/session.h"
 
-#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "core/api_http_client.h"
 #include "net/http_client.h"
 #include "net/url_encoding.h"
+#include "service/service_requests.h"
 
 namespace kelo::accounts::kelo {
 

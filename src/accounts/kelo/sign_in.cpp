@@ -7,12 +7,12 @@
 #include "accounts/kelo/access_token.h"
 #include "accounts/kelo/callback_link.h"
 #include "accounts/kelo/session.h"
-#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/utf8.h"
 #include "net/http_client.h"
 #include "net/url_encoding.h"
+#include "service/service_requests.h"
 
 namespace kelo::accounts::kelo {
 namespace {
@@ -57,8 +57,7 @@ Result<std::string> sign_in_address(const KeloAccount& account, std::string_view
     auto client = net::HttpClient::create(std::move(settings));
     if (!client) return fail(client.error());
     net::HttpRequest request = service::service_request(account.endpoints, service::kAccountLogin);
-    request.url += std::string(provider) + "?" +
-                   net::encode_form({{"redirect_uri", std::string(kCallbackAddress)}});
+    request.url += std::string(provider) + "?" + net::encode_form({{"redirect_uri", std::string(kCallbackAddress)}});
     auto answer = client->send(request);
     if (!answer) return fail("No se pudo iniciar sesion con Kelo: " + answer.error());
     if (answer->status >= 300 && answer->status <= 399) {

@@ -28,7 +28,8 @@ Profile* find_profile(std::vector<Profile>& profiles, std::string_view id) {
 Result<ApiAuthResult> refresh_msa_session(Accounts& accounts, std::string_view session_token) {
     auto client = accounts.http_client();
     if (!client) return fail(client.error());
-    auto answer = client->send(service::service_request(accounts.endpoints(), service::kSessionRefresh, session_token));
+    auto answer =
+        client->send(service::service_request(accounts.endpoints(), service::kSessionRefresh, session_token));
     if (!answer) {
         if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
         return fail("No se pudo refrescar la sesion de Microsoft: " + answer.error());

@@ -52,8 +52,8 @@ Result<Profile> poll_msa_auth(Accounts& accounts, std::string_view flow_id, std:
         accounts.sleeper().sleep_for(spacing);
         auto client = accounts.http_client();
         if (!client) return fail(client.error());
-        auto answer = client->send(
-            service::service_request(accounts.endpoints(), service::kDevicePoll, std::nullopt, flow_id));
+        auto answer =
+            client->send(service::service_request(accounts.endpoints(), service::kDevicePoll, std::nullopt, flow_id));
         if (!answer) {
             if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
             if (++failures >= kRetriedFailures)

@@ -17,8 +17,7 @@ namespace kelo::accounts {
 
 // An abandoned sign-in stops polling after this long.
 inline constexpr std::chrono::minutes kSignInLimit{15};
-inline constexpr std::string_view kSignInExpired =
-    "El inicio de sesion con Microsoft expiro. Vuelve a intentarlo.";
+inline constexpr std::string_view kSignInExpired = "El inicio de sesion con Microsoft expiro. Vuelve a intentarlo.";
 
 // At most three requests, 700 ms and 1400 ms apart; send failures and 5xx answers retry.
 Result<DeviceCodeResponse> start_msa_auth(Accounts& accounts);

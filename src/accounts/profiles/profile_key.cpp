@@ -41,8 +41,7 @@ Result<std::string> read_key_file(const std::filesystem::path& path) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return fail(unreadable_key_text(os_error_text(errno)));
     if (!S_ISREG(info.st_mode)) return fail(unreadable_key_text(path.string() + " is not a regular file"));
-    if (info.st_uid != ::geteuid())
-        return fail(unreadable_key_text(path.string() + " belongs to another user"));
+    if (info.st_uid != ::geteuid()) return fail(unreadable_key_text(path.string() + " belongs to another user"));
     std::string text;
     char buffer[4096];
     for (;;) {

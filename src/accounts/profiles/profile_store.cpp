@@ -34,8 +34,7 @@ Result<std::vector<Profile>> parse_profiles_plain_text(std::string_view text) {
 }
 
 Result<std::vector<Profile>> read_profile_store(const std::filesystem::path& path,
-                                                platform::CredentialStore& credentials,
-                                                std::int64_t unix_seconds) {
+                                                platform::CredentialStore& credentials, std::int64_t unix_seconds) {
     std::error_code ec;
     auto status = std::filesystem::symlink_status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return std::vector<Profile>{};
@@ -51,8 +50,7 @@ Result<std::vector<Profile>> read_profile_store(const std::filesystem::path& pat
 }
 
 std::vector<Profile> load_profiles_encrypted(const std::filesystem::path& path,
-                                             platform::CredentialStore& credentials,
-                                             std::int64_t unix_seconds) {
+                                             platform::CredentialStore& credentials, std::int64_t unix_seconds) {
     auto profiles = read_profile_store(path, credentials, unix_seconds);
     if (!profiles) return {};
     return std::move(*profiles);
@@ -68,7 +66,8 @@ Result<void> save_profiles_encrypted(const std::filesystem::path& path, const st
     return write_file_atomically(path, encrypt_store_text(*key, plain), 0600);
 }
 
-ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, runtime::UnixClock clock)
+ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials,
+                           runtime::UnixClock clock)
     : path_(std::move(path)),
       credentials_(credentials),
       clock_(std::move(clock)),

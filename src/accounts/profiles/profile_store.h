@@ -26,13 +26,11 @@ Result<std::vector<Profile>> parse_profiles_plain_text(std::string_view text);
 // not decrypt or parse is moved aside and also gives the empty list. Fails when the key text
 // cannot be had, when the file cannot be read, and when it cannot be moved aside.
 Result<std::vector<Profile>> read_profile_store(const std::filesystem::path& path,
-                                                platform::CredentialStore& credentials,
-                                                std::int64_t unix_seconds);
+                                                platform::CredentialStore& credentials, std::int64_t unix_seconds);
 
 // The list, or the empty list for a store that cannot be read.
 std::vector<Profile> load_profiles_encrypted(const std::filesystem::path& path,
-                                             platform::CredentialStore& credentials,
-                                             std::int64_t unix_seconds);
+                                             platform::CredentialStore& credentials, std::int64_t unix_seconds);
 
 // Replaces the whole file (mode 0600). Fails with the system's text, or when no key text
 // can be had or kept.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "net/api_error_text.h"
+#include "service/service_requests.h"
 
 namespace kelo::accounts::skins {
 namespace {
@@ -41,7 +41,8 @@ Result<std::vector<MinecraftCape>> get_account_capes(Accounts& accounts, std::st
     auto client = accounts.http_client();
     if (!client) return fail(client.error());
 
-    auto answer = client->send(service::service_request(accounts.endpoints(), service::kCapeList, *profile->sessionToken));
+    auto answer =
+        client->send(service::service_request(accounts.endpoints(), service::kCapeList, *profile->sessionToken));
     if (!answer) {
         if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
         return fail("No se pudieron cargar las capas: " + answer.error());
@@ -64,7 +65,8 @@ Result<void> set_active_cape(Accounts& accounts, std::string_view profile_id,
     auto client = accounts.http_client();
     if (!client) return fail(client.error());
 
-    net::HttpRequest request = service::service_request(accounts.endpoints(), service::kActiveCape, *profile->sessionToken);
+    net::HttpRequest request =
+        service::service_request(accounts.endpoints(), service::kActiveCape, *profile->sessionToken);
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = Json{{"cape_id", cape_id ? Json(*cape_id) : Json(nullptr)}}.dump();
     auto answer = client->send(request);

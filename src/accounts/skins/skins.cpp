@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "service/service_requests.h"
 #include "accounts/skins/image_fetch.h"
 #include "accounts/skins/texture_description.h"
 #include "base/base64.h"
 #include "base/json_reader.h"
 #include "net/api_error_text.h"
 #include "net/url_encoding.h"
+#include "service/service_requests.h"
 
 namespace kelo::accounts::skins {
 namespace {
@@ -39,9 +39,8 @@ struct SkinImage {
 
 std::optional<SkinImage> microsoft_skin(const Accounts& accounts, const net::HttpClient& client,
                                         const Profile& profile) {
-    auto answer = client.get(
-        accounts.endpoints().url(net::Endpoint::session_server,
-                                 "/session/minecraft/profile/" + net::encode_path_segment(profile.id)));
+    auto answer = client.get(accounts.endpoints().url(
+        net::Endpoint::session_server, "/session/minecraft/profile/" + net::encode_path_segment(profile.id)));
     if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
     auto textures = read_textures(answer->body);
     if (!textures || !textures->skin_url) return std::nullopt;
@@ -76,8 +75,9 @@ Result<void> refresh_profile_skin(Accounts& accounts, std::string_view profile_i
             p.capePng = image->cape_png;
         });
     }
-    auto skin = fetch_image(*client, accounts.endpoints().url(net::Endpoint::skin_images,
-                                                              "/skin/" + net::encode_path_segment(profile->username)));
+    auto skin = fetch_image(
+        *client,
+        accounts.endpoints().url(net::Endpoint::skin_images, "/skin/" + net::encode_path_segment(profile->username)));
     if (!skin) return success();
     const std::string skin_png = png_data_address(*skin);
     return change_profile(accounts, profile_id, [&](Profile& p) {
@@ -91,7 +91,8 @@ Result<void> apply_skin(Accounts& accounts, std::string_view profile_id, std::st
     const Profile* profile = find_profile(profiles, profile_id);
     if (!profile) return fail(std::string(kProfileNotFound));
     auto wardrobe = accounts.wardrobe().load();
-    auto skin = std::find_if(wardrobe.begin(), wardrobe.end(), [&](const WardrobeSkin& s) { return s.id == skin_id; });
+    auto skin =
+        std::find_if(wardrobe.begin(), wardrobe.end(), [&](const WardrobeSkin& s) { return s.id == skin_id; });
     if (skin == wardrobe.end()) return fail("Skin not found");
 
     if (!profile->microsoft)
@@ -106,7 +107,8 @@ Result<void> apply_skin(Accounts& accounts, std::string_view profile_id, std::st
     auto client = accounts.http_client();
     if (!client) return fail(client.error());
 
-    net::HttpRequest request = service::service_request(accounts.endpoints(), service::kSkinUpload, *profile->sessionToken);
+    net::HttpRequest request =
+        service::service_request(accounts.endpoints(), service::kSkinUpload, *profile->sessionToken);
     request.form.push_back({"variant", skin->slim ? "slim" : "classic"});
     request.form.push_back({"file", std::move(*bytes), "skin.png", "image/png"});
     auto answer = client->send(request);

@@ -47,7 +47,8 @@ std::optional<Textures> read_textures(std::string_view profile_body) {
 
     Textures textures;
     textures.skin_url = text_at(*description, {"textures", "SKIN", "url"});
-    textures.slim = text_at(*description, {"textures", "SKIN", "metadata", "model"}) == std::optional<std::string>("slim");
+    textures.slim =
+        text_at(*description, {"textures", "SKIN", "metadata", "model"}) == std::optional<std::string>("slim");
     textures.cape_url = text_at(*description, {"textures", "CAPE", "url"});
     return textures;
 }

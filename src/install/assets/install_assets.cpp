@@ -6,17 +6,17 @@
 #include <memory>
 #include <system_error>
 
-#include "base/json_access.h"
 #include "base/atomic_file.h"
 #include "base/json.h"
+#include "base/json_access.h"
 #include "base/os_error.h"
 #include "base/safe_path.h"
 #include "core/data_layout.h"
 #include "install/document_file.h"
 #include "install/download_file.h"
 #include "install/launcher_error.h"
-#include "install/progress_stage.h"
 #include "install/mc_version.h"
+#include "install/progress_stage.h"
 #include "net/download_job.h"
 
 namespace kelo::install {
@@ -132,7 +132,8 @@ Result<void> install_log_config(Launcher& l, const InstallServices& s) {
 }
 
 Result<void> install_assets(Launcher& l, const InstallServices& s) {
-    if (l.version_document.is_null()) return Error(LauncherError("Please install a version before installing assets"));
+    if (l.version_document.is_null())
+        return Error(LauncherError("Please install a version before installing assets"));
     KELO_TRY(install_log_config(l, s));
 
     const std::string id = asset_index_id(l.version_document);
@@ -166,7 +167,8 @@ Result<void> install_assets(Launcher& l, const InstallServices& s) {
     for (auto& object : *listed) {
         if (path_exists(object.object)) {
             // A copy lost to an interrupted run is made again.
-            if (object.resource && !path_exists(*object.resource)) KELO_TRY(copy_replacing(object.object, *object.resource));
+            if (object.resource && !path_exists(*object.resource))
+                KELO_TRY(copy_replacing(object.object, *object.resource));
             continue;
         }
         total += object.size;
@@ -179,13 +181,15 @@ Result<void> install_assets(Launcher& l, const InstallServices& s) {
         std::vector<net::DownloadJob> jobs;
         jobs.reserve(queued.size());
         for (const auto& object : queued)
-            jobs.push_back({s.endpoints.url(net::Endpoint::resources, "/" + object.hash.substr(0, 2) + "/" + object.hash),
-                            object.object, object.hash, 3});
+            jobs.push_back(
+                {s.endpoints.url(net::Endpoint::resources, "/" + object.hash.substr(0, 2) + "/" + object.hash),
+                 object.object, object.hash, 3});
         auto shared = std::make_shared<const std::vector<AssetObject>>(std::move(queued));
         auto downloaded = std::make_shared<std::atomic<std::uint64_t>>(0);
         // As for the libraries: progress only while this step waits.
         auto progress = std::make_shared<runtime::BroadcastSender<StageProgress>>(l.progress_sender);
-        auto on_done = [shared, downloaded, total, weak = std::weak_ptr(progress)](std::size_t index) -> Result<void> {
+        auto on_done = [shared, downloaded, total,
+                        weak = std::weak_ptr(progress)](std::size_t index) -> Result<void> {
             const AssetObject& object = (*shared)[index];
             const std::uint64_t current = *downloaded += object.size;
             if (auto live = weak.lock()) live->send(StageProgress{"downloading_assets", object.name, total, current});

@@ -33,8 +33,7 @@ JavaSearch system_java_search(const platform::Environment& environment, std::fil
     return search;
 }
 
-std::optional<std::filesystem::path> find_file_named(const std::filesystem::path& folder,
-                                                     std::string_view name) {
+std::optional<std::filesystem::path> find_file_named(const std::filesystem::path& folder, std::string_view name) {
     std::vector<std::filesystem::path> stack{folder};
     while (!stack.empty()) {
         auto current = std::move(stack.back());

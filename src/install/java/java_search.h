@@ -31,8 +31,7 @@ JavaSearch system_java_search(const platform::Environment& environment, std::fil
 
 // Depth-first below `folder`, the last folder found searched first; only files match, by
 // exact name. Folders that cannot be listed and links to folders are passed over.
-std::optional<std::filesystem::path> find_file_named(const std::filesystem::path& folder,
-                                                     std::string_view name);
+std::optional<std::filesystem::path> find_file_named(const std::filesystem::path& folder, std::string_view name);
 
 // Appends every bin/java at or below `folder`, down to four levels below depth 0.
 void find_java_executables(const std::filesystem::path& folder, unsigned depth,

@@ -17,8 +17,7 @@ Result<std::vector<std::string>> build_classpath(const std::filesystem::path& ro
         std::string coordinate;
         if (entry.is_object()) {
             const auto name = entry.find("name");
-            if (name == entry.end() || !name->is_string())
-                return fail("Invalid library entry: " + entry.dump());
+            if (name == entry.end() || !name->is_string()) return fail("Invalid library entry: " + entry.dump());
             coordinate = name->get<std::string>();
         } else if (entry.is_string()) {
             coordinate = entry.get<std::string>();

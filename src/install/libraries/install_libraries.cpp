@@ -25,11 +25,13 @@ bool runs_processors(const Launcher& l) { return (l.forge.enabled && !l.forge_le
 }  // namespace
 
 Result<void> install_libraries(Launcher& l, const InstallServices& s) {
-    if (l.version_document.is_null()) return Error(LauncherError("Please install a version before installing libraries"));
+    if (l.version_document.is_null())
+        return Error(LauncherError("Please install a version before installing libraries"));
     set_progress_stage(l, "checking_libraries", 0);
     const std::filesystem::path libraries = core::DataLayout(l.root_dir).libraries();
 
-    auto jobs = library_artifact_entry(libraries_of(l.version_document), libraries, s.repository(net::Endpoint::libraries));
+    auto jobs =
+        library_artifact_entry(libraries_of(l.version_document), libraries, s.repository(net::Endpoint::libraries));
     if (!jobs) return fail(jobs.error());
     if (l.loader_profile.is_object()) {
         auto more = library_artifact_entry(libraries_of(l.loader_profile), libraries, loader_repository(l, s));
@@ -37,9 +39,9 @@ Result<void> install_libraries(Launcher& l, const InstallServices& s) {
         append_new_jobs(*jobs, std::move(*more));
     }
     if (runs_processors(l)) {
-        auto more = library_artifact_entry(libraries_of(l.installer_profile), libraries,
-                                           s.repository(l.forge.enabled ? net::Endpoint::forge_maven
-                                                                        : net::Endpoint::neoforge_maven));
+        auto more = library_artifact_entry(
+            libraries_of(l.installer_profile), libraries,
+            s.repository(l.forge.enabled ? net::Endpoint::forge_maven : net::Endpoint::neoforge_maven));
         if (!more) return fail(more.error());
         append_new_jobs(*jobs, std::move(*more));
     }

@@ -33,7 +33,8 @@ Hashes library_hashes(const Json& profile) {
     return hashes;
 }
 
-Result<void> check_library_hash(const std::filesystem::path& root, const std::string& coordinate, const Hashes& hashes) {
+Result<void> check_library_hash(const std::filesystem::path& root, const std::string& coordinate,
+                                const Hashes& hashes) {
     const auto expected = hashes.find(coordinate);
     if (expected == hashes.end()) return success();
     auto relative = maven_path(coordinate);
@@ -122,7 +123,8 @@ Result<void> run_installer_processors(Launcher& l) {
     const Json& processors = *found;
 
     bool all_done = true;
-    for (const Json& processor : processors) all_done = all_done && forge_processor_done(processor, l.root_dir, *data);
+    for (const Json& processor : processors)
+        all_done = all_done && forge_processor_done(processor, l.root_dir, *data);
     if (all_done) return success();
 
     const std::uint64_t total = processors.size();
@@ -139,7 +141,8 @@ Result<void> run_installer_processors(Launcher& l) {
         if (!process) return fail(process.error());
         auto code = process->wait();
         if (!code) return fail(code.error());
-        if (*code != 0 || !forge_processor_done(processor, l.root_dir, *data)) return Error(LauncherError("Processor failed"));
+        if (*code != 0 || !forge_processor_done(processor, l.root_dir, *data))
+            return Error(LauncherError("Processor failed"));
         l.progress_sender.send(StageProgress{"post_processing", main_class, total, ++run});
     }
     return success();

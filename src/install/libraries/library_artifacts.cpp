@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "base/json_access.h"
 #include "base/json.h"
+#include "base/json_access.h"
 #include "install/libraries/library_rules.h"
 #include "install/libraries/maven_path.h"
 

@@ -9,7 +9,8 @@
 namespace kelo::install {
 
 Result<std::uint64_t> download_libraries(const InstallClient& client, const std::vector<LibraryDownload>& jobs,
-                                         const runtime::BroadcastSender<StageProgress>& sender, std::string stage, std::uint64_t total) {
+                                         const runtime::BroadcastSender<StageProgress>& sender, std::string stage,
+                                         std::uint64_t total) {
     std::vector<net::DownloadJob> downloads;
     downloads.reserve(jobs.size());
     for (const auto& job : jobs) {

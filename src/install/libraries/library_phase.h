@@ -17,6 +17,7 @@ namespace kelo::install {
 // posts { `stage`, the job's name, total, count }. The first failure in job order is the
 // result (the other jobs go on); on success the count of finished downloads.
 Result<std::uint64_t> download_libraries(const InstallClient& client, const std::vector<LibraryDownload>& jobs,
-                                         const runtime::BroadcastSender<StageProgress>& sender, std::string stage, std::uint64_t total);
+                                         const runtime::BroadcastSender<StageProgress>& sender, std::string stage,
+                                         std::uint64_t total);
 
 }  // namespace kelo::install

@@ -47,7 +47,8 @@ Result<std::string> native_jar_file_name(std::string_view coordinate) {
     const auto second = coordinate.find(':', first + 1);
     const auto third = coordinate.find(':', second + 1);
     const std::string_view artifact = coordinate.substr(first + 1, second - first - 1);
-    const std::string_view version = coordinate.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
+    const std::string_view version =
+        coordinate.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
     std::string os(current_os_name());
     replace_all(os, "windows", "win");
     std::string name = std::string(artifact) + "-" + std::string(version) + "-natives-" + os + ".jar";
@@ -100,28 +101,29 @@ Result<std::vector<NativeFile>> extract_native_jar(const std::filesystem::path& 
     auto reader = archive::ArchiveReader::open_file(jar);
     if (!reader) return fail(reader.error());
     std::vector<NativeFile> files;
-    auto visited = reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
-        const bool folder = info.kind == archive::EntryKind::directory || info.name.ends_with('/');
-        const auto out = output_path(info.name, natives_dir);
-        if (!out) return archive::Visit::next;
-        if (path_exists(*out)) {
-            if (folder) return archive::Visit::next;
-            auto hash = sha1_of_file(*out);
+    auto visited =
+        reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
+            const bool folder = info.kind == archive::EntryKind::directory || info.name.ends_with('/');
+            const auto out = output_path(info.name, natives_dir);
+            if (!out) return archive::Visit::next;
+            if (path_exists(*out)) {
+                if (folder) return archive::Visit::next;
+                auto hash = sha1_of_file(*out);
+                if (!hash) return fail(hash.error());
+                files.push_back({std::move(*hash), out->string()});
+                return archive::Visit::next;
+            }
+            if (skipped_name(info.name)) return archive::Visit::next;
+            if (folder) {
+                KELO_TRY(create_folders(*out));
+                return archive::Visit::next;
+            }
+            if (info.kind != archive::EntryKind::file) return archive::Visit::next;
+            auto hash = copy_entry_to_file(stream, *out);
             if (!hash) return fail(hash.error());
             files.push_back({std::move(*hash), out->string()});
             return archive::Visit::next;
-        }
-        if (skipped_name(info.name)) return archive::Visit::next;
-        if (folder) {
-            KELO_TRY(create_folders(*out));
-            return archive::Visit::next;
-        }
-        if (info.kind != archive::EntryKind::file) return archive::Visit::next;
-        auto hash = copy_entry_to_file(stream, *out);
-        if (!hash) return fail(hash.error());
-        files.push_back({std::move(*hash), out->string()});
-        return archive::Visit::next;
-    });
+        });
     if (!visited) return fail(visited.error());
     return files;
 }

@@ -18,7 +18,8 @@ std::vector<std::uint64_t> version_numbers(std::string_view version) {
         }
         auto start = i;
         while (i < version.size() && version[i] >= '0' && version[i] <= '9') ++i;
-        if (auto number = parse_unsigned_decimal<std::uint64_t>(version.substr(start, i - start))) numbers.push_back(*number);
+        if (auto number = parse_unsigned_decimal<std::uint64_t>(version.substr(start, i - start)))
+            numbers.push_back(*number);
     }
     return numbers;
 }

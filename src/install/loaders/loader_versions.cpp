@@ -63,8 +63,8 @@ std::string no_version_text(std::string_view loader, std::string_view mc_version
 
 Result<std::string> pick_meta_version(const LoaderServices& services, const MetaService& service,
                                       std::string_view loader, std::string_view mc_version) {
-    const auto url = services.endpoints.url(
-        service.endpoint, std::string(service.loader_path) + net::encode_path_segment(mc_version));
+    const auto url = services.endpoints.url(service.endpoint,
+                                            std::string(service.loader_path) + net::encode_path_segment(mc_version));
     auto list = get_json(services, url);
     if (!list) return fail(list.error());
     auto best = highest_version(filtered(*list, loader_release_version));

@@ -71,8 +71,7 @@ std::vector<GameVersionEntry> local_version_entries(const std::filesystem::path&
     for (auto& id : folder_names(layout.versions())) {
         if (seen.contains(id) || is_loader_folder(id) || contains(bases, id)) continue;
         std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(layout.version_document(id), error)))
-            continue;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(layout.version_document(id), error))) continue;
         seen.insert(id);
         local.push_back({id, "local", true, std::nullopt, id});
     }

@@ -38,13 +38,15 @@ Result<void> install_version_document(Launcher& l, const InstallServices& s, con
         l.version_document = std::move(*document);
         return success();
     }
-    auto manifest = fetch_document(s.client.http, s.endpoints.url(net::Endpoint::manifest, "/mc/game/version_manifest_v2.json"));
+    auto manifest =
+        fetch_document(s.client.http, s.endpoints.url(net::Endpoint::manifest, "/mc/game/version_manifest_v2.json"));
     if (!manifest) return fail(manifest.error());
     auto entry = manifest_entry(*manifest, l.mc_version);
     if (!entry) return fail(entry.error());
     const Json* url = json_member(*entry, "url");
     if (!url || !url->is_string()) return fail("The version manifest gives no address for " + l.mc_version);
-    auto document = fetch_document(s.client.http, url->get<std::string>(), text_or_empty(json_member(*entry, "sha1")));
+    auto document =
+        fetch_document(s.client.http, url->get<std::string>(), text_or_empty(json_member(*entry, "sha1")));
     if (!document) return fail(document.error());
     KELO_TRY(write_document(file, *document));
     l.version_document = std::move(*document);
@@ -59,7 +61,8 @@ Result<void> install_client(const Launcher& l, const InstallServices& s, const s
     const Json* downloads = json_member(*document, "downloads");
     const Json* client = downloads ? json_member(*downloads, "client") : nullptr;
     const Json* url = client ? json_member(*client, "url") : nullptr;
-    if (!url || !url->is_string()) return fail("The version document of " + l.mc_version + " gives no client address");
+    if (!url || !url->is_string())
+        return fail("The version document of " + l.mc_version + " gives no client address");
     return download_file(s.client, url->get<std::string>(), jar, text_or_empty(json_member(*client, "sha1")), 0);
 }
 
@@ -108,12 +111,11 @@ Result<void> unpack_installer(Launcher& l, const LoaderTarget& t, const std::fil
 }
 
 Result<void> install_forge_like(Launcher& l, const InstallServices& s, const LoaderTarget& t) {
-    const std::string url =
-        l.forge.enabled
-            ? s.repository(net::Endpoint::forge_maven) + "net/minecraftforge/forge/" + l.mc_version + "-" +
-                  l.loader_version + "/" + t.id + "-installer.jar"
-            : s.repository(net::Endpoint::neoforge_maven) + "net/neoforged/neoforge/" + l.loader_version + "/" + t.id +
-                  "-installer.jar";
+    const std::string url = l.forge.enabled
+                                ? s.repository(net::Endpoint::forge_maven) + "net/minecraftforge/forge/" +
+                                      l.mc_version + "-" + l.loader_version + "/" + t.id + "-installer.jar"
+                                : s.repository(net::Endpoint::neoforge_maven) + "net/neoforged/neoforge/" +
+                                      l.loader_version + "/" + t.id + "-installer.jar";
     KELO_TRY(create_folders(t.dir));
     const std::filesystem::path installer = t.dir / (t.id + "-installer.jar");
     auto status = fetch_to_file(s.client.http, url, installer);
@@ -133,7 +135,8 @@ Result<void> install_profile(Launcher& l, const InstallServices& s, const Loader
     const bool fabric = l.fabric.enabled;
     const std::string path = (fabric ? "/v2/versions/loader/" : "/v3/versions/loader/") + l.mc_version + "/" +
                              l.loader_version + "/profile/json";
-    auto profile = fetch_document(s.client.http, s.endpoints.url(fabric ? net::Endpoint::fabric_meta : net::Endpoint::quilt_meta, path));
+    auto profile = fetch_document(
+        s.client.http, s.endpoints.url(fabric ? net::Endpoint::fabric_meta : net::Endpoint::quilt_meta, path));
     if (!profile) return fail(profile.error());
     KELO_TRY(create_folders(t.dir));
     KELO_TRY(write_document(t.dir / (t.id + ".json"), *profile));

@@ -9,11 +9,11 @@
 #include "base/json_writer.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 #include "core/dir_size.h"
 #include "instances/cache/object_cache.h"
 #include "instances/content/content_manifest.h"
 #include "instances/files/safe_join_entry.h"
-#include "base/whole_file.h"
 
 namespace kelo::instances {
 namespace {

@@ -92,7 +92,8 @@ Result<std::string> download_instance_file(const fs::path& data_dir, const net::
     with_launcher_user_agent(request);
     auto answer = client.send(request);
     if (!answer) {
-        if (answer.error_kind() == net::HttpErrorKind::request) return fail("Failed to download file: " + answer.error());
+        if (answer.error_kind() == net::HttpErrorKind::request)
+            return fail("Failed to download file: " + answer.error());
         return fail("Failed to read bytes: " + answer.error());
     }
     if (answer->status < 200 || answer->status > 299)

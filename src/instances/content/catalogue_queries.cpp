@@ -2,10 +2,10 @@
 
 #include "base/json_reader.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 #include "core/identifier.h"
 #include "instances/content/content_manifest.h"
 #include "instances/content/content_service.h"
-#include "base/whole_file.h"
 
 namespace kelo::instances {
 

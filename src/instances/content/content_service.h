@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "service/service_requests.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "net/endpoints.h"
+#include "service/service_requests.h"
 
 namespace kelo::instances {
 

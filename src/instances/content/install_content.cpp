@@ -8,11 +8,11 @@
 #include "base/json_reader.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 #include "core/http_client_factory.h"
 #include "core/identifier.h"
 #include "instances/content/content_manifest.h"
 #include "instances/content/content_service.h"
-#include "base/whole_file.h"
 
 namespace kelo::instances {
 namespace {
@@ -33,7 +33,8 @@ bool has_text_field(const Json& object, const char* key) {
 bool same_hex_ignoring_case(std::string_view expected, std::string_view actual) {
     if (expected.size() != actual.size()) return false;
     for (std::size_t i = 0; i < expected.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(expected[i])) != std::tolower(static_cast<unsigned char>(actual[i])))
+        if (std::tolower(static_cast<unsigned char>(expected[i])) !=
+            std::tolower(static_cast<unsigned char>(actual[i])))
             return false;
     return true;
 }
@@ -47,7 +48,8 @@ Result<Json> read_instance_document(const fs::path& instance_dir) {
 const Json& choose_version(const Json& versions, const std::optional<std::string>& version_id) {
     if (version_id && !version_id->empty())
         for (const auto& version : versions)
-            if (version.is_object() && has_text_field(version, "id") && version["id"].get<std::string>() == *version_id)
+            if (version.is_object() && has_text_field(version, "id") &&
+                version["id"].get<std::string>() == *version_id)
                 return version;
     return versions.front();
 }
@@ -57,16 +59,19 @@ Result<std::string> download_body(const std::string& url) {
     if (!client) return fail(client.error());
     auto answer = client->get(url);
     if (!answer) {
-        if (answer.error_kind() == net::HttpErrorKind::request) return fail("No se pudo descargar el archivo: " + answer.error());
+        if (answer.error_kind() == net::HttpErrorKind::request)
+            return fail("No se pudo descargar el archivo: " + answer.error());
         return fail("Descarga interrumpida: " + answer.error());
     }
-    if (answer->status < 200 || answer->status > 299) return fail("La descarga respondio " + std::to_string(answer->status));
+    if (answer->status < 200 || answer->status > 299)
+        return fail("La descarga respondio " + std::to_string(answer->status));
     return std::move(answer->body);
 }
 
 }  // namespace
 
-Result<Json> install_content(const fs::path& data_dir, const net::Endpoints& endpoints, const InstallRequest& request) {
+Result<Json> install_content(const fs::path& data_dir, const net::Endpoints& endpoints,
+                             const InstallRequest& request) {
     KELO_TRY(core::validate_identifier(request.instance_id));
     auto folder = content_kind_folder(request.kind);
     if (!folder) return fail(folder.error());
@@ -129,8 +134,8 @@ Result<Json> install_content(const fs::path& data_dir, const net::Endpoints& end
     return result;
 }
 
-Result<void> remove_installed_content(const fs::path& data_dir, const std::string& instance_id, const std::string& kind,
-                                      const std::string& file_name) {
+Result<void> remove_installed_content(const fs::path& data_dir, const std::string& instance_id,
+                                      const std::string& kind, const std::string& file_name) {
     KELO_TRY(core::validate_identifier(instance_id));
     KELO_TRY(validate_file_name(file_name));
     auto folder = content_kind_folder(kind);

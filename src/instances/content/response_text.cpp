@@ -64,13 +64,13 @@ std::optional<std::string> declared_charset(std::string_view content_type) {
     std::size_t start = content_type.find(';');
     while (start != std::string_view::npos) {
         const std::size_t end = content_type.find(';', start + 1);
-        std::string_view parameter = trim(content_type.substr(start + 1, end == std::string_view::npos
-                                                                             ? std::string_view::npos
-                                                                             : end - start - 1));
+        std::string_view parameter = trim(
+            content_type.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1));
         const std::size_t equals = parameter.find('=');
         if (equals != std::string_view::npos && lower(trim(parameter.substr(0, equals))) == "charset") {
             std::string_view value = trim(parameter.substr(equals + 1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
             return lower(value);
         }
         start = end;

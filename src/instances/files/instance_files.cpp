@@ -34,7 +34,8 @@ bool is_crc_failure(const std::string& text) { return text.find("CRC") != std::s
 
 }  // namespace
 
-Result<void> delete_instance_file(const fs::path& data_dir, const std::string& instance_id, const std::string& subpath) {
+Result<void> delete_instance_file(const fs::path& data_dir, const std::string& instance_id,
+                                  const std::string& subpath) {
     KELO_TRY(core::validate_identifier(instance_id));
     if (!is_accepted_subpath(subpath)) return fail("Invalid subpath");
     const fs::path target = join_components(instance_folder(data_dir, instance_id), parse_windows_path(subpath));
@@ -78,25 +79,27 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
     auto note_failure = [&](const std::string& entry, const std::string& text) {
         failures += (failures.empty() ? "" : "; ") + entry + ": " + text;
     };
-    auto visited = reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
-        if (info.kind != archive::EntryKind::file || info.name.ends_with('/') || !info.name.starts_with(prefix))
+    auto visited =
+        reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
+            if (info.kind != archive::EntryKind::file || info.name.ends_with('/') || !info.name.starts_with(prefix))
+                return archive::Visit::next;
+            auto target = safe_join_entry(destination, std::string_view(info.name).substr(prefix.size()));
+            if (!target) return archive::Visit::next;
+            auto bytes = stream.read_all();
+            if (!bytes) {
+                note_failure(info.name, bytes.error());
+                return archive::Visit::next;
+            }
+            std::error_code error;
+            fs::create_directories(target->parent_path(), error);
+            if (error) {
+                note_failure(info.name, os_error_text(error));
+                return archive::Visit::next;
+            }
+            if (auto written = write_file_atomically(*target, *bytes); !written)
+                note_failure(info.name, written.error());
             return archive::Visit::next;
-        auto target = safe_join_entry(destination, std::string_view(info.name).substr(prefix.size()));
-        if (!target) return archive::Visit::next;
-        auto bytes = stream.read_all();
-        if (!bytes) {
-            note_failure(info.name, bytes.error());
-            return archive::Visit::next;
-        }
-        std::error_code error;
-        fs::create_directories(target->parent_path(), error);
-        if (error) {
-            note_failure(info.name, os_error_text(error));
-            return archive::Visit::next;
-        }
-        if (auto written = write_file_atomically(*target, *bytes); !written) note_failure(info.name, written.error());
-        return archive::Visit::next;
-    });
+        });
     if (!visited) note_failure(reader->description(), visited.error());
     if (!failures.empty()) return fail("No se pudieron extraer archivos: " + failures);
     return success();
@@ -114,21 +117,22 @@ Result<std::string> read_instance_zip_entry(const fs::path& data_dir, const std:
     bool found = false;
     std::string bytes;
     std::optional<std::string> read_failure;
-    auto visited = reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
-        if (info.name != entry_path) return archive::Visit::next;
-        found = true;
-        char buffer[64 * 1024];
-        while (true) {
-            auto got = stream.read_some(buffer, sizeof buffer);
-            if (!got) {
-                read_failure = got.error();
-                break;
+    auto visited =
+        reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
+            if (info.name != entry_path) return archive::Visit::next;
+            found = true;
+            char buffer[64 * 1024];
+            while (true) {
+                auto got = stream.read_some(buffer, sizeof buffer);
+                if (!got) {
+                    read_failure = got.error();
+                    break;
+                }
+                if (*got == 0) break;
+                bytes.append(buffer, *got);
             }
-            if (*got == 0) break;
-            bytes.append(buffer, *got);
-        }
-        return archive::Visit::stop;
-    });
+            return archive::Visit::stop;
+        });
     if (!visited) return fail(visited.error());
     if (!found) return fail("specified file not found in archive");
     // The text is checked before the checksum; the reader may hold back the last bytes of an

@@ -14,8 +14,8 @@
 namespace kelo::instances {
 
 struct WindowsPath {
-    bool prefix = false;  // a drive letter and colon, or a share
-    bool root = false;    // a separator after the prefix (always, for a share)
+    bool prefix = false;                       // a drive letter and colon, or a share
+    bool root = false;                         // a separator after the prefix (always, for a share)
     std::vector<std::string_view> components;  // ".", ".." and names; empty segments dropped
 
     bool absolute() const { return prefix && root; }

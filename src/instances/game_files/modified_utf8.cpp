@@ -40,8 +40,7 @@ Result<char32_t> read_unit(std::string_view bytes, std::size_t& pos) {
         return char32_t{lead};
     }
     if ((lead & 0xE0) == 0xC0) {
-        if (pos + 1 >= bytes.size() || !is_continuation(at(pos + 1)))
-            return fail("malformed modified UTF-8");
+        if (pos + 1 >= bytes.size() || !is_continuation(at(pos + 1))) return fail("malformed modified UTF-8");
         const char32_t unit = ((lead & 0x1F) << 6) | (at(pos + 1) & 0x3F);
         if (unit < 0x80 && unit != 0) return fail("overlong modified UTF-8");
         pos += 2;
@@ -91,10 +90,16 @@ Result<std::string> to_modified_utf8(std::string_view utf8) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const unsigned char lead = at(pos);
-        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                           : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        std::size_t length = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                             : (lead & 0xF8) == 0xF0 ? 4
+                                                     : 0;
         if (length == 0 || pos + length > utf8.size()) return fail("invalid UTF-8");
-        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? (lead & 0x1F)
+                        : length == 3 ? (lead & 0x0F)
+                                      : (lead & 0x07);
         for (std::size_t i = 1; i < length; ++i) {
             if (!is_continuation(at(pos + i))) return fail("invalid UTF-8");
             code = (code << 6) | (at(pos + i) & 0x3F);

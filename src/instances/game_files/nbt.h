@@ -15,8 +15,19 @@
 namespace kelo::instances {
 
 enum class NbtTag : std::uint8_t {
-    End = 0, Byte = 1, Short = 2, Int = 3, Long = 4, Float = 5, Double = 6, ByteArray = 7,
-    String = 8, List = 9, Compound = 10, IntArray = 11, LongArray = 12,
+    End = 0,
+    Byte = 1,
+    Short = 2,
+    Int = 3,
+    Long = 4,
+    Float = 5,
+    Double = 6,
+    ByteArray = 7,
+    String = 8,
+    List = 9,
+    Compound = 10,
+    IntArray = 11,
+    LongArray = 12,
 };
 
 inline constexpr int kNbtMaxDepth = 512;
@@ -35,9 +46,8 @@ struct NbtList {
 using NbtCompound = std::vector<std::pair<std::string, NbtValue>>;
 
 struct NbtValue {
-    std::variant<std::int8_t, std::int16_t, std::int32_t, std::int64_t, float, double,
-                 std::vector<std::int8_t>, std::string, NbtList, NbtCompound,
-                 std::vector<std::int32_t>, std::vector<std::int64_t>>
+    std::variant<std::int8_t, std::int16_t, std::int32_t, std::int64_t, float, double, std::vector<std::int8_t>,
+                 std::string, NbtList, NbtCompound, std::vector<std::int32_t>, std::vector<std::int64_t>>
         data;
 
     NbtTag tag() const { return static_cast<NbtTag>(data.index() + 1); }

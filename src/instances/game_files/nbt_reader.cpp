@@ -20,9 +20,10 @@ public:
 
     template <class T>
     Result<T> number() {
-        using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-                     std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                     std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+        using Bits =
+            std::conditional_t<sizeof(T) == 1, std::uint8_t,
+                               std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                                  std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
         if (bytes_.size() - pos_ < sizeof(T)) return truncated();
         Bits bits = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i) bits = static_cast<Bits>((bits << 8) | bytes_[pos_ + i]);
@@ -81,7 +82,8 @@ public:
     Result<NbtTag> tag() {
         auto raw = byte();
         if (!raw) return fail(raw.error());
-        if (*raw > static_cast<std::uint8_t>(NbtTag::LongArray)) return fail("unknown NBT tag " + std::to_string(*raw));
+        if (*raw > static_cast<std::uint8_t>(NbtTag::LongArray))
+            return fail("unknown NBT tag " + std::to_string(*raw));
         return static_cast<NbtTag>(*raw);
     }
 
@@ -90,8 +92,10 @@ private:
         switch (tag) {
             case NbtTag::Byte: return 1;
             case NbtTag::Short: return 2;
-            case NbtTag::Int: case NbtTag::Float: return 4;
-            case NbtTag::Long: case NbtTag::Double: return 8;
+            case NbtTag::Int:
+            case NbtTag::Float: return 4;
+            case NbtTag::Long:
+            case NbtTag::Double: return 8;
             default: return 0;
         }
     }

@@ -11,9 +11,10 @@ class NbtWriter {
 public:
     template <class T>
     void number(T value) {
-        using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-                     std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                     std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+        using Bits =
+            std::conditional_t<sizeof(T) == 1, std::uint8_t,
+                               std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                                  std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
         const auto bits = std::bit_cast<Bits>(value);
         for (int shift = (sizeof(T) - 1) * 8; shift >= 0; shift -= 8)
             out_ += static_cast<char>((bits >> shift) & 0xFF);
@@ -51,14 +52,15 @@ public:
 
 private:
     template <class T>
-        requires std::is_arithmetic_v<T>
-    Result<void> write(T value) {
+    requires std::is_arithmetic_v<T> Result<void> write(T value) {
         number(value);
         return success();
     }
     Result<void> write(const std::string& value) { return text(value); }
     template <class T>
-    Result<void> write(const std::vector<T>& items) { return array(items); }
+    Result<void> write(const std::vector<T>& items) {
+        return array(items);
+    }
 
     Result<void> write(const NbtList& list) {
         if (list.element == NbtTag::End && !list.items.empty()) return fail("NBT list of end tags");

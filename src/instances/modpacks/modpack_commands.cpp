@@ -86,9 +86,9 @@ Result<Json> import_modpack_command(core::CommandCall& call, const std::string& 
 
 }  // namespace
 
-Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target, const CatalogueVersions& versions,
-                                    std::string_view provider, std::string_view project_id,
-                                    const std::optional<std::string>& version_id) {
+Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target,
+                                    const CatalogueVersions& versions, std::string_view provider,
+                                    std::string_view project_id, const std::optional<std::string>& version_id) {
     auto answer = versions(provider, project_id);
     if (!answer) return fail(answer.error());
     auto chosen = choose_archive(*answer, version_id);

@@ -20,9 +20,9 @@ using CatalogueVersions = std::function<Result<Json>(std::string_view provider, 
 
 // Picks the version (`version_id` when one matches, else the first), downloads its archive and
 // installs it; then selects and saves.
-Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target, const CatalogueVersions& versions,
-                                    std::string_view provider, std::string_view project_id,
-                                    const std::optional<std::string>& version_id);
+Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target,
+                                    const CatalogueVersions& versions, std::string_view provider,
+                                    std::string_view project_id, const std::optional<std::string>& version_id);
 
 Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& target, std::string_view file_name,
                                    std::string archive);

@@ -22,9 +22,7 @@ std::string_view file_stem(std::string_view name) {
     return name.substr(0, dot);
 }
 
-bool is_id_character(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool is_id_character(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
 // Lower-cased as full Unicode lower-casing would leave it for the id: the only characters
 // outside ASCII whose lower case holds an ASCII letter are U+0130 ("i" and a combining dot)

@@ -32,7 +32,8 @@ public:
     void keep() { kept_ = true; }
 
 private:
-    ReservedInstance(std::filesystem::path data_dir, std::string id) : data_dir_(std::move(data_dir)), id_(std::move(id)) {}
+    ReservedInstance(std::filesystem::path data_dir, std::string id)
+        : data_dir_(std::move(data_dir)), id_(std::move(id)) {}
     std::filesystem::path data_dir_;
     std::string id_;
     bool kept_ = false;

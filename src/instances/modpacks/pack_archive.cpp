@@ -5,8 +5,8 @@
 
 #include "base/json_reader.h"
 #include "base/os_error.h"
-#include "instances/modpacks/file_sink.h"
 #include "instances/files/safe_join_entry.h"
+#include "instances/modpacks/file_sink.h"
 #include "instances/modpacks/pack_entry_path.h"
 
 namespace kelo::instances::modpacks {

@@ -41,7 +41,8 @@ bool sha1_matches(std::string_view expected, std::string_view actual) {
 
 std::string status_with_reason(int status) {
     const std::string_view reason = net::reason_phrase(status);
-    return std::to_string(status) + " " + (reason.empty() ? std::string("<unknown status code>") : std::string(reason));
+    return std::to_string(status) + " " +
+           (reason.empty() ? std::string("<unknown status code>") : std::string(reason));
 }
 
 net::ClientSettings pack_request_settings() {
@@ -100,7 +101,8 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
         file.emplace(std::move(*created));
     }
     KELO_TRY(file->close());
-    if (!sha1.empty() && !sha1_matches(sha1, hasher.finish_hex())) return fail("Hash inválido para " + std::string(url));
+    if (!sha1.empty() && !sha1_matches(sha1, hasher.finish_hex()))
+        return fail("Hash inválido para " + std::string(url));
     fs::rename(temporary.path, target, error);
     if (error) return fail(os_error_text(error));
     temporary.placed = true;

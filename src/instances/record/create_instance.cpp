@@ -51,9 +51,7 @@ Result<std::optional<std::string>> resolve_loader_version(const CreateInstanceRe
     return std::optional<std::string>(std::move(*found));
 }
 
-Result<void> write_text(const fs::path& path, std::string_view bytes) {
-    return write_file_atomically(path, bytes);
-}
+Result<void> write_text(const fs::path& path, std::string_view bytes) { return write_file_atomically(path, bytes); }
 
 // Unsafe names are skipped; a file that cannot be written does not stop the next one.
 std::vector<std::string> write_starting_files(const fs::path& mods, const core::FileList& files) {

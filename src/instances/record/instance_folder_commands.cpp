@@ -14,9 +14,8 @@ namespace fs = std::filesystem;
 // refusing keeps the world being played.
 Result<void> refuse_while_played(core::AppState& state, const std::string& id) {
     if (!state.game_running.load()) return success();
-    auto playing = state.running_version_id.with([&](std::optional<std::string>& running) -> Result<bool> {
-        return running && *running == id;
-    });
+    auto playing = state.running_version_id.with(
+        [&](std::optional<std::string>& running) -> Result<bool> { return running && *running == id; });
     if (!playing) return fail(playing.error());
     if (*playing) return fail("No se puede eliminar la instancia mientras el juego está en ejecución");
     return success();
@@ -32,7 +31,8 @@ Result<Json> delete_instance(core::CommandCall& call, const std::string& id) {
         std::error_code error;
         if (!fs::exists(fs::symlink_status(path, error))) continue;
         fs::remove_all(path, error);
-        if (error && !first_failure) first_failure = "No se pudo eliminar " + path.string() + ": " + os_error_text(error);
+        if (error && !first_failure)
+            first_failure = "No se pudo eliminar " + path.string() + ": " + os_error_text(error);
     }
     // What is left of the instance stays selectable until it is gone.
     if (first_failure) return fail(*first_failure);

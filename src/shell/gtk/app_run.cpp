@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "shell/app_context.h"
 #include "core/data_dir.h"
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/app_context.h"
 #include "shell/gtk/backend.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/shell_app.h"
 #include "shell/gtk/url_scheme_registration.h"
 #include "shell/tray_handlers.h"
@@ -119,8 +119,8 @@ int app_run(int argc, char** argv) {
     register_url_schemes(deep_link_schemes(context->config));
     app.deep_links().deliver(app.deep_links().urls_in(options.args));
 
-    auto backend = std::make_unique<Backend>(start_instant, app, [&app] { return app.main_window().get(); },
-                                             std::move(endpoints));
+    auto backend = std::make_unique<Backend>(
+        start_instant, app, [&app] { return app.main_window().get(); }, std::move(endpoints));
     Backend& back_end = *backend;
     app.second_instance_callback = [&back_end](ShellApp& shell, const SecondStart& start) {
         if (auto* back = back_end.app()) back->handle_second_start(start.args);

@@ -8,7 +8,9 @@ namespace kelo::shell {
 
 Backend::Backend(std::chrono::steady_clock::time_point start_instant, core::EventSink& events,
                  std::function<core::WindowHandle*()> main_window, net::Endpoints endpoints)
-    : events_(events), endpoints_(std::move(endpoints)), main_window_(std::move(main_window)),
+    : events_(events),
+      endpoints_(std::move(endpoints)),
+      main_window_(std::move(main_window)),
       start_instant_(start_instant) {}
 
 Backend::~Backend() = default;

@@ -41,7 +41,8 @@ void finish_command(WebKitURISchemeRequest* request, int status, const char* rea
 // Every call answers {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
 void finish_result(WebKitURISchemeRequest* request, const Result<Json>& result, int status = 200,
                    const char* reason = "OK") {
-    const Json answer = result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};
+    const Json answer =
+        result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};
     finish_command(request, status, reason, answer.dump(-1, ' ', false, Json::error_handler_t::replace),
                    "application/json");
 }
@@ -137,9 +138,8 @@ void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
         return;
     }
 
-    auto name = command_name_from_path(webkit_uri_scheme_request_get_path(request)
-                                           ? webkit_uri_scheme_request_get_path(request)
-                                           : "");
+    auto name = command_name_from_path(
+        webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "");
     auto body = name ? read_body(request) : Result<std::string>(fail(name.error()));
     auto args = body ? parse_command_args(*body) : Result<Json>(fail(body.error()));
     if (!args) {

@@ -10,8 +10,8 @@
 
 #include "app/app.h"
 #include "build_config.h"
-#include "shell/bridge_request.h"
 #include "core/data_dir.h"
+#include "shell/bridge_request.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/status_notifier_tray.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/account_link_token.h"
-#include "shell/command_handler.h"
 #include "core/event_sink.h"
 #include "platform/gio_opener.h"
+#include "shell/account_link_token.h"
 #include "shell/app_context.h"
+#include "shell/command_handler.h"
 #include "shell/deep_links.h"
 #include "shell/single_instance.h"
 #include "shell/tray_handlers.h"

@@ -179,18 +179,16 @@ void StatusNotifierTray::connect() {
 
     static const GDBusInterfaceVTable item_vtable = {
         [](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant*,
-           GDBusMethodInvocation* invocation, gpointer self) {
-            static_cast<StatusNotifierTray*>(self)->item_method(method, invocation);
-        },
+           GDBusMethodInvocation* invocation,
+           gpointer self) { static_cast<StatusNotifierTray*>(self)->item_method(method, invocation); },
         [](GDBusConnection*, const char*, const char*, const char*, const char* property, GError**,
            gpointer self) -> GVariant* { return static_cast<StatusNotifierTray*>(self)->item_property(property); },
         nullptr,
         {}};
     static const GDBusInterfaceVTable menu_vtable = {
         [](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
-           GDBusMethodInvocation* invocation, gpointer self) {
-            static_cast<StatusNotifierTray*>(self)->menu_method(method, parameters, invocation);
-        },
+           GDBusMethodInvocation* invocation,
+           gpointer self) { static_cast<StatusNotifierTray*>(self)->menu_method(method, parameters, invocation); },
         [](GDBusConnection*, const char*, const char*, const char*, const char* property, GError**,
            gpointer) -> GVariant* {
             if (!std::strcmp(property, "Version")) return g_variant_new_uint32(3);
@@ -203,11 +201,11 @@ void StatusNotifierTray::connect() {
         {}};
 
     item_registration_ = g_dbus_connection_register_object(
-        connection_, item_path, g_dbus_node_info_lookup_interface(node, "org.kde.StatusNotifierItem"),
-        &item_vtable, this, nullptr, nullptr);
-    menu_registration_ = g_dbus_connection_register_object(
-        connection_, menu_path, g_dbus_node_info_lookup_interface(node, "com.canonical.dbusmenu"), &menu_vtable,
+        connection_, item_path, g_dbus_node_info_lookup_interface(node, "org.kde.StatusNotifierItem"), &item_vtable,
         this, nullptr, nullptr);
+    menu_registration_ = g_dbus_connection_register_object(
+        connection_, menu_path, g_dbus_node_info_lookup_interface(node, "com.canonical.dbusmenu"), &menu_vtable, this,
+        nullptr, nullptr);
     g_dbus_node_info_unref(node);
 
     bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
@@ -229,8 +227,8 @@ void StatusNotifierTray::connect() {
 void StatusNotifierTray::register_with_watcher() {
     g_dbus_connection_call(connection_, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                            "org.kde.StatusNotifierWatcher", "RegisterStatusNotifierItem",
-                           g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                           nullptr, nullptr, nullptr);
+                           g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           nullptr, nullptr);
 }
 
 GVariant* StatusNotifierTray::item_property(const char* name) {
@@ -298,7 +296,8 @@ void StatusNotifierTray::menu_method(const char* method, GVariant* parameters, G
         GVariant* value = g_variant_lookup_value(props, property, nullptr);
         g_variant_unref(g_variant_ref_sink(props));
         if (!value) {
-            g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.Error", "unknown property");
+            g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.Error",
+                                                       "unknown property");
             return;
         }
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));

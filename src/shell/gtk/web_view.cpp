@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "build_config.h"
-#include "shell/bridge_request.h"
 #include "core/data_dir.h"
+#include "shell/bridge_request.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/shell_app.h"
 
@@ -79,11 +79,15 @@ void ShellApp::create_web_view() {
     }
     webkit_web_context_register_uri_scheme(
         web_context_, std::string(app_scheme).c_str(),
-        [](WebKitURISchemeRequest* request, gpointer self) { static_cast<ShellApp*>(self)->handle_asset_request(request); },
+        [](WebKitURISchemeRequest* request, gpointer self) {
+            static_cast<ShellApp*>(self)->handle_asset_request(request);
+        },
         this, nullptr);
     webkit_web_context_register_uri_scheme(
         web_context_, std::string(ipc_scheme).c_str(),
-        [](WebKitURISchemeRequest* request, gpointer self) { static_cast<ShellApp*>(self)->handle_ipc_request(request); },
+        [](WebKitURISchemeRequest* request, gpointer self) {
+            static_cast<ShellApp*>(self)->handle_ipc_request(request);
+        },
         this, nullptr);
 
     if (options_.automation) {
@@ -91,9 +95,9 @@ void ShellApp::create_web_view() {
         g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
     }
 
-    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                             nullptr));
+    web_view_ =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "is-controlled-by-automation",
+                                     options_.automation ? TRUE : FALSE, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, options_.automation ? TRUE : FALSE);
@@ -147,8 +151,8 @@ gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
         const guint modifiers = webkit_navigation_action_get_modifiers(action);
-        const bool elsewhere = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
-                               has_scheme(uri, {"mailto:", "tel:"});
+        const bool elsewhere =
+            (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 || has_scheme(uri, {"mailto:", "tel:"});
         if (link && elsewhere && !is_app_address(uri)) {
             app->open_external(uri);
             webkit_policy_decision_ignore(decision);
@@ -187,7 +191,8 @@ gboolean ShellApp::on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer 
     GdkWindow* gdk = gtk_widget_get_window(widget);
     if (edge) {
         if (!app->on_edge_ || app->pointer_edge_ != *edge) {
-            GObjectPtr<GdkCursor> cursor{gdk_cursor_new_from_name(gtk_widget_get_display(widget), cursor_name(*edge))};
+            GObjectPtr<GdkCursor> cursor{
+                gdk_cursor_new_from_name(gtk_widget_get_display(widget), cursor_name(*edge))};
             gdk_window_set_cursor(gdk, cursor.get());
         }
         app->on_edge_ = true;

@@ -10,8 +10,7 @@ void ShellApp::run_updater_command(const std::string& name, const Json& args, Ca
     if (!updater_) {
         auto settings = updater::updater_settings(context_.config, context_.package, executable_);
         updater_ = std::make_unique<updater::UpdaterCommands>(
-            updater::Updater::create(std::move(settings)),
-            [this](long channel, const Json& message) {
+            updater::Updater::create(std::move(settings)), [this](long channel, const Json& message) {
                 post_to_main([this, channel, message] { send_channel_message(channel, message); });
             });
     }

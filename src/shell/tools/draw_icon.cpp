@@ -75,8 +75,8 @@ bool encode_png(const std::vector<unsigned char>& rgba, std::vector<unsigned cha
         return false;
     }
     png_set_write_fn(png, &out, write_png, flush_png);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
     for (int y = 0; y < size; ++y)
@@ -150,14 +150,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelo-draw-icon: PNG encoding failed\n");
         return 1;
     }
-    std::string source = "// Generated at build time by kelo-draw-icon; do not edit.\n"
-                         "#include \"shell/program_icon.h\"\n\nnamespace kelo::shell {\nnamespace {\n\n";
+    std::string source =
+        "// Generated at build time by kelo-draw-icon; do not edit.\n"
+        "#include \"shell/program_icon.h\"\n\nnamespace kelo::shell {\nnamespace {\n\n";
     source += as_array("icon_png", png);
     source += as_array("icon_small", small_rgba);
-    source += "}  // namespace\n\n"
-              "std::span<const unsigned char> program_icon_png() { return icon_png; }\n"
-              "std::span<const unsigned char> default_window_icon_rgba() { return icon_small; }\n\n"
-              "}  // namespace kelo::shell\n";
+    source +=
+        "}  // namespace\n\n"
+        "std::span<const unsigned char> program_icon_png() { return icon_png; }\n"
+        "std::span<const unsigned char> default_window_icon_rgba() { return icon_small; }\n\n"
+        "}  // namespace kelo::shell\n";
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << source;
     return out.flush() ? 0 : 1;

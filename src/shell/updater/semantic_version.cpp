@@ -64,7 +64,8 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
     SemanticVersion version;
     if (const auto dash = rest.find('-'); dash != std::string_view::npos) {
         for (auto part : split(rest.substr(dash + 1), '.')) {
-            if (!identifier_chars(part) || (all_digits(part) && part.size() > 1 && part[0] == '0')) return fail(invalid);
+            if (!identifier_chars(part) || (all_digits(part) && part.size() > 1 && part[0] == '0'))
+                return fail(invalid);
             version.prerelease.emplace_back(part);
         }
         rest = rest.substr(0, dash);

@@ -61,8 +61,8 @@ Result<StagedFile> stage_beside(const fs::path& target) {
     const fs::path path = folder / ("." + target.filename().string() + ".update-" + random_tag());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return fail("The launcher cannot update itself: its folder " + folder.string() +
-                    " cannot be written (" + os_error_text(errno) + ")");
+        return fail("The launcher cannot update itself: its folder " + folder.string() + " cannot be written (" +
+                    os_error_text(errno) + ")");
     return StagedFile(path, platform::UniqueFd(fd));
 }
 
@@ -104,7 +104,7 @@ Result<void> download_package(const net::HttpClient& client, const std::string& 
 }
 
 Result<void> install_over(StagedFile& file, const fs::path& target) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(target.c_str(), &info) != 0)
         return fail("Installing the update failed: " + target.string() + ": " + os_error_text(errno));
     if (::fchmod(file.fd(), info.st_mode & 07777) != 0 || ::fsync(file.fd()) != 0)

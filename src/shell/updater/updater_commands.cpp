@@ -5,12 +5,12 @@ namespace kelo::shell::updater {
 Json download_event_message(const DownloadEvent& event) {
     switch (event.kind) {
         case DownloadEvent::Kind::started:
-            return Json{{"event", "Started"},
-                        {"data", {{"contentLength", event.content_length ? Json(*event.content_length) : Json(nullptr)}}}};
+            return Json{
+                {"event", "Started"},
+                {"data", {{"contentLength", event.content_length ? Json(*event.content_length) : Json(nullptr)}}}};
         case DownloadEvent::Kind::progress:
             return Json{{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
-        case DownloadEvent::Kind::finished:
-            break;
+        case DownloadEvent::Kind::finished: break;
     }
     return Json{{"event", "Finished"}};
 }
@@ -45,9 +45,8 @@ Result<Json> UpdaterCommands::check() {
     if (!offer) return fail(offer.error());
     if (!*offer) return Json(nullptr);
     const long rid = next_rid_++;
-    Json handle{{"rid", rid},
-                {"version", (*offer)->version.text()},
-                {"currentVersion", updater_->settings().current.text()}};
+    Json handle{
+        {"rid", rid}, {"version", (*offer)->version.text()}, {"currentVersion", updater_->settings().current.text()}};
     offers_.clear();  // only the newest handle stays valid
     offers_.emplace(rid, std::move(**offer));
     return handle;

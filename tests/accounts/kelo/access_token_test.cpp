@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
@@ -7,9 +6,9 @@
 
 #include "accounts/kelo/access_token.h"
 #include "accounts/kelo/kelo_user.h"
+#include "accounts/kelo/kelo_world.h"
 #include "base/json.h"
 #include "support/temp_dir.h"
-#include "accounts/kelo/kelo_world.h"
 
 namespace kelo::accounts::kelo {
 namespace {
@@ -131,7 +130,8 @@ TEST(CachedUser, IsWrittenPrettyWithEveryKeyInOrder) {
 TEST(CachedUser, SavesAtTheSameTimeNeverMixAndLeaveNoTemporaryFile) {
     KeloWorld w;
     std::vector<KeloUser> users;
-    for (int i = 0; i < 8; ++i) users.push_back({std::to_string(i), std::string(2000 + i * 300, 'u'), std::nullopt, "discord"});
+    for (int i = 0; i < 8; ++i)
+        users.push_back({std::to_string(i), std::string(2000 + i * 300, 'u'), std::nullopt, "discord"});
     {
         std::vector<std::jthread> savers;
         for (const auto& user : users)

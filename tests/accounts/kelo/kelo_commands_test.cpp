@@ -7,8 +7,8 @@
 #include "accounts/kelo/access_token.h"
 #include "accounts/kelo/kelo_commands.h"
 #include "accounts/kelo/kelo_user.h"
-#include "base/json.h"
 #include "accounts/kelo/kelo_world.h"
+#include "base/json.h"
 
 namespace kelo::accounts::kelo {
 namespace {

@@ -24,7 +24,8 @@ struct KeloWorld {
     std::shared_ptr<std::atomic<std::int64_t>> now = std::make_shared<std::atomic<std::int64_t>>(1700000000);
     core::test::RecordingEvents events;
     test::RecordingOpener opener;
-    std::shared_ptr<KeloAccount> shared = std::make_shared<KeloAccount>(data, service.endpoints(), credentials, [now = now] { return now->load(); });
+    std::shared_ptr<KeloAccount> shared =
+        std::make_shared<KeloAccount>(data, service.endpoints(), credentials, [now = now] { return now->load(); });
     KeloAccount& account = *shared;
 
     std::vector<core::test::RecordingEvents::Event> auth_events() const {

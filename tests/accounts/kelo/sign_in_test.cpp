@@ -5,9 +5,9 @@
 #include "accounts/kelo/access_token.h"
 #include "accounts/kelo/callback_link.h"
 #include "accounts/kelo/kelo_user.h"
+#include "accounts/kelo/kelo_world.h"
 #include "accounts/kelo/sign_in.h"
 #include "base/json.h"
-#include "accounts/kelo/kelo_world.h"
 
 namespace kelo::accounts::kelo {
 namespace {
@@ -72,8 +72,8 @@ struct SignInCase {
 TEST(KeloLogin, OpensTheAddressTheServiceNames) {
     FakeAccountService probe;
     const SignInCase cases[] = {
-        {"302 https", Reply::redirect("https://discord.example/authorize?x=1"), "Navegador abierto para autenticacion Kelo",
-         "https://discord.example/authorize?x=1"},
+        {"302 https", Reply::redirect("https://discord.example/authorize?x=1"),
+         "Navegador abierto para autenticacion Kelo", "https://discord.example/authorize?x=1"},
         {"200 both", Reply::json(R"({"authorization_url":"https://a.example/1","url":"https://b.example/2"})"),
          "Navegador abierto para autenticacion Kelo", "https://a.example/1"},
         {"200 url", Reply::json(R"({"url":"http://b.example/2"})"), "Navegador abierto para autenticacion Kelo",
@@ -255,13 +255,14 @@ TEST(LinkRoads, ASecondStartHandsItsFirstLinkOver) {
     CallbackWorld w;
     core::StartupClock startup{std::nullopt};
     core::test::ThreadSpawner threads;
-    core::AppHandle app{w.data, w.service.endpoints(), w.events, nullptr, w.opener, threads.spawn(), startup,
-                        [] { return std::optional<std::uint64_t>(); }};
+    core::AppHandle app{w.data,   w.service.endpoints(), w.events, nullptr,
+                        w.opener, threads.spawn(),       startup,  [] { return std::optional<std::uint64_t>(); }};
     auto account = w.shared;
     w.start_sign_in();
     w.service.script("/auth/me", {Reply::json(test::me_body("u1", "ana"))});
-    on_second_instance(account, app,
-                       {"--minimized", "vorn-launcher://auth/callback?token=t1", "kelo-launcher://auth/callback?token=t2"});
+    on_second_instance(
+        account, app,
+        {"--minimized", "vorn-launcher://auth/callback?token=t1", "kelo-launcher://auth/callback?token=t2"});
     ASSERT_TRUE(w.events.wait_for([](const auto& e) { return e.first == "kelo-auth-changed"; }));
     EXPECT_EQ(w.credentials.entry("kelo-launcher", "kelo-access-token"), "t1");
 

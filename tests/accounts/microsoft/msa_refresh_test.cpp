@@ -82,7 +82,8 @@ TEST(RefreshProfileToken, SendsNothingForFreshOfflineOrMissingProfiles) {
     auto missing = refresh_profile_token(*h.accounts, "nobody");
     ASSERT_THAT(missing, FailsWith("Profile not found"));
     auto unsigned_in = refresh_profile_token(*h.accounts, "no-session");
-    ASSERT_THAT(unsigned_in, FailsWith("La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft."));
+    ASSERT_THAT(unsigned_in,
+                FailsWith("La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft."));
     EXPECT_EQ(h.service.request_count(), 0u);
 }
 
@@ -164,14 +165,14 @@ TEST(RefreshProfileToken, AProfileRemovedDuringTheRequestStaysRemoved) {
     // The refresh answer waits until the removal has saved the store.
     h.service.script("/auth/microsoft/logout", {Reply::text("", 204)});
     h.service.script(std::string(kRefresh), {[&] {
-        Reply reply = Reply::json(test::auth_result_body([] {
-            test::FakeAccount a;
-            a.id = "m";
-            return a;
-        }()));
-        reply.stall_before_headers = test::stall_until_released();
-        return reply;
-    }()});
+                         Reply reply = Reply::json(test::auth_result_body([] {
+                             test::FakeAccount a;
+                             a.id = "m";
+                             return a;
+                         }()));
+                         reply.stall_before_headers = test::stall_until_released();
+                         return reply;
+                     }()});
     std::thread refresher([&] {
         auto refreshed = refresh_profile_token(*h.accounts, "m");
         removed_ok = refreshed ? "" : refreshed.error();

@@ -34,16 +34,28 @@ struct StartCase {
 
 TEST(StartMsaAuth, RetriesServerAndSendFailuresUpToThreeTimes) {
     const StartCase cases[] = {
-        {"503, 503, 200", {Reply::text("busy", 503), Reply::text("busy", 503), Reply::json(test::device_code_body())},
-         3, durations({700ms, 1400ms}), ""},
-        {"503 three times", {Reply::text("busy", 503)}, 3, durations({700ms, 1400ms}),
+        {"503, 503, 200",
+         {Reply::text("busy", 503), Reply::text("busy", 503), Reply::json(test::device_code_body())},
+         3,
+         durations({700ms, 1400ms}),
+         ""},
+        {"503 three times",
+         {Reply::text("busy", 503)},
+         3,
+         durations({700ms, 1400ms}),
          net::api_error_text(503, "busy")},
         {"404", {Reply::text("gone", 404)}, 1, {}, net::api_error_text(404, "gone")},
-        {"no answer three times", {FakeAccountService::no_answer()}, 3, durations({700ms, 1400ms}),
+        {"no answer three times",
+         {FakeAccountService::no_answer()},
+         3,
+         durations({700ms, 1400ms}),
          "No se pudo iniciar el login con Microsoft: "},
         {"body cut short", {FakeAccountService::cut_body(test::device_code_body())}, 1, {}, ""},
-        {"200 without interval", {Reply::json(R"({"flow_id":"f","user_code":"c","verification_uri":"v","expires_in":9})")},
-         1, {}, "missing field `interval`"},
+        {"200 without interval",
+         {Reply::json(R"({"flow_id":"f","user_code":"c","verification_uri":"v","expires_in":9})")},
+         1,
+         {},
+         "missing field `interval`"},
     };
     for (const auto& c : cases) {
         AccountsHarness h;
@@ -122,8 +134,8 @@ TEST(PollMsaAuth, EndsAtAnOutcomeOrTheSixthRetriedFailureInARow) {
 }
 
 TEST(PollMsaAuth, WaitsTheClampedIntervalBeforeEveryPoll) {
-    const std::pair<std::uint64_t, std::chrono::seconds> cases[] = {
-        {0, 2s}, {2, 2s}, {3, 3s}, {30, 30s}, {61, 60s}, {UINT64_MAX, 60s}};
+    const std::pair<std::uint64_t, std::chrono::seconds> cases[] = {{0, 2s},   {2, 2s},   {3, 3s},
+                                                                    {30, 30s}, {61, 60s}, {UINT64_MAX, 60s}};
     for (const auto& [interval, spacing] : cases) {
         AccountsHarness h;
         h.service.script_prefix(std::string(kPollPrefix),
@@ -178,20 +190,23 @@ TEST(PollMsaAuth, BuildsTheProfileFromTheAnswer) {
 
 TEST(PollMsaAuth, NoWornSkinOrCapeGivesClassicAndNoCapeImage) {
     const std::pair<std::string_view, test::FakeAccount> cases[] = {
-        {"nothing worn", [] {
+        {"nothing worn",
+         [] {
              test::FakeAccount a;
              a.skins = {{"s", "active", "SLIM"}};
              a.capes = {{"c", "INACTIVE", std::nullopt, "AAAA"}};
              return a;
          }()},
-        {"worn cape without image", [] {
+        {"worn cape without image",
+         [] {
              test::FakeAccount a;
              a.capes = {{"c", "ACTIVE", "Alias", std::nullopt}};
              return a;
          }()},
     };
     for (const auto& [name, account] : cases) {
-        Profile p = profile_from_auth_result(*parse_api_auth_result(test::auth_result_body(account)), net::Endpoints{}, 1);
+        Profile p =
+            profile_from_auth_result(*parse_api_auth_result(test::auth_result_body(account)), net::Endpoints{}, 1);
         EXPECT_FALSE(p.slim) << name;
         EXPECT_FALSE(p.capePng) << name;
     }
@@ -216,15 +231,27 @@ struct MergeCase {
 TEST(MergeProfile, ReplacesTheFirstEntryWithTheIdOrTheNameElseAppends) {
     const MergeCase cases[] = {
         {"no match appends", {named("a", "A"), named("b", "B")}, named("m", "Alex", true), {"a", "b", "m"}, 2},
-        {"same name, offline replaced by Microsoft", {named("a", "A"), named("off", "Alex")}, named("m", "Alex", true),
-         {"a", "m"}, 1},
-        {"second has the name, fourth the id", {named("a", "A"), named("b", "Alex"), named("c", "C"), named("m", "Old")},
-         named("m", "Alex", true), {"a", "m", "c", "m"}, 1},
+        {"same name, offline replaced by Microsoft",
+         {named("a", "A"), named("off", "Alex")},
+         named("m", "Alex", true),
+         {"a", "m"},
+         1},
+        {"second has the name, fourth the id",
+         {named("a", "A"), named("b", "Alex"), named("c", "C"), named("m", "Old")},
+         named("m", "Alex", true),
+         {"a", "m", "c", "m"},
+         1},
         {"same account twice keeps the length", {named("m", "Alex", true)}, named("m", "Alex", true), {"m"}, 0},
-        {"offline name replaces a Microsoft profile", {named("m", "Steve", true), named("x", "X")},
-         named(offline_profile_id("Steve"), "Steve"), {offline_profile_id("Steve"), "x"}, 0},
-        {"names compare case-sensitively", {named(offline_profile_id("Steve"), "Steve")},
-         named(offline_profile_id("steve"), "steve"), {offline_profile_id("Steve"), offline_profile_id("steve")}, 1},
+        {"offline name replaces a Microsoft profile",
+         {named("m", "Steve", true), named("x", "X")},
+         named(offline_profile_id("Steve"), "Steve"),
+         {offline_profile_id("Steve"), "x"},
+         0},
+        {"names compare case-sensitively",
+         {named(offline_profile_id("Steve"), "Steve")},
+         named(offline_profile_id("steve"), "steve"),
+         {offline_profile_id("Steve"), offline_profile_id("steve")},
+         1},
     };
     for (const auto& c : cases) {
         auto profiles = c.stored;

@@ -28,11 +28,7 @@ TEST(OfflineProfile, PointsAtTheSkinByNameService) {
 
 TEST(PercentEncode, KeepsOnlyUnreservedBytes) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"", ""},
-        {"Az09-._~", "Az09-._~"},
-        {"a b", "a%20b"},
-        {"José", "Jos%C3%A9"},
-        {"a/b?c#d%", "a%2Fb%3Fc%23d%25"},
+        {"", ""}, {"Az09-._~", "Az09-._~"}, {"a b", "a%20b"}, {"José", "Jos%C3%A9"}, {"a/b?c#d%", "a%2Fb%3Fc%23d%25"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(percent_encode(in), out) << in;
 }

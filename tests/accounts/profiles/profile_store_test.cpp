@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,7 +132,8 @@ TEST(ProfileStore, ReadsACorruptStoreAsEmptyAndKeepsItAside) {
         {"another key", encrypt_store_text("key-b", "[]")},
         {"not UTF-8", sealed("[\"\xff\"]")},
         {"missing capes", sealed(R"([{"id":"a","username":"b","microsoft":false,"slim":false}])")},
-        {"duplicate member", sealed(R"([{"id":"a","id":"a","username":"b","microsoft":false,"slim":false,"capes":[]}])")},
+        {"duplicate member",
+         sealed(R"([{"id":"a","id":"a","username":"b","microsoft":false,"slim":false,"capes":[]}])")},
         {"fraction for an integer",
          sealed(R"([{"id":"a","username":"b","microsoft":false,"slim":false,"capes":[],"tokenRefreshedAt":1.5}])")},
         {"trailing characters", sealed("[] x")},

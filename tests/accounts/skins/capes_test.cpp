@@ -3,8 +3,8 @@
 #include "accounts/accounts_harness.h"
 #include "accounts/skins/capes.h"
 #include "base/json.h"
-#include "support/temp_dir.h"
 #include "net/api_error_text.h"
+#include "support/temp_dir.h"
 
 namespace kelo::accounts::skins {
 namespace {
@@ -47,13 +47,16 @@ std::vector<std::string> ids(const std::vector<MinecraftCape>& capes) {
 
 TEST(GetAccountCapes, ListsAndKeepsTheAccountsCapes) {
     CapeWorld w(microsoft_profile());
-    w.service.script("/auth/microsoft/capes",
-                     {Reply::json(test::capes_body(account_with({{"c1", "ACTIVE", "Migrator", "Y2FwZQ=="}, {"c2"}})))});
+    w.service.script(
+        "/auth/microsoft/capes",
+        {Reply::json(test::capes_body(account_with({{"c1", "ACTIVE", "Migrator", "Y2FwZQ=="}, {"c2"}})))});
     auto capes = get_account_capes(*w.accounts, "ms-1");
     ASSERT_TRUE(capes) << capes.error();
-    EXPECT_EQ(serialize_capes(*capes)[1],
-              (Json{{"id", "c2"}, {"state", "INACTIVE"}, {"url", "https://textures.example.invalid/c2"},
-                    {"alias", nullptr}, {"base64", nullptr}}));
+    EXPECT_EQ(serialize_capes(*capes)[1], (Json{{"id", "c2"},
+                                                {"state", "INACTIVE"},
+                                                {"url", "https://textures.example.invalid/c2"},
+                                                {"alias", nullptr},
+                                                {"base64", nullptr}}));
     EXPECT_EQ(ids(w.stored().capes), (std::vector<std::string>{"c1", "c2"}));
     EXPECT_EQ(w.stored().capePng, "old-cape-image");
     auto request = w.service.requests().at(0);
@@ -85,7 +88,10 @@ TEST(SetActiveCape, StoresTheNewListAndTheWornCapesImage) {
     };
     const Case cases[] = {
         {"worn with image", "c1", {{"c1", "ACTIVE", "M", "aW1n"}, {"c2"}}, "aW1n", {"c1", "c2"}},
-        {"two worn", "c1", {{"c1", "ACTIVE", "M", "Zmlyc3Q="}, {"c2", "ACTIVE", "N", "c2Vjb25k"}}, "Zmlyc3Q=",
+        {"two worn",
+         "c1",
+         {{"c1", "ACTIVE", "M", "Zmlyc3Q="}, {"c2", "ACTIVE", "N", "c2Vjb25k"}},
+         "Zmlyc3Q=",
          {"c1", "c2"}},
         {"worn without image", "c1", {{"c1", "ACTIVE"}}, std::nullopt, {"c1"}},
         {"taken off", std::nullopt, {{"c1"}}, std::nullopt, {"c1"}},
@@ -93,11 +99,13 @@ TEST(SetActiveCape, StoresTheNewListAndTheWornCapesImage) {
     };
     for (const auto& c : cases) {
         CapeWorld w(microsoft_profile());
-        w.service.script("/auth/microsoft/capes/active", {Reply::json(test::minecraft_profile_body(account_with(c.answer)))});
+        w.service.script("/auth/microsoft/capes/active",
+                         {Reply::json(test::minecraft_profile_body(account_with(c.answer)))});
         auto set = set_active_cape(*w.accounts, "ms-1", c.cape_id);
         ASSERT_TRUE(set) << c.name << ": " << set.error();
         auto request = w.service.requests().at(0);
-        EXPECT_EQ(Json::parse(request.body), (Json{{"cape_id", c.cape_id ? Json(*c.cape_id) : Json(nullptr)}})) << c.name;
+        EXPECT_EQ(Json::parse(request.body), (Json{{"cape_id", c.cape_id ? Json(*c.cape_id) : Json(nullptr)}}))
+            << c.name;
         EXPECT_EQ(request.header("Content-Type"), "application/json") << c.name;
         EXPECT_EQ(w.stored().capePng, c.cape_png) << c.name;
         EXPECT_EQ(ids(w.stored().capes), c.stored_ids) << c.name;
@@ -122,8 +130,8 @@ TEST(CapeCommands, FailuresAnswerTheirTextsAndLeaveTheStore) {
          "La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft."},
         {"401", microsoft_profile(), "ms-1", Reply::text("expired", 401), net::api_error_text(401, "expired"),
          net::api_error_text(401, "expired")},
-        {"no answer", microsoft_profile(), "ms-1", FakeAccountService::no_answer(), "No se pudieron cargar las capas: ",
-         "No se pudo cambiar la capa: "},
+        {"no answer", microsoft_profile(), "ms-1", FakeAccountService::no_answer(),
+         "No se pudieron cargar las capas: ", "No se pudo cambiar la capa: "},
         {"not the record", microsoft_profile(), "ms-1", Reply::json(R"({"capes":null})"), "invalid type",
          "error decoding response body"},
     };

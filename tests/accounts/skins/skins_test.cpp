@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "accounts/accounts_harness.h"
 #include "accounts/skins/image_fetch.h"
 #include "accounts/skins/skins.h"
 #include "accounts/skins/texture_description.h"
-#include "accounts/accounts_harness.h"
 #include "base/base64.h"
 #include "base/json.h"
-#include "support/temp_dir.h"
 #include "net/api_error_text.h"
+#include "support/temp_dir.h"
 
 namespace kelo::accounts::skins {
 namespace {
@@ -69,7 +69,8 @@ TEST(TextureDescription, OnlyTheExactModelSlimMeansTheSlimArms) {
     };
     const Case cases[] = {{"slim", true}, {"SLIM", false}, {std::nullopt, false}, {"classic", false}};
     for (const auto& c : cases) {
-        auto textures = read_textures(test::session_profile_body("id", "n", {"https://t/skin", c.model, std::nullopt}));
+        auto textures =
+            read_textures(test::session_profile_body("id", "n", {"https://t/skin", c.model, std::nullopt}));
         ASSERT_TRUE(textures) << c.model.value_or("none");
         EXPECT_EQ(textures->slim, c.slim) << c.model.value_or("none");
         EXPECT_EQ(textures->skin_url, "https://t/skin");
@@ -90,8 +91,10 @@ TEST(TextureDescription, AnythingThatDoesNotDecodeIsNoDescription) {
     for (const auto& body : cases) EXPECT_FALSE(read_textures(body)) << body;
     // Elements that are not objects or not named "textures" are passed over.
     const Json description = {{"textures", {{"CAPE", {{"url", "https://t/cape"}}}}}};
-    const Json body = {{"properties", Json::array({7, {{"name", "other"}, {"value", "x"}},
-                                                   {{"name", "textures"}, {"value", base64_encode(description.dump())}}})}};
+    const Json body = {
+        {"properties", Json::array({7,
+                                    {{"name", "other"}, {"value", "x"}},
+                                    {{"name", "textures"}, {"value", base64_encode(description.dump())}}})}};
     auto found = read_textures(body.dump());
     ASSERT_TRUE(found);
     EXPECT_FALSE(found->skin_url);
@@ -147,8 +150,8 @@ TEST(RefreshProfileSkin, AnyFailureOnTheWayLeavesTheStoreUntouched) {
         Reply skin;
         bool skin_elsewhere = false;  // the description names a non-web address
     };
-    const std::string description = test::session_profile_body(std::string(kMicrosoftId), "Alex",
-                                                                {"@SKIN@", std::nullopt, std::nullopt});
+    const std::string description =
+        test::session_profile_body(std::string(kMicrosoftId), "Alex", {"@SKIN@", std::nullopt, std::nullopt});
     const Case cases[] = {
         {"session server 500", Reply::text("down", 500), Reply::text(test::fake_png(64))},
         {"no properties", Reply::json(R"({"id":"x","name":"Alex"})"), Reply::text(test::fake_png(64))},
@@ -163,8 +166,8 @@ TEST(RefreshProfileSkin, AnyFailureOnTheWayLeavesTheStoreUntouched) {
         Reply profile = c.profile;
         const std::string skin_url = c.skin_elsewhere ? "file:///etc/passwd" : w.url("/textures/skin");
         if (auto at = profile.body.find("@SKIN@"); at != std::string::npos) {
-            profile.body = test::session_profile_body(std::string(kMicrosoftId), "Alex",
-                                                      {skin_url, std::nullopt, std::nullopt});
+            profile.body =
+                test::session_profile_body(std::string(kMicrosoftId), "Alex", {skin_url, std::nullopt, std::nullopt});
         }
         w.service.script("/session/minecraft/profile/" + std::string(kMicrosoftId), {profile});
         w.service.script("/textures/skin", {c.skin});

@@ -27,7 +27,8 @@ TEST(Wardrobe, KeepsTheThreeNewestSkins) {
     AccountsHarness h;
     std::vector<std::string> added;
     for (int i = 0; i < 4; ++i) {
-        auto s = add_skin_to_wardrobe(*h.accounts, {0x89, 'P', 'N', 'G'}, std::string("s").append(std::to_string(i)), i % 2 == 1, "p");
+        auto s = add_skin_to_wardrobe(*h.accounts, {0x89, 'P', 'N', 'G'}, std::string("s").append(std::to_string(i)),
+                                      i % 2 == 1, "p");
         ASSERT_THAT(s, IsOk());
         added.push_back(s->id);
     }

@@ -42,7 +42,8 @@ TEST(JavaVersionLine, TakesTheMarkedLineElseTheFirst) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {"Picked up JAVA_TOOL_OPTIONS: -Xmx1g\n  openjdk version \"17.0.9\" 2023-10-17  \r\nOpenJDK", "openjdk version \"17.0.9\" 2023-10-17"},
+        {"Picked up JAVA_TOOL_OPTIONS: -Xmx1g\n  openjdk version \"17.0.9\" 2023-10-17  \r\nOpenJDK",
+         "openjdk version \"17.0.9\" 2023-10-17"},
         {"\nsomething else\n", ""},
         {"  first line \nsecond", "first line"},
         {"\n", ""},

@@ -24,7 +24,8 @@ TEST(BuildClasspath, ListsPresentAllowedLibrariesOnce) {
     ])");
     auto paths = build_classpath(root.path(), entries);
     ASSERT_THAT(paths, IsOk());
-    const std::vector<std::string> expected = {(libs / "a/one/1/one-1.jar").string(), (libs / "b/two/2/two-2.jar").string(),
+    const std::vector<std::string> expected = {(libs / "a/one/1/one-1.jar").string(),
+                                               (libs / "b/two/2/two-2.jar").string(),
                                                (libs / "c/three/3/three-3.jar").string()};
     EXPECT_EQ(*paths, expected);
     EXPECT_EQ(join_classpath(*paths), expected[0] + ":" + expected[1] + ":" + expected[2]);

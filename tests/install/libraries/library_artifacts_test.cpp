@@ -34,10 +34,12 @@ TEST(LibraryArtifactEntry, QueuesMissingAllowedJarsInEntryOrder) {
          libs / "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar"},
         {"bare:name:2", "http://repo.test/maven/bare/name/2/name-2.jar", "", libs / "bare/name/2/name-2.jar"},
         {"own:base:3", "http://own.test/repo/own/base/3/base-3.jar", "", libs / "own/base/3/base-3.jar"},
-        {"own:noslash:3", "http://own.test/repo/own/noslash/3/noslash-3.jar", "", libs / "own/noslash/3/noslash-3.jar"},
+        {"own:noslash:3", "http://own.test/repo/own/noslash/3/noslash-3.jar", "",
+         libs / "own/noslash/3/noslash-3.jar"},
         {"art:nourl:4", "http://repo.test/maven/art/nourl/4/nourl-4.jar", "abc", libs / "art/nourl/4/nourl-4.jar"},
         {"empty:url:5", "", "", libs / "empty/url/5/url-5.jar"},
-        {"old:natives:6", "http://repo.test/maven/old/natives/6/natives-6.jar", "", libs / "old/natives/6/natives-6.jar"},
+        {"old:natives:6", "http://repo.test/maven/old/natives/6/natives-6.jar", "",
+         libs / "old/natives/6/natives-6.jar"},
     };
     EXPECT_EQ(*jobs, expected);
 }

@@ -31,8 +31,8 @@ TEST(MavenPath, TurnsCoordinatesIntoMavenLayoutPaths) {
 
 TEST(MavenPath, RefusesCoordinatesThatCouldLeaveTheLibrariesFolder) {
     const std::string_view unsafe[] = {
-        "..:b:c", "a..b:c:d", "a:..:c", "a:b:..", "a:b:c:../x", "a:b:c@/x", "a/b:c:d",
-        "a:b:c\\d", "a:b\x01:c", ".a:b:c",
+        "..:b:c",   "a..b:c:d", "a:..:c",   "a:b:..",    "a:b:c:../x",
+        "a:b:c@/x", "a/b:c:d",  "a:b:c\\d", "a:b\x01:c", ".a:b:c",
     };
     for (const auto coordinate : unsafe) {
         auto path = maven_path(coordinate);

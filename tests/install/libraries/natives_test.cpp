@@ -37,8 +37,10 @@ TEST(NativeLibraryEntries, QueuesJarsNotYetUnpacked) {
     const auto natives = root / "natives";
     test::write_file(natives / "done.so", "x");
     const Json record = Json::parse(R"({
-        "a:done:1":[{"hash":"h","path":")" + (natives / "done.so").string() + R"("}],
-        "a:gone:1":[{"hash":"h","path":")" + (natives / "gone.so").string() + R"("}],
+        "a:done:1":[{"hash":"h","path":")" +
+                                    (natives / "done.so").string() + R"("}],
+        "a:gone:1":[{"hash":"h","path":")" +
+                                    (natives / "gone.so").string() + R"("}],
         "a:empty:1":[]})");
     ASSERT_TRUE(create_folders(natives));
     ASSERT_TRUE(write_sorted_document(natives / "natives.json", record));

@@ -61,16 +61,11 @@ struct PlaceholderCase {
 TEST(ReplaceDataPlaceholders, ReplacesKnownKeysInOneLeftToRightPass) {
     const ProcessorData data = {{"A", "{B}"}, {"B", "bee"}, {"SIDE", "client"}};
     const PlaceholderCase cases[] = {
-        {"{SIDE}", "client"},
-        {"--side={SIDE}/{B}", "--side=client/bee"},
-        {"{A}", "{B}"},
-        {"{UNKNOWN}{B}", "{UNKNOWN}bee"},
-        {"{{B}}", "{bee}"},
-        {"{", "{"},
-        {"}{", "}{"},
-        {"no braces", "no braces"},
-        {"{B", "{B"},
-        {"", ""},
+        {"{SIDE}", "client"}, {"--side={SIDE}/{B}", "--side=client/bee"},
+        {"{A}", "{B}"},       {"{UNKNOWN}{B}", "{UNKNOWN}bee"},
+        {"{{B}}", "{bee}"},   {"{", "{"},
+        {"}{", "}{"},         {"no braces", "no braces"},
+        {"{B", "{B"},         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(replace_data_placeholders(c.text, data), c.expected) << c.text;
 }
@@ -96,7 +91,9 @@ TEST(ForgeProcessorDone, ChecksEveryDeclaredOutput) {
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     test::write_file(root / "libraries/out/present.jar", content);
     const std::string absolute = (root / "libraries/out/present.jar").string();
-    const ProcessorData data = {{"PRESENT", absolute}, {"HASH", "'" + hash + "'"}, {"REAL_HASH", hash},
+    const ProcessorData data = {{"PRESENT", absolute},
+                                {"HASH", "'" + hash + "'"},
+                                {"REAL_HASH", hash},
                                 {"MISSING", (root / "libraries/out/missing.jar").string()}};
     const DoneCase cases[] = {
         {"server only", R"({"sides":["server"],"outputs":{"{MISSING}":""}})", true},

@@ -27,15 +27,26 @@ struct Services {
 
 TEST(PickLoaderVersion, ChoosesTheHighestReleaseOfEachLoader) {
     Services s;
-    s.server.route("/v2/versions/loader/1.21.1", Reply::json(test::meta_loader_list({"0.16.9", "0.16.10", "0.15.11", "0.17.0-beta.2"})));
-    s.server.route("/v3/versions/loader/1.21.1", Reply::json(test::meta_loader_list({"0.26.4-beta.5", "0.26.3", "0.26.3"})));
+    s.server.route("/v2/versions/loader/1.21.1",
+                   Reply::json(test::meta_loader_list({"0.16.9", "0.16.10", "0.15.11", "0.17.0-beta.2"})));
+    s.server.route("/v3/versions/loader/1.21.1",
+                   Reply::json(test::meta_loader_list({"0.26.4-beta.5", "0.26.3", "0.26.3"})));
     s.server.route(std::string(kPromotions), Reply::json(test::forge_promotions_json({
-        {"1.20.1-latest", "\"47.3.10\""}, {"1.20.1-recommended", "\"47.3.0\""},
-        {"1.19.2-latest", "\"43.4.0\""}, {"1.18.2-recommended", "40"}, {"1.18.2-latest", "\"40.2.0\""},
-    })));
+                                                 {"1.20.1-latest", "\"47.3.10\""},
+                                                 {"1.20.1-recommended", "\"47.3.0\""},
+                                                 {"1.19.2-latest", "\"43.4.0\""},
+                                                 {"1.18.2-recommended", "40"},
+                                                 {"1.18.2-latest", "\"40.2.0\""},
+                                             })));
     s.server.route(std::string(kNeoforge), Reply::text(test::neoforge_metadata_xml({
-        "1.20.1-47.1.106", "47.1.79", "21.0.167", "21.1.77", "21.1.5", "21.4.0", "21.4.0-beta",
-    })));
+                                               "1.20.1-47.1.106",
+                                               "47.1.79",
+                                               "21.0.167",
+                                               "21.1.77",
+                                               "21.1.5",
+                                               "21.4.0",
+                                               "21.4.0-beta",
+                                           })));
     struct Case {
         std::string_view loader, game;
         std::string expected;
@@ -66,7 +77,8 @@ TEST(PickLoaderVersion, ChoosesTheHighestReleaseOfEachLoader) {
 
 TEST(PickLoaderVersion, NamesTheLoaderWhenNoReleaseFits) {
     Services s;
-    s.server.route("/v2/versions/loader/1.21.1", Reply::json(test::meta_loader_list({"0.17.0-beta.1", "0.17.0-rc.2"})));
+    s.server.route("/v2/versions/loader/1.21.1",
+                   Reply::json(test::meta_loader_list({"0.17.0-beta.1", "0.17.0-rc.2"})));
     s.server.route("/v3/versions/loader/1.21.1", Reply::json(R"({"not":"a list"})"));
     auto fabric = s.pick("fabric", "1.21.1");
     ASSERT_FALSE(fabric);
@@ -112,14 +124,24 @@ TEST(PickLoaderVersion, PassesTransferFailuresOnUnprefixed) {
 
 TEST(LoaderMcVersions, ListsWhatEachLoaderOffers) {
     Services s;
-    s.server.route("/v2/versions/game", Reply::json(test::meta_game_list({{"1.21.1", true}, {"24w14a", false}, {"1.20.1", true}, {"1.21.1", true}})));
+    s.server.route(
+        "/v2/versions/game",
+        Reply::json(test::meta_game_list({{"1.21.1", true}, {"24w14a", false}, {"1.20.1", true}, {"1.21.1", true}})));
     s.server.route("/v3/versions/game", Reply::json(R"([{"version":"1.21","stable":true},{"version":"1.20"}])"));
     s.server.route(std::string(kPromotions), Reply::json(test::forge_promotions_json({
-        {"1.20.1-latest", "\"47.3.10\""}, {"1.20.1-recommended", "\"47.3.0\""}, {"1.20-latest", "\"46.0.14\""},
-    })));
+                                                 {"1.20.1-latest", "\"47.3.10\""},
+                                                 {"1.20.1-recommended", "\"47.3.0\""},
+                                                 {"1.20-latest", "\"46.0.14\""},
+                                             })));
     s.server.route(std::string(kNeoforge), Reply::text(test::neoforge_metadata_xml({
-        "20.4.1", "21.1.5", "21.1.77", "47.1.3", "1.20.1-47.1.106", "19.0.1", "abc",
-    })));
+                                               "20.4.1",
+                                               "21.1.5",
+                                               "21.1.77",
+                                               "47.1.3",
+                                               "1.20.1-47.1.106",
+                                               "19.0.1",
+                                               "abc",
+                                           })));
     struct Case {
         std::string_view loader;
         std::vector<std::string> expected;
@@ -139,7 +161,8 @@ TEST(LoaderMcVersions, ListsWhatEachLoaderOffers) {
 
 TEST(NeoforgeVersions, TakesEveryVersionElementAsWritten) {
     Services s;
-    s.server.route(std::string(kNeoforge), Reply::text("<version> 21.1.1 </version><version>a&amp;b</version><version>21.1.2"));
+    s.server.route(std::string(kNeoforge),
+                   Reply::text("<version> 21.1.1 </version><version>a&amp;b</version><version>21.1.2"));
     auto versions = neoforge_versions(s.services);
     ASSERT_TRUE(versions) << versions.error();
     EXPECT_EQ(*versions, (std::vector<std::string>{" 21.1.1 ", "a&amp;b"}));

@@ -36,9 +36,11 @@ std::vector<std::string> summary(const std::vector<GameVersionEntry>& entries) {
 
 std::vector<GameVersionEntry> list_for(const TempDir& data, const VersionFilters& filters) {
     MojangManifest manifest;
-    for (const auto& v : test::standard_manifest_versions()) manifest.versions.push_back({v.id, v.type, v.releaseTime});
+    for (const auto& v : test::standard_manifest_versions())
+        manifest.versions.push_back({v.id, v.type, v.releaseTime});
     const auto bases = installed_game_versions(data.path());
-    return arrange_version_list(manifest_entries(manifest), local_version_entries(data.path(), bases), bases, filters);
+    return arrange_version_list(manifest_entries(manifest), local_version_entries(data.path(), bases), bases,
+                                filters);
 }
 
 TEST(GameVersionList, FollowsTheMatchingFilteringAndOrderRules) {
@@ -67,45 +69,56 @@ TEST(GameVersionList, FollowsTheMatchingFilteringAndOrderRules) {
              add_instance(d, "pack", R"({"name":"My pack","inheritsFrom":"1.20.1","gameVersion":"1.19"})");
              add_version_folder(d, "pack");
          },
-         nothing, {"pack instance *", "23w13a_or_b experiment"}},
+         nothing,
+         {"pack instance *", "23w13a_or_b experiment"}},
         {"a hand-installed version is present and never filtered",
-         [](const TempDir& d) { add_version_folder(d, "1.21.4"); }, nothing,
+         [](const TempDir& d) { add_version_folder(d, "1.21.4"); },
+         nothing,
          {"1.21.4 release *", "23w13a_or_b experiment"}},
         {"an instance named like a manifest version stands as that version",
-         [](const TempDir& d) { add_instance(d, "1.21.1", R"({"gameVersion":"1.16.5"})"); }, nothing,
+         [](const TempDir& d) { add_instance(d, "1.21.1", R"({"gameVersion":"1.16.5"})"); },
+         nothing,
          {"1.21.1 release *", "23w13a_or_b experiment"}},
         {"unless that version is also a base",
-         [](const TempDir& d) { add_instance(d, "1.21.1", R"({"gameVersion":"1.21.1"})"); }, nothing,
+         [](const TempDir& d) { add_instance(d, "1.21.1", R"({"gameVersion":"1.21.1"})"); },
+         nothing,
          {"23w13a_or_b experiment"}},
         {"snapshots only",
          [](const TempDir& d) {
              add_version_folder(d, "1.21.4");
              add_instance(d, "modded", R"({"inheritsFrom":"1.21.1"})");
          },
-         {false, true, false}, {"modded instance *", "1.21.4 release *", "24w14a snapshot", "23w13a_or_b experiment"}},
-        {"legacy only", [](const TempDir&) {}, {false, false, true},
+         {false, true, false},
+         {"modded instance *", "1.21.4 release *", "24w14a snapshot", "23w13a_or_b experiment"}},
+        {"legacy only",
+         [](const TempDir&) {},
+         {false, false, true},
          {"23w13a_or_b experiment", "b1.7.3 old_beta", "a1.2.6 old_alpha"}},
         {"a version folder without its document is not listed",
          [](const TempDir& d) {
              add_version_folder(d, "custom", false);
              write_file(d / "versions" / "custom" / "other.json", "{}");
          },
-         nothing, {"23w13a_or_b experiment"}},
+         nothing,
+         {"23w13a_or_b experiment"}},
         {"a version folder with its document is a local entry",
-         [](const TempDir& d) { add_version_folder(d, "custom"); }, nothing,
+         [](const TempDir& d) { add_version_folder(d, "custom"); },
+         nothing,
          {"custom local *", "23w13a_or_b experiment"}},
         {"an empty inheritsFrom is no base, even with a gameVersion",
          [](const TempDir& d) {
              add_version_folder(d, "1.21.4");
              add_instance(d, "x", R"({"inheritsFrom":"","gameVersion":"1.21.4"})");
          },
-         nothing, {"x instance *", "1.21.4 release *", "23w13a_or_b experiment"}},
+         nothing,
+         {"x instance *", "1.21.4 release *", "23w13a_or_b experiment"}},
         {"an inheritsFrom of another type leaves gameVersion",
          [](const TempDir& d) {
              add_version_folder(d, "1.21.4");
              add_instance(d, "x", R"({"inheritsFrom":7,"gameVersion":"1.21.4"})");
          },
-         nothing, {"x instance *", "23w13a_or_b experiment"}},
+         nothing,
+         {"x instance *", "23w13a_or_b experiment"}},
     };
     for (const auto& c : cases) {
         TempDir data;
@@ -135,8 +148,9 @@ TEST(GameVersionList, NamesInstancesByTheirDocument) {
         auto local = local_version_entries(data.path(), {});
         ASSERT_EQ(local.size(), 1u);
         EXPECT_EQ(local[0].name, c.expected) << c.instance_json.value_or("(none)");
-        EXPECT_EQ(to_json(local[0]).dump(), R"({"id":"box","type":"instance","isLocal":true,"releaseTime":null,"name":)" +
-                                                Json(c.expected).dump() + "}");
+        EXPECT_EQ(to_json(local[0]).dump(),
+                  R"({"id":"box","type":"instance","isLocal":true,"releaseTime":null,"name":)" +
+                      Json(c.expected).dump() + "}");
     }
 }
 
@@ -144,8 +158,7 @@ struct ListFixture {
     TempDir data;
     test::FixtureServer server;
     std::deque<std::function<void()>> spawned;
-    VersionListSources sources{data.path(), net::HttpClient::create().value(),
-                               server.url(kVersionManifestPath),
+    VersionListSources sources{data.path(), net::HttpClient::create().value(), server.url(kVersionManifestPath),
                                [this](std::function<void()> task) { spawned.push_back(std::move(task)); }};
 
     Result<std::vector<GameVersionEntry>> list(VersionFilters filters = {true, true, true}) {
@@ -175,7 +188,8 @@ TEST(GetVersions, ACachedManifestAnswersAtOnceAndIsRefreshedBehind) {
 }
 
 TEST(GetVersions, WithoutAUsableCacheFetchesDirectlyAndStoresIt) {
-    for (std::optional<std::string> cache : {std::optional<std::string>(), std::optional<std::string>("{\"versions\":[")}) {
+    for (std::optional<std::string> cache :
+         {std::optional<std::string>(), std::optional<std::string>("{\"versions\":[")}) {
         ListFixture f;
         if (cache) write_file(f.data / "version_manifest.json", *cache);
         const auto body = test::version_manifest_json({{"1.21.1", "release", "2024-08-08T12:24:45+00:00"}});
@@ -200,9 +214,8 @@ TEST(GetVersions, WithoutNetworkListsOnlyWhatIsInstalled) {
 
 TEST(GetVersions, TheSettingsLockFailureIsTheOnlyFailure) {
     ListFixture f;
-    auto list = get_versions(f.sources, []() -> Result<VersionFilters> {
-        return fail("poisoned lock: another task failed inside");
-    });
+    auto list = get_versions(
+        f.sources, []() -> Result<VersionFilters> { return fail("poisoned lock: another task failed inside"); });
     ASSERT_THAT(list, FailsWith("poisoned lock: another task failed inside"));
 }
 

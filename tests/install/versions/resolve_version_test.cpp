@@ -16,15 +16,9 @@ struct LegacyCase {
 
 TEST(IsLegacyForge, PicksTheInstallerFormatByVersion) {
     const LegacyCase cases[] = {
-        {"1.12.2", "14.23.5.2847", true},
-        {"1.12.2", "14.23.5.2848", false},
-        {"1.12.2", "14.23.5.2860", false},
-        {"1.12.2", "abc", true},
-        {"1.12.2", "14.23.+2847", true},
-        {"1.12.1", "14.22.1.9999", true},
-        {"1.7.10", "10.13.4.1614", true},
-        {"1.13", "25.0.1", false},
-        {"1.20.1", "47.3.0", false},
+        {"1.12.2", "14.23.5.2847", true}, {"1.12.2", "14.23.5.2848", false}, {"1.12.2", "14.23.5.2860", false},
+        {"1.12.2", "abc", true},          {"1.12.2", "14.23.+2847", true},   {"1.12.1", "14.22.1.9999", true},
+        {"1.7.10", "10.13.4.1614", true}, {"1.13", "25.0.1", false},         {"1.20.1", "47.3.0", false},
         {"26.1", "1.0", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_legacy_forge(c.mc, c.loader), c.legacy) << c.mc << " " << c.loader;
@@ -38,8 +32,8 @@ struct TargetCase {
 TEST(ResolveVersion, NamesEveryLoaderTargetAndEnablesTheChosenOne) {
     test::TempDir root;
     const TargetCase cases[] = {
-        {"forge", true, false, false, false},   {"neoforge", false, true, false, false},
-        {"fabric", false, false, true, false},  {"quilt", false, false, false, true},
+        {"forge", true, false, false, false},    {"neoforge", false, true, false, false},
+        {"fabric", false, false, true, false},   {"quilt", false, false, false, true},
         {"vanilla", false, false, false, false}, {"Forge", false, false, false, false},
     };
     for (const auto& c : cases) {

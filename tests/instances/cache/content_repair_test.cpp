@@ -77,8 +77,8 @@ TEST(GetStorageUsage, MeasuresTheDataFolderAndItsTwoParts) {
     write_file(b.data / "instances/a/mods/x.jar", std::string(100, 'x'));
     write_file(b.data / "kelo_objects/ab/obj", std::string(40, 'o'));
     write_file(b.data / "launcher_state.json", std::string(7, 's'));
-    EXPECT_EQ(b.call("get_storage_usage").text,
-              R"({"appDirectory":")" + b.data.string() + R"(","totalBytes":147,"instancesBytes":100,"cacheBytes":40})");
+    EXPECT_EQ(b.call("get_storage_usage").text, R"({"appDirectory":")" + b.data.string() +
+                                                    R"(","totalBytes":147,"instancesBytes":100,"cacheBytes":40})");
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "base/digest.h"
@@ -23,7 +22,8 @@ struct CacheBackend : core::test::Backend {
     CacheBackend() { add_cache_commands(table, downloads); }
 
     core::CommandReply download(const std::string& instance, const std::string& url, const std::string& subpath) {
-        return call("download_instance_file", Json{{"instanceId", instance}, {"url", url}, {"subpath", subpath}}.dump());
+        return call("download_instance_file",
+                    Json{{"instanceId", instance}, {"url", url}, {"subpath", subpath}}.dump());
     }
 };
 
@@ -51,7 +51,8 @@ TEST(DownloadInstanceFile, ASecondInstanceIsLinkedToTheCachedObjectWithoutAReque
     testing::internal::CaptureStdout();
     EXPECT_EQ(b.download("two", url, "mods\\mod.jar").text, R"("mods\\mod.jar")");
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("[DEDUP] Reused cached instance file from kelo_objects for: mods\\mod.jar\n"), std::string::npos);
+    EXPECT_NE(out.find("[DEDUP] Reused cached instance file from kelo_objects for: mods\\mod.jar\n"),
+              std::string::npos);
     EXPECT_EQ(b.server.request_count("/mod.jar"), 1u);
     const fs::path object = object_path(b.data, url);
     EXPECT_EQ(read_file(object), "mod bytes");
@@ -82,7 +83,8 @@ TEST(DownloadInstanceFile, FailedAnswersLeaveTargetAndCacheAlone) {
     Reply cut = Reply::text(std::string(10000, 'x'));
     cut.drop_after_bytes = 100;
     b.server.route("/cut.jar", cut);
-    EXPECT_TRUE(b.download("one", b.server.url("/cut.jar"), "mods/old.jar").text.starts_with("Failed to read bytes: "));
+    EXPECT_TRUE(
+        b.download("one", b.server.url("/cut.jar"), "mods/old.jar").text.starts_with("Failed to read bytes: "));
     EXPECT_EQ(read_file(b.data / "instances/one/mods/old.jar"), "old");
     EXPECT_TRUE(b.download("one", "http://127.0.0.1:1/x", "a").text.starts_with("Failed to download file: "));
 
@@ -109,7 +111,8 @@ TEST(LinkOrCopyFile, CopiesAcrossFileSystems) {
     std::error_code error;
     const fs::path other = fs::path("/dev/shm") / ("kelo-link-" + std::to_string(::getpid()));
     fs::create_directories(other, error);
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (error || ::stat(other.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system";
     write_file(other / "target", "old");

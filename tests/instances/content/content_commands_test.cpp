@@ -24,15 +24,16 @@ struct ContentBackend : core::test::Backend {
     ContentBackend() {
         add_content_commands(table);
         app.endpoints = service.endpoints();
-        write_file(instance_dir() / "instance.json",
-                   R"({"gameVersion":"1.20.1","id":"pack","inheritsFrom":"1.20.1","loader":"fabric","loaderVersion":"0.16.10"})");
+        write_file(
+            instance_dir() / "instance.json",
+            R"({"gameVersion":"1.20.1","id":"pack","inheritsFrom":"1.20.1","loader":"fabric","loaderVersion":"0.16.10"})");
     }
 
     fs::path instance_dir() const { return data / "instances" / "pack"; }
 
     core::CommandReply install(const std::string& extra = R"("versionId":null)", const std::string& kind = "mod") {
-        return call("install_content", R"({"instanceId":"pack","provider":"modrinth","projectId":"P1","kind":")" + kind +
-                                           "\"," + extra + "}");
+        return call("install_content", R"({"instanceId":"pack","provider":"modrinth","projectId":"P1","kind":")" +
+                                           kind + "\"," + extra + "}");
     }
 };
 
@@ -44,7 +45,8 @@ TEST(InstallContent, WritesTheFileAndItsEntryAndAsksForTheInstancesTarget) {
     ASSERT_TRUE(reply.ok) << reply.text;
 
     EXPECT_EQ(b.service.last_query("/launcher/content/versions"),
-              (QueryPairList{{"provider", "modrinth"}, {"project_id", "P1"}, {"game_version", "1.20.1"}, {"loader", "fabric"}}));
+              (QueryPairList{
+                  {"provider", "modrinth"}, {"project_id", "P1"}, {"game_version", "1.20.1"}, {"loader", "fabric"}}));
     EXPECT_EQ(read_file(b.instance_dir() / "mods/sodium.jar"), "jar bytes");
     const Json answer = parse_json(reply.text).value();
     const std::vector<std::string> keys = {"entry", "file_name", "ok", "path"};
@@ -78,7 +80,8 @@ TEST(InstallContent, ChecksTheExpectedHashBeforeWritingAnything) {
     std::string upper = right;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const HashCase cases[] = {
-        {right, true}, {upper, true}, {"", true}, {right + " ", false}, {sha1_hex("other"), false}, {right.substr(1), false}};
+        {right, true},           {upper, true}, {"", true}, {right + " ", false}, {sha1_hex("other"), false},
+        {right.substr(1), false}};
     for (const auto& c : cases) {
         ContentBackend b;
         const std::string url = b.service.serve_file("a.jar", "payload");
@@ -102,7 +105,8 @@ TEST(InstallContent, RefusesBadVersionsBeforeDownloading) {
         {R"({"versions": {}})", "La API no devolvio versiones"},
         {R"({"hits": []})", "La API no devolvio versiones"},
         {R"({"versions": []})", "No hay versiones compatibles para Minecraft 1.20.1"},
-        {R"({"versions": [{"file_name": "a.jar"}]})", "El proveedor no ofrece una URL de descarga directa para este archivo"},
+        {R"({"versions": [{"file_name": "a.jar"}]})",
+         "El proveedor no ofrece una URL de descarga directa para este archivo"},
         {R"({"versions": [{"download_url": "URL", "file_name": "a/b.jar"}]})", "Nombre de archivo invalido"},
         {R"({"versions": [{"download_url": "URL", "file_name": ".hidden.jar"}]})", "Nombre de archivo invalido"},
         {R"({"versions": [{"download_url": "URL", "file_name": "..\\..\\x.jar"}]})", "Nombre de archivo invalido"},
@@ -127,10 +131,11 @@ TEST(InstallContent, ChoosesTheRequestedVersionOrTheFirst) {
     const std::string first = b.service.serve_file("first.jar", "1");
     const std::string second = b.service.serve_file("second.jar", "2");
     b.service.answer_versions({{"v1", "", "", first, "first.jar", ""}, {"v2", "", "", second, "second.jar", ""}});
-    const std::pair<std::string, std::string> cases[] = {
-        {R"("versionId":"v2")", "second.jar"}, {R"("versionId":"nope")", "first.jar"},
-        {R"("versionId":"")", "first.jar"},    {R"("versionId":null)", "first.jar"},
-        {R"("unused":0)", "first.jar"}};
+    const std::pair<std::string, std::string> cases[] = {{R"("versionId":"v2")", "second.jar"},
+                                                         {R"("versionId":"nope")", "first.jar"},
+                                                         {R"("versionId":"")", "first.jar"},
+                                                         {R"("versionId":null)", "first.jar"},
+                                                         {R"("unused":0)", "first.jar"}};
     for (const auto& [extra, file] : cases) {
         const auto reply = b.install(extra);
         ASSERT_TRUE(reply.ok) << reply.text;
@@ -187,23 +192,33 @@ TEST(RemoveInstalledContent, DeletesTheFileAndTheEntryEvenWhenTheFileIsGone) {
 TEST(ContentSearch, SendsEveryPairInOrderFormEncodedWithDefaults) {
     ContentBackend b;
     b.service.answer_search(Reply::json(R"({"z": 1, "hits": []})"));
-    auto reply = b.call("content_search",
-                        R"({"provider":"modrinth","kind":"mod","query":"fast & light mods","gameVersion":"","loader":""})");
+    auto reply =
+        b.call("content_search",
+               R"({"provider":"modrinth","kind":"mod","query":"fast & light mods","gameVersion":"","loader":""})");
     ASSERT_TRUE(reply.ok) << reply.text;
     EXPECT_EQ(reply.text, R"({"hits":[],"z":1})");
-    EXPECT_EQ(b.service.last_query("/launcher/content/search"),
-              (QueryPairList{{"provider", "modrinth"}, {"kind", "mod"}, {"query", "fast & light mods"},
-                             {"game_version", ""}, {"loader", ""}, {"offset", "0"}, {"limit", "20"},
-                             {"sort", "relevance"}}));
+    EXPECT_EQ(b.service.last_query("/launcher/content/search"), (QueryPairList{{"provider", "modrinth"},
+                                                                               {"kind", "mod"},
+                                                                               {"query", "fast & light mods"},
+                                                                               {"game_version", ""},
+                                                                               {"loader", ""},
+                                                                               {"offset", "0"},
+                                                                               {"limit", "20"},
+                                                                               {"sort", "relevance"}}));
     const auto raw = b.service.server().requests().back().target;
     EXPECT_NE(raw.find("query=fast+%26+light+mods&game_version=&loader=&"), std::string::npos) << raw;
 
     ASSERT_TRUE(b.call("content_search", R"({"provider":"p","kind":"k","query":"q","gameVersion":"1.20.1",)"
                                          R"("loader":"fabric","offset":null,"limit":50,"sort":""})")
                     .ok);
-    EXPECT_EQ(b.service.last_query("/launcher/content/search"),
-              (QueryPairList{{"provider", "p"}, {"kind", "k"}, {"query", "q"}, {"game_version", "1.20.1"},
-                             {"loader", "fabric"}, {"offset", "0"}, {"limit", "50"}, {"sort", ""}}));
+    EXPECT_EQ(b.service.last_query("/launcher/content/search"), (QueryPairList{{"provider", "p"},
+                                                                               {"kind", "k"},
+                                                                               {"query", "q"},
+                                                                               {"game_version", "1.20.1"},
+                                                                               {"loader", "fabric"},
+                                                                               {"offset", "0"},
+                                                                               {"limit", "50"},
+                                                                               {"sort", ""}}));
     const auto refused = b.call("content_search", R"({"provider":"p","kind":"k","query":"q","gameVersion":"",)"
                                                   R"("loader":"","limit":-1})");
     EXPECT_FALSE(refused.ok);
@@ -214,34 +229,41 @@ TEST(ContentQueries, ProjectAndVersionsForwardTheirPairs) {
     ContentBackend b;
     b.service.answer_project(Reply::json(R"({"title": "Sodium"})"));
     b.service.answer_versions(Reply::json(R"({"versions": [1]})"));
-    EXPECT_EQ(b.call("content_project", R"({"provider":"modrinth","projectId":"AA BB"})").text, R"({"title":"Sodium"})");
+    EXPECT_EQ(b.call("content_project", R"({"provider":"modrinth","projectId":"AA BB"})").text,
+              R"({"title":"Sodium"})");
     EXPECT_EQ(b.service.last_query("/launcher/content/project"),
               (QueryPairList{{"provider", "modrinth"}, {"project_id", "AA BB"}}));
-    EXPECT_EQ(b.call("content_versions", R"({"provider":"c","projectId":"9","gameVersion":"1.21","loader":"neoforge"})").text,
-              R"({"versions":[1]})");
-    EXPECT_EQ(b.service.last_query("/launcher/content/versions"),
-              (QueryPairList{{"provider", "c"}, {"project_id", "9"}, {"game_version", "1.21"}, {"loader", "neoforge"}}));
+    EXPECT_EQ(
+        b.call("content_versions", R"({"provider":"c","projectId":"9","gameVersion":"1.21","loader":"neoforge"})")
+            .text,
+        R"({"versions":[1]})");
+    EXPECT_EQ(
+        b.service.last_query("/launcher/content/versions"),
+        (QueryPairList{{"provider", "c"}, {"project_id", "9"}, {"game_version", "1.21"}, {"loader", "neoforge"}}));
 }
 
 TEST(ContentQueries, FailuresCarryTheirTexts) {
     ContentBackend b;
     const std::string long_body = std::string(299, 'a') + "é" + std::string(700, 'b');
     b.service.answer_search(Reply::text(long_body, 500));
-    const auto search = b.call("content_search", R"({"provider":"p","kind":"k","query":"","gameVersion":"","loader":""})");
+    const auto search =
+        b.call("content_search", R"({"provider":"p","kind":"k","query":"","gameVersion":"","loader":""})");
     EXPECT_EQ(search.text, "API de contenido respondio 500: " + std::string(299, 'a') + "é");
 
     Reply latin1 = Reply::text("caf\xe9", 503);
     latin1.content_type = "text/plain; charset=ISO-8859-1";
     b.service.answer_project(latin1);
-    EXPECT_EQ(b.call("content_project", R"({"provider":"p","projectId":"x"})").text, "API de contenido respondio 503: café");
+    EXPECT_EQ(b.call("content_project", R"({"provider":"p","projectId":"x"})").text,
+              "API de contenido respondio 503: café");
 
     b.service.answer_versions(Reply::text("not json"));
-    const auto versions = b.call("content_versions", R"({"provider":"p","projectId":"x","gameVersion":"","loader":""})");
+    const auto versions =
+        b.call("content_versions", R"({"provider":"p","projectId":"x","gameVersion":"","loader":""})");
     EXPECT_EQ(versions.text, "expected ident at line 1 column 2");
 
     b.app.endpoints = net::Endpoints::with_overrides(R"({"api":"http://127.0.0.1:1"})").value();
-    EXPECT_TRUE(b.call("content_project", R"({"provider":"p","projectId":"x"})").text.starts_with(
-        "No se pudo consultar el proyecto: "));
+    EXPECT_TRUE(b.call("content_project", R"({"provider":"p","projectId":"x"})")
+                    .text.starts_with("No se pudo consultar el proyecto: "));
     EXPECT_TRUE(b.call("content_search", R"({"provider":"p","kind":"k","query":"","gameVersion":"","loader":""})")
                     .text.starts_with("No se pudo consultar la API de contenido: "));
     EXPECT_TRUE(b.call("content_versions", R"({"provider":"p","projectId":"x","gameVersion":"","loader":""})")
@@ -259,9 +281,11 @@ TEST(GetInstanceMetadata, AnswersTheTargetOfAnInstance) {
     EXPECT_EQ(b.call("get_instance_metadata", R"({"instanceId":"list"})").text,
               R"({"game_version":"","id":"list","loader":"vanilla","loader_version":""})");
     write_file(b.data / "instances/broken/instance.json", "{");
-    EXPECT_EQ(b.call("get_instance_metadata", R"({"instanceId":"broken"})").text, "EOF while parsing an object at line 1 column 1");
+    EXPECT_EQ(b.call("get_instance_metadata", R"({"instanceId":"broken"})").text,
+              "EOF while parsing an object at line 1 column 1");
     EXPECT_EQ(b.call("get_instance_metadata", R"({"instanceId":"a/b"})").text, "Invalid identifier");
-    EXPECT_EQ(b.call("get_instance_metadata", R"({"instanceId":"missing"})").text, "La instancia no tiene instance.json");
+    EXPECT_EQ(b.call("get_instance_metadata", R"({"instanceId":"missing"})").text,
+              "La instancia no tiene instance.json");
 }
 
 }  // namespace

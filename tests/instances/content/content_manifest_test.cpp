@@ -12,8 +12,13 @@ using kelo::test::read_file;
 using kelo::test::write_file;
 
 TEST(ContentManifest, DamagedFilesReadAsEmptyAndAreKeptAsideAtTheNextSave) {
-    const char* damaged[] = {"[]", "null", R"({"entries": []})", "not json", R"({"entries": {}, "entries": {}})",
-                             R"({"entries": {}} x)", "\xff\xfe"};
+    const char* damaged[] = {"[]",
+                             "null",
+                             R"({"entries": []})",
+                             "not json",
+                             R"({"entries": {}, "entries": {}})",
+                             R"({"entries": {}} x)",
+                             "\xff\xfe"};
     for (const char* text : damaged) {
         kelo::test::TempDir dir;
         write_file(content_manifest_path(dir.path()), text);
@@ -58,7 +63,8 @@ TEST(ContentRules, FileNamesKindsAndGameVersions) {
         ASSERT_FALSE(checked) << bad;
         EXPECT_EQ(checked.error(), "Nombre de archivo invalido");
     }
-    for (const char* good : {"My Mod 0.5.jar", "módulo.jar", "a.b.c.zip"}) EXPECT_TRUE(validate_file_name(good)) << good;
+    for (const char* good : {"My Mod 0.5.jar", "módulo.jar", "a.b.c.zip"})
+        EXPECT_TRUE(validate_file_name(good)) << good;
 
     const std::pair<const char*, const char*> kinds[] = {
         {"mod", "mods"}, {"resourcepack", "resourcepacks"}, {"shader", "shaderpacks"}, {"datapack", "datapacks"}};

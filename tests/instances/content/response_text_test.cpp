@@ -20,7 +20,11 @@ TEST(ResponseText, DecodesWithTheDeclaredCharset) {
         {"caf\xe9", "text/plain; charset=no-such-set", "caf\xef\xbf\xbd"},
         {"\x82\xa0", "text/plain; charset=Shift_JIS", "\xe3\x81\x82"},
         {"a\x81", "text/plain; charset=shift_jis", "a\xef\xbf\xbd"},
-        {"\xff" "b", "text/plain; charset=shift_jis", "\xef\xbf\xbd" "b"},
+        {"\xff"
+         "b",
+         "text/plain; charset=shift_jis",
+         "\xef\xbf\xbd"
+         "b"},
     };
     for (const auto& c : cases) EXPECT_EQ(decode_body_text(c.body, c.content_type), c.text) << c.body;
     EXPECT_EQ(declared_charset("text/html; q=1; charset=\"UTF-8\""), "utf-8");

@@ -21,9 +21,9 @@ struct FilesBackend : core::test::Backend {
     fs::path instance() const { return data / "instances" / "pack"; }
 
     core::CommandReply extract(const std::string& zip, const std::string& prefix, const std::string& dest) {
-        return call("extract_instance_zip_folder", Json{{"instanceId", "pack"}, {"zipSubpath", zip},
-                                                        {"folderPrefix", prefix}, {"destSubpath", dest}}
-                                                       .dump());
+        return call("extract_instance_zip_folder",
+                    Json{{"instanceId", "pack"}, {"zipSubpath", zip}, {"folderPrefix", prefix}, {"destSubpath", dest}}
+                        .dump());
     }
     core::CommandReply read_entry(const std::string& zip, const std::string& entry) {
         return call("read_instance_zip_entry",

@@ -39,7 +39,8 @@ TEST(SafeJoinEntry, ReadsNamesWithTheWindowsRules) {
 }
 
 TEST(AcceptedSubpath, RefusesDotsRootsAndPrefixes) {
-    for (const char* good : {"", "mods/a.jar", "config\\x.toml", "a.b"}) EXPECT_TRUE(is_accepted_subpath(good)) << good;
+    for (const char* good : {"", "mods/a.jar", "config\\x.toml", "a.b"})
+        EXPECT_TRUE(is_accepted_subpath(good)) << good;
     for (const char* bad : {"config/a..b.txt", "..", "/abs", "\\abs", "C:x", "C:\\x", "\\\\srv\\share", "mods/../x"})
         EXPECT_FALSE(is_accepted_subpath(bad)) << bad;
 }

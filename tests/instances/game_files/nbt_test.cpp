@@ -51,7 +51,9 @@ TEST(Nbt, NamesWithNulAndEmojiUseModifiedUtf8) {
     const std::string name = std::string("a\0b", 3) + "\xF0\x9F\x98\x80";
     auto written = write_nbt(NbtRoot{name, NbtValue{NbtCompound{}}});
     ASSERT_TRUE(written);
-    const std::string expected_name = "a\xC0\x80" "b\xED\xA0\xBD\xED\xB8\x80";
+    const std::string expected_name =
+        "a\xC0\x80"
+        "b\xED\xA0\xBD\xED\xB8\x80";
     EXPECT_EQ(written->substr(1, 2), std::string("\x00\x0a", 2));
     EXPECT_EQ(written->substr(3, expected_name.size()), expected_name);
     auto read = read_nbt(bytes_of(*written));
@@ -69,7 +71,9 @@ TEST(Nbt, RefusesMalformedInput) {
         {"empty input", ""},
         {"end tag as root", std::string("\x00", 1)},
         {"unknown tag", std::string("\x0a\x00\x00\x0d\x00\x01x\x00", 8)},
-        {"truncated name", std::string("\x0a\x00\x05" "ab", 5)},
+        {"truncated name", std::string("\x0a\x00\x05"
+                                       "ab",
+                                       5)},
         {"missing end of compound", std::string("\x0a\x00\x00", 3)},
         {"negative list length", std::string("\x09\x00\x00\x01\xff\xff\xff\xff", 8)},
         {"negative array length", std::string("\x07\x00\x00\xff\xff\xff\xfe", 7)},

@@ -16,10 +16,16 @@ constexpr std::string_view kForced = "lang:es_ec\nguiScale:2\nsoundCategory_musi
 
 TEST(KeepOptionLine, DropsOnlyTheThreeForcedKeysAtTheFirstByte) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"lang:en_us", false},   {"lang:", false},           {"guiScale:4", false},
-        {"soundCategory_music:0.5", false},                  {"langx:1", true},
-        {" lang:en_us", true},   {"Lang:en_us", true},       {"lang", true},
-        {"soundCategory_master:1", true},                    {"", true},
+        {"lang:en_us", false},
+        {"lang:", false},
+        {"guiScale:4", false},
+        {"soundCategory_music:0.5", false},
+        {"langx:1", true},
+        {" lang:en_us", true},
+        {"Lang:en_us", true},
+        {"lang", true},
+        {"soundCategory_master:1", true},
+        {"", true},
         {"guiscale:2", true},
     };
     for (const auto& [line, kept] : cases) EXPECT_EQ(keep_option_line(line), kept) << line;

@@ -54,12 +54,14 @@ TEST(WriteServersDat, CreatesAListWithThePrincipalEntryOnly) {
     TempDir dir;
     ASSERT_TRUE(write_servers_dat(dir / "inst"));
     const std::string host(PRINCIPAL_SERVER_HOST);
-    const auto u16 = [](std::size_t n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xff)}; };
+    const auto u16 = [](std::size_t n) {
+        return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xff)};
+    };
     const std::string expected = std::string("\x0a\x00\x00", 3) + "\x09" + u16(7) + "servers" + "\x0a" +
                                  std::string("\x00\x00\x00\x01", 4) + "\x08" + u16(4) + "name" + u16(9) +
-                                 "Principal" + "\x08" + u16(2) + "ip" + u16(host.size()) + host + "\x08" +
-                                 u16(4) + "icon" + u16(0) + "\x01" + u16(14) + "acceptTextures" + "\x01" +
-                                 "\x01" + u16(6) + "hidden" + std::string("\x00\x00\x00", 3);
+                                 "Principal" + "\x08" + u16(2) + "ip" + u16(host.size()) + host + "\x08" + u16(4) +
+                                 "icon" + u16(0) + "\x01" + u16(14) + "acceptTextures" + "\x01" + "\x01" + u16(6) +
+                                 "hidden" + std::string("\x00\x00\x00", 3);
     EXPECT_EQ(read_file(dir / "inst" / "servers.dat"), expected);
     EXPECT_FALSE(fs::exists(dir / "inst" / "servers.dat.tmp"));
 }
@@ -163,8 +165,9 @@ TEST(WriteServersDat, LeavesAnUnreadableFileAlone) {
         {"flag as an int", with("hidden", NbtValue{std::int32_t{1}})},
         {"root is a list", *write_nbt(NbtRoot{"", NbtValue{NbtList{}}})},
         {"servers twice", list_file({good}, NbtCompound{{"servers", NbtValue{NbtList{}}}})},
-        {"servers of ints", *write_nbt(NbtRoot{"", NbtValue{NbtCompound{
-                                {"servers", NbtValue{NbtList{NbtTag::Int, {NbtValue{std::int32_t{1}}}}}}}}})},
+        {"servers of ints",
+         *write_nbt(NbtRoot{
+             "", NbtValue{NbtCompound{{"servers", NbtValue{NbtList{NbtTag::Int, {NbtValue{std::int32_t{1}}}}}}}}})},
         {"trailing bytes", list_file({good}) + "x"},
         {"gzip inside gzip", gzip(gzip(list_file({good})))},
         {"cut gzip", gzip(list_file({good})).substr(0, 12)},

@@ -1,11 +1,10 @@
-#include "instances/modpacks/install_modpack_archive.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/digest.h"
 #include "base/json.h"
 #include "instances/modpacks/custom_version.h"
+#include "instances/modpacks/install_modpack_archive.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -14,10 +13,10 @@ namespace kelo::instances::modpacks {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using test::curseforge_zip;
 using test::modrinth_file;
 using test::mrpack;
+using ::testing::HasSubstr;
 
 // A data folder and the pack server as file host and content service.
 struct Installer {
@@ -45,18 +44,22 @@ struct Installer {
 };
 
 Json modrinth_index(Json dependencies, Json files = Json::array()) {
-    return {{"formatVersion", 1}, {"name", "Test Pack"}, {"dependencies", std::move(dependencies)},
+    return {{"formatVersion", 1},
+            {"name", "Test Pack"},
+            {"dependencies", std::move(dependencies)},
             {"files", std::move(files)}};
 }
 
 TEST(InstallModpackArchive, WritesTheSevenKeyRecordInBothPlacesPrettyPrinted) {
     Installer in;
-    auto id = in.install("Test Pack.mrpack", mrpack(modrinth_index({{"minecraft", "1.20.1"}, {"fabric-loader", "0.16.10"}})));
+    auto id = in.install("Test Pack.mrpack",
+                         mrpack(modrinth_index({{"minecraft", "1.20.1"}, {"fabric-loader", "0.16.10"}})));
     ASSERT_TRUE(id) << id.error();
     EXPECT_EQ(*id, "test-pack");
-    const std::string expected = "{\n  \"gameVersion\": \"1.20.1\",\n  \"id\": \"test-pack\",\n"
-                                 "  \"inheritsFrom\": \"1.20.1\",\n  \"loader\": \"fabric\",\n"
-                                 "  \"loaderVersion\": \"0.16.10\",\n  \"name\": \"Test Pack\",\n  \"type\": \"custom\"\n}";
+    const std::string expected =
+        "{\n  \"gameVersion\": \"1.20.1\",\n  \"id\": \"test-pack\",\n"
+        "  \"inheritsFrom\": \"1.20.1\",\n  \"loader\": \"fabric\",\n"
+        "  \"loaderVersion\": \"0.16.10\",\n  \"name\": \"Test Pack\",\n  \"type\": \"custom\"\n}";
     EXPECT_EQ(test::read_file(in.instance(*id) / "instance.json"), expected);
     EXPECT_EQ(test::read_file(in.data / "versions" / *id / (*id + ".json")), expected);
     EXPECT_TRUE(fs::is_regular_file(in.instance(*id) / "servers.dat"));
@@ -73,12 +76,21 @@ struct LoaderCase {
 
 TEST(InstallModpackArchive, ModrinthDependenciesChooseTheGameVersionAndTheLoaderInFixedOrder) {
     const LoaderCase cases[] = {
-        {"quilt before fabric", {{"minecraft", "1.20.1"}, {"fabric-loader", "0.16"}, {"quilt-loader", "0.27"}},
-         "1.20.1", "quilt", "0.27"},
-        {"neoforge before forge", {{"minecraft", "1.20.1"}, {"forge", "47.3.0"}, {"neoforge", "20.1.99"}},
-         "1.20.1", "neoforge", "20.1.99"},
-        {"a loader that is no text is passed over", {{"minecraft", "1.20.1"}, {"forge", 47}, {"fabric-loader", "0.16"}},
-         "1.20.1", "fabric", "0.16"},
+        {"quilt before fabric",
+         {{"minecraft", "1.20.1"}, {"fabric-loader", "0.16"}, {"quilt-loader", "0.27"}},
+         "1.20.1",
+         "quilt",
+         "0.27"},
+        {"neoforge before forge",
+         {{"minecraft", "1.20.1"}, {"forge", "47.3.0"}, {"neoforge", "20.1.99"}},
+         "1.20.1",
+         "neoforge",
+         "20.1.99"},
+        {"a loader that is no text is passed over",
+         {{"minecraft", "1.20.1"}, {"forge", 47}, {"fabric-loader", "0.16"}},
+         "1.20.1",
+         "fabric",
+         "0.16"},
         {"game version only", {{"minecraft", "1.20.1"}}, "1.20.1", "vanilla", ""},
         {"no game version", {{"fabric-loader", "0.16"}}, "1.21.4", "fabric", "0.16"},
     };
@@ -96,12 +108,23 @@ TEST(InstallModpackArchive, ModrinthDependenciesChooseTheGameVersionAndTheLoader
 
 TEST(InstallModpackArchive, CurseForgeTakesThePrimaryLoaderElseTheFirstSplitAtItsFirstDash) {
     const LoaderCase cases[] = {
-        {"primary wins", {{"version", "1.20.1"}, {"modLoaders", {{{"id", "forge-47.2.0"}, {"primary", false}},
-                                                                 {{"id", "neoforge-20.4.1"}, {"primary", true}}}}},
-         "1.20.1", "neoforge", "20.4.1"},
-        {"first without a primary", {{"version", "1.20.1"}, {"modLoaders", {{{"id", "fabric-loader-0.15"}}}}},
-         "1.20.1", "fabric", "loader-0.15"},
-        {"an id without a dash", {{"version", "1.20.1"}, {"modLoaders", {{{"id", "forge"}}}}}, "1.20.1", "vanilla", ""},
+        {"primary wins",
+         {{"version", "1.20.1"},
+          {"modLoaders",
+           {{{"id", "forge-47.2.0"}, {"primary", false}}, {{"id", "neoforge-20.4.1"}, {"primary", true}}}}},
+         "1.20.1",
+         "neoforge",
+         "20.4.1"},
+        {"first without a primary",
+         {{"version", "1.20.1"}, {"modLoaders", {{{"id", "fabric-loader-0.15"}}}}},
+         "1.20.1",
+         "fabric",
+         "loader-0.15"},
+        {"an id without a dash",
+         {{"version", "1.20.1"}, {"modLoaders", {{{"id", "forge"}}}}},
+         "1.20.1",
+         "vanilla",
+         ""},
         {"no loaders", {{"version", "1.20.1"}, {"modLoaders", Json::array()}}, "1.20.1", "vanilla", ""},
         {"no game version", Json::object(), "1.21.4", "vanilla", ""},
     };
@@ -130,13 +153,14 @@ TEST(InstallModpackArchive, RefusedPacksLeaveTheDataFolderUntouched) {
         {"neither index", test::ZipBuilder().file("readme.txt", "hi").bytes(),
          "El archivo no es un modpack válido de Modrinth (.mrpack) o CurseForge (.zip)"},
         {"no dependencies", mrpack({{"name", "x"}}), "El modpack no tiene dependencias"},
-        {"index not an object", test::pack_archive("modrinth.index.json", Json::array()), "El modpack no tiene dependencias"},
+        {"index not an object", test::pack_archive("modrinth.index.json", Json::array()),
+         "El modpack no tiene dependencias"},
         {"game version leaves its folder", mrpack(modrinth_index({{"minecraft", "../../x"}})), "Invalid identifier"},
         {"empty game version", mrpack(modrinth_index({{"minecraft", ""}})), "Invalid identifier"},
-        {"loader version leaves its folder", mrpack(modrinth_index({{"minecraft", "1.20.1"}, {"fabric-loader", "a/b"}})),
+        {"loader version leaves its folder",
+         mrpack(modrinth_index({{"minecraft", "1.20.1"}, {"fabric-loader", "a/b"}})), "Invalid identifier"},
+        {"CurseForge game version with a separator", curseforge_zip({{"minecraft", {{"version", "1.20\\..\\x"}}}}),
          "Invalid identifier"},
-        {"CurseForge game version with a separator",
-         curseforge_zip({{"minecraft", {{"version", "1.20\\..\\x"}}}}), "Invalid identifier"},
     };
     for (const auto& c : cases) {
         Installer in;
@@ -151,7 +175,8 @@ TEST(InstallModpackArchive, DetectionPrefersModrinthAndFallsBackToAReadableManif
     const std::string manifest = Json{{"minecraft", {{"version", "1.19.2"}}}, {"name", "From Manifest"}}.dump();
     {
         Installer in;
-        auto id = in.install("both.zip", mrpack(modrinth_index({{"minecraft", "1.20.1"}}), {{"manifest.json", manifest}}));
+        auto id =
+            in.install("both.zip", mrpack(modrinth_index({{"minecraft", "1.20.1"}}), {{"manifest.json", manifest}}));
         ASSERT_TRUE(id) << id.error();
         EXPECT_EQ(in.record(*id)["gameVersion"], "1.20.1");
     }
@@ -235,24 +260,28 @@ TEST(InstallModpackArchive, AFailedDownloadOrHostilePathRemovesTheWholeInstance)
         const char* message;
     };
     const Case cases[] = {
-        {"hash mismatch", [](test::PackServer& s) { return modrinth_file("mods/a.jar", s.put_file("a.jar", "real"), "other"); },
+        {"hash mismatch",
+         [](test::PackServer& s) { return modrinth_file("mods/a.jar", s.put_file("a.jar", "real"), "other"); },
          "Hash inválido para http://"},
         {"path leaves the instance",
          [](test::PackServer& s) { return modrinth_file("../evil.jar", s.put_file("e.jar", "e"), "e"); },
          "Path traversal detected in archive entry: '../evil.jar'"},
-        {"absolute path", [](test::PackServer& s) { return modrinth_file("/tmp/evil.jar", s.put_file("e.jar", "e"), "e"); },
+        {"absolute path",
+         [](test::PackServer& s) { return modrinth_file("/tmp/evil.jar", s.put_file("e.jar", "e"), "e"); },
          "archive entry"},
-        {"missing file", [](test::PackServer& s) { return modrinth_file("mods/a.jar", s.base_url() + "/files/none", "x"); },
+        {"missing file",
+         [](test::PackServer& s) { return modrinth_file("mods/a.jar", s.base_url() + "/files/none", "x"); },
          "respondió 404 Not Found"},
-        {"not a web address", [](test::PackServer&) { return modrinth_file("mods/a.jar", "file:///etc/hostname", "x"); },
+        {"not a web address",
+         [](test::PackServer&) { return modrinth_file("mods/a.jar", "file:///etc/hostname", "x"); },
          "No se pudo descargar file:///etc/hostname: "},
     };
     for (const auto& c : cases) {
         Installer in;
         const std::string good = in.service.put_file("good.jar", "good");
         Json files = Json::array({modrinth_file("mods/good.jar", good, "good"), c.file(in.service)});
-        auto id = in.install("p.mrpack", mrpack(modrinth_index({{"minecraft", "1.20.1"}}, files),
-                                                {{"overrides/config/a.txt", "a"}}));
+        auto id = in.install(
+            "p.mrpack", mrpack(modrinth_index({{"minecraft", "1.20.1"}}, files), {{"overrides/config/a.txt", "a"}}));
         ASSERT_FALSE(id) << c.label;
         EXPECT_THAT(id.error(), HasSubstr(c.message)) << c.label;
         EXPECT_TRUE(in.nothing_written()) << c.label;
@@ -285,9 +314,11 @@ Json resolve_answer(const std::string& url, const std::string& name, const std::
 TEST(InstallModpackArchive, CurseForgeResolvesRequiredFilesIntoModsAndSkipsTheRest) {
     Installer in;
     const std::string jar = "jar bytes";
-    in.service.put_resolve(10, 20, test::Reply::json(resolve_answer(in.service.put_file("a.jar", jar), "named.jar",
-                                                                    sha1_hex(jar)).dump()));
-    in.service.put_resolve(11, 21, test::Reply::json(resolve_answer(in.service.put_file("x/files/mod-1.0.jar", jar), "", "").dump()));
+    in.service.put_resolve(
+        10, 20,
+        test::Reply::json(resolve_answer(in.service.put_file("a.jar", jar), "named.jar", sha1_hex(jar)).dump()));
+    in.service.put_resolve(
+        11, 21, test::Reply::json(resolve_answer(in.service.put_file("x/files/mod-1.0.jar", jar), "", "").dump()));
     const Json files = Json::array({
         {{"projectID", 10}, {"fileID", 20}},
         {{"projectID", 11}, {"fileID", 21}, {"required", true}},
@@ -298,8 +329,9 @@ TEST(InstallModpackArchive, CurseForgeResolvesRequiredFilesIntoModsAndSkipsTheRe
         {{"projectID", -4}, {"fileID", 25}},
         "no ids",
     });
-    auto id = in.install("Forge Pack.zip", curseforge_zip(curseforge_manifest(files), {{"custom/config/x.cfg", "cfg"},
-                                                                                      {"overrides/ignored.txt", "no"}}));
+    auto id = in.install("Forge Pack.zip",
+                         curseforge_zip(curseforge_manifest(files),
+                                        {{"custom/config/x.cfg", "cfg"}, {"overrides/ignored.txt", "no"}}));
     ASSERT_TRUE(id) << id.error();
     const fs::path instance = in.instance(*id);
     EXPECT_EQ(test::read_file(instance / "mods/named.jar"), jar);
@@ -325,17 +357,22 @@ TEST(InstallModpackArchive, CurseForgeResolveFailuresEndTheInstallationAndRemove
          [](test::PackServer&) { return test::Reply::json(resolve_answer("", "x.jar", "").dump()); },
          "CurseForge no ofrece descarga directa para x.jar"},
         {"file name leaves mods",
-         [](test::PackServer& s) { return test::Reply::json(resolve_answer(s.put_file("e.jar", "e"), "../evil.jar", "").dump()); },
+         [](test::PackServer& s) {
+             return test::Reply::json(resolve_answer(s.put_file("e.jar", "e"), "../evil.jar", "").dump());
+         },
          "Path traversal detected in archive entry: '../evil.jar'"},
         {"not JSON", [](test::PackServer&) { return test::Reply::text("<html>"); }, "error decoding response body"},
         {"address of another scheme",
-         [](test::PackServer&) { return test::Reply::json(resolve_answer("ftp://127.0.0.1/x.jar", "x.jar", "").dump()); },
+         [](test::PackServer&) {
+             return test::Reply::json(resolve_answer("ftp://127.0.0.1/x.jar", "x.jar", "").dump());
+         },
          "No se pudo descargar ftp://127.0.0.1/x.jar: "},
     };
     for (const auto& c : cases) {
         Installer in;
         in.service.put_resolve(1, 2, c.answer(in.service));
-        auto id = in.install("p.zip", curseforge_zip(curseforge_manifest(Json::array({{{"projectID", 1}, {"fileID", 2}}}))));
+        auto id = in.install("p.zip",
+                             curseforge_zip(curseforge_manifest(Json::array({{{"projectID", 1}, {"fileID", 2}}}))));
         ASSERT_FALSE(id) << c.label;
         EXPECT_THAT(id.error(), HasSubstr(c.message)) << c.label;
         EXPECT_TRUE(in.nothing_written()) << c.label;
@@ -347,9 +384,10 @@ TEST(InstallModpackArchive, APackCompressedWithDeflate64Installs) {
     Installer in;
     std::string big;
     for (int i = 0; big.size() < 200000; ++i) big += "setting-" + std::to_string(i * 7919 % 100003) + "=on\n";
-    const std::string archive = test::seven_zip_archive(
-        {{"modrinth.index.json", modrinth_index({{"minecraft", "1.20.1"}}).dump()}, {"overrides/config/big.txt", big}},
-        "Deflate64");
+    const std::string archive =
+        test::seven_zip_archive({{"modrinth.index.json", modrinth_index({{"minecraft", "1.20.1"}}).dump()},
+                                 {"overrides/config/big.txt", big}},
+                                "Deflate64");
     auto id = in.install("Big.mrpack", archive);
     ASSERT_TRUE(id) << id.error();
     EXPECT_TRUE(test::read_file(in.instance(*id) / "config/big.txt") == big);

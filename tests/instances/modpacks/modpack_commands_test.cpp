@@ -1,10 +1,9 @@
-#include "instances/modpacks/modpack_commands.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/digest.h"
 #include "base/json.h"
+#include "instances/modpacks/modpack_commands.h"
 #include "support/headless_backend.h"
 #include "support/modpack_fixtures.h"
 
@@ -30,7 +29,8 @@ struct ModpackBackend : core::test::Backend {
         return call("import_modpack", Json{{"fileName", name}, {"fileBytes", numbers}}.dump());
     }
     core::CommandReply install(const Json& version_id) {
-        return call("install_modpack", Json{{"provider", "modrinth"}, {"projectId", "pack1"}, {"versionId", version_id}}.dump());
+        return call("install_modpack",
+                    Json{{"provider", "modrinth"}, {"projectId", "pack1"}, {"versionId", version_id}}.dump());
     }
     std::optional<std::string> saved_selection() const {
         const fs::path file = data / "launcher_state.json";
@@ -74,12 +74,9 @@ TEST(InstallModpack, PicksTheAskedVersionElseTheFirstAndNamesTheArchiveFromIt) {
     Json unnamed = {{"id", "v3"}};
     Json empty_name = {{"id", "v4"}, {"file_name", ""}};
     const Case cases[] = {
-        {"asked version", "v2", {v1, v2}, "second"},
-        {"unknown version", "nope", {v1, v2}, "first"},
-        {"null version", nullptr, {v1, v2}, "first"},
-        {"empty version", "", {v2, v1}, "second"},
-        {"no file name", nullptr, {unnamed}, "modpack"},
-        {"empty file name", nullptr, {empty_name}, "modpack"},
+        {"asked version", "v2", {v1, v2}, "second"},     {"unknown version", "nope", {v1, v2}, "first"},
+        {"null version", nullptr, {v1, v2}, "first"},    {"empty version", "", {v2, v1}, "second"},
+        {"no file name", nullptr, {unnamed}, "modpack"}, {"empty file name", nullptr, {empty_name}, "modpack"},
     };
     for (const auto& c : cases) {
         ModpackBackend b;
@@ -101,24 +98,38 @@ TEST(InstallModpack, CatalogueAndDownloadFailuresWriteNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"no versions array", [](ModpackBackend&) { return Json{{"items", Json::array()}}; },
+        {"no versions array",
+         [](ModpackBackend&) {
+             return Json{{"items", Json::array()}};
+         },
          "El proveedor no devolvió versiones"},
-        {"empty versions", [](ModpackBackend&) { return Json{{"versions", Json::array()}}; },
+        {"empty versions",
+         [](ModpackBackend&) {
+             return Json{{"versions", Json::array()}};
+         },
          "No hay archivos disponibles para este modpack"},
-        {"no download address", [](ModpackBackend&) { return Json{{"versions", {{{"id", "v1"}, {"download_url", ""}}}}}; },
+        {"no download address",
+         [](ModpackBackend&) {
+             return Json{{"versions", {{{"id", "v1"}, {"download_url", ""}}}}};
+         },
          "El proveedor no ofrece descarga directa para este modpack"},
         {"archive missing",
          [](ModpackBackend& b) {
-             return Json{{"versions", {{{"id", "v1"}, {"download_url", b.service.base_url() + "/files/none.mrpack"}}}}};
+             return Json{
+                 {"versions", {{{"id", "v1"}, {"download_url", b.service.base_url() + "/files/none.mrpack"}}}}};
          },
          "HTTP status client error (404 Not Found) for url (http://"},
         {"archive host down",
-         [](ModpackBackend&) { return Json{{"versions", {{{"id", "v1"}, {"download_url", "http://127.0.0.1:1/x.mrpack"}}}}}; },
+         [](ModpackBackend&) {
+             return Json{{"versions", {{{"id", "v1"}, {"download_url", "http://127.0.0.1:1/x.mrpack"}}}}};
+         },
          "No se pudo descargar el modpack: "},
         {"archive hash differs",
          [](ModpackBackend& b) {
-             return Json{{"versions", {{{"id", "v1"}, {"sha1", sha1_hex("other")},
-                                        {"download_url", b.service.put_file("p.mrpack", test::mrpack(plain_index()))}}}}};
+             return Json{{"versions",
+                          {{{"id", "v1"},
+                            {"sha1", sha1_hex("other")},
+                            {"download_url", b.service.put_file("p.mrpack", test::mrpack(plain_index()))}}}}};
          },
          "SHA-1 no coincide (esperado "},
         {"archive is no pack",
@@ -149,8 +160,9 @@ TEST(InstallModpack, ASettingsSaveThatFailsKeepsTheInstalledInstance) {
     std::string upper = sha1_hex(archive);
     for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const std::string url = b.service.put_file("p.mrpack", archive);
-    b.service.put_versions("modrinth", "pack1",
-                           {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "P.mrpack"}, {"sha1", upper}}}}});
+    b.service.put_versions(
+        "modrinth", "pack1",
+        {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "P.mrpack"}, {"sha1", upper}}}}});
     fs::create_directories(b.data / "launcher_state.json");  // a folder where the file goes
     const auto reply = b.install(nullptr);
     ASSERT_FALSE(reply.ok);

@@ -1,10 +1,9 @@
-#include "instances/modpacks/modpack_id.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
+#include "instances/modpacks/modpack_id.h"
 #include "support/temp_dir.h"
 
 namespace kelo::instances::modpacks {
@@ -20,18 +19,20 @@ struct IdCase {
 TEST(ModpackBaseId, ShapesTheFileNameIntoAnId) {
     const IdCase cases[] = {
         {"My Pack (1.20).mrpack", "my-pack-1-20"},
-        {"\xc3\x91" "and\xc3\xba Pack.zip", "and-pack"},  // Ñandú: each character one dash
+        {"\xc3\x91"
+         "and\xc3\xba Pack.zip",
+         "and-pack"},  // Ñandú: each character one dash
         {"---.zip", "modpack"},
-        {".mrpack", "mrpack"},                 // a leading dot alone is no extension
-        {"a---b.mrpack", "a--b"},              // one pass over pairs
+        {".mrpack", "mrpack"},     // a leading dot alone is no extension
+        {"a---b.mrpack", "a--b"},  // one pass over pairs
         {"a----b.zip", "a--b"},
-        {"Pack.v2.zip", "pack-v2"},            // only the last extension goes
-        {"folder/sub/Pack.zip", "pack"},       // the final component only
+        {"Pack.v2.zip", "pack-v2"},       // only the last extension goes
+        {"folder/sub/Pack.zip", "pack"},  // the final component only
         {"C:\\Users\\me\\Pack.zip", "pack"},
         {"", "modpack"},
         {"..", "modpack"},
-        {"bad\xff.zip", "modpack"},            // not UTF-8
-        {"KELVIN\xe2\x84\xaa.zip", "kelvink"}, // the Kelvin sign lower-cases to "k"
+        {"bad\xff.zip", "modpack"},             // not UTF-8
+        {"KELVIN\xe2\x84\xaa.zip", "kelvink"},  // the Kelvin sign lower-cases to "k"
         {"\xc4\xb0stanbul.zip", "i-stanbul"},   // U+0130 lower-cases to "i" and a combining dot
         {"under_score.zip", "under_score"},
     };

@@ -28,8 +28,9 @@ TEST(CreateInstanceCommand, LooksUpTheFabricLoaderAndSelectsTheInstance) {
     auto reply = f.b.call("create_instance", R"({"id":"modded","baseVersion":"1.21.1","files":[["a.jar",[80,75]]]})");
     ASSERT_TRUE(reply.ok) << reply.text;
     EXPECT_EQ(reply.text, R"("modded")");
-    EXPECT_EQ(read_file(f.b.data / "instances" / "modded" / "instance.json"),
-              R"({"gameVersion":"1.21.1","id":"modded","inheritsFrom":"1.21.1","loader":"fabric","loaderVersion":"0.16.10","name":"modded","type":"custom"})");
+    EXPECT_EQ(
+        read_file(f.b.data / "instances" / "modded" / "instance.json"),
+        R"({"gameVersion":"1.21.1","id":"modded","inheritsFrom":"1.21.1","loader":"fabric","loaderVersion":"0.16.10","name":"modded","type":"custom"})");
     EXPECT_EQ(read_file(f.b.data / "instances" / "modded" / "mods" / "a.jar"), "PK");
     EXPECT_EQ(Json::parse(f.b.call("get_launcher_state").text)["selectedVersionId"], "modded");
     EXPECT_EQ(f.server.requests().at(0).header("User-Agent"), "KeloLauncher/1.15.46");
@@ -37,7 +38,8 @@ TEST(CreateInstanceCommand, LooksUpTheFabricLoaderAndSelectsTheInstance) {
 
 TEST(CreateInstanceCommand, PassesTheLookupsFailureOn) {
     CommandFixture f;
-    f.server.route("/v2/versions/loader/1.21.1", kelo::test::Reply::json(kelo::test::meta_loader_list({"0.17.0-rc.1"})));
+    f.server.route("/v2/versions/loader/1.21.1",
+                   kelo::test::Reply::json(kelo::test::meta_loader_list({"0.17.0-rc.1"})));
     auto reply = f.b.call("create_instance", R"({"id":"modded","baseVersion":"1.21.1","loader":null})");
     ASSERT_FALSE(reply.ok);
     EXPECT_EQ(reply.text, "Fabric no tiene loader compatible con Minecraft 1.21.1");

@@ -46,7 +46,8 @@ TEST(CreateInstance, MakesTheFoldersTheRecordAndTheSelection) {
     ASSERT_TRUE(id) << id.error();
     EXPECT_EQ(*id, "a");
 
-    const std::string record = R"({"gameVersion":"1.20.1","id":"a","inheritsFrom":"1.20.1","name":"a","type":"custom"})";
+    const std::string record =
+        R"({"gameVersion":"1.20.1","id":"a","inheritsFrom":"1.20.1","name":"a","type":"custom"})";
     EXPECT_EQ(read_file(data / "versions" / "a" / "a.json"), record);
     EXPECT_EQ(read_file(data / "instances" / "a" / "instance.json"), record);
     EXPECT_TRUE(fs::is_empty(data / "instances" / "a" / "mods"));
@@ -100,7 +101,8 @@ TEST(CreateInstance, ConcurrentCreationsNeverShareAnId) {
         });
     }
     threads.clear();
-    EXPECT_EQ(ids, (std::set<std::string>{"same", "same-2", "same-3", "same-4", "same-5", "same-6", "same-7", "same-8"}));
+    EXPECT_EQ(ids,
+              (std::set<std::string>{"same", "same-2", "same-3", "same-4", "same-5", "same-6", "same-7", "same-8"}));
 }
 
 TEST(CreateInstance, ResolvesTheLoaderAndItsVersion) {
@@ -112,13 +114,19 @@ TEST(CreateInstance, ResolvesTheLoaderAndItsVersion) {
         std::string record_tail;  // the members after inheritsFrom
     };
     const Case cases[] = {
-        {"absent loader", std::nullopt, std::nullopt, true, R"("loader":"fabric","loaderVersion":"0.16.10","name":"x","type":"custom"})"},
+        {"absent loader", std::nullopt, std::nullopt, true,
+         R"("loader":"fabric","loaderVersion":"0.16.10","name":"x","type":"custom"})"},
         {"vanilla ignores its version", "vanilla", "0.1", false, R"("name":"x","type":"custom"})"},
-        {"another case is no vanilla", "Vanilla", std::nullopt, true, R"("loader":"Vanilla","loaderVersion":"","name":"x","type":"custom"})"},
-        {"empty version", "quilt", "", true, R"("loader":"quilt","loaderVersion":"0.16.10","name":"x","type":"custom"})"},
-        {"latest", "forge", "latest", true, R"("loader":"forge","loaderVersion":"0.16.10","name":"x","type":"custom"})"},
-        {"LATEST is a version", "forge", "LATEST", false, R"("loader":"forge","loaderVersion":"LATEST","name":"x","type":"custom"})"},
-        {"a given version", "neoforge", "21.1.77", false, R"("loader":"neoforge","loaderVersion":"21.1.77","name":"x","type":"custom"})"},
+        {"another case is no vanilla", "Vanilla", std::nullopt, true,
+         R"("loader":"Vanilla","loaderVersion":"","name":"x","type":"custom"})"},
+        {"empty version", "quilt", "", true,
+         R"("loader":"quilt","loaderVersion":"0.16.10","name":"x","type":"custom"})"},
+        {"latest", "forge", "latest", true,
+         R"("loader":"forge","loaderVersion":"0.16.10","name":"x","type":"custom"})"},
+        {"LATEST is a version", "forge", "LATEST", false,
+         R"("loader":"forge","loaderVersion":"LATEST","name":"x","type":"custom"})"},
+        {"a given version", "neoforge", "21.1.77", false,
+         R"("loader":"neoforge","loaderVersion":"21.1.77","name":"x","type":"custom"})"},
     };
     for (const auto& c : cases) {
         TempDir data;
@@ -173,8 +181,11 @@ TEST(CreateInstance, WritesTheStartingFilesInOrderAndSkipsUnsafeNames) {
     TempDir data;
     Lookups lookups;
     auto request = vanilla("a");
-    request.files = core::FileList{named("sodium.jar", "first"), named("sodium.jar", "second"),
-                                   named("../escape.jar", "x"), named("/abs.jar", "x"), named("", "x"),
+    request.files = core::FileList{named("sodium.jar", "first"),
+                                   named("sodium.jar", "second"),
+                                   named("../escape.jar", "x"),
+                                   named("/abs.jar", "x"),
+                                   named("", "x"),
                                    named("lithium.jar", std::string_view("\0\xff", 2))};
     auto id = create_instance_folders(data.path(), request, lookups.lookup());
     ASSERT_TRUE(id) << id.error();

@@ -102,7 +102,8 @@ TEST(OpenVersionFolder, CreatesTheInstanceFolderAndOpensIt) {
     EXPECT_TRUE(fs::is_directory(b.data / "instances" / "fresh"));
     const auto opened = b.opener.opened();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], (RecordingOpener::Opened{RecordingOpener::Opened::Kind::path, (b.data / "instances" / "fresh").string()}));
+    EXPECT_EQ(opened[0], (RecordingOpener::Opened{RecordingOpener::Opened::Kind::path,
+                                                  (b.data / "instances" / "fresh").string()}));
 }
 
 TEST(OpenVersionFolder, AnswersTheOpenersFailure) {

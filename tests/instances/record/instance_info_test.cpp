@@ -37,8 +37,9 @@ TEST(InstanceInfo, IsWrittenCompactWithSortedKeys) {
               R"({"gameVersion":"1.20.1","id":"a","inheritsFrom":"1.20.1","name":"a","type":"custom"})");
     info.loader = "fabric";
     info.loaderVersion = "";
-    EXPECT_EQ(instance_info_text(info),
-              R"({"gameVersion":"1.20.1","id":"a","inheritsFrom":"1.20.1","loader":"fabric","loaderVersion":"","name":"a","type":"custom"})");
+    EXPECT_EQ(
+        instance_info_text(info),
+        R"({"gameVersion":"1.20.1","id":"a","inheritsFrom":"1.20.1","loader":"fabric","loaderVersion":"","name":"a","type":"custom"})");
 }
 
 TEST(InstanceInfo, ReadsTheFileOfAnInstanceFolder) {

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +26,9 @@ void shot(const fs::path& path, std::int64_t modified, std::string content = "im
 
 TEST(ScreenshotMimeType, ChoosesByTheLowerCasedExtension) {
     const std::pair<const char*, std::optional<std::string_view>> cases[] = {
-        {"SHOT.PNG", "image/png"}, {"a.jpg", "image/jpeg"}, {"a.JPEG", "image/jpeg"}, {"a.webp", "image/webp"},
-        {"a.tar.png", "image/png"}, {"shot.gif", std::nullopt}, {"noext", std::nullopt}, {".png", std::nullopt},
-        {"a.", std::nullopt}};
+        {"SHOT.PNG", "image/png"}, {"a.jpg", "image/jpeg"},    {"a.JPEG", "image/jpeg"},
+        {"a.webp", "image/webp"},  {"a.tar.png", "image/png"}, {"shot.gif", std::nullopt},
+        {"noext", std::nullopt},   {".png", std::nullopt},     {"a.", std::nullopt}};
     for (const auto& [name, mime] : cases) EXPECT_EQ(screenshot_mime_type(name), mime) << name;
 }
 
@@ -76,7 +75,8 @@ TEST(CollectScreenshots, KeepsTheNewest300AndFilesUpTo15MiB) {
     kelo::test::TempDir big;
     const fs::path folder = big / ".kelo/screenshots";
     fs::create_directories(folder);
-    for (const auto& [name, size] : {std::pair{"limit.png", kScreenshotSizeLimit}, {"over.png", kScreenshotSizeLimit + 1}}) {
+    for (const auto& [name, size] :
+         {std::pair{"limit.png", kScreenshotSizeLimit}, {"over.png", kScreenshotSizeLimit + 1}}) {
         ASSERT_EQ(::truncate((folder / name).c_str(), 0), -1);  // not there yet
         write_file(folder / name, "");
         ASSERT_EQ(::truncate((folder / name).c_str(), static_cast<off_t>(size)), 0);
@@ -92,9 +92,10 @@ TEST(ListScreenshots, AnswersThroughTheCommandTable) {
     add_screenshot_commands(b.table);
     EXPECT_EQ(b.call("list_screenshots").text, "[]");
     shot(b.data / "screenshots/a.png", 1700000000, "png");
-    EXPECT_EQ(b.call("list_screenshots").text,
-              R"([{"id":")" + (b.data / "screenshots/a.png").string() +
-                  R"(","instanceId":"root","fileName":"a.png","modified":1700000000,"dataUrl":"data:image/png;base64,cG5n"}])");
+    EXPECT_EQ(
+        b.call("list_screenshots").text,
+        R"([{"id":")" + (b.data / "screenshots/a.png").string() +
+            R"(","instanceId":"root","fileName":"a.png","modified":1700000000,"dataUrl":"data:image/png;base64,cG5n"}])");
 }
 
 }  // namespace

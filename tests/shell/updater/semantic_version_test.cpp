@@ -1,6 +1,6 @@
-#include "shell/updater/semantic_version.h"
-
 #include <gtest/gtest.h>
+
+#include "shell/updater/semantic_version.h"
 
 namespace kelo::shell::updater {
 namespace {

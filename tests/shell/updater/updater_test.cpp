@@ -1,16 +1,15 @@
 // The updater against a fixture update service, with packages signed at test time.
-#include "shell/updater/updater.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <future>
-#include <gtest/gtest.h>
 
 #include "base/base64.h"
 #include "shell/updater/minisign_keys.h"
 #include "shell/updater/restart.h"
+#include "shell/updater/updater.h"
 #include "shell/updater/updater_commands.h"
 #include "shell_build_config.h"
 #include "support/fixture_server.h"
@@ -121,7 +120,8 @@ TEST(Updater, InstallsOnlyAPackageWhoseSignatureChecksOutWithTheBuildsKey) {
         UpdateWorld world;
         std::optional<MinisignKeys> stranger;
         if (c.other_key) stranger.emplace();
-        std::string minisig = (stranger ? *stranger : world.keys).sign(world.signed_copy, "timestamp:1 file:kelo-launcher", c.legacy);
+        std::string minisig =
+            (stranger ? *stranger : world.keys).sign(world.signed_copy, "timestamp:1 file:kelo-launcher", c.legacy);
         if (c.tamper_comment) minisig = replace_line(minisig, 2, "trusted comment: timestamp:2 file:kelo-launcher");
         std::string served = new_build;
         if (c.flip_byte) served[served.size() / 2] ^= 0x01;
@@ -172,7 +172,8 @@ TEST(Updater, RefusesMalformedSignaturesBeforeDownloading) {
     auto offer = updater.check();
     ASSERT_TRUE(offer && offer->has_value());
     std::atomic<bool> cancel{false};
-    auto installed = updater.download_and_install(**offer, [](const DownloadEvent&) {}, cancel);
+    auto installed = updater.download_and_install(
+        **offer, [](const DownloadEvent&) {}, cancel);
     ASSERT_FALSE(installed);
     EXPECT_NE(installed.error().find("not valid base64"), std::string::npos) << installed.error();
     EXPECT_EQ(world.server.request_count("/pkg/kelo-launcher"), 0u);
@@ -248,7 +249,8 @@ TEST(Updater, AFolderThatCannotBeWrittenFailsBeforeTheDownload) {
     auto offer = updater->check();
     ASSERT_TRUE(offer && offer->has_value());
     std::atomic<bool> cancel{false};
-    auto installed = updater->download_and_install(**offer, [](const DownloadEvent&) {}, cancel);
+    auto installed = updater->download_and_install(
+        **offer, [](const DownloadEvent&) {}, cancel);
     ASSERT_FALSE(installed);
     EXPECT_NE(installed.error().find("its folder /proc/self cannot be written"), std::string::npos)
         << installed.error();
@@ -265,7 +267,8 @@ TEST(Updater, AStalledDownloadEndsInAnErrorAndLeavesTheProgram) {
     auto offer = updater.check();
     ASSERT_TRUE(offer && offer->has_value());
     std::atomic<bool> cancel{false};
-    auto installed = updater.download_and_install(**offer, [](const DownloadEvent&) {}, cancel);
+    auto installed = updater.download_and_install(
+        **offer, [](const DownloadEvent&) {}, cancel);
     world.server.release_stalls();
     ASSERT_FALSE(installed);
     EXPECT_NE(installed.error().find("Downloading the update failed"), std::string::npos) << installed.error();
@@ -331,8 +334,9 @@ TEST(MinisignPublicKey, TheBuildsKeyIsAMinisignPublicKeyAndOthersAreRefused) {
     MinisignKeys keys;
     EXPECT_TRUE(decode_minisign_public_key(keys.pubkey_setting()));
     EXPECT_TRUE(parse_minisign_public_key(keys.public_key_file()));
-    for (const std::string& bad : {std::string("not base64!"), base64_encode("untrusted comment: x\nAAAA\n"),
-                                  base64_encode("untrusted comment: x\n" + base64_encode(std::string(42, 'A')) + "\n")})
+    for (const std::string& bad :
+         {std::string("not base64!"), base64_encode("untrusted comment: x\nAAAA\n"),
+          base64_encode("untrusted comment: x\n" + base64_encode(std::string(42, 'A')) + "\n")})
         EXPECT_FALSE(decode_minisign_public_key(bad)) << bad;
 }
 
