@@ -3,6 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
+"$top/scripts/format.sh" --check >/dev/null || { "$top/scripts/format.sh" --check; exit 1; }
 "$top/scripts/build.sh" test
 cd "$top/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
