@@ -170,7 +170,7 @@ private:
 struct Backend {
     explicit Backend(const fs::path& data_dir, const kelo::net::Endpoints& endpoints)
         : data(data_dir),
-          app(kelo::app::AppPieces{
+          app(kelo::app::AppInputs{
               .data_dir = data,
               .endpoints = endpoints,
               .settings = kelo::core::LauncherState{},

@@ -24,15 +24,15 @@ bool is_deep_link(const std::string& arg) {
 
 }  // namespace
 
-App::App(AppPieces pieces)
-    : startup_(pieces.start),
-      state_(std::make_unique<core::AppState>(pieces.data_dir, std::move(pieces.settings))),
-      handle_{pieces.data_dir, pieces.endpoints,        pieces.events, pieces.window,
-              pieces.opener,   std::move(pieces.spawn), startup_,      std::move(pieces.total_memory)},
+App::App(AppInputs inputs)
+    : startup_(inputs.start),
+      state_(std::make_unique<core::AppState>(inputs.data_dir, std::move(inputs.settings))),
+      handle_{inputs.data_dir, inputs.endpoints,        inputs.events, inputs.window,
+              inputs.opener,   std::move(inputs.spawn), startup_,      std::move(inputs.total_memory)},
       services_(std::make_unique<AppServices>()) {
     services_->credentials =
-        pieces.credentials ? std::move(pieces.credentials) : platform::make_secret_service_store();
-    table_ = pieces.build_table ? pieces.build_table(handle_.data_dir, handle_.endpoints, *services_)
+        inputs.credentials ? std::move(inputs.credentials) : platform::make_secret_service_store();
+    table_ = inputs.build_table ? inputs.build_table(handle_.data_dir, handle_.endpoints, *services_)
                                 : build_command_table(handle_.data_dir, handle_.endpoints, *services_);
     if (!handle_.spawn) {
         pool_ = std::make_unique<runtime::WorkerPool>(std::max(2u, std::thread::hardware_concurrency()));

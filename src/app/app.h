@@ -1,7 +1,7 @@
 // The back end of one data folder, built in one place for every front end: the application
 // state, the handle the commands receive, the long-lived services, the command table and the
 // worker pool, constructed and destroyed in the one right order. The front end hands in its
-// pieces (event sink, window, opener, endpoints, credential store, task runner).
+// inputs (event sink, window, opener, endpoints, credential store, task runner).
 #pragma once
 
 #include <chrono>
@@ -26,7 +26,7 @@
 namespace kelo::app {
 
 // What a front end hands the back end; the references must outlive the App.
-struct AppPieces {
+struct AppInputs {
     std::filesystem::path data_dir;
     net::Endpoints endpoints{};
     core::LauncherState settings{};  // as set-up loaded them
@@ -47,7 +47,7 @@ struct AppPieces {
 
 class App {
 public:
-    explicit App(AppPieces pieces);
+    explicit App(AppInputs inputs);
     // Waits for the spawned commands and the game sessions; after `quit` the process is
     // meant to end instead (see `quit`).
     ~App();

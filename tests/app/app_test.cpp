@@ -19,7 +19,7 @@ struct WindowedApp {
     core::test::RecordingEvents events;
     kelo::test::RecordingOpener opener;
     launch::test_support::RecordingWindow window;
-    App app{AppPieces{
+    App app{AppInputs{
         .data_dir = dir / ".kelo",
         .events = events,
         .opener = opener,

@@ -52,7 +52,7 @@ private:
         auto store = std::make_unique<kelo::test::FakeCredentialStore>();
         credentials = store.get();
         return std::make_unique<App>(
-            AppPieces{.data_dir = data,
+            AppInputs{.data_dir = data,
                       .endpoints = endpoints,
                       .settings = core::LauncherState{},
                       .events = events,

@@ -65,7 +65,7 @@ struct Backend {
     RecordingEvents events;
     kelo::test::RecordingOpener opener;
     app::App back_end{
-        app::AppPieces{.data_dir = data,
+        app::AppInputs{.data_dir = data,
                        .endpoints = net::Endpoints(),
                        .settings = LauncherState{},
                        .events = events,

@@ -71,7 +71,7 @@ public:
 
     void setup_and_serve() {
         auto settings = app::setup_data_folder(options_.data_dir, options_.legacy, options_.total_memory);
-        auto built = std::make_unique<app::App>(app::AppPieces{
+        auto built = std::make_unique<app::App>(app::AppInputs{
             .data_dir = options_.data_dir,
             .endpoints = options_.endpoints,
             .settings = std::move(settings),

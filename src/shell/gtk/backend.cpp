@@ -21,7 +21,7 @@ void Backend::prepare(const std::filesystem::path& data_dir) {
         data_dir, core::legacy_bases_of_this_process(platform::SystemEnvironment()), total_memory);
     // An App built once stays: a second set-up keeps the first.
     if (app_) return;
-    app_ = std::make_unique<app::App>(app::AppPieces{.data_dir = data_dir,
+    app_ = std::make_unique<app::App>(app::AppInputs{.data_dir = data_dir,
                                                      .endpoints = endpoints_,
                                                      .settings = std::move(settings),
                                                      .events = events_,
