@@ -7,7 +7,7 @@ import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./
 import { pixelRatio } from "./frameLoop";
 import { between } from "./random";
 
-export interface WritingSpec {
+export interface WritingLine {
   text: string;
   width: number;
   height: number;
@@ -36,21 +36,21 @@ interface Spark {
   colour: string;
 }
 
-function textBox(spec: WritingSpec): TextBox {
-  return { left: spec.width * 0.05, right: spec.width * 0.95, top: spec.height * 0.06, bottom: spec.height * 0.94 };
+function textBox(line: WritingLine): TextBox {
+  return { left: line.width * 0.05, right: line.width * 0.95, top: line.height * 0.06, bottom: line.height * 0.94 };
 }
 
 interface PenWritingProps {
-  spec: WritingSpec;
+  line: WritingLine;
   reduced: boolean;
   style: CSSProperties;
   onDone?: () => void;
 }
 
-export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
+export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   const id = useId().replace(/[^a-zA-Z0-9_-]/g, "");
-  const box = textBox(spec);
-  const strokes = useMemo(() => penStrokes(spec.text, spec.strokes, box), [spec]);
+  const box = textBox(line);
+  const strokes = useMemo(() => penStrokes(line.text, line.strokes, box), [line]);
   const svg = useRef<SVGSVGElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const pen = useRef<SVGCircleElement>(null);
@@ -72,7 +72,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
       done.current?.();
       return;
     }
-    const timeline = penTimeline(strokes, spec.timing);
+    const timeline = penTimeline(strokes, line.timing);
     const shown = strokes.map(() => -1);
     const ctx = canvas.current?.getContext("2d") ?? null;
     let sparks: Spark[] = [];
@@ -89,7 +89,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
         age: 0,
         life: between(Math.random, 0.7, 1.6),
         r: between(Math.random, 1.2, 4.2),
-        colour: spec.sparkColours[Math.floor(Math.random() * spec.sparkColours.length)] ?? "#FFD36B",
+        colour: line.sparkColours[Math.floor(Math.random() * line.sparkColours.length)] ?? "#FFD36B",
       });
     };
     let handle = requestAnimationFrame(function frame(time: number) {
@@ -132,7 +132,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
         element.width = Math.round(cssWidth * ratio);
         element.height = Math.round(cssHeight * ratio);
       }
-      const scale = cssWidth / spec.width;
+      const scale = cssWidth / line.width;
       if (state.pen) {
         addSpark(state.pen.x, state.pen.y, scale);
         addSpark(state.pen.x, state.pen.y, scale);
@@ -158,11 +158,11 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
     return () => cancelAnimationFrame(handle);
   }, [strokes, reduced]);
 
-  const fontSize = spec.height * 0.62;
+  const fontSize = line.height * 0.62;
   const lettering = (fill: string, mask?: string) => (
     <text
-      x={spec.width / 2}
-      y={spec.height * 0.7}
+      x={line.width / 2}
+      y={line.height * 0.7}
       text-anchor="middle"
       textLength={box.right - box.left}
       lengthAdjust="spacingAndGlyphs"
@@ -171,14 +171,14 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
       fill={fill}
       mask={mask}
     >
-      {spec.text}
+      {line.text}
     </text>
   );
   return (
     <div class="pointer-events-none fixed left-1/2 -translate-x-1/2" style={style}>
       {written ? (
         <svg
-          viewBox={`0 0 ${spec.width} ${spec.height}`}
+          viewBox={`0 0 ${line.width} ${line.height}`}
           class="pen-glow absolute inset-0 h-full w-full overflow-visible"
           aria-hidden="true"
         >
@@ -187,7 +187,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
       ) : null}
       <svg
         ref={svg}
-        viewBox={`0 0 ${spec.width} ${spec.height}`}
+        viewBox={`0 0 ${line.width} ${line.height}`}
         class="pen-writing relative block h-auto w-full overflow-visible"
         aria-hidden="true"
       >
@@ -197,7 +197,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
               <stop key={at} offset={at} stop-color={colour} />
             ))}
           </linearGradient>
-          <mask id={`${id}-mask`} maskUnits="userSpaceOnUse" x="0" y="0" width={spec.width} height={spec.height}>
+          <mask id={`${id}-mask`} maskUnits="userSpaceOnUse" x="0" y="0" width={line.width} height={line.height}>
             {strokes.map((s, i) => (
               <path
                 key={i}
@@ -205,7 +205,7 @@ export function PenWriting({ spec, reduced, style, onDone }: PenWritingProps) {
                 d={`M${s.from.x} ${s.from.y}L${s.to.x} ${s.to.y}`}
                 pathLength={1}
                 stroke="#fff"
-                stroke-width={spec.strokeWidth}
+                stroke-width={line.strokeWidth}
                 stroke-linecap="round"
                 stroke-dasharray="1 1"
                 stroke-dashoffset="1"

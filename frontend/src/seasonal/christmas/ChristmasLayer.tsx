@@ -1,7 +1,7 @@
 // From 1 to 30 December: the nativity scene, snow that settles on the surfaces, and on
 // 24 December "Feliz Navidad" written by a pen.
 import { useEffect, useRef } from "preact/hooks";
-import { PenWriting, type WritingSpec } from "../PenWriting";
+import { PenWriting, type WritingLine } from "../PenWriting";
 import { isChristmasEve, isChristmasSeason, roomForWriting } from "../rules";
 import { useClockDate, useViewport } from "../useClock";
 import { Nativity } from "./Nativity";
@@ -9,7 +9,7 @@ import { startSnow } from "./snowEngine";
 
 export const SEASON_CHECK_MS = 60_000;
 
-export const EVE_WRITING: WritingSpec = {
+export const EVE_WRITING: WritingLine = {
   text: "Feliz Navidad",
   width: 900,
   height: 200,
@@ -36,7 +36,7 @@ export function ChristmasLayer({ reduced }: { reduced: boolean }) {
       <Nativity />
       {isChristmasEve(date) && roomForWriting(size.width, size.height) ? (
         <PenWriting
-          spec={EVE_WRITING}
+          line={EVE_WRITING}
           reduced={reduced}
           style={{ top: "80px", width: "min(86vw, 760px)", zIndex: 30 }}
         />

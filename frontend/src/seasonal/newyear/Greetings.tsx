@@ -1,13 +1,13 @@
 // On 1 January: "Feliz Año Nuevo" written at the top, then, 350 ms after it, the second line near
 // the bottom.
 import { useEffect, useState } from "preact/hooks";
-import { PenWriting, type WritingSpec } from "../PenWriting";
+import { PenWriting, type WritingLine } from "../PenWriting";
 
 const SPARKS = ["#FFF3C4", "#FFD36B", "#FFD36B", "#FFB3E6", "#9FE7FF", "#C3FFB0"];
 const TIMING = { totalMs: 5200, pauseMs: 0, liftMs: 90 };
 const SECOND_LINE_DELAY_MS = 350;
 
-export const FIRST_LINE: WritingSpec = {
+export const FIRST_LINE: WritingLine = {
   text: "Feliz Año Nuevo",
   width: 900,
   height: 165,
@@ -17,7 +17,7 @@ export const FIRST_LINE: WritingSpec = {
   sparkColours: SPARKS,
 };
 
-export const SECOND_LINE: WritingSpec = {
+export const SECOND_LINE: WritingLine = {
   text: "Y muchos éxitos en su vida",
   width: 900,
   height: 130,
@@ -42,14 +42,14 @@ export function Greetings({ reduced }: { reduced: boolean }) {
   return (
     <div data-greetings>
       <PenWriting
-        spec={FIRST_LINE}
+        line={FIRST_LINE}
         reduced={reduced}
         style={{ top: "80px", width: "min(94vw, 920px)", zIndex: 30 }}
         onDone={() => setFirstDone(true)}
       />
       {second ? (
         <PenWriting
-          spec={SECOND_LINE}
+          line={SECOND_LINE}
           reduced={reduced}
           style={{ bottom: "150px", width: "min(80vw, 640px)", zIndex: 30 }}
         />

@@ -90,14 +90,14 @@ describe("greetings", () => {
   it.each([
     [FIRST_LINE, "Feliz Año Nuevo", 900, 165, 76, 12.9],
     [SECOND_LINE, "Y muchos éxitos en su vida", 900, 130, 131, 10.1],
-  ])("%#: writes its line in its strokes", (spec, text, width, height, strokes, strokeWidth) => {
-    expect([spec.text, spec.width, spec.height, spec.strokes, spec.strokeWidth]).toEqual([
+  ])("%#: writes its line in its strokes", (line, text, width, height, strokes, strokeWidth) => {
+    expect([line.text, line.width, line.height, line.strokes, line.strokeWidth]).toEqual([
       text,
       width,
       height,
       strokes,
       strokeWidth,
     ]);
-    expect(spec.timing).toEqual({ totalMs: 5200, pauseMs: 0, liftMs: 90 });
+    expect(line.timing).toEqual({ totalMs: 5200, pauseMs: 0, liftMs: 90 });
   });
 });

@@ -1,6 +1,6 @@
-import { SwitchCards, type SwitchSpec } from "./switchTable";
+import { SwitchCards, type SwitchRow } from "./switchTable";
 
-const CARDS: readonly (readonly SwitchSpec[])[] = [
+const CARDS: readonly (readonly SwitchRow[])[] = [
   [["syncBehavior", "settings.syncBehavior", "settings.syncBehaviorDesc"]],
   [
     ["minimizeOnLaunch", "settings.minimizeOnLaunch", "settings.minimizeOnLaunchDesc"],

@@ -1,8 +1,8 @@
 import { useLauncherStore } from "../../../stores/launcherStore";
-import { SwitchCards, type SwitchSpec } from "./switchTable";
+import { SwitchCards, type SwitchRow } from "./switchTable";
 import type { WriteSettings } from "./useSettingsWriter";
 
-const CARDS: readonly (readonly SwitchSpec[])[] = [
+const CARDS: readonly (readonly SwitchRow[])[] = [
   [["syncFeatures", "settings.syncFeatures", "settings.syncFeaturesDesc"]],
   [
     ["showWorldsTab", "settings.showWorldsTab", "settings.showWorldsTabDesc"],
