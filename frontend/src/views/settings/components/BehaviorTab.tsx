@@ -1,6 +1,6 @@
-import { SwitchCards, type SwitchRow } from "./switchTable";
+import { SwitchCards, type SwitchCardRow } from "./switchTable";
 
-const CARDS: readonly (readonly SwitchRow[])[] = [
+const CARDS: readonly (readonly SwitchCardRow[])[] = [
   [["syncBehavior", "settings.syncBehavior", "settings.syncBehaviorDesc"]],
   [
     ["minimizeOnLaunch", "settings.minimizeOnLaunch", "settings.minimizeOnLaunchDesc"],

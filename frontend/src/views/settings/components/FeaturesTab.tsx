@@ -1,8 +1,8 @@
 import { useLauncherStore } from "../../../stores/launcherStore";
-import { SwitchCards, type SwitchRow } from "./switchTable";
+import { SwitchCards, type SwitchCardRow } from "./switchTable";
 import type { WriteSettings } from "./useSettingsWriter";
 
-const CARDS: readonly (readonly SwitchRow[])[] = [
+const CARDS: readonly (readonly SwitchCardRow[])[] = [
   [["syncFeatures", "settings.syncFeatures", "settings.syncFeaturesDesc"]],
   [
     ["showWorldsTab", "settings.showWorldsTab", "settings.showWorldsTabDesc"],

@@ -5,10 +5,10 @@ import { useSettingsWriter, type WriteSettings } from "./useSettingsWriter";
 
 type BooleanKey = { [K in keyof LauncherState]: LauncherState[K] extends boolean ? K : never }[keyof LauncherState];
 
-export type SwitchRow = [key: BooleanKey, title: string, description: string];
+export type SwitchCardRow = [key: BooleanKey, title: string, description: string];
 
 interface SwitchCardsProps {
-  cards: readonly (readonly SwitchRow[])[];
+  cards: readonly (readonly SwitchCardRow[])[];
   // Runs instead of the plain write for the given keys.
   custom?: Partial<Record<BooleanKey, (value: boolean, write: WriteSettings) => void>>;
 }
