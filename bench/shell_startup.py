@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Start-up of the real launcher window against a blank WebKitGTK 4.1 window, five starts each:
 the time from the process start to the first frame that holds the background art and every top-bar
-icon, the page's own frame rate while idle (requestAnimationFrame over 5 s), and the idle sum of PSS of
-the window's process and every WebKit process it started. Targets: complete paint under 1 s (median),
-50 frames a second or more, memory at most 1.15x the blank window's.
+icon, the page's own frame rate (requestAnimationFrame over 5 s) while idle and while the view
+changes, and the idle sum of PSS of the window's process and every WebKit process it started.
+Targets: complete paint under 1 s (median), 50 frames a second or more, memory at most 1.15x the
+blank window's.
+Each program runs from a copy in a fresh folder, so its data folder (kept beside the executable) is
+new; one start before the measured ones passes the first-run welcome, as a returning player has.
 Run inside tests/tools/xvfb-session.sh (a display and a D-Bus session of its own).
 """
 import argparse
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -18,16 +22,18 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
 import window_smoke as w  # noqa: E402
 
-# Resolves with the first frame whose rendering holds every image the selector names, decoded; a page
-# without such images is complete at its first paint. `late` says the script came after that frame, so
-# the time is an upper bound.
+# Resolves with the first frame whose rendering holds every image the selector names, decoded, and
+# the element the second selector names (a canvas that marks itself painted); a page without either
+# is complete at its first paint. `late` says the script came after that frame, so the time is an
+# upper bound.
 COMPLETE_PAINT = """
-const [selector, wanted, done] = arguments;
+const [selector, wanted, painted, done] = arguments;
 const ready = () => {
   const images = [...document.querySelectorAll(selector)];
-  return images.length >= wanted && images.every((i) => i.complete && i.naturalWidth > 0);
+  return images.length >= wanted && images.every((i) => i.complete && i.naturalWidth > 0) &&
+    (!painted || document.querySelector(painted) !== null);
 };
-const late = wanted > 0 && ready();
+const late = (wanted > 0 || painted) && ready();
 const firstPaint = () => {
   const paints = performance.getEntriesByType('paint');
   return paints.length ? paints[0].startTime : null;
@@ -35,26 +41,41 @@ const firstPaint = () => {
 const frame = (now) => {
   const paint = firstPaint();
   if (paint === null || !ready()) return requestAnimationFrame(frame);
-  const at = wanted > 0 ? now : paint;
+  const at = wanted > 0 || painted ? now : paint;
   done({complete: performance.timeOrigin + at, firstPaint: performance.timeOrigin + paint, late});
 };
 requestAnimationFrame(frame);
 """
 
+# Frames per second over `seconds`; with `change`, a function run every 400 ms changes the view.
 FRAME_RATE = """
-const [seconds, done] = arguments;
-let frames = 0, first = null;
+const [seconds, change, done] = arguments;
+const step = change ? new Function(change) : null;
+let frames = 0, first = null, turns = 0;
 const frame = (now) => {
   if (first === null) first = now;
   else frames += 1;
+  if (step && now - first >= turns * 400) step(turns++);
   if (now - first < seconds * 1000) requestAnimationFrame(frame);
   else done(frames * 1000 / (now - first));
 };
 requestAnimationFrame(frame);
 """
 
-# The background picture and the five top-bar icons.
-LAUNCHER_ART = ("[data-snow-ignore] > img, nav img", 7)
+# The launcher's view changes: each top-bar button opens its screen, the next press of the same
+# button goes back to the play screen.
+LAUNCHER_VIEWS = ("const buttons = [...document.querySelectorAll('nav button')].slice(0, 4);"
+                  "buttons[Math.floor(arguments[0] / 2) % buttons.length]?.click();")
+# The blank window's: its one word changes.
+BLANK_VIEWS = "document.body.textContent = 'blank ' + arguments[0];"
+
+# The character and logo pictures, the five top-bar icons, and the painted background canvas.
+LAUNCHER = {"art": ("[data-snow-ignore] > img, nav img", 7, "[data-window-background][data-painted]"),
+            "views": LAUNCHER_VIEWS}
+BLANK = {"art": ("img", 0, ""), "views": BLANK_VIEWS}
+
+# Marks the first-run welcome as seen; the next start is a returning player's.
+WELCOME_SEEN = "localStorage.setItem('hasCompletedOnboarding', 'true');"
 
 
 def descendants(pid):
@@ -81,8 +102,9 @@ def pss_kb(pid):
     return 0
 
 
-def one_start(binary, art, work, run):
-    home = os.path.join(work, f"run-{run}")
+def start_driver(binary, home):
+    """The WebDriver and a session on `binary` started under a fresh XDG home; returns the driver,
+    its process and the files where the wrapper notes the start time and the program's pid."""
     runtime = os.path.join(home, "runtime")
     os.makedirs(runtime, mode=0o700)
     stamp = os.path.join(home, "start")
@@ -96,44 +118,73 @@ def one_start(binary, art, work, run):
                 f"echo $$ > '{pid_file}'\n"
                 f"exec '{binary}' \"$@\" 2>/dev/null\n")
     os.chmod(wrapper, 0o700)
-
     driver = w.WebDriver(w.free_port())
     process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    w.wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
+    driver.start(wrapper, ["--automation"])
+    return driver, process, stamp, pid_file
+
+
+def stop_driver(driver, process):
     try:
-        w.wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
-        driver.start(wrapper, ["--automation"])
-        painted = driver.async_script(COMPLETE_PAINT, art[0], art[1])
+        driver.request("DELETE", f"/session/{driver.session}", timeout=10)
+    except (w.Failure, OSError):
+        pass
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout=10)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        pass
+
+
+def first_start(binary, program, home):
+    """A start that is not measured: the program's data folder comes into being and the welcome is
+    marked as seen."""
+    driver, process, _, _ = start_driver(binary, home)
+    try:
+        driver.async_script(COMPLETE_PAINT, *program["art"])
+        driver.script(f"try {{ {WELCOME_SEEN} }} catch (e) {{}}")
+        time.sleep(1)  # local storage is written by another process
+    finally:
+        stop_driver(driver, process)
+
+
+def one_start(binary, program, home):
+    driver, process, stamp, pid_file = start_driver(binary, home)
+    try:
+        painted = driver.async_script(COMPLETE_PAINT, *program["art"])
         started = float(open(stamp).read())
         pid = int(open(pid_file).read())
         time.sleep(3)  # let it settle before the idle figures
-        fps = driver.async_script(FRAME_RATE, 5)
+        idle = driver.async_script(FRAME_RATE, 5, None)
         helpers = descendants(pid)
         memory = pss_kb(pid) + sum(pss_kb(p) for p, _ in helpers)
+        web = sum(pss_kb(p) for p, c in helpers if c.startswith("WebKitWeb"))
+        changing = driver.async_script(FRAME_RATE, 5, program["views"])
         return {"complete": painted["complete"] / 1000.0 - started, "first": painted["firstPaint"] / 1000.0 - started,
-                "late": painted["late"], "fps": fps, "pss": memory, "web": sum(pss_kb(p) for p, c in helpers
-                                                                               if c.startswith("WebKitWeb"))}
+                "late": painted["late"], "fps": idle, "changing": changing, "pss": memory, "web": web}
     finally:
-        try:
-            driver.request("DELETE", f"/session/{driver.session}", timeout=10)
-        except (w.Failure, OSError):
-            pass
-        try:
-            os.killpg(process.pid, signal.SIGTERM)
-            process.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            pass
+        stop_driver(driver, process)
 
 
-def measure(name, binary, art, runs, work):
+def measure(name, binary, program, runs, work):
+    # A copy of its own, so that the data folder beside it starts empty.
+    folder = os.path.join(work, name)
+    os.makedirs(folder)
+    copy = os.path.join(folder, os.path.basename(binary))
+    shutil.copy2(binary, copy)
+    first_start(copy, program, os.path.join(folder, "first"))
     results = []
     for run in range(runs):
-        r = one_start(binary, art, os.path.join(work, name), run)
+        r = one_start(copy, program, os.path.join(folder, f"run-{run}"))
         results.append(r)
         print(f"{name} start {run + 1}: first paint {r['first'] * 1000:.0f} ms, complete paint "
               f"{r['complete'] * 1000:.0f} ms{' (upper bound)' if r['late'] else ''}, idle {r['fps']:.1f} fps, "
+              f"{r['changing']:.1f} fps while the view changes, "
               f"PSS {r['pss'] / 1024:.1f} MB (web process {r['web'] / 1024:.1f} MB)", flush=True)
-    return {key: statistics.median(r[key] for r in results) for key in ("first", "complete", "fps", "pss", "web")}
+    keys = ("first", "complete", "fps", "changing", "pss", "web")
+    return {key: statistics.median(r[key] for r in results) for key in keys}
 
 
 def main():
@@ -146,16 +197,19 @@ def main():
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with tempfile.TemporaryDirectory(prefix="kelo-bench-") as work:
         try:
-            blank = measure("blank", args.blank, ("img", 0), args.runs, work)
-            launcher = measure("launcher", args.launcher, LAUNCHER_ART, args.runs, work)
+            blank = measure("blank", args.blank, BLANK, args.runs, work)
+            launcher = measure("launcher", args.launcher, LAUNCHER, args.runs, work)
         finally:
             wm.terminate()
     for name, m in (("blank", blank), ("launcher", launcher)):
         print(f"{name} median: first paint {m['first'] * 1000:.0f} ms, complete paint {m['complete'] * 1000:.0f} ms, "
-              f"idle {m['fps']:.1f} fps, PSS {m['pss'] / 1024:.1f} MB (web process {m['web'] / 1024:.1f} MB)")
+              f"idle {m['fps']:.1f} fps, {m['changing']:.1f} fps while the view changes, "
+              f"PSS {m['pss'] / 1024:.1f} MB (web process {m['web'] / 1024:.1f} MB)")
     print(f"complete paint {launcher['complete'] * 1000:.0f} ms (target < 1000 ms), "
           f"{launcher['complete'] / blank['complete']:.2f}x the blank window's; "
-          f"idle {launcher['fps']:.1f} fps (target >= 50), {launcher['fps'] / blank['fps']:.2f}x; "
+          f"idle {launcher['fps']:.1f} fps and {launcher['changing']:.1f} fps while the view changes "
+          f"(target >= 50), {launcher['fps'] / blank['fps']:.2f}x and "
+          f"{launcher['changing'] / blank['changing']:.2f}x the blank window's; "
           f"PSS {launcher['pss'] / 1024:.1f} MB, {launcher['pss'] / blank['pss']:.2f}x the blank window's "
           f"(target <= 1.15x)")
 

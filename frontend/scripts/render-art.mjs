@@ -12,18 +12,20 @@ const target = join(root, "generated", "art");
 
 // name, output format, width, height
 const artwork = [
-  ["logo", "png", 256, 256],
+  ["logo", "png", 96, 96],
   ["window-background", "webp", 1536, 1024],
   ["character", "webp", 1024, 1536],
-  ["icon-screenshots", "webp", 500, 500],
-  ["icon-skins", "webp", 500, 500],
-  ["icon-content", "webp", 500, 500],
-  ["icon-settings", "webp", 500, 500],
-  ["icon-account", "webp", 500, 500],
-  ["link-website", "webp", 500, 500],
-  ["link-chat", "webp", 500, 500],
-  ["link-hosting", "webp", 500, 500],
-  ["link-status", "webp", 500, 500],
+  // The top bar shows its icons at 28 px and the community tiles theirs at up to about 90 px:
+  // twice that covers a doubled pixel ratio, and nothing larger is decoded.
+  ["icon-screenshots", "webp", 64, 64],
+  ["icon-skins", "webp", 64, 64],
+  ["icon-content", "webp", 64, 64],
+  ["icon-settings", "webp", 64, 64],
+  ["icon-account", "webp", 64, 64],
+  ["link-website", "webp", 192, 192],
+  ["link-chat", "webp", 192, 192],
+  ["link-hosting", "webp", 192, 192],
+  ["link-status", "webp", 192, 192],
 ];
 
 function run(tool, args) {

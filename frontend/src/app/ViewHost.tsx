@@ -45,8 +45,9 @@ export function ViewHost({ view, reduced, reentry, render }: ViewHostProps) {
     void playEntry(box.current, reduced);
   }, [shown]);
 
+  // Not while the dashboard is leaving: the entry would stop the exit, and the next view wait on it.
   useLayoutEffect(() => {
-    if (reentry && shown === "dashboard") void playEntry(box.current, reduced, 0.45);
+    if (reentry && shown === "dashboard" && !leaving.current) void playEntry(box.current, reduced, 0.45);
   }, [reentry]);
 
   return (

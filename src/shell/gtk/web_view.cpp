@@ -5,6 +5,7 @@
 
 #include "build_config.h"
 #include "core/data_dir.h"
+#include "platform/gpu_device.h"
 #include "shell/bridge_request.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/shell_app.h"
@@ -101,6 +102,10 @@ void ShellApp::create_web_view() {
     WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, options_.automation ? TRUE : FALSE);
+    // Without a GPU the engine's compositor runs on an emulated one: every layer costs textures
+    // and every frame a full composite. Painting on the processor is then both lighter and faster.
+    if (!platform::gpu_render_node_available())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
