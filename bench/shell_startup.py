@@ -69,8 +69,8 @@ LAUNCHER_VIEWS = ("const buttons = [...document.querySelectorAll('nav button')].
 # The blank window's: its one word changes.
 BLANK_VIEWS = "document.body.textContent = 'blank ' + arguments[0];"
 
-# The character and logo pictures, the five top-bar icons, and the painted background canvas.
-LAUNCHER = {"art": ("[data-snow-ignore] > img, nav img", 7, "[data-window-background][data-painted]"),
+# The logo, the five top-bar icons, and the background canvas with the picture and the character.
+LAUNCHER = {"art": ("[data-snow-ignore] > img, nav img", 6, "[data-window-background][data-painted]"),
             "views": LAUNCHER_VIEWS}
 BLANK = {"art": ("img", 0, ""), "views": BLANK_VIEWS}
 

@@ -1,5 +1,6 @@
 import { render } from "preact";
 import { App } from "./app/App";
+import { markMissingBackdropBlur } from "./app/backdrop";
 import { connectTransport } from "./bridge";
 import { detectEnvironment } from "./bridge/environment";
 import { setApiBaseUrl, setSkinImagesUrl } from "./config";
@@ -11,5 +12,6 @@ connectTransport(environment.transport);
 setApiBaseUrl(environment.apiBaseUrl);
 setSkinImagesUrl(environment.skinImagesUrl);
 installClockHook();
+markMissingBackdropBlur();
 
 render(<App />, document.getElementById("root")!);

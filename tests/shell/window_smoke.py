@@ -83,10 +83,24 @@ class WebDriver:
         return self.request("GET", self.s("/title"))
 
     def screenshot(self, path):
+        # Painting without a GPU, the engine takes a screenshot at its next paint, and a page that
+        # holds still paints none: a change too faint to show keeps it painting meanwhile.
+        self.script(KEEP_PAINTING)
         png = base64.b64decode(self.request("GET", self.s("/screenshot")))
         with open(path, "wb") as out:
             out.write(png)
 
+
+# Repaints the page for about a second with an outline of one alpha step in a thousand.
+KEEP_PAINTING = """
+let frames = 0;
+const paint = () => {
+  document.documentElement.style.outline = `1px solid rgba(0, 0, 0, ${frames % 2 ? 0.001 : 0.002})`;
+  if (++frames < 60) requestAnimationFrame(paint);
+  else document.documentElement.style.outline = '';
+};
+requestAnimationFrame(paint);
+"""
 
 CALL = """
 const [command, args, done] = arguments;

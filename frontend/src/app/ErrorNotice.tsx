@@ -10,7 +10,7 @@ export function ErrorNotice() {
   return (
     <div
       role="alert"
-      class="kelo-panel fixed bottom-6 left-1/2 z-[70] flex max-w-xl -translate-x-1/2 items-start gap-3 rounded-xl border-destructive/60 px-4 py-3 text-sm text-kelo-text shadow-lg"
+      class="kelo-panel kelo-floating fixed bottom-6 left-1/2 z-[70] flex max-w-xl -translate-x-1/2 items-start gap-3 rounded-xl border-destructive/60 px-4 py-3 text-sm text-kelo-text shadow-lg"
     >
       <span class="mt-0.5 h-2.5 w-2.5 shrink-0 rounded-full bg-destructive" />
       <span class="break-words">{text}</span>

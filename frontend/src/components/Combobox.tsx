@@ -98,7 +98,7 @@ export function Combobox({ label, value, title, disabled, children, rootProps, p
               ref={panel}
               data-popover
               {...rootProps}
-              class={`kelo-panel fixed z-[80] overflow-y-auto rounded-xl p-1 shadow-2xl ${panelClass}`}
+              class={`kelo-panel kelo-floating fixed z-[80] overflow-y-auto rounded-xl p-1 shadow-2xl ${panelClass}`}
               style={
                 place
                   ? {

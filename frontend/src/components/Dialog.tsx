@@ -34,7 +34,7 @@ export function Dialog({ title, subtitle, maxWidth, onClose, children }: DialogP
         role="dialog"
         aria-modal="true"
         aria-label={title}
-        class="kelo-panel max-h-[85vh] w-full overflow-y-auto rounded-2xl p-6 text-kelo-text shadow-2xl"
+        class="kelo-panel kelo-floating max-h-[85vh] w-full overflow-y-auto rounded-2xl p-6 text-kelo-text shadow-2xl"
         style={{ maxWidth: `${maxWidth}px` }}
       >
         <header class="flex items-start justify-between gap-4">

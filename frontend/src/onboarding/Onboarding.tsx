@@ -29,7 +29,11 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
 
   return (
     <div data-onboarding data-step={step} class="fixed inset-0 z-30 flex items-center justify-center bg-kelo-bg/85 p-6">
-      <div key={step} ref={card} class="kelo-panel w-full max-w-xl rounded-3xl p-8 text-center shadow-2xl">
+      <div
+        key={step}
+        ref={card}
+        class="kelo-panel kelo-floating w-full max-w-xl rounded-3xl p-8 text-center shadow-2xl"
+      >
         {step === 0 ? <WelcomeStep onNext={next} /> : null}
         {step === 1 ? <ProfilesStep onNext={next} /> : null}
         {step === 2 ? (

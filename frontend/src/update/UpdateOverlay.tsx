@@ -64,13 +64,13 @@ export function UpdateOverlay() {
     <div
       data-update-overlay={phase}
       data-snow-ignore
-      class="fixed inset-0 z-[100] flex items-center justify-center bg-black/70 p-6 backdrop-blur-md"
+      class="fixed inset-0 z-[100] flex items-center justify-center kelo-veil bg-black/70 p-6 backdrop-blur-md"
     >
       <div
         role="alertdialog"
         aria-modal="true"
         aria-label={t(TITLE_KEYS[phase])}
-        class="kelo-panel w-full max-w-[672px] rounded-2xl p-8 shadow-2xl"
+        class="kelo-panel kelo-floating w-full max-w-[672px] rounded-2xl p-8 shadow-2xl"
       >
         <div class="flex items-center gap-4">
           <PhaseIcon phase={phase} />

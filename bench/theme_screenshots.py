@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Screenshots of the real launcher window in every theme, and their comparison with an earlier set.
+
+  theme_screenshots.py shoot --launcher PATH --out DIR
+      (inside tests/tools/xvfb-session.sh) the play screen, the account dialog over it and the
+      settings screen, in the dark, light and OLED themes, on a day out of season (no snow, whose
+      flakes differ from run to run): DIR/<theme>-<screen>.png
+  theme_screenshots.py compare BEFORE AFTER
+      for every picture in both folders: the share of pixels that differ by more than 2 levels in a
+      channel, and the largest difference.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
+import window_smoke as w  # noqa: E402
+
+THEMES = ("dark", "light", "oled")
+OUT_OF_SEASON = "2026-06-01T12:00:00"
+
+
+def shoot(launcher, out):
+    os.makedirs(out, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="kelo-themes-")
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # A copy of its own, so that the data folder beside it starts empty.
+        binary = os.path.join(work, "bin", os.path.basename(launcher))
+        os.makedirs(os.path.dirname(binary))
+        shutil.copy2(launcher, binary)
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        wrapper = os.path.join(work, "start.sh")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\n"
+                    f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
+                    f"exec '{binary}' \"$@\" 2>/dev/null\n")
+        os.chmod(wrapper, 0o700)
+        driver = w.WebDriver(w.free_port())
+        process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            w.wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
+            driver.start(wrapper, ["--automation"])
+            w.wait_for("the interface", lambda: driver.script("return !!document.querySelector('[data-topbar]')"))
+            driver.script("localStorage.setItem('hasCompletedOnboarding', 'true');")
+            time.sleep(1)  # local storage is written by another process
+            driver.script("location.reload();")
+            time.sleep(1)
+            w.wait_for("the play screen", lambda: driver.script(
+                "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
+            driver.script(f"window.__KELO_CLOCK__.set('{OUT_OF_SEASON}');")
+            settle = "return new Promise((r) => setTimeout(r, 1200))"
+            for theme in THEMES:
+                driver.script(f"document.documentElement.dataset.theme = '{theme}';")
+                driver.script(settle)
+                driver.screenshot(os.path.join(out, f"{theme}-play.png"))
+                driver.script("document.querySelector('[data-topbar=account]').click();")
+                driver.script(settle)
+                driver.screenshot(os.path.join(out, f"{theme}-account.png"))
+                driver.script("document.querySelector('[data-topbar=account]').click();")
+                driver.script("document.querySelector('[data-topbar=settings]').click();")
+                w.wait_for("the settings", lambda: driver.script(
+                    "return !!document.querySelector('[data-shown-view=settings] [data-view=settings]')"))
+                driver.script(settle)
+                driver.screenshot(os.path.join(out, f"{theme}-settings.png"))
+                driver.script("document.querySelector('[data-topbar=settings]').click();")
+                w.wait_for("the play screen", lambda: driver.script(
+                    "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
+        finally:
+            try:
+                driver.request("DELETE", f"/session/{driver.session}", timeout=10)
+            except (w.Failure, OSError):
+                pass
+            process.terminate()
+            process.wait(timeout=10)
+    finally:
+        wm.terminate()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def read_png(path):
+    """Width, height, channels and the unfiltered rows of an 8-bit, non-interlaced RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, f"{path}: unsupported PNG"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if kind == 1:
+            for i in range(channels, stride):
+                row[i] = (row[i] + row[i - channels]) & 0xFF
+        elif kind == 2:
+            row = bytearray((a + b) & 0xFF for a, b in zip(row, previous))
+        elif kind == 3:
+            for i in range(stride):
+                left = row[i - channels] if i >= channels else 0
+                row[i] = (row[i] + ((left + previous[i]) >> 1)) & 0xFF
+        elif kind == 4:
+            for i in range(stride):
+                a = row[i - channels] if i >= channels else 0
+                b = previous[i]
+                c = previous[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(row)
+        previous = row
+    return width, height, channels, rows
+
+
+def compare(before, after):
+    names = sorted(set(os.listdir(before)) & set(os.listdir(after)))
+    for name in (n for n in names if n.endswith(".png")):
+        w1, h1, c1, a = read_png(os.path.join(before, name))
+        w2, h2, c2, b = read_png(os.path.join(after, name))
+        if (w1, h1) != (w2, h2):
+            print(f"{name}: sizes differ ({w1}x{h1} and {w2}x{h2})")
+            continue
+        differing, largest = 0, 0
+        for ra, rb in zip(a, b):
+            for x in range(w1):
+                d = max(abs(ra[x * c1 + k] - rb[x * c2 + k]) for k in range(3))
+                if d > 2:
+                    differing += 1
+                largest = max(largest, d)
+        print(f"{name}: {100.0 * differing / (w1 * h1):.3f} % of pixels differ by more than 2 levels, "
+              f"largest difference {largest}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    sub = parser.add_subparsers(dest="action", required=True)
+    s = sub.add_parser("shoot")
+    s.add_argument("--launcher", required=True)
+    s.add_argument("--out", required=True)
+    c = sub.add_parser("compare")
+    c.add_argument("before")
+    c.add_argument("after")
+    args = parser.parse_args()
+    if args.action == "shoot":
+        shoot(args.launcher, args.out)
+    else:
+        compare(args.before, args.after)
+
+
+if __name__ == "__main__":
+    main()
