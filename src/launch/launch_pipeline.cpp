@@ -143,6 +143,7 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
 
     // Declared before the launch context, so that the relay is joined after the context (and
     // with it the channel's senders) is gone.
+    RelayFlush relay_flush;
     runtime::TaskHandle<void> progress_relay;
     auto created = steps.create_launcher(data_dir, java, choice.mc_version, choice.loader.value_or("vanilla"),
                                          choice.loader_version.value_or(""));
@@ -164,10 +165,11 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
     for (auto& arg : compose_jvm_arguments(settings.memoryAmount, settings.jvmArguments))
         push_jvm_arg(*launcher, std::move(arg));
 
-    progress_relay = runtime::spawn(
-        [receiver = std::make_shared<runtime::BroadcastReceiver<install::StageProgress>>(
-             launcher->progress_receiver.subscribe()),
-         &app, &services]() mutable { launch_progress_task(std::move(*receiver), app.events, services.clock); });
+    progress_relay = runtime::spawn([receiver = std::make_shared<runtime::BroadcastReceiver<install::StageProgress>>(
+                                         launcher->progress_receiver.subscribe()),
+                                     &app, &services, &relay_flush]() mutable {
+        launch_progress_task(std::move(*receiver), app.events, services.clock, &relay_flush);
+    });
 
     emit_launch_progress(app.events, {"installing_version", 0.1f, std::nullopt});
     KELO_TRY(steps.install_version(*launcher));
@@ -181,8 +183,10 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
             launcher->java_path = *ensured;
         }
     }
+    relay_flush.wait_for_relay(launcher->progress_sender);
     emit_launch_progress(app.events, {"installing_assets", 0.3f, std::nullopt});
     KELO_TRY(steps.install_assets(*launcher));
+    relay_flush.wait_for_relay(launcher->progress_sender);
     emit_launch_progress(app.events, {"installing_libraries", 0.6f, std::nullopt});
     KELO_TRY(steps.install_libraries(*launcher));
 
@@ -190,6 +194,7 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
         run_hook_command(
             expand_instance_variables(settings.preLaunchCommand, id, instance, java, settings.jvmArguments),
             instance);
+    relay_flush.wait_for_relay(launcher->progress_sender);
     emit_launch_progress(app.events, {"launching", 1.0f, std::nullopt});
 
     auto command = build_launch_command(*launcher);

@@ -1,5 +1,6 @@
 #include "launch/launch_progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -77,16 +78,50 @@ bool ProgressThrottle::admit(const install::StageProgress& stage) {
     return true;
 }
 
+namespace {
+constexpr std::string_view kFlushMark = "relay-flush-mark";
+}
+
+void RelayFlush::wait_for_relay(const runtime::BroadcastSender<install::StageProgress>& sender,
+                                std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t mark = ++sent_;
+    lock.unlock();
+    if (!sender.send({std::string(kFlushMark), {}, 0, mark})) return;
+    lock.lock();
+    passed_.wait_for(lock, limit, [&] { return ended_ || passed_count_ >= mark; });
+}
+
+bool RelayFlush::pass(const install::StageProgress& message) {
+    if (message.stage != kFlushMark) return false;
+    {
+        std::lock_guard lock(mutex_);
+        passed_count_ = std::max(passed_count_, message.current);
+    }
+    passed_.notify_all();
+    return true;
+}
+
+void RelayFlush::end() {
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    passed_.notify_all();
+}
+
 void launch_progress_task(runtime::BroadcastReceiver<install::StageProgress> receiver, core::EventSink& events,
-                          const runtime::Clock& clock) {
+                          const runtime::Clock& clock, RelayFlush* flush) {
     ProgressThrottle throttle(clock);
     for (;;) {
         auto received = receiver.recv();
-        if (received.status == runtime::RecvStatus::closed) return;
+        if (received.status == runtime::RecvStatus::closed) break;
         if (received.status != runtime::RecvStatus::message) continue;
+        if (flush && flush->pass(*received.message)) continue;
         if (!throttle.admit(*received.message)) continue;
         emit_launch_progress(events, stage_progress_event(*received.message));
     }
+    if (flush) flush->end();
 }
 
 }  // namespace kelo::launch

@@ -2,6 +2,10 @@
 // install steps' stage messages into throttled overall progress.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +62,29 @@ private:
     std::string last_stage_;
 };
 
-// Relays the channel's messages until every sender is gone; lost messages are skipped.
+// The launch's own statuses and the relayed stage messages reach the page by different threads;
+// before each status the launch waits here until the relay has emitted what came before it.
+class RelayFlush {
+public:
+    // Sends a mark down the channel and waits until the relay has passed it, or `limit` (a mark
+    // the relay skipped as lagged), or the relay has ended.
+    void wait_for_relay(const runtime::BroadcastSender<install::StageProgress>& sender,
+                        std::chrono::milliseconds limit = std::chrono::seconds(2));
+    // The relay's side: true for a mark (it is not emitted).
+    bool pass(const install::StageProgress& message);
+    void end();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable passed_;
+    std::uint64_t sent_ = 0;
+    std::uint64_t passed_count_ = 0;
+    bool ended_ = false;
+};
+
+// Relays the channel's messages until every sender is gone; lost messages are skipped. With a
+// flush, its marks are passed instead of emitted, and it is ended when the relay ends.
 void launch_progress_task(runtime::BroadcastReceiver<install::StageProgress> receiver, core::EventSink& events,
-                          const runtime::Clock& clock);
+                          const runtime::Clock& clock, RelayFlush* flush = nullptr);
 
 }  // namespace kelo::launch

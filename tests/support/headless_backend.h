@@ -26,7 +26,10 @@ class RecordingEvents final : public EventSink {
 public:
     using Event = std::pair<std::string, Json>;
 
-    void emit(std::string_view event, const Json& payload) override { log_.push({std::string(event), payload}); }
+    void emit(std::string_view event, const Json& payload) override {
+        if (before_record) before_record(event, payload);
+        log_.push({std::string(event), payload});
+    }
     std::vector<Event> events() const { return log_.entries(); }
 
     // Waits until an event satisfies `match`; false after a generous limit (a hung test).
@@ -37,6 +40,10 @@ public:
     bool wait_for(std::string_view name, const Json& payload) const {
         return wait_for([&](const Event& e) { return e.first == name && e.second == payload; });
     }
+
+    // Runs on the emitting thread before an event is recorded (set before anything emits): a
+    // test slows one thread's events down with it.
+    std::function<void(std::string_view, const Json&)> before_record;
 
 private:
     kelo::test::WaitableLog<Event> log_;
