@@ -150,10 +150,12 @@ def first_start(binary, program, home):
         stop_driver(driver, process)
 
 
-def one_start(binary, program, home):
+def one_start(binary, program, home, date):
     driver, process, stamp, pid_file = start_driver(binary, home)
     try:
         painted = driver.async_script(COMPLETE_PAINT, *program["art"])
+        if date:
+            driver.script("window.__KELO_CLOCK__?.set(arguments[0]);", date)
         started = float(open(stamp).read())
         pid = int(open(pid_file).read())
         time.sleep(3)  # let it settle before the idle figures
@@ -168,7 +170,7 @@ def one_start(binary, program, home):
         stop_driver(driver, process)
 
 
-def measure(name, binary, program, runs, work):
+def measure(name, binary, program, runs, work, date):
     # A copy of its own, so that the data folder beside it starts empty.
     folder = os.path.join(work, name)
     os.makedirs(folder)
@@ -177,7 +179,7 @@ def measure(name, binary, program, runs, work):
     first_start(copy, program, os.path.join(folder, "first"))
     results = []
     for run in range(runs):
-        r = one_start(copy, program, os.path.join(folder, f"run-{run}"))
+        r = one_start(copy, program, os.path.join(folder, f"run-{run}"), date)
         results.append(r)
         print(f"{name} start {run + 1}: first paint {r['first'] * 1000:.0f} ms, complete paint "
               f"{r['complete'] * 1000:.0f} ms{' (upper bound)' if r['late'] else ''}, idle {r['fps']:.1f} fps, "
@@ -192,13 +194,15 @@ def main():
     parser.add_argument("--launcher", required=True)
     parser.add_argument("--blank", required=True)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--date", help="the day the page's clock shows once painted (2027-03-15T12:00:00: "
+                                       "no seasonal layer); by default the machine's")
     args = parser.parse_args()
 
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with tempfile.TemporaryDirectory(prefix="kelo-bench-") as work:
         try:
-            blank = measure("blank", args.blank, BLANK, args.runs, work)
-            launcher = measure("launcher", args.launcher, LAUNCHER, args.runs, work)
+            blank = measure("blank", args.blank, BLANK, args.runs, work, args.date)
+            launcher = measure("launcher", args.launcher, LAUNCHER, args.runs, work, args.date)
         finally:
             wm.terminate()
     for name, m in (("blank", blank), ("launcher", launcher)):
