@@ -21,6 +21,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
 import window_smoke as w  # noqa: E402
+from shell_startup import WELCOME_SEEN, start_driver, stop_driver  # noqa: E402
 
 THEMES = ("dark", "light", "oled")
 OUT_OF_SEASON = "2026-06-01T12:00:00"
@@ -35,22 +36,10 @@ def shoot(launcher, out):
         binary = os.path.join(work, "bin", os.path.basename(launcher))
         os.makedirs(os.path.dirname(binary))
         shutil.copy2(launcher, binary)
-        runtime = os.path.join(work, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        wrapper = os.path.join(work, "start.sh")
-        with open(wrapper, "w") as f:
-            f.write("#!/bin/sh\n"
-                    f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
-                    f"exec '{binary}' \"$@\" 2>/dev/null\n")
-        os.chmod(wrapper, 0o700)
-        driver = w.WebDriver(w.free_port())
-        process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        driver, process, _, _ = start_driver(binary, os.path.join(work, "home"))
         try:
-            w.wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
-            driver.start(wrapper, ["--automation"])
             w.wait_for("the interface", lambda: driver.script("return !!document.querySelector('[data-topbar]')"))
-            driver.script("localStorage.setItem('hasCompletedOnboarding', 'true');")
+            driver.script(WELCOME_SEEN)
             time.sleep(1)  # local storage is written by another process
             driver.script("location.reload();")
             time.sleep(1)
@@ -75,12 +64,7 @@ def shoot(launcher, out):
                 w.wait_for("the play screen", lambda: driver.script(
                     "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
         finally:
-            try:
-                driver.request("DELETE", f"/session/{driver.session}", timeout=10)
-            except (w.Failure, OSError):
-                pass
-            process.terminate()
-            process.wait(timeout=10)
+            stop_driver(driver, process)
     finally:
         wm.terminate()
         shutil.rmtree(work, ignore_errors=True)

@@ -10,13 +10,11 @@ and the window must keep its one page.
 import argparse
 import json
 import os
-import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 
-from window_smoke import Failure, WebDriver, free_port, wait_for
+from window_smoke import Failure, free_port, run_window_test, wait_for, WebDriver
 
 AD_SANDBOX = "allow-scripts allow-popups"
 
@@ -98,25 +96,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--launcher", required=True)
     args = parser.parse_args()
-    window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    work = tempfile.mkdtemp(prefix="kelo-adframe-")
-    try:
-        run(args, work)
-    except (Failure, OSError, subprocess.SubprocessError, ValueError) as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        log = os.path.join(work, "launcher.log")
-        if os.path.exists(log):
-            print(open(log, errors="replace").read()[-4000:], file=sys.stderr)
-        return 1
-    finally:
-        window_manager.terminate()
-        try:
-            window_manager.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            window_manager.kill()
-        shutil.rmtree(work, ignore_errors=True)
-    print("advertising frame isolation test passed")
-    return 0
+    return run_window_test(run, args, "kelo-adframe-", "advertising frame isolation test passed")
 
 
 if __name__ == "__main__":

@@ -11,9 +11,8 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from window_smoke import Failure, WebDriver, free_port, wait_for
+from window_smoke import Failure, free_port, run_window_test, wait_for, WebDriver
 
 GAME = "1.20.4"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -222,25 +221,7 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    work = tempfile.mkdtemp(prefix="kelo-play-window-", dir=os.path.dirname(os.path.abspath(args.out)))
-    try:
-        run(args, work)
-    except (Failure, OSError, subprocess.SubprocessError) as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        log = os.path.join(work, "launcher.log")
-        if os.path.exists(log):
-            print(open(log).read()[-4000:], file=sys.stderr)
-        return 1
-    finally:
-        window_manager.terminate()
-        try:
-            window_manager.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            window_manager.kill()
-        shutil.rmtree(work, ignore_errors=True)
-    print("play window test passed")
-    return 0
+    return run_window_test(run, args, "kelo-play-window-", "play window test passed", work_parent=os.path.dirname(os.path.abspath(args.out)))
 
 
 if __name__ == "__main__":

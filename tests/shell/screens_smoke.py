@@ -13,11 +13,10 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_smoke import CALL, Failure, WebDriver, free_port, wait_for  # noqa: E402
+from window_smoke import CALL, Failure, free_port, run_window_test, wait_for, WebDriver  # noqa: E402
 
 
 def png(width, height, pixel):
@@ -194,25 +193,7 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    work = tempfile.mkdtemp(prefix="kelo-screens-")
-    try:
-        run(args, work)
-    except (Failure, OSError, subprocess.SubprocessError) as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        log = os.path.join(work, "launcher.log")
-        if os.path.exists(log):
-            print(open(log).read()[-4000:], file=sys.stderr)
-        return 1
-    finally:
-        window_manager.terminate()
-        try:
-            window_manager.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            window_manager.kill()
-        shutil.rmtree(work, ignore_errors=True)
-    print("screens smoke test passed")
-    return 0
+    return run_window_test(run, args, "kelo-screens-", "screens smoke test passed")
 
 
 if __name__ == "__main__":

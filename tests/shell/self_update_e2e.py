@@ -18,15 +18,16 @@ import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.parse
 
+import window_smoke
+
 STEP_TIMEOUT = 240.0
 
 
-class Failure(Exception):
+class Failure(window_smoke.Failure):
     pass
 
 
@@ -200,25 +201,7 @@ def main():
     parser.add_argument("--api-base", required=True)
     args = parser.parse_args()
 
-    window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    work = tempfile.mkdtemp(prefix="kelo-update-")
-    try:
-        run(args, work)
-    except (Failure, OSError, subprocess.SubprocessError) as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        log = os.path.join(work, "launcher.log")
-        if os.path.exists(log):
-            print(open(log, errors="replace").read()[-4000:], file=sys.stderr)
-        return 1
-    finally:
-        window_manager.terminate()
-        try:
-            window_manager.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            window_manager.kill()
-        shutil.rmtree(work, ignore_errors=True)
-    print("self-update test passed")
-    return 0
+    return window_smoke.run_window_test(run, args, "kelo-update-", "self-update test passed")
 
 
 if __name__ == "__main__":

@@ -413,22 +413,18 @@ def run(args, work):
             shutil.copy(log_file, os.path.join(out, "launcher.log"))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--launcher", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-
+def run_window_test(run, args, prefix, passed, work_parent=None):
+    """Runs `run(args, work)` beside a window manager in a fresh work folder, removed afterwards; a
+    failure is printed with the end of the launcher's log. Answers the exit code."""
     window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    work = tempfile.mkdtemp(prefix="kelo-window-")
+    work = tempfile.mkdtemp(prefix=prefix, dir=work_parent)
     try:
         run(args, work)
-    except (Failure, OSError, subprocess.SubprocessError) as failure:
+    except (Failure, OSError, subprocess.SubprocessError, ValueError) as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         log = os.path.join(work, "launcher.log")
         if os.path.exists(log):
-            print(open(log).read()[-4000:], file=sys.stderr)
+            print(open(log, errors="replace").read()[-4000:], file=sys.stderr)
         return 1
     finally:
         window_manager.terminate()
@@ -437,8 +433,18 @@ def main():
         except subprocess.TimeoutExpired:
             window_manager.kill()
         shutil.rmtree(work, ignore_errors=True)
-    print("window smoke test passed")
+    print(passed)
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    return run_window_test(run, args, "kelo-window-", "window smoke test passed")
 
 
 if __name__ == "__main__":
