@@ -5,6 +5,7 @@
 #include "accounts/skins/skin_commands.h"
 #include "app/launch_steps.h"
 #include "core/core_commands.h"
+#include "core/data_layout.h"
 #include "core/http_client_factory.h"
 #include "install/version_commands.h"
 #include "instances/cache/cache_commands.h"
@@ -26,7 +27,7 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     core::add_status_commands(table);
     instances::add_instance_folder_commands(table);
     auto accounts = std::make_shared<accounts::Accounts>(
-        data_dir / "profiles.json", data_dir / "wardrobe.json",
+        core::DataLayout(data_dir).profiles(), core::DataLayout(data_dir).wardrobe(),
         accounts::AccountsDeps{endpoints, *services.credentials, services.sleeper, services.clock,
                                runtime::system_unix_clock(), [] { return core::build_http_client(); }});
     services.launch = std::make_unique<launch::LaunchServices>(

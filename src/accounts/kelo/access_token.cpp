@@ -4,12 +4,15 @@
 #include "base/atomic_file.h"
 #include "base/unicode_space.h"
 #include "base/utf8.h"
+#include "core/data_layout.h"
 
 namespace kelo::accounts::kelo {
 
 using platform::CredentialStatus;
 
-std::filesystem::path token_file_path(const std::filesystem::path& data_dir) { return data_dir / "kelo.token"; }
+std::filesystem::path token_file_path(const std::filesystem::path& data_dir) {
+    return core::DataLayout(data_dir).kelo_token();
+}
 
 std::optional<std::string> load_access_token(platform::CredentialStore& credentials,
                                              const std::filesystem::path& data_dir) {

@@ -12,6 +12,7 @@
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "core/data_layout.h"
 #include "platform/unique_fd.h"
 
 namespace kelo::accounts::kelo {
@@ -48,7 +49,7 @@ void describe_json(JsonRecord<MeResponse>& r) {
 Json serialize_kelo_user(const KeloUser& user) { return to_json(user); }
 
 std::filesystem::path account_cache_path(const std::filesystem::path& data_dir) {
-    return data_dir / "kelo_account.json";
+    return core::DataLayout(data_dir).kelo_account();
 }
 
 std::optional<KeloUser> load_cached_user(const std::filesystem::path& data_dir) {

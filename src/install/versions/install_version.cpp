@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "base/json_access.h"
 #include "base/os_error.h"
+#include "core/data_layout.h"
 #include "install/document_file.h"
 #include "install/download_file.h"
 #include "install/launcher_error.h"
@@ -121,7 +122,7 @@ Result<void> install_forge_like(Launcher& l, const InstallServices& s, const Loa
     auto status = fetch_to_file(s.client.http, url, installer);
     if (!status) return fail(status.error());
     if (*status < 200 || *status > 299) {
-        KELO_TRY(remove_folder(l.root_dir / "versions" / l.mc_version));
+        KELO_TRY(remove_folder(core::DataLayout(l.root_dir).version_dir(l.mc_version)));
         l.version_document = Json();
         return Error(LauncherError("Failed to download installer jar"));
     }
@@ -157,7 +158,7 @@ bool loader_step_done(const Launcher& l) {
 }  // namespace
 
 Result<void> install_version(Launcher& l, const InstallServices& s) {
-    const std::filesystem::path folder = l.root_dir / "versions" / l.mc_version;
+    const std::filesystem::path folder = core::DataLayout(l.root_dir).version_dir(l.mc_version);
     KELO_TRY(create_folders(folder));
     KELO_TRY(install_version_document(l, s, folder / (l.mc_version + ".json")));
     KELO_TRY(install_client(l, s, folder));

@@ -10,6 +10,7 @@
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
+#include "core/data_layout.h"
 #include "core/dir_size.h"
 #include "instances/cache/object_cache.h"
 #include "instances/content/content_manifest.h"
@@ -55,7 +56,7 @@ bool repair_entries(const fs::path& instance_dir, Json& entries, RepairReport& r
 Result<RepairReport> verify_content_manifests(const fs::path& data_dir) {
     RepairReport report;
     std::error_code error;
-    fs::directory_iterator listing(data_dir / "instances", error);
+    fs::directory_iterator listing(core::DataLayout(data_dir).instances(), error);
     if (error) return report;
     for (; listing != fs::directory_iterator(); listing.increment(error)) {
         if (error) break;
@@ -90,7 +91,7 @@ StorageUsage measure_storage(const fs::path& data_dir) {
     StorageUsage usage;
     usage.app_directory = utf8_lossy(data_dir.string());
     usage.total_bytes = core::dir_size(data_dir);
-    usage.instances_bytes = core::dir_size(data_dir / "instances");
+    usage.instances_bytes = core::dir_size(core::DataLayout(data_dir).instances());
     usage.cache_bytes = core::dir_size(object_cache_dir(data_dir));
     return usage;
 }

@@ -7,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/digest.h"
 #include "base/os_error.h"
+#include "core/data_layout.h"
 #include "core/http_client_factory.h"
 #include "core/identifier.h"
 #include "instances/files/windows_path.h"
@@ -33,7 +34,7 @@ Result<void> copy_through_temporary(const fs::path& object, const fs::path& targ
 
 }  // namespace
 
-fs::path object_cache_dir(const fs::path& data_dir) { return data_dir / "kelo_objects"; }
+fs::path object_cache_dir(const fs::path& data_dir) { return core::DataLayout(data_dir).objects(); }
 
 std::string object_key(std::string_view url) { return sha256_hex(url); }
 
@@ -76,7 +77,8 @@ Result<std::string> download_instance_file(const fs::path& data_dir, const net::
                                            const std::string& subpath) {
     KELO_TRY(core::validate_identifier(instance_id));
     if (!is_accepted_subpath(subpath)) return fail("Invalid subpath (directory traversal forbidden)");
-    const fs::path target = join_components(data_dir / "instances" / instance_id, parse_windows_path(subpath));
+    const fs::path target =
+        join_components(core::DataLayout(data_dir).instance(instance_id).root(), parse_windows_path(subpath));
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));

@@ -9,6 +9,7 @@
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
+#include "core/data_layout.h"
 #include "core/http_client_factory.h"
 #include "core/identifier.h"
 #include "instances/content/content_manifest.h"
@@ -40,7 +41,7 @@ bool same_hex_ignoring_case(std::string_view expected, std::string_view actual) 
 }
 
 Result<Json> read_instance_document(const fs::path& instance_dir) {
-    auto text = read_whole_file(instance_dir / "instance.json");
+    auto text = read_whole_file(core::InstanceLayout(instance_dir).instance_json());
     if (!text || !is_valid_utf8(*text)) return fail("La instancia no tiene instance.json");
     return parse_json(*text);
 }
@@ -75,7 +76,7 @@ Result<Json> install_content(const fs::path& data_dir, const net::Endpoints& end
     KELO_TRY(core::validate_identifier(request.instance_id));
     auto folder = content_kind_folder(request.kind);
     if (!folder) return fail(folder.error());
-    const fs::path instance_dir = data_dir / "instances" / request.instance_id;
+    const fs::path instance_dir = core::DataLayout(data_dir).instance(request.instance_id).root();
     std::error_code error;
     if (!fs::is_directory(instance_dir, error)) return fail("La instancia seleccionada no existe");
     auto document = read_instance_document(instance_dir);
@@ -140,7 +141,7 @@ Result<void> remove_installed_content(const fs::path& data_dir, const std::strin
     KELO_TRY(validate_file_name(file_name));
     auto folder = content_kind_folder(kind);
     if (!folder) return fail(folder.error());
-    const fs::path instance_dir = data_dir / "instances" / instance_id;
+    const fs::path instance_dir = core::DataLayout(data_dir).instance(instance_id).root();
     const fs::path file = instance_dir / *folder / file_name;
     std::error_code error;
     if (fs::exists(fs::symlink_status(file, error))) {
@@ -154,7 +155,7 @@ Result<void> remove_installed_content(const fs::path& data_dir, const std::strin
 
 Result<Json> list_installed_content(const fs::path& data_dir, const std::string& instance_id) {
     KELO_TRY(core::validate_identifier(instance_id));
-    const ContentManifest manifest = load_content_manifest(data_dir / "instances" / instance_id);
+    const ContentManifest manifest = load_content_manifest(core::DataLayout(data_dir).instance(instance_id).root());
     Json list = Json::array();
     for (const auto& [key, entry] : manifest.entries) list.push_back(entry);
     return list;

@@ -10,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
+#include "core/data_layout.h"
 #include "core/identifier.h"
 #include "instances/files/safe_join_entry.h"
 #include "instances/files/windows_path.h"
@@ -19,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path instance_folder(const fs::path& data_dir, const std::string& id) { return data_dir / "instances" / id; }
+fs::path instance_folder(const fs::path& data_dir, const std::string& id) {
+    return core::DataLayout(data_dir).instance(id).root();
+}
 
 // The archive file must open as a file before the reader sees it, so that its absence is
 // reported in the system's words.

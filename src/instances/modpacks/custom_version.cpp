@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "base/os_error.h"
+#include "core/data_layout.h"
 #include "instances/modpacks/file_sink.h"
 
 namespace kelo::instances::modpacks {
@@ -33,16 +34,18 @@ std::string custom_version_text(const std::string& id, const PackVersion& versio
 }
 
 Result<fs::path> write_custom_version(const fs::path& data_dir, const std::string& id, const PackVersion& version) {
-    const fs::path version_dir = data_dir / "versions" / id;
-    const fs::path instance_dir = data_dir / "instances" / id;
+    const core::DataLayout layout(data_dir);
+    const fs::path version_dir = layout.version_dir(id);
+    const core::InstanceLayout instance = layout.instance(id);
+    const fs::path& instance_dir = instance.root();
     std::error_code error;
     for (const auto& folder : {version_dir, instance_dir}) {
         fs::create_directories(folder, error);
         if (error) return fail(os_error_text(error));
     }
     const std::string text = custom_version_text(id, version);
-    KELO_TRY(write_whole(version_dir / (id + ".json"), text));
-    KELO_TRY(write_whole(instance_dir / "instance.json", text));
+    KELO_TRY(write_whole(layout.version_document(id), text));
+    KELO_TRY(write_whole(instance.instance_json(), text));
     return instance_dir;
 }
 

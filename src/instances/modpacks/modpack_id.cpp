@@ -4,6 +4,7 @@
 
 #include "base/os_error.h"
 #include "base/utf8.h"
+#include "core/data_layout.h"
 
 namespace kelo::instances::modpacks {
 namespace {
@@ -68,15 +69,16 @@ std::string modpack_base_id(std::string_view file_name) {
 }
 
 Result<ReservedInstance> ReservedInstance::reserve(const fs::path& data_dir, const std::string& base) {
+    const core::DataLayout layout(data_dir);
     std::error_code error;
-    fs::create_directories(data_dir / "instances", error);
+    fs::create_directories(layout.instances(), error);
     if (error) return fail(os_error_text(error));
-    fs::create_directories(data_dir / "versions", error);
+    fs::create_directories(layout.versions(), error);
     if (error) return fail(os_error_text(error));
     std::string candidate = base;
     for (unsigned long long counter = 2;; ++counter) {
-        const fs::path instance = data_dir / "instances" / candidate;
-        const fs::path version = data_dir / "versions" / candidate;
+        const fs::path instance = layout.instance(candidate).root();
+        const fs::path version = layout.version_dir(candidate);
         if (!taken(instance) && !taken(version)) {
             if (fs::create_directory(instance, error)) {
                 if (fs::create_directory(version, error)) return ReservedInstance(data_dir, candidate);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "core/data_layout.h"
 
 namespace kelo::instances::modpacks {
 
@@ -27,8 +28,8 @@ public:
     ~ReservedInstance();
 
     const std::string& id() const { return id_; }
-    std::filesystem::path instance_dir() const { return data_dir_ / "instances" / id_; }
-    std::filesystem::path version_dir() const { return data_dir_ / "versions" / id_; }
+    std::filesystem::path instance_dir() const { return core::DataLayout(data_dir_).instance(id_).root(); }
+    std::filesystem::path version_dir() const { return core::DataLayout(data_dir_).version_dir(id_); }
     void keep() { kept_ = true; }
 
 private:

@@ -8,6 +8,7 @@
 #include "base/os_error.h"
 #include "base/safe_path.h"
 #include "core/api_http_client.h"
+#include "core/data_layout.h"
 #include "core/identifier.h"
 #include "core/launcher_state.h"
 #include "install/loaders/loader_versions.h"
@@ -28,13 +29,14 @@ bool taken_as_instance(const fs::path& path) {
 // Creates versions/<candidate> for the first free candidate; an existing folder or file
 // there means taken.
 Result<std::string> reserve_free_id(const fs::path& data_dir, const std::string& id) {
+    const core::DataLayout layout(data_dir);
     std::error_code error;
-    fs::create_directories(data_dir / "versions", error);
+    fs::create_directories(layout.versions(), error);
     if (error) return fail(os_error_text(error));
     std::string candidate = id;
     for (unsigned counter = 2;; ++counter) {
-        if (!taken_as_instance(data_dir / "instances" / candidate)) {
-            if (fs::create_directory(data_dir / "versions" / candidate, error)) return candidate;
+        if (!taken_as_instance(layout.instance(candidate).root())) {
+            if (fs::create_directory(layout.version_dir(candidate), error)) return candidate;
             if (error && error != std::errc::file_exists) return fail(os_error_text(error));
         }
         candidate = id + "-" + std::to_string(counter);
@@ -100,21 +102,23 @@ Result<CreatedInstance> create_instance_folders(const fs::path& data_dir, const 
     }
     const std::string text = instance_info_text(info);
 
-    KELO_TRY(write_text(data_dir / "versions" / *id / (*id + ".json"), text));
-    const fs::path instance_dir = data_dir / "instances" / *id;
+    const core::DataLayout layout(data_dir);
+    KELO_TRY(write_text(layout.version_document(*id), text));
+    const core::InstanceLayout instance = layout.instance(*id);
+    const fs::path& instance_dir = instance.root();
     std::error_code error;
-    fs::create_directories(instance_dir / "mods", error);
+    fs::create_directories(instance.mods(), error);
     if (error) return fail(os_error_text(error));
     KELO_TRY(write_servers_dat(instance_dir));
     KELO_TRY(write_options_txt(instance_dir));
-    if (auto written = write_text(instance_dir / "instance.json", text); !written) {
+    if (auto written = write_text(instance.instance_json(), text); !written) {
         // Without its record the id would stay taken by an instance nothing lists.
         fs::remove_all(instance_dir, error);
-        fs::remove_all(data_dir / "versions" / *id, error);
+        fs::remove_all(layout.version_dir(*id), error);
         return fail(written.error());
     }
     CreatedInstance created{std::move(*id), {}};
-    if (request.files) created.unwritten_files = write_starting_files(instance_dir / "mods", *request.files);
+    if (request.files) created.unwritten_files = write_starting_files(instance.mods(), *request.files);
     return created;
 }
 

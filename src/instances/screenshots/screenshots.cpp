@@ -9,6 +9,7 @@
 #include "base/base64.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
+#include "core/data_layout.h"
 
 namespace kelo::instances {
 namespace {
@@ -29,15 +30,17 @@ struct Candidate {
 };
 
 std::vector<Source> screenshot_sources(const fs::path& data_dir) {
-    std::vector<Source> sources{{data_dir / "screenshots", "root"}};
+    const core::DataLayout layout(data_dir);
+    std::vector<Source> sources{{layout.screenshots(), "root"}};
     std::error_code error;
-    fs::directory_iterator listing(data_dir / "instances", error);
+    fs::directory_iterator listing(layout.instances(), error);
     if (error) return sources;
     for (; listing != fs::directory_iterator(); listing.increment(error)) {
         if (error) break;
         std::error_code status_error;
         if (!fs::is_directory(listing->path(), status_error)) continue;
-        sources.push_back({listing->path() / "screenshots", utf8_lossy(listing->path().filename().string())});
+        sources.push_back(
+            {core::InstanceLayout(listing->path()).screenshots(), utf8_lossy(listing->path().filename().string())});
     }
     return sources;
 }
