@@ -26,8 +26,9 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     core::add_settings_commands(table);
     core::add_status_commands(table);
     instances::add_instance_folder_commands(table);
+    const core::DataLayout layout(data_dir);
     auto accounts = std::make_shared<accounts::Accounts>(
-        core::DataLayout(data_dir).profiles(), core::DataLayout(data_dir).wardrobe(),
+        layout.profiles(), layout.wardrobe(),
         accounts::AccountsDeps{endpoints, *services.credentials, services.sleeper, services.clock,
                                runtime::system_unix_clock(), [] { return core::build_http_client(); }});
     services.launch = std::make_unique<launch::LaunchServices>(
