@@ -92,10 +92,11 @@ TEST(LaunchWiring, EveryStageReportComesBeforeTheLaunchsNextStatus) {
     };
     int step = -1;
     for (const auto& status : statuses) {
-        if (auto at = std::find(steps.begin(), steps.end(), status); at != steps.end())
+        if (auto at = std::find(steps.begin(), steps.end(), status); at != steps.end()) {
             step = static_cast<int>(at - steps.begin());
-        else if (status != "success" && status != "finished")
+        } else if (status != "success" && status != "finished") {
             EXPECT_EQ(step_of(status), step) << status << " after " << steps[static_cast<std::size_t>(step)];
+        }
     }
     EXPECT_EQ(step, 3);
 }
