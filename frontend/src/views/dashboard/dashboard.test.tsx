@@ -117,6 +117,14 @@ describe("LaunchButton", () => {
     expect(face()).toBe("idle");
   });
 
+  it("names the installer processors' stage", async () => {
+    fake.on("launch_game", () => later<null>().promise);
+    await mount(<LaunchButton />);
+    await click($("[data-launch-button]"));
+    await act(() => fake.emit("launch-progress", { status: "post_processing", progress: 0.6, detail: null }));
+    expect(text()).toBe("Post-processing 60%");
+  });
+
   it("shows the raw message in an alert when the launch is refused", async () => {
     const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
     fake.fail("launch_game", "Game is already running");
