@@ -269,6 +269,7 @@ describe("skins screen", () => {
     for (let i = 0; i < 4 && tile().querySelector("img"); i++) await fail(tile().querySelector("img"));
     expect(tile().querySelector("img")).toBeNull();
     expect(tile().querySelector("[data-default-head]")).not.toBeNull();
+    expect(tile().textContent).toBe("Notch");
     expect(view.findAll("[data-popular] img")).toHaveLength(7);
   });
 });

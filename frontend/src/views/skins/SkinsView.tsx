@@ -14,7 +14,14 @@ import { imageAddress, POPULAR_SKINS, popularBodyUrl } from "./skinsRules";
 // A popular player's full-body render, or the player's head when the render cannot be loaded.
 function PopularSkinImage({ name, label }: { name: string; label: string }) {
   const [failed, setFailed] = useState(false);
-  if (failed) return <PlayerHead name={name} microsoft={false} size={96} class="h-24 w-24" />;
+  if (failed) {
+    return (
+      <span class="flex flex-col items-center gap-2">
+        <PlayerHead name={name} microsoft={false} size={96} class="h-24 w-24" />
+        <span class="text-xs font-medium text-kelo-text">{label}</span>
+      </span>
+    );
+  }
   return (
     <img
       src={popularBodyUrl(name)}
