@@ -252,6 +252,7 @@ describe("skins screen", () => {
     view = await mountView(<SkinsView onBack={() => {}} />, fake);
     expect(view.find("[data-skin-placeholder]").textContent).toBe("No skin available");
     expect(view.findAll("[data-skin-canvas]")).toHaveLength(0);
+    expect(views.disposed).toBe(views.players.length);
   });
 
   it("shows a popular player's head when the body render cannot be loaded, and a drawn head without it", async () => {

@@ -17,8 +17,13 @@ export function SkinViewer({ skin, cape }: { skin: string | null; cape: string |
     let dispose: (() => void) | null = null;
     let gone = false;
     const target = canvas.current;
+    // A failed view is freed at once: its canvas gives way to the placeholder.
     const fail = () => {
-      if (!gone) setFailed(drawn);
+      if (gone) return;
+      gone = true;
+      dispose?.();
+      dispose = null;
+      setFailed(drawn);
     };
     void loadPlayerView()
       .then((m) => {
