@@ -116,4 +116,43 @@ describe("the settings sync of the root", () => {
     });
     expect(pushes).toHaveLength(0);
   });
+
+  it("with a stored link and a slow account service, pushes only after the account's settings were merged", async () => {
+    // The account service keeps what it is sent; it answers the link check after 2 s.
+    let account: Record<string, unknown> = { theme: "OLED" };
+    const order: string[] = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (url: string, init: RequestInit) => {
+        const path = url.replace(/^.*\/launcher\/account/, "");
+        if (path.endsWith("/me")) await new Promise((r) => setTimeout(r, 2000));
+        order.push(`${init.method ?? "GET"} ${path}`);
+        if (init.method === "PUT") {
+          account = JSON.parse(String(init.body)).settings;
+          pushes.push(account);
+          return new Response("{}", { status: 200 });
+        }
+        const body = path.endsWith("/me") ? { username: "steve" } : { settings: account };
+        return new Response(JSON.stringify(body), { status: 200 });
+      }),
+    );
+    fake.answer("plugin:account-link|get_token", "stored-token");
+    setLocal({ syncTheme: true, theme: "DARK" });
+    const wait = async (ms: number) => {
+      for (let passed = 0; passed < ms; passed += 100) {
+        await act(async () => {
+          await vi.advanceTimersByTimeAsync(100);
+        });
+      }
+    };
+    await act(async () => {
+      void useAccountLinkStore.getState().init();
+    });
+    await wait(1900);
+    expect(pushes).toHaveLength(0);
+    await wait(200 + PUSH_DELAY_MS);
+    expect(useLauncherStore.getState().state?.theme).toBe("OLED");
+    expect(order).toEqual(["GET /me", "GET /settings", "PUT /settings"]);
+    expect(account.theme).toBe("OLED");
+  });
 });

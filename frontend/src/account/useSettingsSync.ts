@@ -1,5 +1,7 @@
 // The settings sync of the root: the account's values are merged in when the link or a
 // group switch changes, and the local settings are pushed 1200 ms after their latest change.
+// Nothing is pushed before the account's settings have been read and merged: a push first
+// would overwrite the account's values with the local ones.
 import { useEffect, useRef } from "preact/hooks";
 import type { LauncherState } from "../bridge/records";
 import { useLauncherStore } from "../stores/launcherStore";
@@ -23,11 +25,12 @@ export function useSettingsSync(state: LauncherState | null): void {
   }, [token, state, remote]);
 
   useEffect(() => {
-    if (!token || !state || !anySyncFlag(state)) return;
+    if (!token || !state || !remote || !anySyncFlag(state)) return;
+    if (lastKey.current !== syncKey(token, state)) return;
     const timer = setTimeout(() => {
       const current = useLauncherStore.getState().state;
       if (current) void useAccountLinkStore.getState().pushSettings(current);
     }, PUSH_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [token, state]);
+  }, [token, state, remote]);
 }

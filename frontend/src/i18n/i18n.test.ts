@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { setLocale, t, translate, type Values } from ".";
+import { LAUNCH_STAGES } from "../views/dashboard/launchReducer";
+import { setLocale, t, takeMissingKeys, translate, type Values } from ".";
 import { LOCALES, type Locale, loadTable } from "./tables";
 
 type Table = Record<string, Record<string, string>>;
@@ -21,8 +22,8 @@ const englishKeys = keysOf(english);
 const rows = LOCALES.flatMap((locale) => englishKeys.map((key) => ({ locale, key })));
 
 describe("translation tables", () => {
-  it("English holds the 272 keys and the three extra keys", () => {
-    expect(englishKeys).toHaveLength(275);
+  it("English holds the 272 keys, the three extra keys and the post-processing stage", () => {
+    expect(englishKeys).toHaveLength(276);
     expect(english.ui!.skinNotValid).toBe("The skin must be a 64×64 or 64×32 PNG image.");
     expect(english.onboarding!.finish).toBe("Launch");
     expect(english.launch!.success).toBe("Success!");
@@ -57,6 +58,36 @@ describe("translation tables", () => {
       if (source.includes(name)) expect(text).toContain(name);
     }
   });
+});
+
+// Every key written out in the interface's code, and every stage text the launch button asks for.
+const sources = import.meta.glob(["../**/*.{ts,tsx}", "!../**/*.test.{ts,tsx}"], {
+  query: "?raw",
+  import: "default",
+  eager: true,
+}) as Record<string, string>;
+const SECTIONS = "profile|version|launch|settings|onboarding|common|content|ui";
+const usedKeys = [
+  ...new Set([
+    ...Object.values(sources).flatMap((text) =>
+      [...text.matchAll(new RegExp(`"((?:${SECTIONS})\\.[A-Za-z_]+)"`, "g"))].map((m) => m[1]!),
+    ),
+    ...LAUNCH_STAGES.map((stage) => `launch.${stage}`),
+  ]),
+].sort();
+
+describe("keys the interface uses", () => {
+  it("are found in the code", () => {
+    expect(usedKeys.length).toBeGreaterThan(200);
+    expect(usedKeys).toContain("launch.post_processing");
+  });
+
+  it.each(LOCALES.flatMap((locale) => usedKeys.map((key) => ({ locale, key }))))(
+    "$locale has a text for $key",
+    ({ locale, key }) => {
+      expect(textOf(tables[locale] as Table, key)).toEqual(expect.any(String));
+    },
+  );
 });
 
 describe("t", () => {
@@ -98,6 +129,16 @@ describe("t", () => {
   ] as const)("$locale $key gives $text", async ({ locale, key, values, text }) => {
     await setLocale(locale);
     expect(t(key, values as Values | undefined)).toBe(text);
+    takeMissingKeys();
+  });
+
+  it("reports a key that a table lacks, once", async () => {
+    await setLocale("fr");
+    expect(t("launch.halted")).toBe("launch.halted");
+    expect(t("launch.halted")).toBe("launch.halted");
+    expect(t("ui.close")).toBe("Fermer");
+    expect(takeMissingKeys()).toEqual(["fr launch.halted"]);
+    expect(takeMissingKeys()).toEqual([]);
   });
 
   it("falls back to English for a key the table lacks", async () => {
@@ -106,6 +147,7 @@ describe("t", () => {
     delete spanish.close;
     try {
       expect(translate("es", "ui.close")).toBe("Close");
+      expect(takeMissingKeys()).toEqual(["es ui.close"]);
     } finally {
       spanish.close = saved;
     }

@@ -1,4 +1,5 @@
-// Texts by key in the current language: the current table, else English, else the key.
+// Texts by key in the current language: the current table, else English, else the key. A key
+// that the table lacks is reported once on the console and kept for the tests to find.
 import { createStore } from "../stores/createStore";
 import { type Locale, loadedTable, loadTable } from "./tables";
 
@@ -40,8 +41,28 @@ export function interpolate(text: string, values?: Values): string {
   return text.replace(/\{\{\s*(\w+)\s*\}\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
 }
 
+const missing = new Set<string>();
+let unreported: string[] = [];
+
+function reportMissing(locale: Locale, key: string): void {
+  const entry = `${locale} ${key}`;
+  if (missing.has(entry)) return;
+  missing.add(entry);
+  unreported.push(entry);
+  console.warn(`[Kelo i18n] The "${locale}" table has no text for ${key}`);
+}
+
+// The "locale key" pairs reported since the last call.
+export function takeMissingKeys(): string[] {
+  const taken = unreported;
+  unreported = [];
+  return taken;
+}
+
 export function translate(locale: Locale, key: string, values?: Values): string {
-  return interpolate(lookup(locale, key) ?? lookup(FALLBACK, key) ?? key, values);
+  const own = lookup(locale, key);
+  if (own === undefined) reportMissing(locale, key);
+  return interpolate(own ?? lookup(FALLBACK, key) ?? key, values);
 }
 
 export function t(key: string, values?: Values): string {

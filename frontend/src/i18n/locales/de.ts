@@ -56,6 +56,7 @@ export const de: TranslationTable = {
     installing_version: "Version wird installiert...",
     installing_assets: "Ressourcen werden installiert...",
     installing_libraries: "Bibliotheken werden installiert...",
+    post_processing: "Nachbearbeitung",
     launching: "Minecraft wird gestartet...",
     running: "Das Spiel läuft",
     success: "Geschafft!",

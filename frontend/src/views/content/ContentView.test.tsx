@@ -85,13 +85,14 @@ afterEach(async () => {
 });
 
 describe("content browser", () => {
-  it("searches at once on opening with the target's version and loader", async () => {
+  it("opens with one search, for the target's game version and loader", async () => {
     const fake = backEnd();
     view = await mountView(<ContentView onBack={() => {}} />, fake);
-    expect(searches(fake)[0]?.args).toMatchObject({ kind: "mod", gameVersion: "", loader: "" });
     await new Promise((r) => setTimeout(r, 400));
     await settle();
-    expect(searches(fake).at(-1)?.args).toMatchObject({
+    expect(searches(fake)).toHaveLength(1);
+    expect(searches(fake)[0]?.args).toMatchObject({
+      kind: "mod",
       gameVersion: "1.21.1",
       loader: "fabric",
       limit: 50,
@@ -100,6 +101,37 @@ describe("content browser", () => {
     expect(view.find("[data-target]").textContent).toBe("fabric-a · Minecraft 1.21.1 · fabric");
     expect(view.findAll("[data-hit]")).toHaveLength(2);
     expect(view.find("[data-hit=sodium] [data-downloads]").textContent).toBe("1.2K");
+  });
+
+  it.each([
+    ["no installed instance", [] as string[], null],
+    ["a target whose metadata cannot be read", ["fabric-a"], "unreadable"],
+  ])("with %s opens with one search without game version and loader", async (_, instances, failure) => {
+    const fake = backEnd(instances);
+    if (failure) fake.fail("get_instance_metadata", failure);
+    view = await mountView(<ContentView onBack={() => {}} />, fake);
+    await new Promise((r) => setTimeout(r, 400));
+    await settle();
+    expect(searches(fake).map((c) => [c.args.gameVersion, c.args.loader])).toEqual([["", ""]]);
+  });
+
+  it("drops a search still waiting out its delay when a project is opened", async () => {
+    const fake = backEnd();
+    view = await mountView(<ContentView onBack={() => {}} />, fake);
+    await new Promise((r) => setTimeout(r, 400));
+    await settle();
+    vi.useFakeTimers();
+    const before = searches(fake).length;
+    await act(() => useContentStore.getState().choose({ query: "sod" }));
+    await act(() => {
+      vi.advanceTimersByTime(100);
+    });
+    await act(() => useContentStore.getState().openProject(useContentStore.getState().hits[0]!));
+    await act(() => {
+      vi.advanceTimersByTime(1000);
+    });
+    expect(searches(fake).length).toBe(before);
+    expect(useContentStore.getState().project?.id).toBe("sodium");
   });
 
   it("makes one search 350 ms after five quick keystrokes", async () => {

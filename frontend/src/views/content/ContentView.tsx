@@ -37,10 +37,15 @@ export function ContentView({ onBack }: ViewProps) {
       store.clearResults();
       return;
     }
-    if (store.tab !== "browse" || store.project) return;
+    // A search still waiting is dropped when a project opens, the tab changes, or the target
+    // is being read.
+    if (store.tab !== "browse" || store.project || !s.targetReady) {
+      store.cancelScheduledSearch();
+      return;
+    }
     store.scheduleSearch(firstSearch.current);
     firstSearch.current = false;
-  }, [available, s.tab, s.project, s.provider, s.kind, s.query, s.metadata, s.sort]);
+  }, [available, s.tab, s.project, s.provider, s.kind, s.query, s.metadata, s.sort, s.targetReady]);
 
   const installedIds = new Set(s.installed.map((e) => e.project_id));
   const install = async (hit: ContentHit) => {

@@ -27,6 +27,9 @@ interface ContentData {
   hits: ContentHit[];
   target: string | null;
   metadata: InstanceMetadata | null;
+  // The target's metadata has been read (or there is no target): searches wait for it, so
+  // that none goes out without the target's game version and loader.
+  targetReady: boolean;
   installed: ContentEntry[];
   searching: boolean;
   // The hit id or file name of the install or removal under way.
@@ -68,6 +71,7 @@ const INITIAL: ContentData = {
   hits: [],
   target: null,
   metadata: null,
+  targetReady: false,
   installed: [],
   searching: false,
   busy: null,
@@ -120,16 +124,16 @@ export const useContentStore = createStore<ContentStore>((set, get) => {
 
     async setTarget(target) {
       const seq = ++targetSeq;
-      set({ target });
       if (!target) {
-        set({ metadata: null, installed: [] });
+        set({ target, metadata: null, installed: [], targetReady: true });
         return;
       }
+      set({ target, targetReady: false });
       const metadata = await invokeOrDefault("get_instance_metadata", { instanceId: target }, null);
       if (seq !== targetSeq) return;
       const before = get().metadata;
       const moved = before?.game_version !== metadata?.game_version || before?.loader !== metadata?.loader;
-      set(moved ? { metadata, page: 1 } : { metadata });
+      set(moved ? { metadata, targetReady: true, page: 1 } : { metadata, targetReady: true });
       await loadInstalled(target);
     },
 

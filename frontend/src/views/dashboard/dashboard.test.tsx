@@ -10,6 +10,8 @@ import { useLauncherStore } from "../../stores/launcherStore";
 import { launcherState, profile, version } from "../../stores/testFixtures";
 import { CreateInstanceDialog } from "./components/CreateInstanceDialog";
 import { LaunchButton } from "./components/LaunchButton";
+import { initialLaunchState } from "./launchReducer";
+import { usePlayStore } from "./playStore";
 import { ProfileSelector } from "./components/ProfileSelector";
 import { VersionSelector } from "./components/VersionSelector";
 
@@ -65,6 +67,7 @@ beforeEach(() => {
   connectTransport(fake);
   useLauncherStore.setState({ ...initial.launcher, state: launcherState() });
   useApiStatusStore.setState(initial.status);
+  usePlayStore.setState({ launch: initialLaunchState });
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 
@@ -114,6 +117,14 @@ describe("LaunchButton", () => {
     expect(face()).toBe("idle");
   });
 
+  it("names the installer processors' stage", async () => {
+    fake.on("launch_game", () => later<null>().promise);
+    await mount(<LaunchButton />);
+    await click($("[data-launch-button]"));
+    await act(() => fake.emit("launch-progress", { status: "post_processing", progress: 0.6, detail: null }));
+    expect(text()).toBe("Post-processing 60%");
+  });
+
   it("shows the raw message in an alert when the launch is refused", async () => {
     const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
     fake.fail("launch_game", "Game is already running");
@@ -121,6 +132,72 @@ describe("LaunchButton", () => {
     await click($("[data-launch-button]"));
     expect(alert).toHaveBeenCalledWith("Launch error: Game is already running");
     expect(face()).toBe("idle");
+  });
+
+  it("returns a button mounted during the launch to idle when the launch fails", async () => {
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
+    const launched = later<null>();
+    fake.on("launch_game", () => launched.promise);
+    await mount(<LaunchButton />);
+    await click($("[data-launch-button]"));
+    await act(() => fake.emit("launch-progress", { status: "downloading_libraries", progress: 0.6, detail: "3/10" }));
+    // The player leaves the play screen and comes back; the back end counts the launch as running.
+    await act(() => render(null, container));
+    fake.answer("is_game_running", true);
+    await mount(<LaunchButton />);
+    expect(face()).toBe("launching");
+    expect(text()).toBe("Downloading libraries... 60% (3/10)");
+
+    launched.reject("Java could not be found");
+    await settle();
+    expect(alert).toHaveBeenCalledWith("Launch error: Java could not be found");
+    expect(face()).toBe("idle");
+    expect($<HTMLButtonElement>("[data-launch-button]")?.disabled).toBe(false);
+  });
+
+  it.each([
+    ["a game that ended while no button listened", { ...initialLaunchState, isRunning: true }, false, "idle"],
+    ["a game started elsewhere", initialLaunchState, true, "running"],
+    ["a launch under way", { ...initialLaunchState, isLaunching: true, launchStatus: "starting" }, true, "launching"],
+  ])("at mount takes the back end's word on %s", async (_, launch, running, shown) => {
+    usePlayStore.setState({ launch });
+    fake.answer("is_game_running", running);
+    await mount(<LaunchButton />);
+    expect(face()).toBe(shown);
+  });
+
+  it("counts the game as started when the launch answers while no button listened", async () => {
+    const launched = later<null>();
+    fake.on("launch_game", () => launched.promise);
+    await mount(<LaunchButton />);
+    await click($("[data-launch-button]"));
+    await act(() => render(null, container));
+    launched.resolve(null);
+    await settle();
+    fake.answer("is_game_running", true);
+    await mount(<LaunchButton />);
+    expect(face()).toBe("running");
+  });
+
+  it("keeps every mounted button on the same launch", async () => {
+    const launched = later<null>();
+    fake.on("launch_game", () => launched.promise);
+    const second = document.createElement("div");
+    document.body.append(second);
+    await mount(<LaunchButton />);
+    await act(() => render(<LaunchButton />, second));
+    await settle();
+    await click($("[data-launch-button]"));
+    const faces = () => $$("[data-launch-button]").map((b) => b.getAttribute("data-face"));
+    expect(faces()).toEqual(["launching", "launching"]);
+    expect(fake.listenerCount("launch-progress")).toBe(1);
+    await act(() => fake.emit("launch-progress", { status: "success", progress: 1, detail: null }));
+    expect(faces()).toEqual(["running", "running"]);
+    await act(() => fake.emit("launch-progress", { status: "finished", progress: null, detail: null }));
+    expect(faces()).toEqual(["idle", "idle"]);
+    await act(() => render(null, second));
+    second.remove();
+    launched.resolve(null);
   });
 
   it("shows running when mounted while a game runs, and stops listening at unmount", async () => {

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { en } from "../../i18n/locales/en";
 import {
   initialLaunchState,
+  LAUNCH_STAGES,
   type LaunchAction,
   type LaunchState,
   launchFace,
@@ -86,9 +87,14 @@ describe("launch stage texts", () => {
     ["installing_version", "Installing version..."],
     ["installing_assets", "Installing assets..."],
     ["installing_libraries", "Installing libraries..."],
+    ["post_processing", "Post-processing"],
     ["launching", "Starting Minecraft..."],
     ["success", "Success!"],
   ];
+  it("covers every stage a launch reports", () => {
+    expect(stages.map(([stage]) => stage)).toEqual([...LAUNCH_STAGES]);
+  });
+
   it.each(stages)("%s reads %s", (stage, text) => {
     expect(launchingText({ ...idle, isLaunching: true, launchStatus: stage }, t)).toBe(`${text} 0%`);
   });

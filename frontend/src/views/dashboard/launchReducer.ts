@@ -10,6 +10,26 @@ export interface LaunchState {
   launchDetail: string;
 }
 
+// The stages a launch reports in "launch-progress" (`starting` is the button's own, before the
+// first message); each has its text under the key `launch.` + stage id in every table.
+export const LAUNCH_STAGES = [
+  "starting",
+  "downloading_java",
+  "extracting_java",
+  "downloading_libraries",
+  "downloading_assets",
+  "checking_assets",
+  "checking_natives",
+  "checking_libraries",
+  "extracting_natives",
+  "installing_version",
+  "installing_assets",
+  "installing_libraries",
+  "post_processing",
+  "launching",
+  "success",
+] as const;
+
 export type LaunchAction =
   | { type: "SET_RUNNING"; isRunning: boolean }
   | { type: "START_LAUNCH" }

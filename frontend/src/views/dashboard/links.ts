@@ -6,14 +6,10 @@ declare const __KELO_LINKS__: {
   hostingName: string;
   hostingSite: string;
   hostingPanel: string;
-  skinImages: string;
-  avatars: string;
 };
 
 const links = __KELO_LINKS__;
 
-export const skinImageServiceUrl = () => links.skinImages;
-export const avatarServiceUrl = () => links.avatars;
 export const hostingName = links.hostingName;
 export const freeServerUrl = `${links.hostingPanel}/free-servers`;
 

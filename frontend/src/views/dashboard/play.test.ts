@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { GameVersionEntry } from "../../bridge/records";
 import { eventCodeAfterKey, eventCodeOfText, eventCodeShown } from "./eventCode";
 import { instanceIdOf, isUsableInstanceId } from "./instanceId";
-import { headCandidates, isSkinDataAddress, percentEncode } from "./playerHead";
+import { headCandidates, isSkinDataAddress, percentEncode } from "../../components/playerHead";
 import { entryLabel, loaderFilter, offeredGameVersions, typeLabel, versionGroups } from "./versionGroups";
 
 describe("event code field", () => {

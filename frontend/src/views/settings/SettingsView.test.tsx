@@ -3,7 +3,8 @@ import { FakeTransport } from "../../bridge/fakeTransport";
 import type { LauncherState } from "../../bridge/records";
 import { useLauncherStore } from "../../stores/launcherStore";
 import { launcherState } from "../../stores/testFixtures";
-import { type Mounted, mountView } from "../testing/renderView";
+import { act } from "preact/test-utils";
+import { type Mounted, mountView, settle } from "../testing/renderView";
 import { AIKAR_FLAGS } from "./settingsRules";
 import { SettingsView } from "./SettingsView";
 
@@ -35,6 +36,17 @@ function backEnd(state: LauncherState) {
 
 const writes = (fake: FakeTransport) =>
   fake.calls.filter((c) => c.command === "update_launcher_state").map((c) => c.args.newState as LauncherState);
+
+// Types each text in turn into a number field, then leaves it (or presses the key).
+async function typeAndLeave(v: Mounted, setting: string, texts: string[], key?: string) {
+  for (const text of texts) await v.input(`[data-setting="${setting}"] input`, text);
+  const field = v.find<HTMLInputElement>(`[data-setting="${setting}"] input`);
+  await act(() => {
+    if (key) field.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+    else field.dispatchEvent(new FocusEvent("blur"));
+  });
+  await settle();
+}
 
 async function open(state: LauncherState, tab: string) {
   const fake = backEnd(state);
@@ -90,11 +102,16 @@ describe("settings controls write their keys once per change", () => {
       { environmentVariables: "A=b" },
     ],
     preset: ["window", (v) => v.click('[data-preset="1280x720"]'), { screenWidth: 1280, screenHeight: 720 }],
-    "width 0": ["window", (v) => v.input('[data-setting="screenWidth"] input', "0"), { screenWidth: 854 }],
     "locked width": [
       "window",
-      (v) => v.input('[data-setting="screenWidth"] input', "1000"),
+      (v) => typeAndLeave(v, "screenWidth", ["1000"]),
       { screenWidth: 1000, screenHeight: 563 },
+      { lockAspectRatio: true },
+    ],
+    "locked height, with Enter": [
+      "window",
+      (v) => typeAndLeave(v, "screenHeight", ["720"], "Enter"),
+      { screenWidth: 1280, screenHeight: 720 },
       { lockAspectRatio: true },
     ],
     "lock on": [
@@ -132,7 +149,67 @@ describe("settings controls write their keys once per change", () => {
   });
 });
 
+describe("the width and height fields", () => {
+  it("keep what the player types until the field is left", async () => {
+    const state = launcherState({ screenWidth: 854, screenHeight: 480 });
+    const fake = await open(state, "window");
+    await typeAndLeave(view, "screenWidth", ["85", "8", "", "1", "19", "192", "1920"]);
+    expect(writes(fake)).toEqual([{ ...state, screenWidth: 1920 }]);
+    expect(view.find<HTMLInputElement>('[data-setting="screenWidth"] input').value).toBe("1920");
+  });
+
+  it("write nothing when left unchanged, also after Enter", async () => {
+    const state = launcherState({ screenWidth: 854 });
+    const fake = await open(state, "window");
+    await typeAndLeave(view, "screenWidth", ["1280"], "Enter");
+    await typeAndLeave(view, "screenWidth", []);
+    await typeAndLeave(view, "screenHeight", []);
+    expect(writes(fake)).toEqual([{ ...state, screenWidth: 1280 }]);
+  });
+
+  it.each([
+    ["0", "screenWidth"],
+    ["", "screenWidth"],
+    ["-5", "screenHeight"],
+    ["1.5", "screenHeight"],
+    ["abc", "screenWidth"],
+  ])("go back to the stored value after %j", async (text, setting) => {
+    const state = launcherState({ screenWidth: 1366, screenHeight: 768 });
+    const fake = await open(state, "window");
+    await typeAndLeave(view, setting, [text]);
+    expect(writes(fake)).toEqual([]);
+    expect(view.find<HTMLInputElement>(`[data-setting="${setting}"] input`).value).toBe(
+      String(state[setting as "screenWidth" | "screenHeight"]),
+    );
+  });
+
+  it("show a value written elsewhere", async () => {
+    await open(launcherState({ screenWidth: 854, screenHeight: 480 }), "window");
+    await view.click('[data-preset="1920x1080"]');
+    expect(view.find<HTMLInputElement>('[data-setting="screenWidth"] input').value).toBe("1920");
+    expect(view.find<HTMLInputElement>('[data-setting="screenHeight"] input').value).toBe("1080");
+  });
+});
+
 describe("settings screen", () => {
+  it.each([
+    ["verify_and_repair_content", "[data-verify]"],
+    ["clear_content_cache", "[data-clear-cache]"],
+  ])("disables both cache actions while %s runs", async (command, button) => {
+    const fake = await open(launcherState(), "resources");
+    let finish: () => void = () => {};
+    const answer = command === "clear_content_cache" ? 1536 : { checked: 1, repaired: 0 };
+    fake.on(command, () => new Promise((r) => (finish = () => r(answer))));
+    await view.click(button);
+    const disabled = () => ["[data-verify]", "[data-clear-cache]"].map((b) => view.find<HTMLButtonElement>(b).disabled);
+    expect(disabled()).toEqual([true, true]);
+    await view.click(button);
+    expect(fake.commands().filter((c) => c === command)).toHaveLength(1);
+    await act(() => finish());
+    await settle();
+    expect(disabled()).toEqual([false, false]);
+  });
+
   it("switches the window frame at once with the write", async () => {
     const fake = await open(launcherState(), "appearance");
     await view.click('[data-setting="nativeDecorations"] [role="switch"]');

@@ -12,13 +12,18 @@ import {
 
 describe("resolution fields", () => {
   it.each([
-    ["width 0 falls back", () => widthTyped("0", false), { screenWidth: 854 }],
-    ["width not a number falls back", () => widthTyped("abc", false), { screenWidth: 854 }],
-    ["width empty falls back", () => widthTyped("", true), { screenWidth: 854, screenHeight: 480 }],
+    ["width 0 is refused", () => widthTyped("0", false), null],
+    ["width not a number is refused", () => widthTyped("abc", false), null],
+    ["width empty is refused", () => widthTyped("", true), null],
+    ["width with a fraction is refused", () => widthTyped("1280.5", false), null],
+    ["width below zero is refused", () => widthTyped("-1280", false), null],
+    ["width beyond a safe whole number is refused", () => widthTyped("9".repeat(20), false), null],
+    ["width with blanks around it", () => widthTyped(" 1920 ", false), { screenWidth: 1920 }],
     ["width 1280 locked", () => widthTyped("1280", true), { screenWidth: 1280, screenHeight: 720 }],
     ["width 1000 locked rounds 562.5 up", () => widthTyped("1000", true), { screenWidth: 1000, screenHeight: 563 }],
     ["width 1 locked keeps a height of 1", () => widthTyped("1", true), { screenWidth: 1, screenHeight: 1 }],
-    ["height 0 falls back", () => heightTyped("0", false), { screenHeight: 480 }],
+    ["height 0 is refused", () => heightTyped("0", false), null],
+    ["height 1 unlocked", () => heightTyped("1", false), { screenHeight: 1 }],
     ["height 720 locked", () => heightTyped("720", true), { screenHeight: 720, screenWidth: 1280 }],
     ["lock on with 1366", () => lockSwitched(true, 1366), { lockAspectRatio: true, screenHeight: 768 }],
     ["lock off leaves the size", () => lockSwitched(false, 1366), { lockAspectRatio: false }],

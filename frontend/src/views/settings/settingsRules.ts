@@ -66,19 +66,25 @@ type Resolution = Pick<LauncherState, "screenWidth" | "screenHeight">;
 const heightFor = (width: number) => Math.max(1, Math.round((width * 9) / 16));
 const widthFor = (height: number) => Math.max(1, Math.round((height * 16) / 9));
 
-// The whole number at the start of the text; 0 when there is none.
-function wholeNumber(text: string): number {
-  const n = Number.parseInt(text, 10);
-  return Number.isNaN(n) ? 0 : n;
+// A whole number from 1 up, written in digits only; null for anything else.
+export function positiveWholeNumber(text: string): number | null {
+  const digits = text.trim();
+  if (!/^\d+$/.test(digits)) return null;
+  const n = Number(digits);
+  return n >= 1 && Number.isSafeInteger(n) ? n : null;
 }
 
-export function widthTyped(text: string, lock: boolean): Partial<Resolution> {
-  const width = wholeNumber(text) || 854;
+// The keys a finished width entry writes; null when the text is no size (the field then shows
+// the stored value again).
+export function widthTyped(text: string, lock: boolean): Partial<Resolution> | null {
+  const width = positiveWholeNumber(text);
+  if (width === null) return null;
   return lock ? { screenWidth: width, screenHeight: heightFor(width) } : { screenWidth: width };
 }
 
-export function heightTyped(text: string, lock: boolean): Partial<Resolution> {
-  const height = wholeNumber(text) || 480;
+export function heightTyped(text: string, lock: boolean): Partial<Resolution> | null {
+  const height = positiveWholeNumber(text);
+  if (height === null) return null;
   return lock ? { screenHeight: height, screenWidth: widthFor(height) } : { screenHeight: height };
 }
 

@@ -13,6 +13,8 @@ export interface SettingsScreenState {
   storageLoading: boolean;
   // The last result or failure of verify, clear or refresh.
   status: string;
+  // Verify or clear under way: one at a time, and neither is offered again before it ends.
+  cacheActionRunning: boolean;
   reset(): void;
   loadRuntimes(): Promise<void>;
   loadStorage(): Promise<void>;
@@ -20,13 +22,14 @@ export interface SettingsScreenState {
   clearCache(): Promise<void>;
 }
 
-export const useSettingsScreenStore = createStore<SettingsScreenState>((set, get) => ({
+export const useSettingsScreenStore = createStore<SettingsScreenState>((set) => ({
   runtimes: null,
   storage: null,
   storageLoading: false,
   status: "",
+  cacheActionRunning: false,
 
-  reset: () => set({ runtimes: null, storage: null, storageLoading: false, status: "" }),
+  reset: () => set({ runtimes: null, storage: null, storageLoading: false, status: "", cacheActionRunning: false }),
 
   async loadRuntimes() {
     const list = await invokeOrDefault("list_java_installations", {}, [] as JavaInstallation[]);
@@ -44,23 +47,26 @@ export const useSettingsScreenStore = createStore<SettingsScreenState>((set, get
     }
   },
 
-  async verifyAndRepair() {
-    try {
+  verifyAndRepair: () =>
+    runCacheAction(async () => {
       const report = await invoke("verify_and_repair_content");
-      set({ status: t("settings.repairResult", { checked: report.checked, repaired: report.repaired }) });
-      await get().loadStorage();
-    } catch (error) {
-      set({ status: errorText(error) });
-    }
-  },
+      return t("settings.repairResult", { checked: report.checked, repaired: report.repaired });
+    }),
 
-  async clearCache() {
-    try {
-      const freed = await invoke("clear_content_cache");
-      set({ status: t("settings.cacheCleared", { size: formatBytes(freed) }) });
-      await get().loadStorage();
-    } catch (error) {
-      set({ status: errorText(error) });
-    }
-  },
+  clearCache: () =>
+    runCacheAction(async () => t("settings.cacheCleared", { size: formatBytes(await invoke("clear_content_cache")) })),
 }));
+
+// Runs verify or clear unless one runs already; shows its result or failure, then the new figures.
+async function runCacheAction(action: () => Promise<string>): Promise<void> {
+  const store = useSettingsScreenStore;
+  if (store.getState().cacheActionRunning) return;
+  store.setState({ cacheActionRunning: true });
+  try {
+    store.setState({ status: await action() });
+    store.setState({ cacheActionRunning: false });
+    await store.getState().loadStorage();
+  } catch (error) {
+    store.setState({ status: errorText(error), cacheActionRunning: false });
+  }
+}

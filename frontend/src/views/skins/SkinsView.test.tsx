@@ -10,10 +10,20 @@ import { useSkinsScreenStore } from "./skinsScreenStore";
 import { capeImage, imageAddress, isSkinPng, pngSize, preselectedCape, skinNameOf } from "./skinsRules";
 import { SkinsView } from "./SkinsView";
 
-const views = vi.hoisted(() => ({ players: [] as Array<{ skin: string; cape: string | null }>, disposed: 0 }));
+// How the mocked 3D view fares: it draws, its skin image cannot be loaded, or it cannot start.
+const views = vi.hoisted(() => ({
+  players: [] as Array<{ skin: string; cape: string | null }>,
+  disposed: 0,
+  fate: "draws" as "draws" | "skin fails" | "start fails",
+}));
 vi.mock("./playerView3d", () => ({
-  createPlayerView: (_canvas: HTMLCanvasElement, options: { skin: string; cape: string | null }) => {
+  createPlayerView: (
+    _canvas: HTMLCanvasElement,
+    { onSkinFailed, ...options }: { skin: string; cape: string | null; onSkinFailed?: () => void },
+  ) => {
+    if (views.fate === "start fails") throw new Error("no WebGL");
     views.players.push(options);
+    if (views.fate === "skin fails") queueMicrotask(() => onSkinFailed?.());
     return () => views.disposed++;
   },
   createCapeView: () => () => {},
@@ -119,6 +129,7 @@ beforeEach(() => {
   setSkinImagesUrl("http://skins.test");
   views.players.length = 0;
   views.disposed = 0;
+  views.fate = "draws";
   slim.value = false;
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
@@ -227,5 +238,39 @@ describe("skins screen", () => {
     await view.click("[data-edit-skin]");
     expect(view.findAll("[data-skin-placeholder]")).toHaveLength(2);
     expect(views.players).toEqual([]);
+  });
+
+  it.each([
+    ["its image cannot be loaded", "skin fails"],
+    ["the 3D view cannot start", "start fails"],
+  ] as const)("shows the placeholder for a current skin when %s", async (_, fate) => {
+    views.fate = fate;
+    const fake = backEnd();
+    useLauncherStore.setState({
+      profiles: [{ ...profile("p1", "Steve", true), skinPng: "http://offline.test/s.png" }],
+    });
+    view = await mountView(<SkinsView onBack={() => {}} />, fake);
+    expect(view.find("[data-skin-placeholder]").textContent).toBe("No skin available");
+    expect(view.findAll("[data-skin-canvas]")).toHaveLength(0);
+    expect(views.disposed).toBe(views.players.length);
+  });
+
+  it("shows a popular player's head when the body render cannot be loaded, and a drawn head without it", async () => {
+    view = await mountView(<SkinsView onBack={() => {}} />, backEnd());
+    const tile = () => view.find("[data-popular=Notch]");
+    const fail = async (image: Element | null) => {
+      expect(image).not.toBeNull();
+      await act(() => {
+        image!.dispatchEvent(new Event("error"));
+      });
+      await settle();
+    };
+    await fail(tile().querySelector("img"));
+    expect(tile().querySelector("[data-player-head=Notch]")).not.toBeNull();
+    for (let i = 0; i < 4 && tile().querySelector("img"); i++) await fail(tile().querySelector("img"));
+    expect(tile().querySelector("img")).toBeNull();
+    expect(tile().querySelector("[data-default-head]")).not.toBeNull();
+    expect(tile().textContent).toBe("Notch");
+    expect(view.findAll("[data-popular] img")).toHaveLength(7);
   });
 });

@@ -1,5 +1,6 @@
 import { createPortal } from "preact/compat";
-import { useEffect, useRef } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { PlayerHead } from "../../components/PlayerHead";
 import { Spinner } from "../../components/Spinner";
 import { ViewHeader } from "../../components/ViewHeader";
 import { useTranslation } from "../../i18n";
@@ -9,6 +10,28 @@ import { CapesDialog } from "./components/CapesDialog";
 import { SkinViewer } from "./components/SkinViewer";
 import { useSkinsScreenStore } from "./skinsScreenStore";
 import { imageAddress, POPULAR_SKINS, popularBodyUrl } from "./skinsRules";
+
+// A popular player's full-body render, or the player's head when the render cannot be loaded.
+function PopularSkinImage({ name, label }: { name: string; label: string }) {
+  const [failed, setFailed] = useState(false);
+  if (failed) {
+    return (
+      <span class="flex flex-col items-center gap-2">
+        <PlayerHead name={name} microsoft={false} size={96} class="h-24 w-24" />
+        <span class="text-xs font-medium text-kelo-text">{label}</span>
+      </span>
+    );
+  }
+  return (
+    <img
+      src={popularBodyUrl(name)}
+      alt={label}
+      loading="lazy"
+      class="h-36 object-contain"
+      onError={() => setFailed(true)}
+    />
+  );
+}
 
 export function SkinsView({ onBack }: ViewProps) {
   const t = useTranslation();
@@ -75,12 +98,7 @@ export function SkinsView({ onBack }: ViewProps) {
                     onClick={() => void s.applyPopular(entry.name)}
                     class="relative flex h-40 items-center justify-center overflow-hidden rounded-xl border border-kelo-border bg-kelo-muted hover:border-primary disabled:cursor-not-allowed disabled:opacity-60"
                   >
-                    <img
-                      src={popularBodyUrl(entry.name)}
-                      alt={entry.label}
-                      loading="lazy"
-                      class="h-36 object-contain"
-                    />
+                    <PopularSkinImage name={entry.name} label={entry.label} />
                     {s.busy === entry.name ? (
                       <span class="absolute inset-0 flex items-center justify-center bg-black/50 text-white">
                         <Spinner class="h-6! w-6!" />

@@ -8,6 +8,8 @@ const IDLE_FOR_MS = 2600;
 export interface PlayerViewOptions {
   skin: string;
   cape: string | null;
+  // Told when the skin image cannot be loaded or read (for example offline).
+  onSkinFailed?: () => void;
 }
 
 // An image that cannot be read leaves the model without it.
@@ -29,10 +31,19 @@ export function breathing(player: PlayerObject, progress: number): void {
 
 // The turning player of the current skin: breathing, with the standard idle motion for
 // 2.6 s every 9 s. Returns what frees it.
-export function createPlayerView(canvas: HTMLCanvasElement, { skin, cape }: PlayerViewOptions): () => void {
+export function createPlayerView(
+  canvas: HTMLCanvasElement,
+  { skin, cape, onSkinFailed }: PlayerViewOptions,
+): () => void {
   // The drawing stays readable after each frame, so the window check can tell it is not blank.
   const viewer = new SkinViewer({ canvas, width: 300, height: 360, preserveDrawingBuffer: true });
-  void viewer.loadSkin(skin, { model: "auto-detect" }).catch((error) => unreadable("skin", error));
+  // A plain promise too: an image given as a texture source is read at once and may throw.
+  Promise.resolve()
+    .then(() => viewer.loadSkin(skin, { model: "auto-detect" }))
+    .catch((error) => {
+      unreadable("skin", error);
+      onSkinFailed?.();
+    });
   if (cape) void viewer.loadCape(cape).catch((error) => unreadable("cape", error));
   viewer.autoRotate = false;
   viewer.controls.enableRotate = true;

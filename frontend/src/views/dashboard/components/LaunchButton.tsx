@@ -1,36 +1,23 @@
-import { useEffect, useReducer } from "preact/hooks";
+import { useEffect } from "preact/hooks";
 import { errorText } from "../../../bridge";
 import { DownloadIcon, PlayIcon } from "../../../components/icons";
 import { useTranslation } from "../../../i18n";
 import { useLauncherStore } from "../../../stores/launcherStore";
 import { usePlayStore } from "../playStore";
-import { initialLaunchState, launchFace, launchingText, launchReducer } from "../launchReducer";
+import { launchFace, launchingText } from "../launchReducer";
 
 // Starts the selected version for the selected profile and shows the launch's stages.
 export function LaunchButton() {
   const t = useTranslation();
   const state = useLauncherStore((s) => s.state);
   const versions = useLauncherStore((s) => s.versions);
-  const [launch, dispatch] = useReducer(launchReducer, initialLaunchState);
+  const launch = usePlayStore((s) => s.launch);
 
   useEffect(() => {
     const store = usePlayStore.getState();
-    let active = true;
-    store
-      .isGameRunning()
-      .then((running) => {
-        if (active && running) dispatch({ type: "SET_RUNNING", isRunning: true });
-      })
-      .catch(() => {});
-    const stop = store.onLaunchProgress(({ status, progress, detail }) => {
-      if (status === "success") dispatch({ type: "SUCCESS" });
-      else if (status === "finished") dispatch({ type: "FINISHED" });
-      else dispatch({ type: "PROGRESS", status, progress, detail });
-    });
-    return () => {
-      active = false;
-      void stop.then((unsubscribe) => unsubscribe());
-    };
+    const release = store.watchLaunch();
+    void store.checkRunning();
+    return release;
   }, []);
 
   if (!state) return null;
@@ -42,7 +29,6 @@ export function LaunchButton() {
 
   const start = async () => {
     if (!profileId || !versionId || face !== "idle") return;
-    dispatch({ type: "START_LAUNCH" });
     const launched = usePlayStore.getState().launchGame(profileId, versionId);
     // The version may be installed now.
     void useLauncherStore.getState().fetchVersions();
@@ -51,7 +37,6 @@ export function LaunchButton() {
     } catch (error) {
       console.error(error);
       window.alert(`Launch error: ${errorText(error)}`);
-      dispatch({ type: "ERROR" });
     }
   };
 

@@ -6,7 +6,7 @@ import { PlusIcon, TrashIcon } from "../../../components/icons";
 import { useTranslation } from "../../../i18n";
 import { useLauncherStore } from "../../../stores/launcherStore";
 import { AddProfileDialog } from "./AddProfileDialog";
-import { PlayerHead } from "./PlayerHead";
+import { PlayerHead } from "../../../components/PlayerHead";
 
 function ProfileLine({ profile }: { profile: Profile }) {
   const t = useTranslation();

@@ -40,7 +40,7 @@ function SliderRow(props: {
 export function ResourcesTab() {
   const t = useTranslation();
   const [state, write] = useSettingsWriter();
-  const { storage, storageLoading, status } = useSettingsScreenStore();
+  const { storage, storageLoading, status, cacheActionRunning } = useSettingsScreenStore();
   const screen = useSettingsScreenStore.getState();
 
   const bar = storage ? storageBar(storage.totalBytes, storage.instancesBytes, storage.cacheBytes) : null;
@@ -89,13 +89,20 @@ export function ResourcesTab() {
           onChange={(v) => void write({ cacheLimitGb: v })}
         />
         <div class="flex flex-wrap gap-2">
-          <button type="button" data-verify class={buttonClass} onClick={() => void screen.verifyAndRepair()}>
+          <button
+            type="button"
+            data-verify
+            class={buttonClass}
+            disabled={cacheActionRunning}
+            onClick={() => void screen.verifyAndRepair()}
+          >
             {t("settings.verifyRepair")}
           </button>
           <button
             type="button"
             data-clear-cache
             class={`${buttonClass} border-destructive/60 text-destructive hover:border-destructive`}
+            disabled={cacheActionRunning}
             onClick={() => void screen.clearCache()}
           >
             {t("settings.clearUnused")}

@@ -1,12 +1,16 @@
 import { useTranslation } from "../../../i18n";
 import { currentMonitorSize } from "../../../window/windowControls";
 import { heightTyped, lockSwitched, RESOLUTION_PRESETS, swapped, widthTyped } from "../settingsRules";
-import { buttonClass, SettingsGroup, SwitchRow, TextRow } from "./controls";
+import { buttonClass, NumberRow, SettingsGroup, SwitchRow } from "./controls";
 import { useSettingsWriter } from "./useSettingsWriter";
 
 export function WindowTab() {
   const t = useTranslation();
   const [state, write] = useSettingsWriter();
+  const commitSize = (keys: ReturnType<typeof widthTyped>) => {
+    if (keys) void write(keys);
+    return keys !== null;
+  };
   return (
     <SettingsGroup>
       <div class="flex flex-wrap gap-2 py-4">
@@ -27,23 +31,21 @@ export function WindowTab() {
         })}
       </div>
       <div class="grid grid-cols-2 gap-4">
-        <TextRow
+        <NumberRow
           setting="screenWidth"
-          type="number"
           label={t("settings.width")}
           placeholder="854"
-          value={String(state.screenWidth)}
+          value={state.screenWidth}
           disabled={state.fullscreen}
-          onInput={(v) => void write(widthTyped(v, state.lockAspectRatio))}
+          onCommit={(text) => commitSize(widthTyped(text, state.lockAspectRatio))}
         />
-        <TextRow
+        <NumberRow
           setting="screenHeight"
-          type="number"
           label={t("settings.height")}
           placeholder="480"
-          value={String(state.screenHeight)}
+          value={state.screenHeight}
           disabled={state.fullscreen}
-          onInput={(v) => void write(heightTyped(v, state.lockAspectRatio))}
+          onCommit={(text) => commitSize(heightTyped(text, state.lockAspectRatio))}
         />
       </div>
       <div class="flex flex-wrap gap-2 py-4">

@@ -1,5 +1,6 @@
 // The rows the settings tabs are made of.
 import type { ComponentChildren } from "preact";
+import { useEffect, useState } from "preact/hooks";
 import { Switch } from "../../../components/Switch";
 import { useTranslation } from "../../../i18n";
 
@@ -36,7 +37,6 @@ interface TextRowProps {
   value: string;
   onInput: (value: string) => void;
   setting: string;
-  type?: "text" | "number";
   disabled?: boolean;
   children?: ComponentChildren;
 }
@@ -49,7 +49,6 @@ export function TextRow({
   value,
   onInput,
   setting,
-  type,
   disabled,
   children,
 }: TextRowProps) {
@@ -57,7 +56,7 @@ export function TextRow({
     <label class="flex flex-col gap-1.5 py-4" data-setting={setting}>
       <span class="text-sm font-semibold text-kelo-text">{label}</span>
       <input
-        type={(type ?? "text") as "text"}
+        type="text"
         value={value}
         placeholder={placeholder}
         disabled={disabled}
@@ -66,6 +65,53 @@ export function TextRow({
       />
       {description ? <span class="text-xs text-kelo-text-muted">{description}</span> : null}
       {children}
+    </label>
+  );
+}
+
+interface NumberRowProps {
+  label: string;
+  placeholder: string;
+  value: number;
+  // Called when the field is left or Enter is pressed with a changed text; answers false when
+  // the text is no value, and the field shows the stored value again.
+  onCommit: (text: string) => boolean;
+  setting: string;
+  disabled?: boolean;
+}
+
+// A labelled number field that keeps what is typed and hands it on only once it is finished,
+// so that a half-typed number is never written and put back into the field.
+export function NumberRow({ label, placeholder, value, onCommit, setting, disabled }: NumberRowProps) {
+  const stored = String(value);
+  const [draft, setDraft] = useState(stored);
+  useEffect(() => setDraft(stored), [stored]);
+  const commit = (field: HTMLInputElement) => {
+    const text = field.value;
+    if (text === stored) return;
+    if (!onCommit(text)) {
+      field.value = stored;
+      setDraft(stored);
+    }
+  };
+  return (
+    <label class="flex flex-col gap-1.5 py-4" data-setting={setting}>
+      <span class="text-sm font-semibold text-kelo-text">{label}</span>
+      <input
+        type="number"
+        inputMode="numeric"
+        min={1}
+        step={1}
+        value={draft}
+        placeholder={placeholder}
+        disabled={disabled}
+        onInput={(event) => setDraft((event.currentTarget as HTMLInputElement).value)}
+        onBlur={(event) => commit(event.currentTarget as HTMLInputElement)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter") commit(event.currentTarget as HTMLInputElement);
+        }}
+        class="rounded-lg border border-kelo-border bg-kelo-muted px-3 py-2 text-sm text-kelo-text outline-none focus:border-primary disabled:opacity-50"
+      />
     </label>
   );
 }

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "preact/hooks";
-import { type HeadSource, headCandidates, isSkinDataAddress } from "../playerHead";
+import { type HeadSource, headCandidates, isSkinDataAddress } from "./playerHead";
 
 // The face of a skin with its hat layer, as a PNG data address (null when it cannot be cut).
 function cutFace(skin: string): Promise<string | null> {
@@ -21,9 +21,34 @@ function cutFace(skin: string): Promise<string | null> {
   });
 }
 
-// A player's head, 20 pixels square: cut from the profile's own skin, or from the image services.
-export function PlayerHead(source: HeadSource) {
+// Rows of an 8 × 8 face: hair, skin, eyes and mouth.
+const FACE = ["hhhhhhhh", "hhhhhhhh", "hssssssh", "ssssssss", "swessews", "ssshhsss", "ssmmmmss", "ssssssss"];
+const FACE_COLOURS: Record<string, string> = {
+  h: "#3b2a1d",
+  s: "#c8956b",
+  w: "#ffffff",
+  e: "#4a5fa8",
+  m: "#7a4a35",
+};
+
+// A drawn face, for when no head image can be loaded.
+function DrawnHead({ class: className }: { class: string }) {
+  return (
+    <svg aria-hidden="true" viewBox="0 0 8 8" shape-rendering="crispEdges" data-default-head class={className}>
+      {FACE.flatMap((row, y) =>
+        [...row].map((cell, x) => (
+          <rect key={`${x},${y}`} x={x} y={y} width={1} height={1} fill={FACE_COLOURS[cell]} />
+        )),
+      )}
+    </svg>
+  );
+}
+
+// A player's head, 20 pixels square unless a class sizes it: cut from the profile's own skin,
+// else from the image services, else drawn when none of them answers.
+export function PlayerHead(source: HeadSource & { class?: string }) {
   const { name, id, microsoft, skinPng, size = 32 } = source;
+  const className = `${source.class ?? "h-5 w-5"} shrink-0 rounded [image-rendering:pixelated]`;
   const candidates = headCandidates({ name, id, microsoft, size });
   const [face, setFace] = useState<string | null>(null);
   const [index, setIndex] = useState(0);
@@ -42,7 +67,8 @@ export function PlayerHead(source: HeadSource) {
     };
   }, [skinPng, key]);
 
-  const src = face ?? candidates[Math.min(index, candidates.length - 1)];
+  if (!face && index >= candidates.length) return <DrawnHead class={className} />;
+  const src = face ?? candidates[index];
   return (
     <img
       src={src}
@@ -51,9 +77,9 @@ export function PlayerHead(source: HeadSource) {
       height={20}
       loading="lazy"
       data-player-head={name}
-      class="h-5 w-5 shrink-0 rounded [image-rendering:pixelated]"
+      class={className}
       onError={() => {
-        if (!face) setIndex((i) => Math.min(i + 1, candidates.length - 1));
+        if (!face) setIndex((i) => i + 1);
       }}
     />
   );

@@ -1,5 +1,9 @@
-// Where a player's head picture comes from.
-import { avatarServiceUrl, skinImageServiceUrl } from "./links";
+// Where a player's head picture comes from: the public skin-image and avatar services,
+// settings of the build (vite.config.ts).
+declare const __KELO_LINKS__: { skinImages: string; avatars: string };
+
+const skinImageServiceUrl = () => __KELO_LINKS__.skinImages;
+const avatarServiceUrl = () => __KELO_LINKS__.avatars;
 
 // One path segment: every UTF-8 byte but letters, digits and "-._~" as %XX.
 export function percentEncode(text: string): string {
