@@ -45,7 +45,7 @@ export function scanContrast(minimum) {
 
   const opacityCache = new Map();
   const opacity = (element) => {
-    if (!element || element.nodeType !== 1) return 1;
+    if (element?.nodeType !== 1) return 1;
     let value = opacityCache.get(element);
     if (value === undefined) {
       value = Number(getComputedStyle(element).opacity) * opacity(element.parentElement);

@@ -22,7 +22,7 @@ async function setTheme(page, theme) {
 }
 
 // Escape closes the dialog or list; the state it leaves is waited for.
-async function escape(page) {
+async function pressEscape(page) {
   await page.keyboard.press("Escape");
   await page.locator('[role="dialog"], [role="listbox"]').first().waitFor({ state: "detached" });
 }
@@ -79,7 +79,7 @@ test("every text is readable in every theme", { timeout: 600_000 }, async () => 
         await page.locator(opener).first().click();
         await page.locator('[role="dialog"], [role="listbox"]').first().waitFor();
         await scan(state);
-        await escape(page);
+        await pressEscape(page);
       }
 
       // The content browser: results, a project, the installed list.
@@ -119,7 +119,7 @@ test("every text is readable in every theme", { timeout: 600_000 }, async () => 
       await page.locator("[data-cape-save]").click();
       await page.locator("[data-cape-error], [data-capes-dialog]").first().waitFor();
       await scan("capes-saved");
-      if ((await page.locator("[data-capes-dialog]").count()) > 0) await escape(page);
+      if ((await page.locator("[data-capes-dialog]").count()) > 0) await pressEscape(page);
 
       // Settings, every tab.
       await openView(page, "settings");
