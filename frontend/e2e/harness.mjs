@@ -2,9 +2,9 @@
 // child processes or servers, Chromium with outside hosts blocked, the page's command path and
 // polling.
 import { spawn } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { join } from "node:path";
+import { extname, join, normalize } from "node:path";
 import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 
@@ -130,6 +130,27 @@ export function stopProcess(child) {
   });
 }
 
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".webp": "image/webp",
+  ".woff2": "font/woff2",
+  ".woff": "font/woff",
+};
+
+// With KELO_E2E_DIST naming a front-end build, the page's files come from there instead of the
+// host's own, so a change to the interface can be tried without building the host again.
+function fromDist(url) {
+  const dist = process.env.KELO_E2E_DIST;
+  if (!dist || url.pathname.startsWith("/ipc/") || url.pathname.startsWith("/events")) return null;
+  const path = normalize(join(dist, url.pathname === "/" ? "index.html" : url.pathname));
+  if (!path.startsWith(normalize(dist)) || !existsSync(path) || !statSync(path).isFile()) return null;
+  return { status: 200, contentType: TYPES[extname(path)] ?? "application/octet-stream", body: readFileSync(path) };
+}
+
 // Chromium on a fresh profile under `root`. A request to 127.0.0.1 that `answer(url)` gives a
 // reply for (Playwright's fulfil options) gets it, other 127.0.0.1 requests go through, and every
 // request off 127.0.0.1 is refused and recorded in `blocked`. `page` records page errors.
@@ -151,7 +172,7 @@ export async function startBrowser(
       blocked.push(url.href);
       return route.abort("blockedbyclient");
     }
-    const reply = answer(url);
+    const reply = answer(url) ?? fromDist(url);
     return reply ? route.fulfill(reply) : route.continue();
   });
   const pageErrors = [];

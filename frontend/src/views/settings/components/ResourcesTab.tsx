@@ -95,7 +95,7 @@ export function ResourcesTab() {
           <button
             type="button"
             data-clear-cache
-            class={`${buttonClass} border-destructive/60 text-destructive hover:border-destructive`}
+            class={`${buttonClass} border-destructive/60 text-kelo-danger hover:border-destructive`}
             onClick={() => void screen.clearCache()}
           >
             {t("settings.clearUnused")}
