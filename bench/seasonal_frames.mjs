@@ -2,18 +2,19 @@
 // dialog open: a baseline date without layers, then 24 December, 31 December 23:59:50 and
 // 1 January, 10 s each, printed with the ratio to the baseline.
 //   node bench/seasonal_frames.mjs <kelo-testhost>
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
+import { join, resolve } from "node:path";
+import {
+  startBrowser,
+  startOutsideServer,
+  startTestHost,
+  stopProcess,
+  stopServer,
+  writeEndpoints,
+} from "../frontend/e2e/harness.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const require = createRequire(join(here, "..", "frontend", "package.json"));
-const { chromium } = require("playwright-core");
 const { PREPARE, MEASURE, FLOOR } = createRequire(import.meta.url)("./seasonal_page.js");
 
 export const SEASONS = [
@@ -31,36 +32,13 @@ if (!testhost) {
 }
 
 const root = mkdtempSync(join(tmpdir(), "kelo-season-bench-"));
-const outside = createServer((request, response) => {
-  request.resume();
-  response.writeHead(503).end();
-});
-await new Promise((ok) => outside.listen(0, "127.0.0.1", ok));
-const outsideBase = `http://127.0.0.1:${outside.address().port}`;
-const keys = ["api", "manifest", "libraries", "resources", "session_server", "skin_images", "skins_by_name"];
-writeFileSync(join(root, "endpoints.json"), JSON.stringify(Object.fromEntries(keys.map((k) => [k, outsideBase]))));
-mkdirSync(join(root, "home"));
-const host = spawn(resolve(testhost), ["--data-dir", join(root, "data"), "--port", "0", "--endpoints", join(root, "endpoints.json")], {
-  env: { ...process.env, HOME: join(root, "home"), XDG_CONFIG_HOME: join(root, "home", ".config") },
-  stdio: ["ignore", "pipe", "inherit"],
-});
-const origin = await new Promise((ok, fail) => {
-  createInterface({ input: host.stdout }).once("line", (line) => {
-    const match = /^listening on (127\.0\.0\.1:\d+)$/.exec(line);
-    match ? ok(`http://${match[1]}`) : fail(new Error(line));
-  });
-  host.once("exit", (code) => fail(new Error(`test host ended (${code})`)));
-});
-
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
-});
+const outside = await startOutsideServer();
+writeEndpoints(join(root, "endpoints.json"), outside.base);
+const host = await startTestHost(resolve(testhost), root, join(root, "data"), join(root, "endpoints.json"));
+const { origin } = host;
+const browser = await startBrowser(root);
 try {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.route("**/*", (route) =>
-    new URL(route.request().url()).hostname === "127.0.0.1" ? route.continue() : route.abort(),
-  );
+  const { page } = browser;
   await page.goto(`${origin}/`);
   await page.locator('[data-view="dashboard"]').waitFor();
   const evaluate = (body, ...args) => page.evaluate(({ body, args }) => new Function(body)(...args), { body, args });
@@ -88,8 +66,8 @@ try {
       `(${(floor.fps / baseline).toFixed(2)} of the baseline)`,
   );
 } finally {
-  await browser.close();
-  host.kill("SIGTERM");
-  outside.close();
+  await browser.context.close();
+  await stopProcess(host.child);
+  await stopServer(outside.server);
   rmSync(root, { recursive: true, force: true });
 }

@@ -7,6 +7,8 @@ Targets: complete paint under 1 s (median), 50 frames a second or more, memory a
 blank window's.
 Each program runs from a copy in a fresh folder, so its data folder (kept beside the executable) is
 new; one start before the measured ones passes the first-run welcome, as a returning player has.
+The launcher's first start is measured too: five more starts, each from a copy of its own with an
+empty data folder, where the welcome shows; its complete paint also waits for the welcome's pictures.
 Run inside tests/tools/xvfb-session.sh (a display and a D-Bus session of its own).
 """
 import argparse
@@ -73,6 +75,10 @@ BLANK_VIEWS = "document.body.textContent = 'blank ' + arguments[0];"
 LAUNCHER = {"art": ("[data-snow-ignore] > img, nav img", 6, "[data-window-background][data-painted]"),
             "views": LAUNCHER_VIEWS}
 BLANK = {"art": ("img", 0, ""), "views": BLANK_VIEWS}
+# A first start: the same art and the welcome's ten flags over it.
+LAUNCHER_WELCOME = {"art": ("[data-snow-ignore] > img, nav img, [data-onboarding] img", 16,
+                            "[data-window-background][data-painted]"),
+                    "views": LAUNCHER_VIEWS}
 
 # Marks the first-run welcome as seen; the next start is a returning player's.
 WELCOME_SEEN = "localStorage.setItem('hasCompletedOnboarding', 'true');"
@@ -170,23 +176,46 @@ def one_start(binary, program, home, date):
         stop_driver(driver, process)
 
 
-def measure(name, binary, program, runs, work, date):
-    # A copy of its own, so that the data folder beside it starts empty.
-    folder = os.path.join(work, name)
+def report(name, run, r):
+    print(f"{name} start {run + 1}: first paint {r['first'] * 1000:.0f} ms, complete paint "
+          f"{r['complete'] * 1000:.0f} ms{' (upper bound)' if r['late'] else ''}, idle {r['fps']:.1f} fps, "
+          f"{r['changing']:.1f} fps while the view changes, "
+          f"PSS {r['pss'] / 1024:.1f} MB (web process {r['web'] / 1024:.1f} MB)", flush=True)
+
+
+def medians(results):
+    keys = ("first", "complete", "fps", "changing", "pss", "web")
+    return {key: statistics.median(r[key] for r in results) for key in keys}
+
+
+def private_copy(binary, folder):
+    """A copy of its own, so that the data folder beside it starts empty."""
     os.makedirs(folder)
     copy = os.path.join(folder, os.path.basename(binary))
     shutil.copy2(binary, copy)
+    return copy
+
+
+def measure(name, binary, program, runs, work, date):
+    folder = os.path.join(work, name)
+    copy = private_copy(binary, folder)
     first_start(copy, program, os.path.join(folder, "first"))
     results = []
     for run in range(runs):
-        r = one_start(copy, program, os.path.join(folder, f"run-{run}"), date)
-        results.append(r)
-        print(f"{name} start {run + 1}: first paint {r['first'] * 1000:.0f} ms, complete paint "
-              f"{r['complete'] * 1000:.0f} ms{' (upper bound)' if r['late'] else ''}, idle {r['fps']:.1f} fps, "
-              f"{r['changing']:.1f} fps while the view changes, "
-              f"PSS {r['pss'] / 1024:.1f} MB (web process {r['web'] / 1024:.1f} MB)", flush=True)
-    keys = ("first", "complete", "fps", "changing", "pss", "web")
-    return {key: statistics.median(r[key] for r in results) for key in keys}
+        results.append(one_start(copy, program, os.path.join(folder, f"run-{run}"), date))
+        report(name, run, results[-1])
+    return medians(results)
+
+
+def measure_first_starts(name, binary, program, runs, work, date):
+    """Starts on an empty data folder and an empty web profile: the first-run welcome shows."""
+    results = []
+    for run in range(runs):
+        folder = os.path.join(work, f"{name}-{run}")
+        copy = private_copy(binary, folder)
+        results.append(one_start(copy, program, os.path.join(folder, "home"), date))
+        report(name, run, results[-1])
+    return medians(results)
 
 
 def main():
@@ -203,9 +232,11 @@ def main():
         try:
             blank = measure("blank", args.blank, BLANK, args.runs, work, args.date)
             launcher = measure("launcher", args.launcher, LAUNCHER, args.runs, work, args.date)
+            welcome = measure_first_starts("launcher first", args.launcher, LAUNCHER_WELCOME, args.runs, work,
+                                           args.date)
         finally:
             wm.terminate()
-    for name, m in (("blank", blank), ("launcher", launcher)):
+    for name, m in (("blank", blank), ("launcher", launcher), ("launcher first start", welcome)):
         print(f"{name} median: first paint {m['first'] * 1000:.0f} ms, complete paint {m['complete'] * 1000:.0f} ms, "
               f"idle {m['fps']:.1f} fps, {m['changing']:.1f} fps while the view changes, "
               f"PSS {m['pss'] / 1024:.1f} MB (web process {m['web'] / 1024:.1f} MB)")
@@ -215,6 +246,9 @@ def main():
           f"(target >= 50), {launcher['fps'] / blank['fps']:.2f}x and "
           f"{launcher['changing'] / blank['changing']:.2f}x the blank window's; "
           f"PSS {launcher['pss'] / 1024:.1f} MB, {launcher['pss'] / blank['pss']:.2f}x the blank window's "
+          f"(target <= 1.15x); first start with the welcome: complete paint {welcome['complete'] * 1000:.0f} ms "
+          f"(target < 1000 ms), {welcome['complete'] / blank['complete']:.2f}x the blank window's, "
+          f"PSS {welcome['pss'] / 1024:.1f} MB, {welcome['pss'] / blank['pss']:.2f}x the blank window's "
           f"(target <= 1.15x)")
 
 

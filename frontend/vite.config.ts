@@ -63,7 +63,7 @@ export default defineConfig({
   test: {
     globals: true,
     environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}"],
+    include: ["src/**/*.test.{ts,tsx}", "e2e/**/*.test.mjs"],
     setupFiles: ["src/testSetup.ts"],
   },
 });

@@ -1,48 +1,23 @@
 // The world of the browser flows and benchmarks: the loopback test host over a data folder
 // with one Fabric instance and screenshots, a fake content service for the back end, and
 // Chromium with the page's own outside requests answered here.
-import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { deflateSync } from "node:zlib";
-import { chromium } from "playwright-core";
+import {
+  startBrowser,
+  startOutsideServer,
+  startTestHost,
+  stopProcess,
+  stopServer,
+  writeEndpoints,
+} from "./harness.mjs";
 
-export const STEP_TIMEOUT_MS = 30_000;
+export { invokeInPage, readJsonOrNull, STEP_TIMEOUT_MS, waitFor } from "./harness.mjs";
+
 export const INSTANCE = "e2e-fabric";
-
-const ENDPOINT_KEYS = [
-  "api",
-  "manifest",
-  "libraries",
-  "resources",
-  "session_server",
-  "skin_images",
-  "skins_by_name",
-  "forge_files",
-  "forge_maven",
-  "neoforge_maven",
-  "fabric_meta",
-  "fabric_maven",
-  "quilt_meta",
-  "quilt_maven",
-  "adoptium",
-  "gpu_driver",
-];
-
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 // A PNG of the given size in one colour, made here so no sample file is needed.
 export function png(width, height, [r, g, b, a] = [160, 40, 40, 255]) {
@@ -104,23 +79,22 @@ export function searchHits(query) {
   return { hits };
 }
 
-// The maker's content service and every other outside service: the content routes answer
-// from fixtures, everything else with 503. It counts the searches it answered.
-export async function startOutsideServer() {
+// The maker's content service: the content routes answer from fixtures, the harness answers
+// everything else with 503. It counts the searches it answered.
+async function startContentService() {
   const seen = { searches: [] };
-  const server = createServer((request, response) => {
-    request.resume();
-    const url = new URL(request.url, "http://127.0.0.1");
+  const outside = await startOutsideServer((_request, response, url, base) => {
     const json = (value) => {
       response.writeHead(200, { "Content-Type": "application/json" });
       response.end(JSON.stringify(value));
     };
     if (url.pathname === "/launcher/content/search") {
       seen.searches.push(Object.fromEntries(url.searchParams));
-      return json(searchHits(url.searchParams.get("query") ?? ""));
+      json(searchHits(url.searchParams.get("query") ?? ""));
+      return true;
     }
     if (url.pathname === "/launcher/content/project") {
-      return json({
+      json({
         name: "Sodium",
         slug: "sodium",
         description: "A rendering engine",
@@ -129,10 +103,10 @@ export async function startOutsideServer() {
         downloads: 1_000_000,
         followers: 2_500,
       });
+      return true;
     }
     if (url.pathname === "/launcher/content/versions") {
-      const base = `http://127.0.0.1:${server.address().port}`;
-      return json({
+      json({
         versions: [
           {
             id: "v-1",
@@ -144,88 +118,16 @@ export async function startOutsideServer() {
           },
         ],
       });
+      return true;
     }
     if (url.pathname === "/files/sodium.jar") {
       response.writeHead(200, { "Content-Type": "application/java-archive" });
-      return response.end(MOD_JAR);
+      response.end(MOD_JAR);
+      return true;
     }
-    response.writeHead(503, { "Content-Type": "text/plain" });
-    response.end("unavailable");
+    return false;
   });
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", resolve);
-  });
-  return { server, seen };
-}
-
-export function startTestHost(testhostPath, root, endpointsFile) {
-  const home = join(root, "home");
-  mkdirSync(home);
-  const dataDir = join(root, "data");
-  const child = spawn(testhostPath, ["--data-dir", dataDir, "--port", "0", "--endpoints", endpointsFile], {
-    cwd: root,
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, ".config"),
-      XDG_DATA_HOME: join(home, ".local/share"),
-    },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const origin = new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout });
-    lines.once("line", (line) => {
-      const match = /^listening on (127\.0\.0\.1:\d+)$/.exec(line);
-      if (match) resolve(`http://${match[1]}`);
-      else reject(new Error(`unexpected first line from the test host: ${line}`));
-      lines.on("line", (more) => console.log(`[testhost] ${more}`));
-    });
-    child.once("error", reject);
-    child.once("exit", (code, signal) => reject(new Error(`test host ended early (${code ?? signal})`)));
-  });
-  return { child, dataDir, origin };
-}
-
-export function stopProcess(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  return new Promise((resolve) => {
-    child.once("exit", resolve);
-    child.kill("SIGTERM");
-  });
-}
-
-export function readJsonOrNull(path) {
-  try {
-    return JSON.parse(readFileSync(path, "utf8"));
-  } catch {
-    return null;
-  }
-}
-
-export async function waitFor(what, check, timeoutMs = STEP_TIMEOUT_MS) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = check();
-    if (last) return last;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
-export function invokeInPage(page, command, args) {
-  return page.evaluate(
-    async ({ command, args }) => {
-      const response = await fetch(`/ipc/${encodeURIComponent(command)}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(args),
-      });
-      return response.json();
-    },
-    { command, args },
-  );
+  return { ...outside, seen };
 }
 
 // An installed Fabric instance and screenshots of the data folder and of the instance.
@@ -269,52 +171,33 @@ export async function startWorld(testhostPath) {
   const root = mkdtempSync(join(tmpdir(), "kelo-e2e-manage-"));
   let outside;
   let host;
-  let context;
+  let browser;
   const close = async () => {
-    await context?.close().catch(() => {});
-    if (host) await stopProcess(host.child);
-    if (outside) {
-      outside.server.closeAllConnections();
-      await new Promise((resolve) => outside.server.close(resolve));
-    }
+    await browser?.context.close().catch(() => {});
+    await stopProcess(host?.child);
+    await stopServer(outside?.server);
     rmSync(root, { recursive: true, force: true });
   };
   try {
-    outside = await startOutsideServer();
-    const outsideBase = `http://127.0.0.1:${outside.server.address().port}`;
+    outside = await startContentService();
     const endpointsFile = join(root, "endpoints.json");
-    writeFileSync(endpointsFile, JSON.stringify(Object.fromEntries(ENDPOINT_KEYS.map((k) => [k, outsideBase]))));
-    seedDataFolder(join(root, "data"));
-
-    host = startTestHost(testhostPath, root, endpointsFile);
-    const origin = await host.origin;
-
-    context = await chromium.launchPersistentContext(join(root, "profile"), {
-      executablePath: "/usr/bin/chromium",
-      headless: true,
-      args: CHROMIUM_ARGS,
-      viewport: { width: 1400, height: 900 },
-    });
-    const blocked = [];
+    writeEndpoints(endpointsFile, outside.base);
+    const dataDir = join(root, "data");
+    seedDataFolder(dataDir);
+    host = await startTestHost(testhostPath, root, dataDir, endpointsFile);
+    const { origin } = host;
     const skinPng = png(64, 64);
-    await context.route("**/*", (route) => {
-      const url = new URL(route.request().url());
-      // The page's own requests to the maker's service and the skin images, answered here.
-      if (url.origin === origin && url.pathname.startsWith("/api/")) {
-        return route.fulfill({ status: 200, contentType: "application/json", body: "{}" });
-      }
-      if (url.origin === origin && url.pathname.startsWith("/skin-images/")) {
-        return route.fulfill({ status: 200, contentType: "image/png", body: skinPng });
-      }
-      if (url.hostname === "127.0.0.1") return route.continue();
-      blocked.push(url.href);
-      return route.abort("blockedbyclient");
+    // The page's own requests to the maker's service and the skin images, answered here.
+    browser = await startBrowser(root, {
+      viewport: { width: 1400, height: 900 },
+      answer: (url) => {
+        if (url.origin !== origin) return null;
+        if (url.pathname.startsWith("/api/")) return { status: 200, contentType: "application/json", body: "{}" };
+        if (url.pathname.startsWith("/skin-images/")) return { status: 200, contentType: "image/png", body: skinPng };
+        return null;
+      },
     });
-    const pageErrors = [];
-    const page = context.pages()[0] ?? (await context.newPage());
-    page.setDefaultTimeout(STEP_TIMEOUT_MS);
-    page.on("pageerror", (error) => pageErrors.push(String(error)));
-
+    const { context, page, blocked, pageErrors } = browser;
     return { root, outside, host, origin, context, page, blocked, pageErrors, skinPng, close };
   } catch (error) {
     await close();

@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { test } from "node:test";
-import { startBrowser, startMirror, startTestHost, STEP_TIMEOUT_MS, stopProcess, waitFor } from "./harness.mjs";
+import { startBrowser, startMirror, startTestHost, stopProcess, waitFor } from "./harness.mjs";
 
 const [testhostArg, mirrorArg, screenshotDir] = process.argv.slice(2);
 const GAME = "1.20.4";
@@ -36,10 +36,7 @@ async function withWorld(service, body) {
     const host = await startTestHost(resolve(testhostArg), root, dataDir, endpointsFile);
     processes.push(host.child);
     browser = await startBrowser(root);
-    const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(STEP_TIMEOUT_MS);
-    const pageErrors = [];
-    page.on("pageerror", (error) => pageErrors.push(String(error)));
+    const { page, pageErrors } = browser;
     page.on("dialog", (dialog) => {
       pageErrors.push(`alert: ${dialog.message()}`);
       void dialog.dismiss();

@@ -7,21 +7,10 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { createServer } from "vite";
+import { startBrowser } from "./harness.mjs";
 
 const frontend = join(dirname(fileURLToPath(import.meta.url)), "..");
-
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 // [red, green, blue, alpha], each 0-255, of a computed colour, drawn on a canvas.
 function rgbaInPage(page, selector, property) {
@@ -112,17 +101,9 @@ test("state colours of the top bar and the error notice", { timeout: 120_000 }, 
     await server.listen();
     const { port } = server.httpServer.address();
 
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: "/usr/bin/chromium",
-      headless: true,
-      args: CHROMIUM_ARGS,
-      viewport: { width: 1280, height: 800 },
-      reducedMotion: "reduce",
-    });
-    const page = context.pages()[0] ?? (await context.newPage());
-    page.setDefaultTimeout(30_000);
-    const pageErrors = [];
-    page.on("pageerror", (error) => pageErrors.push(String(error)));
+    const browser = await startBrowser(profile, { reducedMotion: "reduce" });
+    context = browser.context;
+    const { page, pageErrors } = browser;
     await page.goto(`http://127.0.0.1:${port}/e2e/styles/index.html`);
     await page.locator("body[data-ready=true] [role=alert]").waitFor();
 

@@ -10,7 +10,9 @@ const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const source = join(root, "art");
 const target = join(root, "generated", "art");
 
-// name, output format, width, height
+const flags = join(root, "node_modules", "flag-icons", "flags", "4x3");
+
+// name, output format, width, height, and the source when it is not art/<name>.svg
 const artwork = [
   ["logo", "png", 96, 96],
   ["window-background", "webp", 1536, 1024],
@@ -26,6 +28,15 @@ const artwork = [
   ["link-chat", "webp", 192, 192],
   ["link-hosting", "webp", 192, 192],
   ["link-status", "webp", 192, 192],
+  // The language flags show at up to 28 x 21 px. As pictures an SVG each would be a document of
+  // its own in the engine, ten of them on the first-run welcome.
+  ...["us", "fr", "de", "tr", "ru", "cn", "jp", "in", "es", "pt"].map((code) => [
+    `flag-${code}`,
+    "png",
+    56,
+    42,
+    join(flags, `${code}.svg`),
+  ]),
 ];
 
 function run(tool, args) {
@@ -47,8 +58,8 @@ export function renderArt() {
   const scratch = mkdtempSync(join(tmpdir(), "kelo-art-"));
   let rendered = 0;
   try {
-    for (const [name, format, width, height] of artwork) {
-      const svg = join(source, `${name}.svg`);
+    for (const [name, format, width, height, from] of artwork) {
+      const svg = from ?? join(source, `${name}.svg`);
       const out = join(target, `${name}.${format}`);
       if (existsSync(out) && statSync(out).mtimeMs > Math.max(statSync(svg).mtimeMs, scriptTime)) continue;
       const png = format === "png" ? out : join(scratch, `${name}.png`);

@@ -188,7 +188,7 @@ export function AccountDialog({ onClose }: { onClose: () => void }) {
           </button>
         )}
         {error ? (
-          <p data-link-error class="text-sm text-destructive">
+          <p data-link-error class="text-sm text-kelo-danger">
             {t("profile.microsoftLoginError")}: {error}
           </p>
         ) : null}

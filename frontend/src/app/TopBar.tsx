@@ -60,7 +60,7 @@ export function TopBar({ view, accountOpen, onToggleView, onToggleAccount }: Top
         <img src={art.logo} alt="" width={36} height={36} class="h-9 w-9" />
         <span class="font-heading text-lg font-bold tracking-wide">Kelo</span>
         <span class="h-6 w-[3px] rounded bg-primary" />
-        <span class="font-heading text-sm font-semibold tracking-[0.2em] text-white/60 uppercase">Launcher</span>
+        <span class="font-heading text-sm font-semibold tracking-[0.2em] text-white/70 uppercase">Launcher</span>
       </div>
       <nav class="fixed top-2 right-4 z-50 flex items-center gap-2" data-snow-ignore>
         {viewButtons.map((b) => (

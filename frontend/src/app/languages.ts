@@ -1,16 +1,16 @@
 // The languages the interface offers, in the order the language picker lists them.
 import type { Locale } from "../i18n";
 import type { Language } from "../bridge/records";
-import es from "flag-icons/flags/4x3/es.svg";
-import fr from "flag-icons/flags/4x3/fr.svg";
-import de from "flag-icons/flags/4x3/de.svg";
-import tr from "flag-icons/flags/4x3/tr.svg";
-import ru from "flag-icons/flags/4x3/ru.svg";
-import cn from "flag-icons/flags/4x3/cn.svg";
-import jp from "flag-icons/flags/4x3/jp.svg";
-import inFlag from "flag-icons/flags/4x3/in.svg";
-import us from "flag-icons/flags/4x3/us.svg";
-import ptFlag from "flag-icons/flags/4x3/pt.svg";
+import es from "../../generated/art/flag-es.png";
+import fr from "../../generated/art/flag-fr.png";
+import de from "../../generated/art/flag-de.png";
+import tr from "../../generated/art/flag-tr.png";
+import ru from "../../generated/art/flag-ru.png";
+import cn from "../../generated/art/flag-cn.png";
+import jp from "../../generated/art/flag-jp.png";
+import inFlag from "../../generated/art/flag-in.png";
+import us from "../../generated/art/flag-us.png";
+import ptFlag from "../../generated/art/flag-pt.png";
 
 export interface LanguageEntry {
   code: Language;

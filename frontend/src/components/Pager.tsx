@@ -17,7 +17,9 @@ export function Pager({ page, pageCount, onPage }: PagerProps) {
       <button type="button" data-pager-previous class={button} disabled={page <= 1} onClick={() => onPage(page - 1)}>
         Anterior
       </button>
-      <span class="text-sm text-kelo-text-muted">{t("ui.page", { current: page, total: pageCount })}</span>
+      <span class="kelo-on-window text-sm text-kelo-text-muted">
+        {t("ui.page", { current: page, total: pageCount })}
+      </span>
       <button
         type="button"
         data-pager-next

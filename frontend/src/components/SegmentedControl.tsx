@@ -22,7 +22,7 @@ export function SegmentedControl<T extends string>({ segments, value, onChange, 
           data-segment={segment.value}
           onClick={() => onChange(segment.value)}
           class={`rounded-lg px-4 py-1.5 text-sm font-medium transition-colors ${
-            segment.value === value ? "bg-primary text-white" : "text-kelo-text-muted hover:text-kelo-text"
+            segment.value === value ? "bg-primary text-[#fff]" : "text-kelo-text-muted hover:text-kelo-text"
           }`}
         >
           {segment.label}

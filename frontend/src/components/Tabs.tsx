@@ -70,7 +70,7 @@ export function Tabs<T extends string>({ tabs, active, onChange, label }: TabsPr
         role="tablist"
         aria-label={label}
         data-tab-row
-        class="flex gap-2 overflow-x-auto rounded-2xl border border-kelo-border bg-kelo-muted/70 p-1.5 select-none [scrollbar-width:none]"
+        class="flex gap-2 overflow-x-auto rounded-2xl border border-kelo-border bg-kelo-muted p-1.5 select-none [scrollbar-width:none]"
         onScroll={measure}
         onPointerDown={onPointerDown}
         onPointerMove={onPointerMove}
@@ -87,7 +87,7 @@ export function Tabs<T extends string>({ tabs, active, onChange, label }: TabsPr
             aria-selected={tab.id === active}
             onClick={() => onChange(tab.id)}
             class={`shrink-0 whitespace-nowrap rounded-xl px-4 py-2 text-sm font-semibold transition-colors ${
-              tab.id === active ? "bg-[#9F0C0C] text-white" : "text-kelo-text-muted hover:text-kelo-text"
+              tab.id === active ? "bg-[#9F0C0C] text-[#fff]" : "text-kelo-text-muted hover:text-kelo-text"
             }`}
           >
             {tab.label}

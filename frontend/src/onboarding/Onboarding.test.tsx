@@ -55,6 +55,13 @@ describe("Onboarding", () => {
     await next();
     expect(complete).toHaveBeenCalledTimes(1);
   });
+
+  it("shows the flags as small pictures, not as SVG documents", async () => {
+    await act(() => render(<Onboarding onComplete={() => {}} reduced />, container));
+    const flags = [...container.querySelectorAll<HTMLImageElement>("[data-language] img")].map((i) => i.src);
+    expect(flags).toHaveLength(10);
+    expect(flags.filter((src) => /\.svg\b|image\/svg/.test(src))).toEqual([]);
+  });
 });
 
 describe("playOnboardingChime", () => {
@@ -92,6 +99,46 @@ describe("playOnboardingChime", () => {
     expect(ramps).toEqual(CHIME_TONES.map((tone) => [tone.peak, 10 + tone.start + 1]));
     expect(ramps.map(([peak]) => peak)).toEqual([0.08, 0.064, 0.056, 0.048, 0.032].map((p) => expect.closeTo(p, 10)));
     expect(stops).toEqual(CHIME_TONES.map((tone) => 10 + tone.start + 6));
+  });
+
+  it("closes its audio context when the last tone has ended", () => {
+    const ended: (() => void)[] = [];
+    let closed = 0;
+    class FakeAudio {
+      currentTime = 0;
+      destination = {};
+      createOscillator() {
+        const oscillator = {
+          connect: (next: unknown) => next,
+          type: "",
+          frequency: { setValueAtTime() {} },
+          start() {},
+          stop() {},
+          set onended(handler: () => void) {
+            ended.push(handler);
+          },
+        };
+        return oscillator;
+      }
+      createGain() {
+        return {
+          connect: (next: unknown) => next,
+          gain: { setValueAtTime() {}, linearRampToValueAtTime() {}, setTargetAtTime() {} },
+        };
+      }
+      resume() {
+        return Promise.resolve();
+      }
+      close() {
+        closed += 1;
+        return Promise.resolve();
+      }
+    }
+    playOnboardingChime(FakeAudio as unknown as new () => AudioContext);
+    expect(ended).toHaveLength(1);
+    expect(closed).toBe(0);
+    ended[0]?.();
+    expect(closed).toBe(1);
   });
 
   it("fails quietly without an audio sink", () => {

@@ -15,7 +15,17 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
   const [step, setStep] = useState(0);
   const card = useRef<HTMLDivElement>(null);
 
-  useEffect(() => playOnboardingChime(), []);
+  // The chime's audio output starts after the welcome's first frame, not before it.
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => playOnboardingChime(), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
 
   useLayoutEffect(() => {
     if (card.current && !reduced)

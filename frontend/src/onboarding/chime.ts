@@ -10,7 +10,8 @@ export const CHIME_TONES: readonly { frequency: number; start: number; peak: num
 
 type AudioContextClass = new () => AudioContext;
 
-// Plays nothing where there is no audio interface; a failure (no sink) is only logged.
+// Plays nothing where there is no audio interface; a failure (no sink) is only logged. The audio
+// context is closed when the last tone has ended, so its output thread does not outlive the chime.
 export function playOnboardingChime(
   Context: AudioContextClass | undefined = globalThis.AudioContext ??
     (globalThis as { webkitAudioContext?: AudioContextClass }).webkitAudioContext,
@@ -19,6 +20,7 @@ export function playOnboardingChime(
   try {
     const audio = new Context();
     const now = audio.currentTime;
+    let last: OscillatorNode | null = null;
     for (const tone of CHIME_TONES) {
       const at = now + tone.start;
       const oscillator = audio.createOscillator();
@@ -31,6 +33,12 @@ export function playOnboardingChime(
       oscillator.connect(gain).connect(audio.destination);
       oscillator.start(at);
       oscillator.stop(at + 6);
+      last = oscillator;
+    }
+    if (last) {
+      last.onended = () => {
+        audio.close?.().catch(() => {});
+      };
     }
     const resumed = audio.resume?.();
     if (resumed) resumed.catch((error: unknown) => console.error("Audio play failed:", error));

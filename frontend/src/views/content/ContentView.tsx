@@ -81,7 +81,7 @@ export function ContentView({ onBack }: ViewProps) {
           <>
             <span
               data-target="none"
-              class="rounded-lg border border-amber-500/40 bg-amber-500/10 px-3 py-1.5 text-xs text-amber-300"
+              class="rounded-lg border border-amber-500/40 bg-amber-500/10 px-3 py-1.5 text-xs text-kelo-warning"
             >
               {t("ui.noLocalInstance")}
             </span>
@@ -93,7 +93,7 @@ export function ContentView({ onBack }: ViewProps) {
         <div
           role="alert"
           data-content-error
-          class="rounded-xl border border-destructive/50 bg-destructive/10 p-3 text-sm text-red-300"
+          class="rounded-xl border border-destructive/50 bg-destructive/10 p-3 text-sm text-kelo-danger"
         >
           {s.error}
         </div>

@@ -14,7 +14,7 @@ export function DashboardView(_props: ViewProps) {
   return (
     <section data-view="dashboard" class="grid gap-4 lg:grid-cols-[1.35fr_minmax(340px,0.65fr)]">
       <div class="kelo-panel flex flex-col gap-6 rounded-2xl p-7">
-        <span class="inline-flex w-fit items-center gap-2 rounded-full border border-emerald-500/40 bg-emerald-500/10 px-3 py-1 text-xs font-semibold text-emerald-300">
+        <span class="inline-flex w-fit items-center gap-2 rounded-full border border-emerald-500/40 bg-emerald-500/10 px-3 py-1 text-xs font-semibold text-kelo-positive">
           <span class="h-2 w-2 animate-pulse rounded-full bg-emerald-400" />
           {t("ui.online")}
         </span>
@@ -22,7 +22,7 @@ export function DashboardView(_props: ViewProps) {
           <h1 class="font-heading text-4xl font-black leading-tight tracking-wide text-kelo-text">
             {t("ui.world")}
             <br />
-            <span class="text-primary">{t("ui.rules")}</span>
+            <span class="text-kelo-accent-text">{t("ui.rules")}</span>
           </h1>
           <p class="mt-3 max-w-xl text-sm text-kelo-text-muted">{t("ui.heroDescription")}</p>
         </div>

@@ -74,12 +74,12 @@ export function SkinsView({ onBack }: ViewProps) {
               {t("ui.editSkin")}
             </button>
             {s.error ? (
-              <p role="alert" data-skin-error class="text-center text-sm text-red-400">
+              <p role="alert" data-skin-error class="text-center text-sm text-kelo-danger">
                 {s.error}
               </p>
             ) : null}
             {s.success ? (
-              <p data-skin-success class="text-center text-sm text-emerald-400">
+              <p data-skin-success class="text-center text-sm text-kelo-positive">
                 {s.success}
               </p>
             ) : null}

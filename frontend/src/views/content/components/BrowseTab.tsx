@@ -55,7 +55,7 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
   return (
     <div class="flex flex-col gap-4">
       {!available ? (
-        <div data-offline class="rounded-2xl border border-amber-500/40 bg-amber-500/10 p-4 text-sm text-amber-200">
+        <div data-offline class="rounded-2xl border border-amber-500/40 bg-amber-500/10 p-4 text-sm text-kelo-warning">
           <div class="font-semibold">{t("ui.offlineMode")}</div>
           <div>{t("content.offline")}</div>
         </div>
@@ -125,7 +125,7 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
           {available ? t("content.searchButton") : t("ui.unavailable")}
         </button>
       </form>
-      <div class="flex items-center gap-3 text-sm text-kelo-text-muted">
+      <div class="kelo-on-window flex items-center gap-3 text-sm text-kelo-text-muted">
         <span data-result-count>{t("ui.results", { count: filtered.length })}</span>
         {s.searching ? (
           <span class="flex items-center gap-1.5">

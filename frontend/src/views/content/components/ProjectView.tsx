@@ -28,7 +28,7 @@ export function ProjectView({ hit, installed, onInstall }: ProjectViewProps) {
         title={t("ui.backToResults")}
         aria-label={t("ui.backToResults")}
         onClick={closeProject}
-        class="self-start rounded-lg border border-kelo-border px-3 py-1.5 text-sm text-kelo-text hover:border-primary"
+        class="kelo-on-window self-start rounded-lg border border-kelo-border px-3 py-1.5 text-sm text-kelo-text hover:border-primary"
       >
         ← {t("ui.backToResults")}
       </button>

@@ -75,7 +75,7 @@ function KindTile({ name, title, description, chosen, disabled, tooltip, onChoos
       onClick={onChoose}
     >
       <span class="block text-sm font-bold text-kelo-text">{title}</span>
-      <span class="mt-0.5 block text-xs text-kelo-text-muted">{description}</span>
+      <span class={`mt-0.5 block text-xs ${chosen ? "text-kelo-text" : "text-kelo-text-muted"}`}>{description}</span>
     </button>
   );
 }
@@ -157,7 +157,7 @@ function PremiumPanel({ msa }: { msa: ReturnType<typeof useMsaAuth> }) {
         {available ? t("profile.addMicrosoftProfile") : t("ui.unavailable")}
       </Button>
       {error ? (
-        <p role="alert" class="text-sm text-destructive">
+        <p role="alert" class="text-sm text-kelo-danger">
           {t("profile.microsoftLoginError")}: {error}
         </p>
       ) : null}

@@ -137,7 +137,7 @@ export function CreateInstanceDialog() {
               />
             </div>
             {importError ? (
-              <p role="alert" data-import-error class="mt-2 text-sm text-destructive">
+              <p role="alert" data-import-error class="mt-2 text-sm text-kelo-danger">
                 {importError}
               </p>
             ) : null}
@@ -181,7 +181,7 @@ export function CreateInstanceDialog() {
               />
             </div>
             {error ? (
-              <p role="alert" data-create-error class="mt-4 text-sm text-destructive">
+              <p role="alert" data-create-error class="mt-4 text-sm text-kelo-danger">
                 {error}
               </p>
             ) : null}

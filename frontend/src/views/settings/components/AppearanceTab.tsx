@@ -41,7 +41,7 @@ export function AppearanceTab() {
               <Preview preview={option.preview} />
               <span class="flex items-center justify-between text-sm font-medium text-kelo-text">
                 {t(option.label)}
-                {chosen ? <span class="text-primary">✓</span> : null}
+                {chosen ? <span class="text-kelo-accent-text">✓</span> : null}
               </span>
             </button>
           );

@@ -32,7 +32,7 @@ function RuntimeTile({
       }`}
     >
       <span class="text-sm font-semibold text-kelo-text">{title}</span>
-      <span class="truncate text-xs text-kelo-text-muted">{detail}</span>
+      <span class={`truncate text-xs ${chosen ? "text-kelo-text" : "text-kelo-text-muted"}`}>{detail}</span>
     </button>
   );
 }
@@ -109,7 +109,7 @@ export function JavaTab() {
           <button
             type="button"
             data-apply-aikar
-            class="self-start text-sm font-medium text-primary hover:underline"
+            class="self-start text-sm font-medium text-kelo-accent-text hover:underline"
             onClick={(event) => {
               event.preventDefault();
               void write({ jvmArguments: AIKAR_FLAGS });

@@ -21,9 +21,9 @@ export function LanguageTab() {
             <img src={entry.flag} alt="" class="h-5 w-7 rounded-sm object-cover" />
             <span class="flex min-w-0 flex-1 flex-col">
               <span class="text-sm font-semibold text-kelo-text">{entry.nativeName}</span>
-              <span class="text-xs text-kelo-text-muted">{entry.label}</span>
+              <span class={`text-xs ${current ? "text-kelo-text" : "text-kelo-text-muted"}`}>{entry.label}</span>
             </span>
-            {current ? <span class="text-primary">✓</span> : null}
+            {current ? <span class="text-kelo-accent-text">✓</span> : null}
           </button>
         );
       })}

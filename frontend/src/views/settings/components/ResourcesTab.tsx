@@ -101,7 +101,7 @@ export function ResourcesTab() {
           <button
             type="button"
             data-clear-cache
-            class={`${buttonClass} border-destructive/60 text-destructive hover:border-destructive`}
+            class={`${buttonClass} border-destructive/60 text-kelo-danger hover:border-destructive`}
             disabled={cacheActionRunning}
             onClick={() => void screen.clearCache()}
           >

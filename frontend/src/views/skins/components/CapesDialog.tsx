@@ -75,14 +75,14 @@ export function CapesDialog({ skin }: { skin: string | null }) {
           type="button"
           data-cape-save
           disabled={s.capeSaving || s.capesLoading}
-          class="rounded-lg bg-primary px-4 py-2 text-sm font-semibold text-white hover:bg-accent disabled:cursor-not-allowed disabled:opacity-50"
+          class="rounded-lg bg-primary px-4 py-2 text-sm font-semibold text-[#fff] hover:bg-accent disabled:cursor-not-allowed disabled:opacity-50"
           onClick={() => void s.saveCape()}
         >
           {t("common.save")}
         </button>
       </div>
       {s.capeError ? (
-        <p role="alert" data-cape-error class="mt-3 text-right text-sm text-red-400">
+        <p role="alert" data-cape-error class="mt-3 text-right text-sm text-kelo-danger">
           {s.capeError}
         </p>
       ) : null}
