@@ -1,4 +1,3 @@
-import { createPortal } from "preact/compat";
 import { useEffect, useRef } from "preact/hooks";
 import { Spinner } from "../../components/Spinner";
 import { ViewHeader } from "../../components/ViewHeader";
@@ -140,7 +139,7 @@ export function SkinsView({ onBack }: ViewProps) {
           </div>
         </div>
       )}
-      {s.capesOpen ? createPortal(<CapesDialog skin={skin} />, document.body) : null}
+      {s.capesOpen ? <CapesDialog skin={skin} /> : null}
     </section>
   );
 }
