@@ -46,6 +46,29 @@ export function isTopLayer(host: HTMLElement | null): boolean {
   return top ? top.host === host : true;
 }
 
+const FOCUSABLE =
+  "a[href], button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex='-1'])";
+
+// Tab and Shift+Tab go round the layer's controls instead of leaving it.
+function keepTabInside(event: KeyboardEvent): void {
+  if (event.key !== "Tab") return;
+  const host = event.currentTarget as HTMLElement;
+  const controls = [...host.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((e) => e.getClientRects().length > 0);
+  const first = controls[0];
+  const last = controls.at(-1);
+  if (!first || !last) {
+    event.preventDefault();
+    return;
+  }
+  const active = document.activeElement as HTMLElement | null;
+  // Backwards from the first control (or from the dialog itself) to the last; forwards from the last to the first.
+  const atStart = active === first || !active || !controls.includes(active);
+  const wrapTo = event.shiftKey ? (atStart ? last : null) : active === last ? first : null;
+  if (!wrapTo) return;
+  event.preventDefault();
+  wrapTo.focus();
+}
+
 const LayerHost = createContext<HTMLElement | null>(null);
 
 // Where a popover of this part of the page goes: the layer it is drawn in, else the body.
@@ -79,7 +102,9 @@ export function ModalLayer({ rank = DIALOG_RANK, children }: ModalLayerProps) {
     applyInert();
     if (!host.contains(document.activeElement))
       host.querySelector<HTMLElement>("[role=dialog], [role=alertdialog]")?.focus({ preventScroll: true });
+    host.addEventListener("keydown", keepTabInside);
     return () => {
+      host.removeEventListener("keydown", keepTabInside);
       modals.splice(modals.indexOf(entry), 1);
       host.remove();
       applyInert();
