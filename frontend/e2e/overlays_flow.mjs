@@ -38,12 +38,19 @@ const DIALOG_GEOMETRY = `(() => {
   const panel = document.querySelector("[role=dialog]").getBoundingClientRect();
   const settings = document.querySelector('[data-topbar="settings"]').getBoundingClientRect();
   const at = (x, y) => document.elementFromPoint(x, y);
+  // An inert element takes no pointer, so the page is hit-tested as if it were not inert: what
+  // is drawn on top answers.
+  const root = document.getElementById("root");
+  const pageInert = root.inert;
+  root.inert = false;
+  const topBarCovered = !!at(settings.left + settings.width / 2, settings.top + settings.height / 2)?.closest("[data-dialog-overlay]");
+  root.inert = pageInert;
   return {
     overlay: [overlay.left, overlay.top, overlay.width, overlay.height],
     viewport: [0, 0, innerWidth, innerHeight],
-    topBarCovered: !!at(settings.left + settings.width / 2, settings.top + settings.height / 2)?.closest("[data-dialog-overlay]"),
+    topBarCovered,
     panelTopShown: !!at(panel.left + panel.width / 2, panel.top + 2)?.closest("[role=dialog]"),
-    pageInert: document.getElementById("root").inert,
+    pageInert,
     settings: [settings.left + settings.width / 2, settings.top + settings.height / 2],
   };
 })()`;

@@ -42,12 +42,19 @@ const panel = document.querySelector('[role=dialog]').getBoundingClientRect();
 const settings = document.querySelector('[data-topbar="settings"]').getBoundingClientRect();
 const at = (x, y) => document.elementFromPoint(x, y);
 const centre = [Math.round(settings.left + settings.width / 2), Math.round(settings.top + settings.height / 2)];
+// An inert element takes no pointer, so the page is hit-tested as if it were not inert: what is
+// drawn on top answers.
+const root = document.getElementById('root');
+const pageInert = root.inert;
+root.inert = false;
+const topBarCovered = !!(at(...centre) || document.body).closest('[data-dialog-overlay]');
+root.inert = pageInert;
 return {
   overlay: [overlay.left, overlay.top, overlay.width, overlay.height],
   viewport: [0, 0, innerWidth, innerHeight],
-  topBarCovered: !!(at(...centre) || document.body).closest('[data-dialog-overlay]'),
+  topBarCovered,
   panelTopShown: !!(at(panel.left + panel.width / 2, panel.top + 2) || document.body).closest('[role=dialog]'),
-  pageInert: document.getElementById('root').inert,
+  pageInert,
   settings: centre,
 };
 """
