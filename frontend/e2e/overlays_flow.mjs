@@ -173,15 +173,16 @@ test("the event-code field keeps the keyboard through refusals", { timeout: 120_
     await field.click();
     await page.keyboard.type("12345678");
     assert.equal(await field.inputValue(), "12345678");
-    const shake = () =>
-      field.evaluate((input) => input.getAnimations().map((a) => [a.animationName, Math.round(a.currentTime)]));
+    // Each refusal starts the shake anew, also after the previous one has ended.
+    await field.evaluate((input) => {
+      window.__shakes = 0;
+      input.addEventListener("animationstart", () => window.__shakes++);
+    });
     await page.keyboard.press("Enter");
-    assert.equal(await field.evaluate((input) => input.classList.contains("event-refused")), true);
-    await page.waitForTimeout(200);
+    await page.waitForFunction(() => window.__shakes === 1);
+    await field.evaluate((input) => Promise.all(input.getAnimations().map((a) => a.finished)));
     await page.keyboard.press("Enter");
-    const [[name, time]] = await shake();
-    assert.equal(name, "event-shake");
-    assert.ok(time < 150, `the shake restarted on the second refusal (at ${time} ms)`);
+    await page.waitForFunction(() => window.__shakes === 2);
     await page.keyboard.press("Backspace");
     assert.equal(await field.inputValue(), "1234567-");
     assert.equal(await field.evaluate((input) => document.activeElement === input), true);
