@@ -129,7 +129,9 @@ def run(args, work):
         driver.script("window.__KELO_CLOCK__.set(null)")
 
         driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
-        page.one("[data-shown-view=dashboard] [data-view=dashboard]")
+        wait_for("the dashboard", lambda: driver.script(
+            "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"
+            " && !document.querySelector('[data-onboarding]')"))
         # An installed instance, selected, for the delete confirmation.
         page.click("[data-create-instance]")
         page.open("[data-select=loader] [role=combobox]")
@@ -143,8 +145,11 @@ def run(args, work):
 
         for width, height in ((1280, 800), (900, 600)):
             driver.request("POST", driver.s("/window/rect"), {"width": width, "height": height})
-            wait_for(f"a {width} x {height} page", lambda: driver.script(
-                "return innerWidth === arguments[0] && innerHeight === arguments[1]", width, height))
+            # The window manager may keep some of the screen (a maximized window, a panel): at most the size asked.
+            page_size = wait_for(f"a page of at most {width} x {height}", lambda: driver.script(
+                "return innerWidth <= arguments[0] && innerHeight <= arguments[1] && [innerWidth, innerHeight]",
+                width, height))
+            print(f"page of {page_size[0]} x {page_size[1]} in a window asked for {width} x {height}")
             for name, trigger in (("add-profile", "[data-add-profile]"), ("create-instance", "[data-create-instance]"),
                                   ("delete-confirm", "[data-delete-instance]")):
                 what = f"the {name} dialog at {width} x {height}"
