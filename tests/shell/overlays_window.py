@@ -152,7 +152,7 @@ def run(args, work):
             print(f"page of {page_size[0]} x {page_size[1]} in a window asked for {width} x {height}")
             for name, trigger in (("add-profile", "[data-add-profile]"), ("create-instance", "[data-create-instance]"),
                                   ("delete-confirm", "[data-delete-instance]")):
-                what = f"the {name} dialog at {width} x {height}"
+                what = f"the {name} dialog in a {page_size[0]} x {page_size[1]} page"
                 page.click(trigger)
                 page.one('[role="dialog"]')
                 wait_for("the animations to end", lambda: driver.script(SETTLED))
@@ -164,7 +164,7 @@ def run(args, work):
                                      ("pageInert", "the page under it is not inert")):
                     if seen[key] is not True:
                         raise Failure(f"{what}: {meaning}")
-                shot(f"{name}-{width}x{height}")
+                shot(f"{name}-{page_size[0]}x{page_size[1]}")
 
                 # WebDriver's own click on the settings button is intercepted by the overlay.
                 settings = page.one('[data-topbar="settings"]')
