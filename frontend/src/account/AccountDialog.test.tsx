@@ -9,6 +9,7 @@ import { useAccountLinkStore } from "./accountLinkStore";
 
 const initialLink = useAccountLinkStore.getState();
 const flow = { flowId: "f", userCode: "WXYZ", verificationUrl: "https://site/link", expiresIn: 0 };
+// The dialog is drawn at the page's root, so its content is looked up in the body.
 let container: HTMLDivElement;
 let fake: FakeTransport;
 
@@ -44,14 +45,14 @@ describe("AccountDialog", () => {
     close();
     open();
     expect(startLink).toHaveBeenCalledTimes(1);
-    expect(container.querySelector("[data-generate-code]")).not.toBeNull();
+    expect(document.body.querySelector("[data-generate-code]")).not.toBeNull();
   });
 
   it("polls every 3000 ms while open with a flow, and stops when closed", async () => {
     const pollLink = vi.fn(async () => false);
     useAccountLinkStore.setState({ ...initialLink, flow, pollLink, startLink: vi.fn(async () => null) });
     open();
-    expect(container.querySelector("[data-user-code]")?.textContent).toBe("WXYZ");
+    expect(document.body.querySelector("[data-user-code]")?.textContent).toBe("WXYZ");
     await act(async () => {
       await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 2);
     });
@@ -70,10 +71,10 @@ describe("AccountDialog", () => {
       user: { username: "Steve", email: "s@x.org", avatar: "//cdn/a.png" },
     });
     open();
-    expect(container.querySelector("[data-display-name]")?.textContent).toBe("Steve");
-    expect(container.querySelector("img[data-avatar]")?.getAttribute("src")).toBe("https://cdn/a.png");
-    expect(container.querySelector("img[data-avatar]")?.getAttribute("referrerpolicy")).toBe("no-referrer");
-    const profile = [...container.querySelectorAll("button")].find((b) => b.textContent === "Profile");
+    expect(document.body.querySelector("[data-display-name]")?.textContent).toBe("Steve");
+    expect(document.body.querySelector("img[data-avatar]")?.getAttribute("src")).toBe("https://cdn/a.png");
+    expect(document.body.querySelector("img[data-avatar]")?.getAttribute("referrerpolicy")).toBe("no-referrer");
+    const profile = [...document.body.querySelectorAll("button")].find((b) => b.textContent === "Profile");
     act(() => profile?.click());
     expect(fake.calls.at(-1)?.args.url).toMatch(/\/profile$/);
   });
@@ -81,9 +82,9 @@ describe("AccountDialog", () => {
   it("shows a user icon for an account without name or e-mail, and only the offline note while offline", () => {
     useAccountLinkStore.setState({ ...initialLink, token: "t", user: {} });
     open();
-    expect(container.querySelector("[data-user-icon]")).not.toBeNull();
+    expect(document.body.querySelector("[data-user-icon]")).not.toBeNull();
     act(() => useApiStatusStore.setState({ available: false }));
-    expect(container.textContent).toContain("Account features are unavailable while the API is offline.");
-    expect(container.querySelector("[data-linked]")).toBeNull();
+    expect(document.body.textContent).toContain("Account features are unavailable while the API is offline.");
+    expect(document.body.querySelector("[data-linked]")).toBeNull();
   });
 });

@@ -150,7 +150,8 @@ describe("App", () => {
     backEnd(launcherState());
     await mount();
     const pressed = () => button("account").getAttribute("aria-pressed");
-    const dialog = () => container.querySelector<HTMLElement>("[role=dialog]");
+    // Drawn at the page's root, outside the interface's own element.
+    const dialog = () => document.querySelector<HTMLElement>("[role=dialog]");
     const closers: Array<[string, () => void]> = [
       ["Escape", () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))],
       ["the account button again", () => button("account").click()],

@@ -8,5 +8,5 @@ export function DragRegion() {
     else void startDragging();
   };
   // biome-ignore lint/a11y/noStaticElementInteractions: a pointer-only strip; the top bar's buttons do the same from the keyboard
-  return <div data-kelo-drag-region class="fixed inset-x-0 top-0 z-40 h-12" onMouseDown={onMouseDown} />;
+  return <div data-kelo-drag-region class="fixed inset-x-0 top-0 z-46 h-12" onMouseDown={onMouseDown} />;
 }

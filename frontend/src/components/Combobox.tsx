@@ -1,6 +1,7 @@
 import type { ComponentChildren } from "preact";
 import { createPortal } from "preact/compat";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { usePortalHost } from "./Layer";
 
 interface PanelPlace {
   top: number;
@@ -31,14 +32,16 @@ interface ComboboxProps {
 }
 
 // A button that opens a popover below it; a press outside it or Escape closes the popover.
-// The popover lives in the page's body, fixed to the window (a panel's backdrop filter would
-// otherwise hold and clip it), and follows the button while anything scrolls.
+// The popover lives at the page's root (in the dialog's layer when opened from a dialog), fixed to
+// the window (a panel's backdrop filter would otherwise hold and clip it), and follows the button
+// while anything scrolls.
 export function Combobox({ label, value, title, disabled, children, rootProps, panelClass = "" }: ComboboxProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<PanelPlace | null>(null);
+  const portalHost = usePortalHost();
   const close = () => setOpen(false);
 
   useLayoutEffect(() => {
@@ -112,7 +115,7 @@ export function Combobox({ label, value, title, disabled, children, rootProps, p
             >
               {children(close)}
             </div>,
-            document.body,
+            portalHost,
           )
         : null}
     </div>

@@ -1,6 +1,7 @@
 import type { ComponentChildren } from "preact";
 import { useEffect } from "preact/hooks";
 import { useTranslation } from "../i18n";
+import { isTopLayer, ModalLayer, useLayerHost } from "./Layer";
 
 interface DialogProps {
   title: string;
@@ -11,12 +12,23 @@ interface DialogProps {
   children?: ComponentChildren;
 }
 
-// A modal panel over the window: its close button, Escape and a press outside it close it.
-export function Dialog({ title, subtitle, maxWidth, onClose, children }: DialogProps) {
+// A modal panel over the whole window, drawn at the page's root; the rest of the page is inert
+// while it is open. Its close button, Escape and a press outside it close it.
+export function Dialog(props: DialogProps) {
+  return (
+    <ModalLayer>
+      <DialogPanel {...props} />
+    </ModalLayer>
+  );
+}
+
+function DialogPanel({ title, subtitle, maxWidth, onClose, children }: DialogProps) {
   const t = useTranslation();
+  const host = useLayerHost();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+      // Only the top dialog answers; one under another layer is out of reach.
+      if (event.key === "Escape" && isTopLayer(host)) onClose();
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
@@ -25,6 +37,7 @@ export function Dialog({ title, subtitle, maxWidth, onClose, children }: DialogP
   return (
     // biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: a press outside is the pointer's way; Escape is the keyboard's
     <div
+      data-dialog-overlay
       class="fixed inset-0 z-[60] flex items-center justify-center bg-black/50 p-4"
       onClick={(event) => {
         if (event.target === event.currentTarget) onClose();
@@ -34,7 +47,8 @@ export function Dialog({ title, subtitle, maxWidth, onClose, children }: DialogP
         role="dialog"
         aria-modal="true"
         aria-label={title}
-        class="kelo-panel kelo-floating max-h-[85vh] w-full overflow-y-auto rounded-2xl p-6 text-kelo-text shadow-2xl"
+        tabIndex={-1}
+        class="kelo-panel kelo-floating max-h-[85vh] outline-none w-full overflow-y-auto rounded-2xl p-6 text-kelo-text shadow-2xl"
         style={{ maxWidth: `${maxWidth}px` }}
       >
         <header class="flex items-start justify-between gap-4">

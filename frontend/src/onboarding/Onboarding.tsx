@@ -38,10 +38,13 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
   };
 
   return (
-    <div data-onboarding data-step={step} class="fixed inset-0 z-30 flex items-center justify-center bg-kelo-bg/85 p-6">
+    // Over the effect layers (z-40) and under the drag region and the top bar; the card counts as a
+    // dialog for the layers, which draw nothing over it.
+    <div data-onboarding data-step={step} class="fixed inset-0 z-45 flex items-center justify-center bg-kelo-bg/85 p-6">
       <div
         key={step}
         ref={card}
+        data-slot="dialog-content"
         class="kelo-panel kelo-floating w-full max-w-xl rounded-3xl p-8 text-center shadow-2xl"
       >
         {step === 0 ? <WelcomeStep onNext={next} /> : null}

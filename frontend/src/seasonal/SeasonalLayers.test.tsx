@@ -90,4 +90,23 @@ describe("seasonal layers", () => {
     act(() => setClock("2027-01-02T09:00:00"));
     expect(shown().layers).toEqual(["vip"]);
   });
+
+  it("holds the midnight zero phase for 1800 ms from its start, then writes the greetings", () => {
+    vi.useFakeTimers({ now: new Date("2026-12-31T23:59:59.000"), toFake: ["setTimeout", "setInterval", "Date"] });
+    try {
+      act(() => render(<SeasonalLayers visualEffects reduced={false} privileged={false} />, container));
+      let waited = 0;
+      while (shown().countdown !== "zero" && waited < 2000) {
+        act(() => void vi.advanceTimersByTime(1));
+        waited++;
+      }
+      expect(shown().countdown).toBe("zero");
+      act(() => void vi.advanceTimersByTime(1799));
+      expect([shown().countdown, shown().greetings]).toEqual(["zero", false]);
+      act(() => void vi.advanceTimersByTime(1));
+      expect([shown().countdown, shown().greetings]).toEqual([null, true]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

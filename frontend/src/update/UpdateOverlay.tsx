@@ -1,5 +1,7 @@
 // The full-window overlay of a running update: its phase, the offered version and the
-// progress; nothing under it can be used, except its button in the error phase.
+// progress; nothing under it can be used (the rest of the page is inert, dialogs included), and
+// only its button in the error phase can be used in it.
+import { ModalLayer, UPDATE_RANK } from "../components/Layer";
 import { useTranslation } from "../i18n";
 import type { UpdatePhase } from "./updateStore";
 import { useUpdateStore } from "./updateStore";
@@ -61,58 +63,61 @@ export function UpdateOverlay() {
   const { phase, progress } = update;
   const status = phase === "error" ? (update.detail ?? t("ui.updateFailed")) : t(STATUS_KEYS[phase]);
   return (
-    <div
-      data-update-overlay={phase}
-      data-snow-ignore
-      class="fixed inset-0 z-[100] flex items-center justify-center kelo-veil bg-black/70 p-6 backdrop-blur-md"
-    >
+    <ModalLayer rank={UPDATE_RANK}>
       <div
-        role="alertdialog"
-        aria-modal="true"
-        aria-label={t(TITLE_KEYS[phase])}
-        class="kelo-panel kelo-floating w-full max-w-[672px] rounded-2xl p-8 shadow-2xl"
+        data-update-overlay={phase}
+        data-snow-ignore
+        class="fixed inset-0 z-[100] flex items-center justify-center kelo-veil bg-black/70 p-6 backdrop-blur-md"
       >
-        <div class="flex items-center gap-4">
-          <PhaseIcon phase={phase} />
-          <div>
-            <h2 class="font-heading text-xl font-bold tracking-wide">{t(TITLE_KEYS[phase])}</h2>
-            <p class="text-sm text-kelo-text-muted">
-              {t("ui.versionLabel")} {update.version}
-            </p>
-          </div>
-        </div>
-        <p data-update-status class="mt-6 text-sm">
-          {status}
-        </p>
         <div
-          role="progressbar"
-          aria-valuemin={0}
-          aria-valuemax={100}
-          aria-valuenow={progress}
-          class="relative mt-3 h-2 overflow-hidden rounded-full bg-kelo-secondary"
+          role="alertdialog"
+          aria-modal="true"
+          aria-label={t(TITLE_KEYS[phase])}
+          tabIndex={-1}
+          class="kelo-panel kelo-floating w-full max-w-[672px] rounded-2xl p-8 shadow-2xl"
         >
+          <div class="flex items-center gap-4">
+            <PhaseIcon phase={phase} />
+            <div>
+              <h2 class="font-heading text-xl font-bold tracking-wide">{t(TITLE_KEYS[phase])}</h2>
+              <p class="text-sm text-kelo-text-muted">
+                {t("ui.versionLabel")} {update.version}
+              </p>
+            </div>
+          </div>
+          <p data-update-status class="mt-6 text-sm">
+            {status}
+          </p>
           <div
-            class="h-full rounded-full bg-primary transition-[width] duration-[450ms] ease-out"
-            style={{ width: `${progress}%` }}
-          />
-          {phase === "error" ? null : <div class="kelo-update-highlight absolute inset-0" />}
-        </div>
-        <div class="mt-2 flex justify-between text-xs text-kelo-text-muted">
-          <span>{t(LABEL_KEYS[phase])}</span>
-          <span data-update-progress>{progress}%</span>
-        </div>
-        {phase === "error" ? (
-          <button
-            type="button"
-            class="mt-6 rounded-lg bg-kelo-secondary px-4 py-2 text-sm font-semibold hover:bg-kelo-muted"
-            onClick={() => useUpdateStore.getState().dismiss()}
+            role="progressbar"
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={progress}
+            class="relative mt-3 h-2 overflow-hidden rounded-full bg-kelo-secondary"
           >
-            Cerrar
-          </button>
-        ) : (
-          <p class="mt-6 text-xs text-kelo-text-muted">La aplicación se reiniciará automáticamente al terminar.</p>
-        )}
+            <div
+              class="h-full rounded-full bg-primary transition-[width] duration-[450ms] ease-out"
+              style={{ width: `${progress}%` }}
+            />
+            {phase === "error" ? null : <div class="kelo-update-highlight absolute inset-0" />}
+          </div>
+          <div class="mt-2 flex justify-between text-xs text-kelo-text-muted">
+            <span>{t(LABEL_KEYS[phase])}</span>
+            <span data-update-progress>{progress}%</span>
+          </div>
+          {phase === "error" ? (
+            <button
+              type="button"
+              class="mt-6 rounded-lg bg-kelo-secondary px-4 py-2 text-sm font-semibold hover:bg-kelo-muted"
+              onClick={() => useUpdateStore.getState().dismiss()}
+            >
+              Cerrar
+            </button>
+          ) : (
+            <p class="mt-6 text-xs text-kelo-text-muted">La aplicación se reiniciará automáticamente al terminar.</p>
+          )}
+        </div>
       </div>
-    </div>
+    </ModalLayer>
   );
 }

@@ -13,17 +13,16 @@ import { onClockChange } from "../clock";
 
 export const PHASE_CHECK_MS = 250;
 
+const tick = (previous: PhaseState): PhaseState => {
+  const next = nextPhase(previous, nowMs());
+  const same = next.phase === previous.phase && Math.floor(next.leftMs / 1000) === Math.floor(previous.leftMs / 1000);
+  return same ? previous : next;
+};
+
 function usePhase(): PhaseState {
   const [state, setState] = useState(() => firstPhase(nowMs()));
   useEffect(() => {
-    const tick = () =>
-      setState((previous) => {
-        const next = nextPhase(previous, nowMs());
-        const same =
-          next.phase === previous.phase && Math.floor(next.leftMs / 1000) === Math.floor(previous.leftMs / 1000);
-        return same ? previous : next;
-      });
-    const timer = setInterval(tick, PHASE_CHECK_MS);
+    const timer = setInterval(() => setState(tick), PHASE_CHECK_MS);
     // A clock set to another day starts the phases anew.
     const stop = onClockChange(() => setState(firstPhase(nowMs())));
     return () => {
@@ -31,6 +30,12 @@ function usePhase(): PhaseState {
       stop();
     };
   }, []);
+  // The zero phase ends when its time is up, not at the next check.
+  useEffect(() => {
+    if (state.phase !== "zero") return;
+    const timer = setTimeout(() => setState(tick), Math.max(0, state.zeroUntil - nowMs()));
+    return () => clearTimeout(timer);
+  }, [state.phase, state.zeroUntil]);
   return state;
 }
 

@@ -13,6 +13,7 @@ import { LaunchButton } from "./components/LaunchButton";
 import { initialLaunchState } from "./launchReducer";
 import { usePlayStore } from "./playStore";
 import { ProfileSelector } from "./components/ProfileSelector";
+import { SideColumn } from "./components/SideColumn";
 import { VersionSelector } from "./components/VersionSelector";
 
 const initial = { launcher: useLauncherStore.getState(), status: useApiStatusStore.getState() };
@@ -481,5 +482,87 @@ describe("CreateInstanceDialog", () => {
     expect(fake.commands().filter((c) => c === "import_modpack")).toHaveLength(2);
     expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "pack" } });
     expect($("[role=dialog]")).toBeNull();
+  });
+});
+
+describe("dialogs of the play area", () => {
+  beforeEach(() => {
+    useLauncherStore.setState({
+      state: launcherState({ selectedVersionId: "my-pack" }),
+      versions: [{ ...version("my-pack", true), name: "My Pack" }, release("1.21.4")],
+    });
+  });
+
+  // Each opened from inside a card, as in the play area, beside a top-bar button.
+  it.each([
+    ["add-profile", <ProfileSelector key="p" />, "[data-add-profile]"],
+    ["create-instance", <CreateInstanceDialog key="c" />, "[data-create-instance]"],
+    ["delete-confirm", <VersionSelector key="v" />, "[data-delete-instance]"],
+  ])("the %s dialog is drawn at the page's root and leaves the rest of the page inert", async (_, node, trigger) => {
+    await mount(
+      <>
+        <button type="button" data-topbar="settings" />
+        <section class="kelo-panel">{node}</section>
+      </>,
+    );
+    $(trigger)!.focus();
+    await click($(trigger));
+    const overlay = $("[data-dialog-overlay]")!;
+    expect(overlay.closest(".kelo-panel")).toBeNull();
+    expect(overlay.closest("[data-layer]")?.parentElement).toBe(document.body);
+    expect(container.hasAttribute("inert")).toBe(true);
+    expect(overlay.closest("[inert]")).toBeNull();
+    expect($("[role=dialog]")!.contains(document.activeElement)).toBe(true);
+
+    await act(() => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+    await settle();
+    expect($("[role=dialog]")).toBeNull();
+    expect($("[data-layer]")).toBeNull();
+    expect(container.hasAttribute("inert")).toBe(false);
+    expect(document.activeElement).toBe($(trigger));
+  });
+
+  it("keeps a list opened in a dialog inside the dialog's layer", async () => {
+    useLauncherStore.setState({ versions: [release("1.21.4"), release("1.20.1")] });
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    await click($("[data-select=loader] [role=combobox]"));
+    const list = $("[data-popover]")!;
+    expect(list.closest("[data-layer]")).toBe($("[data-dialog-overlay]")!.parentElement);
+    expect(list.closest("[inert]")).toBeNull();
+  });
+});
+
+describe("event code field", () => {
+  const field = () => $<HTMLInputElement>("[data-event-code]")!;
+  async function key(name: string) {
+    const target = document.activeElement as HTMLElement;
+    await act(() => {
+      target.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true, cancelable: true }));
+      if (name === "Enter") (target as HTMLInputElement).form?.requestSubmit();
+    });
+    await settle();
+  }
+
+  it("keeps the keyboard through refusals: after Enter, Backspace removes a digit", async () => {
+    await mount(<SideColumn />);
+    const input = field();
+    input.focus();
+    for (const digit of "12345678") await key(digit);
+    expect(input.value).toBe("12345678");
+
+    await key("Enter");
+    expect(field()).toBe(input);
+    expect(document.activeElement).toBe(input);
+    expect(input.classList.contains("event-refused")).toBe(true);
+    await key("Enter");
+    expect([document.activeElement === input, input.classList.contains("event-refused")]).toEqual([true, true]);
+
+    await key("Backspace");
+    expect(field()).toBe(input);
+    expect(input.value).toBe("1234567-");
+    expect(input.classList.contains("event-refused")).toBe(false);
+    await key("8");
+    expect([document.activeElement === input, input.value]).toEqual([true, "12345678"]);
   });
 });

@@ -1,4 +1,3 @@
-import { createPortal } from "preact/compat";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { PlayerHead } from "../../components/PlayerHead";
 import { Spinner } from "../../components/Spinner";
@@ -158,7 +157,7 @@ export function SkinsView({ onBack }: ViewProps) {
           </div>
         </div>
       )}
-      {s.capesOpen ? createPortal(<CapesDialog skin={skin} />, document.body) : null}
+      {s.capesOpen ? <CapesDialog skin={skin} /> : null}
     </section>
   );
 }

@@ -1,5 +1,5 @@
 import type { ComponentChildren } from "preact";
-import { useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { art } from "../../../app/art";
 import { Button } from "../../../components/Button";
 import { useTranslation } from "../../../i18n";
@@ -38,11 +38,21 @@ function CommunityCard() {
   );
 }
 
-// Eight digits, padded with dashes; nothing is sent, every submission is refused.
+// Eight digits, padded with dashes; nothing is sent, every submission is refused. The field stays
+// the same element throughout, so it keeps the keyboard; each refusal restarts its shake.
 function EventCard() {
   const t = useTranslation();
   const [digits, setDigits] = useState("");
   const [refusals, setRefusals] = useState(0);
+  const field = useRef<HTMLInputElement>(null);
+  useLayoutEffect(() => {
+    const input = field.current;
+    if (!input || refusals < 2) return;
+    input.classList.remove("event-refused");
+    // Reading the layout between the two starts the animation again.
+    void input.offsetWidth;
+    input.classList.add("event-refused");
+  }, [refusals]);
   const edit = (next: string) => {
     setDigits(next);
     setRefusals(0);
@@ -57,7 +67,7 @@ function EventCard() {
         }}
       >
         <input
-          key={refusals > 0 ? `refused-${refusals}` : "code"}
+          ref={field}
           data-snow-ignore
           data-event-code
           aria-label={t("ui.eventCodeAria")}

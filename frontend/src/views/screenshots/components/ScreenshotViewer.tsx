@@ -1,41 +1,42 @@
-import { createPortal } from "preact/compat";
+import { ModalLayer } from "../../../components/Layer";
 import { useTranslation } from "../../../i18n";
 import type { ScreenshotInfo } from "../../../bridge/records";
 
-// The opened screenshot over the whole window, the top bar included (so it is drawn in the
-// page's body, outside the view's own layer); a press outside the image closes it.
+// The opened screenshot over the whole window, the top bar included (drawn at the page's root, the
+// rest inert); a press outside the image closes it.
 export function ScreenshotViewer({ item, onClose }: { item: ScreenshotInfo; onClose: () => void }) {
   const t = useTranslation();
-  return createPortal(
-    // biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: the close button is the keyboard's way
-    <div
-      data-screenshot-viewer
-      class="fixed inset-0 z-[60] flex items-center justify-center bg-black/85"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <img src={item.dataUrl} alt={item.fileName} class="max-h-[88vh] max-w-[90vw] object-contain" />
-      <button
-        type="button"
-        data-viewer-close
-        title={t("ui.close")}
-        aria-label={t("ui.close")}
-        onClick={onClose}
-        class="absolute top-4 right-4 rounded-full bg-black/60 p-2 text-white hover:bg-primary"
+  return (
+    <ModalLayer>
+      {/* biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: the close button is the keyboard's way */}
+      <div
+        data-screenshot-viewer
+        class="fixed inset-0 z-[60] flex items-center justify-center bg-black/85"
+        onClick={(event) => {
+          if (event.target === event.currentTarget) onClose();
+        }}
       >
-        <svg
-          aria-hidden="true"
-          viewBox="0 0 20 20"
-          class="h-5 w-5 stroke-current"
-          fill="none"
-          stroke-width="2.2"
-          stroke-linecap="round"
+        <img src={item.dataUrl} alt={item.fileName} class="max-h-[88vh] max-w-[90vw] object-contain" />
+        <button
+          type="button"
+          data-viewer-close
+          title={t("ui.close")}
+          aria-label={t("ui.close")}
+          onClick={onClose}
+          class="absolute top-4 right-4 rounded-full bg-black/60 p-2 text-white hover:bg-primary"
         >
-          <path d="M5 5l10 10M15 5L5 15" />
-        </svg>
-      </button>
-    </div>,
-    document.body,
+          <svg
+            aria-hidden="true"
+            viewBox="0 0 20 20"
+            class="h-5 w-5 stroke-current"
+            fill="none"
+            stroke-width="2.2"
+            stroke-linecap="round"
+          >
+            <path d="M5 5l10 10M15 5L5 15" />
+          </svg>
+        </button>
+      </div>
+    </ModalLayer>
   );
 }

@@ -1,0 +1,190 @@
+// What covers the window, in Chromium against the test host on the fixture mirror: the seasonal
+// layers draw nothing over the first-run welcome; the add-profile, create-instance and
+// delete-confirm dialogs cover the whole window at two window sizes, with the top bar out of
+// reach of the pointer and the keyboard; the event-code field keeps the keyboard.
+//   node e2e/overlays_flow.mjs <kelo-testhost> <kelo-fixture-mirror> <screenshot folder>
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { test } from "node:test";
+import { startBrowser, startMirror, startTestHost, STEP_TIMEOUT_MS, stopProcess } from "./harness.mjs";
+
+const [testhostArg, mirrorArg, screenshotDir] = process.argv.slice(2);
+const GAME = "1.20.4";
+
+// The elements hit at a grid of points over the welcome card while every seasonal element takes
+// the pointer: each point must land in the welcome overlay.
+const WELCOME_HITS = `(() => {
+  const style = document.createElement("style");
+  style.textContent = "[data-seasonal-layer], [data-seasonal-layer] * { pointer-events: auto !important; }";
+  document.head.append(style);
+  const card = document.querySelector("[data-onboarding] > *").getBoundingClientRect();
+  const misses = [];
+  for (let i = 1; i < 6; i++)
+    for (let j = 1; j < 6; j++) {
+      const x = card.left + (card.width * i) / 6;
+      const y = card.top + (card.height * j) / 6;
+      const hit = document.elementFromPoint(x, y);
+      if (!hit?.closest("[data-onboarding]")) misses.push([Math.round(x), Math.round(y), hit?.outerHTML.slice(0, 80)]);
+    }
+  style.remove();
+  return misses;
+})()`;
+
+// The open dialog as the window shows it.
+const DIALOG_GEOMETRY = `(() => {
+  const overlay = document.querySelector("[data-dialog-overlay]").getBoundingClientRect();
+  const panel = document.querySelector("[role=dialog]").getBoundingClientRect();
+  const settings = document.querySelector('[data-topbar="settings"]').getBoundingClientRect();
+  const at = (x, y) => document.elementFromPoint(x, y);
+  // An inert element takes no pointer, so the page is hit-tested as if it were not inert: what
+  // is drawn on top answers.
+  const root = document.getElementById("root");
+  const pageInert = root.inert;
+  root.inert = false;
+  const topBarCovered = !!at(settings.left + settings.width / 2, settings.top + settings.height / 2)?.closest("[data-dialog-overlay]");
+  root.inert = pageInert;
+  return {
+    overlay: [overlay.left, overlay.top, overlay.width, overlay.height],
+    viewport: [0, 0, innerWidth, innerHeight],
+    topBarCovered,
+    panelTopShown: !!at(panel.left + panel.width / 2, panel.top + 2)?.closest("[role=dialog]"),
+    pageInert,
+    settings: [settings.left + settings.width / 2, settings.top + settings.height / 2],
+  };
+})()`;
+
+async function withWorld(body) {
+  assert.ok(testhostArg && mirrorArg && screenshotDir, "usage: overlays_flow.mjs <testhost> <mirror> <screenshots>");
+  const root = mkdtempSync(join(tmpdir(), "kelo-overlays-"));
+  const processes = [];
+  let browser;
+  try {
+    const endpointsFile = join(root, "endpoints.json");
+    processes.push(await startMirror(resolve(mirrorArg), root, endpointsFile));
+    const host = await startTestHost(resolve(testhostArg), root, join(root, "data"), endpointsFile);
+    processes.push(host.child);
+    browser = await startBrowser(root);
+    const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    page.setDefaultTimeout(STEP_TIMEOUT_MS);
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(String(error)));
+    mkdirSync(screenshotDir, { recursive: true });
+    await body({ page, origin: host.origin });
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await browser?.context.close().catch(() => {});
+    for (const child of processes.reverse()) await stopProcess(child);
+    rmSync(root, { recursive: true, force: true });
+  }
+}
+
+const shot = (page, name) => page.screenshot({ path: join(screenshotDir, `overlays-${name}.png`) });
+const settled = (page) =>
+  page.waitForFunction(() =>
+    document
+      .getAnimations()
+      .every((a) => a.playState !== "running" || a.effect.getComputedTiming().iterations === Infinity),
+  );
+
+test("nothing draws over the first-run welcome", { timeout: 120_000 }, async () => {
+  await withWorld(async ({ page, origin }) => {
+    await page.goto(`${origin}/`);
+    await page.locator("[data-onboarding] [data-language]").first().waitFor();
+    for (const [at, drawn] of [
+      ["2026-12-24T20:00:00", ".pen-writing"],
+      ["2026-12-31T23:59:50", "[data-countdown]"],
+      ["2027-01-01T12:00:00", "[data-greetings]"],
+    ]) {
+      await page.evaluate((time) => window.__KELO_CLOCK__.set(time), at);
+      await page.locator(`[data-seasonal-layer] ${drawn}`).first().waitFor({ state: "attached" });
+      await page.waitForTimeout(300);
+      assert.deepEqual(await page.evaluate(WELCOME_HITS), [], `drawn over the welcome at ${at}`);
+      await shot(page, `welcome-${at.slice(5, 10)}`);
+    }
+  });
+});
+
+test("every dialog covers the window and leaves nothing else usable", { timeout: 240_000 }, async () => {
+  await withWorld(async ({ page, origin }) => {
+    await page.goto(`${origin}/`);
+    await page.evaluate(() => localStorage.setItem("hasCompletedOnboarding", "true"));
+    await page.reload();
+    const dialog = page.locator('[role="dialog"]');
+
+    // An installed instance, selected, for the delete confirmation.
+    await page.locator("[data-create-instance]").click();
+    await dialog.locator("[data-select=loader] [role=combobox]").click();
+    await page.locator("[data-select=loader] [role=option]", { hasText: "Vanilla" }).click();
+    await dialog.locator("[data-select=game-version] [role=combobox]").click();
+    await page.locator("[data-select=game-version] [role=option]", { hasText: GAME }).click();
+    await dialog.locator("#instance-name").fill("Cover Pack");
+    await dialog.locator("[data-create]").click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator("[data-instance-actions]").waitFor();
+
+    for (const size of [
+      { width: 1280, height: 800 },
+      { width: 900, height: 600 },
+    ]) {
+      await page.setViewportSize(size);
+      for (const [name, trigger] of [
+        ["add-profile", "[data-add-profile]"],
+        ["create-instance", "[data-create-instance]"],
+        ["delete-confirm", "[data-delete-instance]"],
+      ]) {
+        const what = `${name} at ${size.width}x${size.height}`;
+        await page.locator(trigger).click();
+        await dialog.waitFor();
+        await settled(page);
+        const seen = await page.evaluate(DIALOG_GEOMETRY);
+        assert.deepEqual(seen.overlay, seen.viewport, `${what}: the overlay's box`);
+        assert.equal(seen.topBarCovered, true, `${what}: the top bar is under the overlay`);
+        assert.equal(seen.panelTopShown, true, `${what}: the dialog's top edge is drawn`);
+        assert.equal(seen.pageInert, true, `${what}: the page under it is inert`);
+        await shot(page, `${name}-${size.width}x${size.height}`);
+
+        // The keyboard goes round the dialog only.
+        for (let i = 0; i < 14; i++) {
+          await page.keyboard.press("Tab");
+          assert.equal(
+            await page.evaluate(() => !!document.activeElement?.closest("[data-layer]")),
+            true,
+            `${what}: Tab ${i + 1} left the dialog`,
+          );
+        }
+        // A press where the settings button is reaches the overlay, not the top bar.
+        await page.mouse.click(...seen.settings);
+        await dialog.waitFor({ state: "detached" });
+        assert.equal(await page.locator('[data-shown-view="dashboard"]').count(), 1, `${what}: the view changed`);
+        assert.equal(await page.evaluate(() => document.getElementById("root").inert), false);
+      }
+    }
+  });
+});
+
+test("the event-code field keeps the keyboard through refusals", { timeout: 120_000 }, async () => {
+  await withWorld(async ({ page, origin }) => {
+    await page.goto(`${origin}/`);
+    await page.evaluate(() => localStorage.setItem("hasCompletedOnboarding", "true"));
+    await page.reload();
+    const field = page.locator("[data-event-code]");
+    await field.click();
+    await page.keyboard.type("12345678");
+    assert.equal(await field.inputValue(), "12345678");
+    // Each refusal starts the shake anew, also after the previous one has ended.
+    await field.evaluate((input) => {
+      window.__shakes = 0;
+      input.addEventListener("animationstart", () => window.__shakes++);
+    });
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.__shakes === 1);
+    await field.evaluate((input) => Promise.all(input.getAnimations().map((a) => a.finished)));
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.__shakes === 2);
+    await page.keyboard.press("Backspace");
+    assert.equal(await field.inputValue(), "1234567-");
+    assert.equal(await field.evaluate((input) => document.activeElement === input), true);
+  });
+});

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""What covers the real launcher window, under Xvfb, driven through WebKitWebDriver.
+
+Run inside xvfb-run and dbus-run-session, on the fixture mirror. The seasonal layers draw nothing
+over the first-run welcome; then, at 1280 x 800 and at 900 x 600, the add-profile, create-instance
+and delete-confirm dialogs each cover the whole window: the overlay's box is the viewport, the
+dialog's top edge is drawn, the top bar is under the overlay and out of reach (WebDriver's click
+on it is intercepted, the keyboard stays in the dialog, a press there leaves the view as it was).
+A screenshot of each goes to --out.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from play_window import GAME, Page, start_mirror  # noqa: E402
+from window_smoke import Failure, free_port, run_window_test, wait_for, WebDriver  # noqa: E402
+
+# Every point of a grid over the welcome card, hit while the seasonal elements take the pointer,
+# lands in the welcome overlay; answers the points that do not.
+WELCOME_MISSES = """
+const style = document.createElement('style');
+style.textContent = '[data-seasonal-layer], [data-seasonal-layer] * { pointer-events: auto !important; }';
+document.head.append(style);
+const card = document.querySelector('[data-onboarding] > *').getBoundingClientRect();
+const misses = [];
+for (let i = 1; i < 6; i++)
+  for (let j = 1; j < 6; j++) {
+    const x = card.left + card.width * i / 6, y = card.top + card.height * j / 6;
+    const hit = document.elementFromPoint(x, y);
+    if (!hit || !hit.closest('[data-onboarding]')) misses.push([x, y, hit ? hit.outerHTML.slice(0, 80) : null]);
+  }
+style.remove();
+return misses;
+"""
+
+DIALOG_GEOMETRY = """
+const overlay = document.querySelector('[data-dialog-overlay]').getBoundingClientRect();
+const panel = document.querySelector('[role=dialog]').getBoundingClientRect();
+const settings = document.querySelector('[data-topbar="settings"]').getBoundingClientRect();
+const at = (x, y) => document.elementFromPoint(x, y);
+const centre = [Math.round(settings.left + settings.width / 2), Math.round(settings.top + settings.height / 2)];
+// An inert element takes no pointer, so the page is hit-tested as if it were not inert: what is
+// drawn on top answers.
+const root = document.getElementById('root');
+const pageInert = root.inert;
+root.inert = false;
+const topBarCovered = !!(at(...centre) || document.body).closest('[data-dialog-overlay]');
+root.inert = pageInert;
+return {
+  overlay: [overlay.left, overlay.top, overlay.width, overlay.height],
+  viewport: [0, 0, innerWidth, innerHeight],
+  topBarCovered,
+  panelTopShown: !!(at(panel.left + panel.width / 2, panel.top + 2) || document.body).closest('[role=dialog]'),
+  pageInert,
+  settings: centre,
+};
+"""
+
+SETTLED = ("return document.getAnimations().every((a) => a.playState !== 'running'"
+           " || a.effect.getComputedTiming().iterations === Infinity)")
+
+
+def keys(driver, *values):
+    actions = [a for value in values for a in ({"type": "keyDown", "value": value}, {"type": "keyUp", "value": value})]
+    driver.request("POST", driver.s("/actions"), {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+
+def press_at(driver, x, y):
+    driver.request("POST", driver.s("/actions"), {"actions": [{
+        "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+        "actions": [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport", "duration": 0},
+                    {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+    driver.request("DELETE", driver.s("/actions"))
+
+
+def run(args, work):
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    # The data folder is the executable's: a copy in a folder of its own starts empty.
+    app_dir = os.path.join(work, "app")
+    os.makedirs(app_dir)
+    launcher = os.path.join(app_dir, "kelo-launcher")
+    try:
+        os.link(args.launcher, launcher)
+    except OSError:
+        shutil.copy2(args.launcher, launcher)
+    log_file = os.path.join(work, "launcher.log")
+    keyring_env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "data"))
+    os.makedirs(keyring_env["HOME"], exist_ok=True)
+    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"], input="test",
+                   text=True, env=keyring_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
+    mirror, endpoints = start_mirror(args.mirror, work)
+    wrapper = os.path.join(work, "launcher.sh")
+    with open(wrapper, "w") as f:
+        f.write("#!/bin/sh\n"
+                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
+                f"export HOME='{work}/home' ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1\n"
+                f"exec '{launcher}' \"$@\" --endpoints '{endpoints}' 2>>'{log_file}'\n")
+    os.chmod(wrapper, 0o700)
+
+    driver = WebDriver(free_port())
+    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def shot(name):
+        wait_for("the animations to end", lambda: driver.script(SETTLED))
+        driver.screenshot(os.path.join(out, f"window-overlays-{name}.png"))
+
+    try:
+        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
+        driver.start(wrapper, ["--automation"])
+        page = Page(driver)
+
+        page.one("[data-onboarding] [data-language]")
+        for at, drawn in (("2026-12-24T20:00:00", ".pen-writing"), ("2026-12-31T23:59:50", "[data-countdown]"),
+                          ("2027-01-01T12:00:00", "[data-greetings]")):
+            driver.script("window.__KELO_CLOCK__.set(arguments[0])", at)
+            page.one(f"[data-seasonal-layer] {drawn}")
+            driver.script("return new Promise((r) => setTimeout(r, 300))")
+            misses = driver.script(WELCOME_MISSES)
+            if misses:
+                raise Failure(f"drawn over the welcome at {at}: {misses}")
+            shot(f"welcome-{at[5:10]}")
+        driver.script("window.__KELO_CLOCK__.set(null)")
+
+        driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
+        wait_for("the dashboard", lambda: driver.script(
+            "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"
+            " && !document.querySelector('[data-onboarding]')"))
+        # An installed instance, selected, for the delete confirmation.
+        page.click("[data-create-instance]")
+        page.open("[data-select=loader] [role=combobox]")
+        page.click("[data-select=loader] [role=option]", "Vanilla")
+        page.open("[data-select=game-version] [role=combobox]")
+        page.click("[data-select=game-version] [role=option]", GAME)
+        page.type("#instance-name", "Cover Pack")
+        page.click("[data-create]")
+        page.gone('[role="dialog"]')
+        page.one("[data-instance-actions]")
+
+        for width, height in ((1280, 800), (900, 600)):
+            driver.request("POST", driver.s("/window/rect"), {"width": width, "height": height})
+            # The window manager may keep some of the screen (a maximized window, a panel): at most the size asked.
+            page_size = wait_for(f"a page of at most {width} x {height}", lambda: driver.script(
+                "return innerWidth <= arguments[0] && innerHeight <= arguments[1] && [innerWidth, innerHeight]",
+                width, height))
+            print(f"page of {page_size[0]} x {page_size[1]} in a window asked for {width} x {height}")
+            for name, trigger in (("add-profile", "[data-add-profile]"), ("create-instance", "[data-create-instance]"),
+                                  ("delete-confirm", "[data-delete-instance]")):
+                what = f"the {name} dialog in a {page_size[0]} x {page_size[1]} page"
+                page.click(trigger)
+                page.one('[role="dialog"]')
+                wait_for("the animations to end", lambda: driver.script(SETTLED))
+                seen = driver.script(DIALOG_GEOMETRY)
+                if seen["overlay"] != seen["viewport"]:
+                    raise Failure(f"{what}: the overlay is {seen['overlay']}, the viewport {seen['viewport']}")
+                for key, meaning in (("topBarCovered", "the top bar is not under the overlay"),
+                                     ("panelTopShown", "the dialog's top edge is covered"),
+                                     ("pageInert", "the page under it is not inert")):
+                    if seen[key] is not True:
+                        raise Failure(f"{what}: {meaning}")
+                shot(f"{name}-{page_size[0]}x{page_size[1]}")
+
+                # WebDriver's own click on the settings button is intercepted by the overlay.
+                settings = page.one('[data-topbar="settings"]')
+                try:
+                    driver.request("POST", driver.s(f"/element/{settings}/click"), {})
+                    raise Failure(f"{what}: the settings button took a click")
+                except Failure as refused:
+                    if "intercepted" not in str(refused) and "not interactable" not in str(refused):
+                        raise
+                if not page.find('[role="dialog"]') or page.find('[data-shown-view="settings"]'):
+                    raise Failure(f"{what}: a click on the top bar changed the window")
+                # The keyboard goes round the dialog only.
+                for i in range(14):
+                    keys(driver, "\ue004")
+                    if not driver.script("return !!document.activeElement?.closest('[data-layer]')"):
+                        raise Failure(f"{what}: Tab {i + 1} left the dialog")
+                # A press where the settings button is reaches the overlay, which closes the dialog
+                # as any press outside it; the view stays.
+                press_at(driver, *seen["settings"])
+                page.gone('[role="dialog"]')
+                if not page.find('[data-shown-view="dashboard"]'):
+                    raise Failure(f"{what}: a press on the top bar changed the view")
+                if driver.script("return document.getElementById('root').inert"):
+                    raise Failure(f"{what}: the page stayed inert after the dialog closed")
+    except Failure:
+        try:
+            shot("failed")
+        except (Failure, OSError):
+            pass
+        raise
+    finally:
+        try:
+            if driver.session:
+                driver.request("DELETE", f"/session/{driver.session}", timeout=10)
+        except (Failure, OSError):
+            pass
+        for process in (driver_process, mirror):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        if os.path.exists(log_file):
+            shutil.copy(log_file, os.path.join(out, "launcher-overlays.log"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--mirror", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    return run_window_test(run, args, "kelo-overlays-window-", "overlays window test passed",
+                           work_parent=os.path.dirname(os.path.abspath(args.out)))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
