@@ -18,7 +18,7 @@ net::ClientSettings client_settings(const UpdaterSettings& settings, std::chrono
     client.user_agent = settings.user_agent;
     client.connect_timeout = settings.connect_timeout;
     client.timeout = timeout;
-    client.low_speed = net::LowSpeedLimit{1, settings.idle_timeout};
+    client.low_speed = settings.low_speed;
     return client;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,7 +29,8 @@ struct UpdaterSettings {
     std::filesystem::path executable;  // the file an update replaces
     std::string user_agent;
     std::chrono::milliseconds connect_timeout{15'000};
-    std::chrono::seconds idle_timeout{60};  // no byte for this long ends a transfer
+    net::LowSpeedLimit low_speed{1, std::chrono::seconds(60)};
+    std::uint64_t max_package_bytes = std::uint64_t{1} << 30;
     std::chrono::milliseconds check_timeout{30'000};
     std::chrono::milliseconds download_timeout{std::chrono::minutes(30)};
 };
