@@ -92,13 +92,16 @@ bool ShellApp::request_exit(int code) {
 
 void ShellApp::exit_now(int code) { end(code); }
 
-// The single-instance socket, the tray's bus connection and every other descriptor close at
-// the exec itself; a failed exec leaves them all working.
+// The single-instance socket and every other descriptor close at the exec itself (the next
+// process takes over a socket file nobody answers on); a failed exec leaves them working.
 Result<void> ShellApp::restart() {
     KELO_TRY(updater::check_restart_program(executable_));
     if (quit_) quit_();
+    // The tray's bus name is made of the process id, which the next program keeps.
+    tray_.reset();
     auto restarted = updater::exec_program(executable_, options_.args);
     std::fprintf(stderr, "%s\n", restarted.error().c_str());
+    if (auto tray = create_tray(); !tray) std::fprintf(stderr, "%s\n", tray.error().c_str());
     return restarted;
 }
 
