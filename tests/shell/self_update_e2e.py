@@ -276,12 +276,13 @@ def run_restart_failure(args, work):
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                       start_new_session=True)
     try:
-        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
+        window_smoke.wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
         driver.start(wrapper, ["--automation"])
         wait_for("the old build's check", lambda: world.old_version in service.checked_versions())
         wait_for("the update's installation", world.installed)
         # The overlay's error phase shows the shell's message as its status line.
-        wait_for("the overlay's error", lambda: "could not restart itself" in driver.script(PAGE_TEXT))
+        window_smoke.wait_for("the overlay's error",
+                              lambda: "could not restart itself" in driver.script(PAGE_TEXT), timeout=STEP_TIMEOUT)
         with open(pid_file) as f:
             pid = int(f.read().strip())
         if not os.path.exists(f"/proc/{pid}"):
@@ -293,7 +294,7 @@ def run_restart_failure(args, work):
     finally:
         try:
             driver.request("DELETE", driver.s(""), timeout=30)
-        except (Failure, OSError):
+        except (window_smoke.Failure, OSError):
             pass
         if os.path.exists(pid_file):
             try:
