@@ -53,11 +53,9 @@ export default defineConfig({
   plugins: [rasteriseArt(), preact(), tailwindcss(), shipLicences()],
   define: {
     __KELO_LINKS__: JSON.stringify(links),
-    __KELO_API_BASE_URL__: JSON.stringify(process.env.KELO_API_BASE_URL ?? "https://api.kelolauncher.com"),
     __KELO_WEBSITE_URL__: JSON.stringify(links.website),
     __KELO_AD_SCRIPT_HOST__: JSON.stringify(process.env.KELO_AD_SCRIPT_HOST ?? "https://ads.kelolauncher.com"),
     __KELO_AD_PLACEMENT_KEY__: JSON.stringify(process.env.KELO_AD_PLACEMENT_KEY ?? "5f0c9e2a7b3d41e8a6c2f9d0b4e7a1c3"),
-    __KELO_SKIN_IMAGES_URL__: JSON.stringify(links.skinImages),
   },
   build: { outDir: "dist", emptyOutDir: true, target: "es2022" },
   test: {

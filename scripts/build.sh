@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree. Usage: scripts/build.sh release|test [target...]
+# KELO_CMAKE_FLAGS: further cache settings for the configure step (split on blanks).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -11,6 +12,7 @@ case "$kind" in
   *) echo "usage: $0 release|test|bench [target...]" >&2; exit 2 ;;
 esac
 dir="$top/build/$kind"
-cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+read -r -a extra <<<"${KELO_CMAKE_FLAGS:-}"
+cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" ${extra[@]+"${extra[@]}"} >/dev/null
 jobs=${KELO_JOBS:-$(nproc)}
 cmake --build "$dir" -j "$jobs" ${1:+--target "$@"}

@@ -7,7 +7,9 @@ server's address in place of the build's (same lengths, so the binaries stay val
 build also reports the next patch version. The old build, started in a scratch folder, finds
 the update at start, downloads it, checks its signature, renames it over itself and
 restarts; the new process asks the endpoint with the new version, and a second start is
-handed to it through the single-instance socket the old process freed.
+handed to it through the single-instance socket the old process freed. The page is told the
+service's address by the shell, so its availability probe reaches the fixture service too
+(which answers it), and the check at start never races a failing probe.
 """
 import argparse
 import base64
@@ -16,6 +18,7 @@ import os
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import threading
@@ -59,6 +62,7 @@ class UpdateService:
         self.package_path = package_path
         self.signature = base64.b64encode(signature_text.encode()).decode()
         self.checks = []
+        self.probes = 0
         self.lock = threading.Lock()
         service = self
 
@@ -88,6 +92,17 @@ class UpdateService:
                     self.end_headers()
                     self.wfile.write(body)
                     return
+                if url.path == service.prefix + "/launcher/config":
+                    with service.lock:
+                        service.probes += 1
+                    body = b"{}"
+                    self.send_response(200)
+                    self.send_header("Access-Control-Allow-Origin", "*")
+                    self.send_header("Content-Type", "application/json")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return
                 if url.path == service.prefix + "/package":
                     size = os.path.getsize(service.package_path)
                     self.send_response(200)
@@ -102,76 +117,126 @@ class UpdateService:
                 self.end_headers()
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        # "localhost": the page's security policy lets it reach local ports by that name.
+        self.base = f"http://localhost:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def probe_count(self):
+        with self.lock:
+            return self.probes
 
     def checked_versions(self):
         with self.lock:
             return [current for current, _ in self.checks]
 
 
+def missing_interpreter(data):
+    """The program with its ELF interpreter's path changed to one that does not exist: still an
+    executable ELF program of this machine, but one that execv cannot start."""
+    phoff, = struct.unpack_from("<Q", data, 32)
+    phentsize, phnum = struct.unpack_from("<HH", data, 54)
+    for i in range(phnum):
+        at = phoff + i * phentsize
+        p_type, = struct.unpack_from("<I", data, at)
+        if p_type == 3:  # PT_INTERP
+            offset, = struct.unpack_from("<Q", data, at + 8)
+            size, = struct.unpack_from("<Q", data, at + 32)
+            path = data[offset:offset + size - 1]
+            broken = path[:-1] + (b"X" if path[-1:] != b"X" else b"Y")
+            return data[:offset] + broken + data[offset + len(broken):]
+    raise Failure("the launcher has no ELF interpreter to break")
+
+
+class World:
+    """The fixture service, the old build installed in a scratch folder and the signed new build
+    it is offered; `breaks_restart` gives the new build an interpreter that does not exist."""
+
+    def __init__(self, args, work, breaks_restart=False):
+        self.work = work
+        self.old_version, old_base = args.version, args.api_base
+        major, minor, patch = (int(p) for p in self.old_version.split("."))
+        self.new_version = f"{major}.{minor}.{patch + 1}"
+        if len(self.new_version) != len(self.old_version):
+            raise Failure("the next patch version must keep the version's length")
+
+        keys = os.path.join(work, "keys")
+        os.makedirs(keys)
+        subprocess.run(["minisign", "-G", "-W", "-p", f"{keys}/key.pub", "-s", f"{keys}/key.sec"],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(f"{keys}/key.pub", "rb") as f:
+            test_pubkey = base64.b64encode(f.read())
+
+        # The server's address, padded with a path prefix to the length of the build's base.
+        self.service = UpdateService("", self.new_version, os.path.join(work, "new-build"), "")
+        service = self.service
+        prefix_length = len(old_base) - len(service.base)
+        if prefix_length < 2:
+            raise Failure(f"the build's API base {old_base!r} is too short to hold {service.base!r}")
+        service.prefix = "/" + "p" * (prefix_length - 1)
+        fixture_base = service.base + service.prefix
+
+        with open(args.launcher, "rb") as f:
+            original = f.read()
+        old = replace_same_length(original, args.pubkey.encode(), test_pubkey, "the update key")
+        old = replace_same_length(old, old_base.encode(), fixture_base.encode(), "the API base")
+        self.new = replace_same_length(old, self.old_version.encode(), self.new_version.encode(), "the version")
+        if breaks_restart:
+            self.new = missing_interpreter(self.new)
+        with open(os.path.join(work, "new-build"), "wb") as f:
+            f.write(self.new)
+        subprocess.run(["minisign", "-S", "-s", f"{keys}/key.sec", "-m", os.path.join(work, "new-build"),
+                        "-t", f"kelo-launcher {self.new_version}"], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(work, "new-build.minisig")) as f:
+            service.signature = base64.b64encode(f.read().encode()).decode()
+
+        self.app = os.path.join(work, "app")
+        os.makedirs(self.app)
+        self.exe = os.path.join(self.app, "kelo-launcher")
+        with open(self.exe, "wb") as f:
+            f.write(old)
+        os.chmod(self.exe, 0o755)
+
+        self.runtime = os.path.join(work, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, XDG_DATA_HOME=f"{work}/data",
+                        XDG_CONFIG_HOME=f"{work}/config", HOME=f"{work}/home", ASAN_OPTIONS="detect_leaks=0")
+        os.makedirs(self.env["HOME"])
+
+    def installed(self):
+        with open(self.exe, "rb") as f:
+            return f.read() == self.new
+
+
+def stop(process):
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
 def run(args, work):
-    old_version, old_base = args.version, args.api_base
-    major, minor, patch = (int(p) for p in old_version.split("."))
-    new_version = f"{major}.{minor}.{patch + 1}"
-    if len(new_version) != len(old_version):
-        raise Failure("the next patch version must keep the version's length")
-
-    keys = os.path.join(work, "keys")
-    os.makedirs(keys)
-    subprocess.run(["minisign", "-G", "-W", "-p", f"{keys}/key.pub", "-s", f"{keys}/key.sec"],
-                   check=True, stdout=subprocess.DEVNULL)
-    with open(f"{keys}/key.pub", "rb") as f:
-        test_pubkey = base64.b64encode(f.read())
-
-    # The server's address, padded with a path prefix to the length of the build's base.
-    service = UpdateService("", new_version, os.path.join(work, "new-build"), "")
-    prefix_length = len(old_base) - len(service.base)
-    if prefix_length < 2:
-        raise Failure(f"the build's API base {old_base!r} is too short to hold {service.base!r}")
-    service.prefix = "/" + "p" * (prefix_length - 1)
-    fixture_base = service.base + service.prefix
-
-    with open(args.launcher, "rb") as f:
-        original = f.read()
-    old = replace_same_length(original, args.pubkey.encode(), test_pubkey, "the update key")
-    old = replace_same_length(old, old_base.encode(), fixture_base.encode(), "the API base")
-    new = replace_same_length(old, old_version.encode(), new_version.encode(), "the version")
-    with open(os.path.join(work, "new-build"), "wb") as f:
-        f.write(new)
-    subprocess.run(["minisign", "-S", "-s", f"{keys}/key.sec", "-m", os.path.join(work, "new-build"),
-                    "-t", f"kelo-launcher {new_version}"], check=True, stdout=subprocess.DEVNULL)
-    with open(os.path.join(work, "new-build.minisig")) as f:
-        service.signature = base64.b64encode(f.read().encode()).decode()
-
-    app = os.path.join(work, "app")
-    os.makedirs(app)
-    exe = os.path.join(app, "kelo-launcher")
-    with open(exe, "wb") as f:
-        f.write(old)
-    os.chmod(exe, 0o755)
-
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=f"{work}/data",
-               XDG_CONFIG_HOME=f"{work}/config", HOME=f"{work}/home", ASAN_OPTIONS="detect_leaks=0")
-    os.makedirs(env["HOME"])
+    world = World(args, work)
+    service, exe, env = world.service, world.exe, world.env
+    old_version, new_version = world.old_version, world.new_version
     log = open(os.path.join(work, "launcher.log"), "wb")
     process = subprocess.Popen([exe], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT,
                                start_new_session=True)
     try:
+        wait_for("the page's availability probe at the fixture service", service.probe_count)
         wait_for("the old build's check", lambda: old_version in service.checked_versions())
         wait_for("the new build's check after the restart", lambda: new_version in service.checked_versions())
         if process.poll() is not None:
             raise Failure(f"the launcher ended with {process.returncode} instead of restarting in place")
-        with open(exe, "rb") as f:
-            if f.read() != new:
-                raise Failure("the executable is not the new build")
+        if not world.installed():
+            raise Failure("the executable is not the new build")
         if stat.S_IMODE(os.stat(exe).st_mode) != 0o755:
             raise Failure(f"the executable's mode is {oct(os.stat(exe).st_mode)}")
         if os.readlink(f"/proc/{process.pid}/exe") != exe:
             raise Failure(f"the running program is {os.readlink(f'/proc/{process.pid}/exe')}")
-        leftovers = [n for n in os.listdir(app) if n not in ("kelo-launcher", ".kelo")]
+        leftovers = [n for n in os.listdir(world.app) if n not in ("kelo-launcher", ".kelo")]
         if leftovers:
             raise Failure(f"files left beside the executable: {leftovers}")
         # A second start reaches the new process through the single-instance socket.
@@ -182,14 +247,62 @@ def run(args, work):
         if process.poll() is not None:
             raise Failure("the updated launcher ended after the second start")
     finally:
-        if process.poll() is None:
-            os.killpg(process.pid, signal.SIGTERM)
-            try:
-                process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
+        stop(process)
         log.close()
+        service.server.shutdown()
+
+
+PAGE_TEXT = "return document.body ? document.body.innerText : ''"
+
+
+def run_restart_failure(args, work):
+    """The installed update cannot be started: the window stays and the overlay shows why."""
+    world = World(args, work, breaks_restart=True)
+    service = world.service
+    log_file = os.path.join(work, "launcher.log")
+    pid_file = os.path.join(work, "launcher.pid")
+    # The driver starts this wrapper, which keeps the launcher's output and process id.
+    wrapper = os.path.join(work, "launcher.sh")
+    with open(wrapper, "w") as f:
+        f.write("#!/bin/sh\n"
+                + "".join(f"export {k}='{world.env[k]}'\n"
+                          for k in ("XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME", "ASAN_OPTIONS"))
+                + f"echo $$ > '{pid_file}'\n"
+                + f"exec '{world.exe}' \"$@\" 2>>'{log_file}'\n")
+    os.chmod(wrapper, stat.S_IRWXU)
+
+    driver = window_smoke.WebDriver(window_smoke.free_port())
+    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      start_new_session=True)
+    try:
+        window_smoke.wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
+        driver.start(wrapper, ["--automation"])
+        wait_for("the old build's check", lambda: world.old_version in service.checked_versions())
+        wait_for("the update's installation", world.installed)
+        # The overlay's error phase shows the shell's message as its status line.
+        window_smoke.wait_for("the overlay's error",
+                              lambda: "could not restart itself" in driver.script(PAGE_TEXT), timeout=STEP_TIMEOUT)
+        with open(pid_file) as f:
+            pid = int(f.read().strip())
+        if not os.path.exists(f"/proc/{pid}"):
+            raise Failure("the launcher ended after the failed restart")
+        if os.readlink(f"/proc/{pid}/exe") == world.exe:
+            raise Failure("the broken build runs")
+        if world.new_version in service.checked_versions():
+            raise Failure("a new build asked the endpoint")
+    finally:
+        try:
+            driver.request("DELETE", driver.s(""), timeout=30)
+        except (window_smoke.Failure, OSError):
+            pass
+        if os.path.exists(pid_file):
+            try:
+                os.kill(int(open(pid_file).read().strip()), signal.SIGTERM)
+            except (ProcessLookupError, ValueError):
+                pass
+        os.killpg(driver_process.pid, signal.SIGTERM)
+        driver_process.wait(timeout=30)
         service.server.shutdown()
 
 
@@ -199,8 +312,13 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--pubkey", required=True)
     parser.add_argument("--api-base", required=True)
+    parser.add_argument("--restart-fails", action="store_true",
+                        help="the installed update cannot be started: the window must stay and say so")
     args = parser.parse_args()
 
+    if args.restart_fails:
+        return window_smoke.run_window_test(run_restart_failure, args, "kelo-update-",
+                                            "failed-restart test passed")
     return window_smoke.run_window_test(run, args, "kelo-update-", "self-update test passed")
 
 

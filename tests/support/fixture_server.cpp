@@ -187,7 +187,9 @@ struct FixtureServer::Impl {
             stalled = true;
             wait(reply->stall_in_body);
         }
-        std::size_t end = std::min(body.size(), offset + kSliceBytes);
+        if (reply->trickle_bytes) wait(stall_for(reply->trickle_pause));
+        std::size_t end =
+            std::min(body.size(), offset + (reply->trickle_bytes ? *reply->trickle_bytes : kSliceBytes));
         if (reply->drop_after_bytes && *reply->drop_after_bytes > offset)
             end = std::min(end, *reply->drop_after_bytes);
         if (reply->stall_after_bytes && !stalled && *reply->stall_after_bytes > offset)
@@ -220,7 +222,8 @@ struct FixtureServer::Impl {
             if (equal_ignoring_case(field.name, "Content-Type")) content_type = field.value;
             else res.set_header(field.name, field.value);
         }
-        bool plain = !reply->chunked && !reply->stall_after_bytes && !reply->drop_after_bytes;
+        bool plain =
+            !reply->chunked && !reply->stall_after_bytes && !reply->drop_after_bytes && !reply->trickle_bytes;
         if (plain) {
             res.set_content(reply->body, content_type);
             return;

@@ -63,6 +63,9 @@ struct Reply {
     std::optional<std::size_t> drop_after_bytes{};
     // The connection is closed before a byte of the answer is sent (plain HTTP only).
     bool no_answer = false;
+    // A slow server: the body goes in slices of this many bytes, each after `trickle_pause`.
+    std::optional<std::size_t> trickle_bytes{};
+    std::chrono::milliseconds trickle_pause{0};
 
     static Reply text(std::string body, int status = 200);
     static Reply json(std::string body, int status = 200);

@@ -3,7 +3,7 @@ import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { connectTransport, invoke, invokeOrDefault, listen } from ".";
 import { FakeTransport } from "./fakeTransport";
-import { environmentKind } from "./environment";
+import { detectEnvironment, environmentKind } from "./environment";
 import { createShellTransport } from "./shellTransport";
 import { createTestHostTransport } from "./testHostTransport";
 
@@ -57,6 +57,21 @@ describe("environmentKind", () => {
     { protocol: "https:", kind: "test-host" },
   ])("$protocol runs on the $kind", ({ protocol, kind }) => {
     expect(environmentKind({ protocol })).toBe(kind);
+  });
+});
+
+describe("detectEnvironment", () => {
+  it("takes the service addresses the shell hands the page", () => {
+    const services = { api: "http://127.0.0.1:4040/ppp", skinImages: "http://127.0.0.1:4041/skins" };
+    const environment = detectEnvironment({ protocol: "kelo:", origin: "kelo://localhost" } as Location, services);
+    expect(environment.apiBaseUrl).toBe(services.api);
+    expect(environment.skinImagesUrl).toBe(services.skinImages);
+  });
+
+  it("takes the test host's own addresses below its origin", () => {
+    const environment = detectEnvironment({ protocol: "http:", origin: "http://127.0.0.1:5050" } as Location);
+    expect(environment.apiBaseUrl).toBe("http://127.0.0.1:5050/api");
+    expect(environment.skinImagesUrl).toBe("http://127.0.0.1:5050/skin-images");
   });
 });
 

@@ -1,10 +1,20 @@
-// Picks the back end the page talks to from where the page was loaded.
+// Picks the back end the page talks to from where the page was loaded, and where the outside
+// services are: the shell hands the page its own addresses before the page's scripts run
+// (`window.__KELO_SERVICES__`), so the page asks the hosts the back end and the updater ask.
 import { createShellTransport } from "./shellTransport";
 import { createTestHostTransport } from "./testHostTransport";
 import type { Transport } from "./transport";
 
-declare const __KELO_API_BASE_URL__: string;
-declare const __KELO_SKIN_IMAGES_URL__: string;
+export interface ServiceAddresses {
+  api: string;
+  skinImages: string;
+}
+
+declare global {
+  interface Window {
+    __KELO_SERVICES__?: ServiceAddresses;
+  }
+}
 
 export interface Environment {
   transport: Transport;
@@ -18,7 +28,10 @@ export function environmentKind(location: Pick<Location, "protocol">): Environme
   return location.protocol === "http:" || location.protocol === "https:" ? "test-host" : "shell";
 }
 
-export function detectEnvironment(location: Location = window.location): Environment {
+export function detectEnvironment(
+  location: Location = window.location,
+  services: ServiceAddresses | undefined = window.__KELO_SERVICES__,
+): Environment {
   if (environmentKind(location) === "test-host") {
     // Fixtures of the maker's service and the skin images are taken to be below the test host's origin.
     return {
@@ -27,9 +40,10 @@ export function detectEnvironment(location: Location = window.location): Environ
       skinImagesUrl: `${location.origin}/skin-images`,
     };
   }
+  // Without the shell's addresses nothing outside is asked: the service counts as unavailable.
   return {
     transport: createShellTransport(),
-    apiBaseUrl: __KELO_API_BASE_URL__,
-    skinImagesUrl: __KELO_SKIN_IMAGES_URL__,
+    apiBaseUrl: services?.api ?? "",
+    skinImagesUrl: services?.skinImages ?? "",
   };
 }

@@ -74,14 +74,13 @@ int app_run(int argc, char** argv) {
         else if (arg == "--endpoints" && i + 1 < argc) endpoints_file = argv[++i];  // test switch: fixture hosts
         else options.args.push_back(arg);
     }
-    net::Endpoints endpoints;
     if (endpoints_file) {
         auto loaded = net::Endpoints::load(*endpoints_file);
         if (!loaded) {
             std::fprintf(stderr, "error while running Kelo Launcher: %s\n", loaded.error().c_str());
             return 2;
         }
-        endpoints = std::move(*loaded);
+        options.endpoints = std::move(*loaded);
     }
 
     auto context = build_context_on_large_stack();
@@ -120,7 +119,7 @@ int app_run(int argc, char** argv) {
     app.deep_links().deliver(app.deep_links().urls_in(options.args));
 
     auto backend = std::make_unique<Backend>(
-        start_instant, app, [&app] { return app.main_window().get(); }, std::move(endpoints));
+        start_instant, app, [&app] { return app.main_window().get(); }, options.endpoints);
     Backend& back_end = *backend;
     app.second_instance_callback = [&back_end](ShellApp& shell, const SecondStart& start) {
         if (auto* back = back_end.app()) back->handle_second_start(start.args);

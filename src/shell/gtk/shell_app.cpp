@@ -60,11 +60,6 @@ void ShellApp::end(int code) {
     // A later start finds no listener and no tray item of this one.
     single_instance_.reset();
     tray_.reset();
-    if (restart_) {
-        auto restarted = updater::exec_program(executable_, options_.args);
-        std::fprintf(stderr, "%s\n", restarted.error().c_str());
-        code = 1;
-    }
     app::end_process_now(code);
 }
 
@@ -97,9 +92,17 @@ bool ShellApp::request_exit(int code) {
 
 void ShellApp::exit_now(int code) { end(code); }
 
-void ShellApp::request_restart() {
-    restart_ = true;
-    if (!request_exit(0)) exit_now(0);
+// The single-instance socket and every other descriptor close at the exec itself (the next
+// process takes over a socket file nobody answers on); a failed exec leaves them working.
+Result<void> ShellApp::restart() {
+    KELO_TRY(updater::check_restart_program(executable_));
+    if (quit_) quit_();
+    // The tray's bus name is made of the process id, which the next program keeps.
+    tray_.reset();
+    auto restarted = updater::exec_program(executable_, options_.args);
+    std::fprintf(stderr, "%s\n", restarted.error().c_str());
+    if (auto tray = create_tray(); !tray) std::fprintf(stderr, "%s\n", tray.error().c_str());
+    return restarted;
 }
 
 // A second start's links go to the second-instance callback alone, so each is handled once.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/event_sink.h"
+#include "net/endpoints.h"
 #include "platform/gio_opener.h"
 #include "shell/account_link_token.h"
 #include "shell/app_context.h"
@@ -33,6 +34,7 @@ class GtkMainWindow;
 struct ShellOptions {
     std::vector<std::string> args;  // the program's arguments, without the program
     bool automation = false;        // driven by WebKitWebDriver (test switch)
+    net::Endpoints endpoints;       // the outside services, as the page is told
 };
 
 class ShellApp : public AppHandle, public core::EventSink {
@@ -71,7 +73,9 @@ public:
     std::shared_ptr<core::WindowHandle> main_window() override;
     bool request_exit(int code) override;
     [[noreturn]] void exit_now(int code) override;
-    void request_restart();
+    // The program at the executable's path takes this process's place; returns only when it
+    // cannot (checked first, before anything ends), and the window then stays.
+    Result<void> restart();
 
     // EventSink: sends an event with listeners to the page.
     void emit(std::string_view event, const Json& payload) override;
@@ -130,7 +134,6 @@ private:
     std::map<std::string, std::set<long>> listeners_;  // event -> listener ids
     long next_listener_id_ = 1;
     int exit_code_ = 0;
-    bool restart_ = false;
     std::filesystem::path executable_;  // taken at start: an update replaces the file
     std::unique_ptr<updater::UpdaterCommands> updater_;
     std::unique_ptr<AccountLinkTokenCommands> link_token_;

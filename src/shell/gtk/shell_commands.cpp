@@ -99,9 +99,9 @@ void ShellApp::run_shell_command(const std::string& name, const Json& args, Call
         return done();
     }
     if (name == "plugin:process|restart") {
-        done();
-        // Let the answer leave before the loop ends.
-        post_to_main([this] { request_restart(); });
+        // Answered only by a failure: the window stays and the page shows it. Run from the
+        // loop, after this request's handler has returned.
+        post_to_main([this, reply = std::move(reply)] { reply(fail(restart().error())); });
         return;
     }
     if (name == "plugin:app|version") return reply(Json(version_text(context_.package.version)));

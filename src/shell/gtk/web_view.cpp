@@ -9,6 +9,7 @@
 #include "shell/bridge_request.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/shell_app.h"
+#include "shell/page_services.h"
 
 namespace kelo::shell {
 
@@ -113,6 +114,13 @@ void ShellApp::create_web_view() {
         webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(web_view_), note);
         webkit_user_script_unref(note);
     }
+
+    // The page asks the services where the back end does.
+    WebKitUserScript* services =
+        webkit_user_script_new(page_services_script(options_.endpoints).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(web_view_), services);
+    webkit_user_script_unref(services);
 
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);

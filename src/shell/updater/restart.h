@@ -18,6 +18,11 @@ void close_descriptors_on_exec();
 // /proc/self/exe names the deleted old file.
 Result<std::filesystem::path> real_executable_path();
 
+// Whether `program` can take this process's place: a readable, executable ELF file of this
+// process's class, byte order and machine (this process's own image is read through
+// /proc/self/exe, which an update's rename leaves in place).
+Result<void> check_restart_program(const std::filesystem::path& program);
+
 // Replaces the process with `program` run with `args` (without the program itself); returns
 // only on failure.
 Result<void> exec_program(const std::filesystem::path& program, const std::vector<std::string>& args);

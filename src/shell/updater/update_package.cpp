@@ -1,16 +1,15 @@
 #include "shell/updater/update_package.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <random>
 
 #include "base/os_error.h"
 #include "net/status_text.h"
+#include "shell/updater/transfer_limits.h"
 
 namespace kelo::shell::updater {
 
@@ -24,18 +23,6 @@ std::string random_tag() {
     std::string tag;
     for (int i = 0; i < 12; ++i) tag += digits[device() % 16];
     return tag;
-}
-
-std::optional<std::uint64_t> content_length_of(const std::vector<net::HttpHeader>& headers) {
-    for (const auto& header : headers) {
-        if (header.name.size() != 14 || strncasecmp(header.name.c_str(), "content-length", 14) != 0) continue;
-        std::uint64_t length = 0;
-        const auto* end = header.value.data() + header.value.size();
-        const auto [at, ec] = std::from_chars(header.value.data(), end, length);
-        if (ec == std::errc() && at == end) return length;
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -67,20 +54,26 @@ Result<StagedFile> stage_beside(const fs::path& target) {
 }
 
 Result<void> download_package(const net::HttpClient& client, const std::string& url, StagedFile& file,
-                              const DownloadEvents& events, const std::atomic<bool>& cancel) {
+                              std::uint64_t max_bytes, const DownloadEvents& events,
+                              const std::atomic<bool>& cancel) {
     int status = 0;
     std::optional<std::uint64_t> announced;
     std::uint64_t received = 0;
     int write_error = 0;
+    bool too_large = false;
     const auto head = [&](int code, const std::vector<net::HttpHeader>& headers) {
         status = code;
         if (code < 200 || code > 299) return false;
-        announced = content_length_of(headers);
+        announced = announced_length(headers);
+        too_large = announced && *announced > max_bytes;
+        if (too_large) return false;
         events({DownloadEvent::Kind::started, announced, 0});
         return !cancel.load();
     };
     const auto body = [&](std::string_view chunk) {
         if (cancel.load()) return false;
+        too_large = chunk.size() > max_bytes - received;
+        if (too_large) return false;
         if (!write_all(file.fd(), chunk)) {
             write_error = errno != 0 ? errno : EIO;
             return false;
@@ -95,8 +88,10 @@ Result<void> download_package(const net::HttpClient& client, const std::string& 
     if (cancel.load()) return fail("The update was cancelled");
     if (status != 0 && (status < 200 || status > 299))
         return fail("Downloading the update failed: " + net::status_error_text(status, url));
+    if (too_large) return fail("The update package is larger than " + byte_size_text(max_bytes));
     if (write_error != 0) return fail("Writing the update failed: " + os_error_text(write_error));
-    if (!result) return fail("Downloading the update failed: " + result.error());
+    if (!result)
+        return fail("Downloading the update failed: " + transfer_failure_text(result.error(), client.settings()));
     if (announced && *announced != received) return fail("The update download ended early");
     if (::fsync(file.fd()) != 0) return fail("Writing the update failed: " + os_error_text(errno));
     events({DownloadEvent::Kind::finished, std::nullopt, 0});

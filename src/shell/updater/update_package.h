@@ -47,9 +47,10 @@ private:
 Result<StagedFile> stage_beside(const std::filesystem::path& target);
 
 // Streams `url` into the staged file, reporting Started, one Progress per piece and Finished.
-// `cancel` set stops the transfer.
+// A package above `max_bytes` is refused, before Started when its length says so. `cancel`
+// set stops the transfer.
 Result<void> download_package(const net::HttpClient& client, const std::string& url, StagedFile& file,
-                              const DownloadEvents& events, const std::atomic<bool>& cancel);
+                              std::uint64_t max_bytes, const DownloadEvents& events, const std::atomic<bool>& cancel);
 
 // Gives the staged file the target's mode and renames it over the target.
 Result<void> install_over(StagedFile& file, const std::filesystem::path& target);

@@ -18,8 +18,37 @@ net::ClientSettings client_settings(const UpdaterSettings& settings, std::chrono
     client.user_agent = settings.user_agent;
     client.connect_timeout = settings.connect_timeout;
     client.timeout = timeout;
-    client.low_speed = net::LowSpeedLimit{1, settings.idle_timeout};
+    client.low_speed = settings.low_speed;
     return client;
+}
+
+struct EndpointAnswer {
+    int status = 0;
+    std::string body;
+};
+
+Result<EndpointAnswer> ask_endpoint(const net::HttpClient& client, const std::string& url) {
+    EndpointAnswer answer;
+    bool too_large = false;
+    const auto head = [&](int status, const std::vector<net::HttpHeader>& headers) {
+        answer.status = status;
+        const auto length = announced_length(headers);
+        too_large = length && *length > max_answer_bytes;
+        return !too_large;
+    };
+    const auto body = [&](std::string_view chunk) {
+        too_large = chunk.size() > max_answer_bytes - answer.body.size();
+        if (!too_large) answer.body.append(chunk);
+        return !too_large;
+    };
+    net::HttpRequest request;
+    request.url = url;
+    auto result = client.send(request, body, head);
+    if (too_large) return fail("The update endpoint's answer is larger than " + byte_size_text(max_answer_bytes));
+    if (!result)
+        return fail("Could not reach the update endpoint: " +
+                    transfer_failure_text(result.error(), client.settings()));
+    return answer;
 }
 
 }  // namespace
@@ -61,9 +90,9 @@ Result<std::optional<UpdateOffer>> Updater::check() const {
     Result<std::optional<UpdateOffer>> outcome = fail("No update endpoint is configured");
     for (const auto& endpoint : settings_.endpoints) {
         const std::string url = update_query_url(endpoint, settings_.current, settings_.os, settings_.arch);
-        auto answer = check_client_.get(url);
+        auto answer = ask_endpoint(check_client_, url);
         if (!answer) {
-            outcome = fail("Could not reach the update endpoint: " + answer.error());
+            outcome = fail(answer.error());
             continue;
         }
         outcome = parse_update_answer(answer->status, answer->body, settings_.current);
@@ -78,7 +107,7 @@ Result<void> Updater::download_and_install(const UpdateOffer& offer, const Downl
     if (!signature) return fail(signature.error());
     auto staged = stage_beside(settings_.executable);
     if (!staged) return fail(staged.error());
-    KELO_TRY(download_package(download_client_, offer.url, *staged, events, cancel));
+    KELO_TRY(download_package(download_client_, offer.url, *staged, settings_.max_package_bytes, events, cancel));
     KELO_TRY(verify_minisign(key_, *signature, staged->path()));
     return install_over(*staged, settings_.executable);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "net/http_client.h"
 #include "shell/app_config.h"
 #include "shell/updater/minisign.h"
+#include "shell/updater/transfer_limits.h"
 #include "shell/updater/update_endpoint.h"
 #include "shell/updater/update_package.h"
 
@@ -28,7 +30,8 @@ struct UpdaterSettings {
     std::filesystem::path executable;  // the file an update replaces
     std::string user_agent;
     std::chrono::milliseconds connect_timeout{15'000};
-    std::chrono::seconds idle_timeout{60};  // no byte for this long ends a transfer
+    net::LowSpeedLimit low_speed = update_low_speed;  // slower for its whole window ends a transfer
+    std::uint64_t max_package_bytes = updater::max_package_bytes;
     std::chrono::milliseconds check_timeout{30'000};
     std::chrono::milliseconds download_timeout{std::chrono::minutes(30)};
 };
@@ -44,7 +47,8 @@ public:
 
     const UpdaterSettings& settings() const { return settings_; }
 
-    // The first endpoint that answers decides; none answers: the last failure.
+    // The first endpoint that answers decides; none answers: the last failure. An answer
+    // above `max_answer_bytes` is a failure.
     Result<std::optional<UpdateOffer>> check() const;
     Result<void> download_and_install(const UpdateOffer& offer, const DownloadEvents& events,
                                       const std::atomic<bool>& cancel) const;

@@ -62,7 +62,7 @@ struct UpdateWorld {
         s.executable = exe;
         s.user_agent = "KeloLauncher/1.15.46";
         s.connect_timeout = std::chrono::seconds(10);
-        s.idle_timeout = std::chrono::seconds(2);
+        s.low_speed.duration = std::chrono::seconds(1);  // the product's rate over a shorter window
         return s;
     }
 
@@ -289,6 +289,67 @@ TEST(Updater, AFailedDownloadStatusIsAFailure) {
     EXPECT_NE(installed.error().find("404 Not Found"), std::string::npos) << installed.error();
     EXPECT_TRUE(recorded.events.empty());
     EXPECT_EQ(test::read_file(world.exe), old_build);
+}
+
+TEST(Updater, RefusesAnEndpointAnswerAbove1MiBWithItsText) {
+    const std::string padded = Json{{"version", "1.16.0"},
+                                    {"url", "http://127.0.0.1:1/p"},
+                                    {"signature", "eA=="},
+                                    {"notes", std::string(std::size_t{2} << 20, 'n')}}
+                                   .dump();
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "no Content-Length" : "announced length");
+        UpdateWorld world;
+        Reply answer = Reply::json(padded);
+        answer.chunked = chunked;
+        world.server.route("/launcher/update", answer);
+        auto offer = world.updater().check();
+        ASSERT_FALSE(offer);
+        EXPECT_EQ(offer.error(), "The update endpoint's answer is larger than 1 MiB");
+    }
+}
+
+TEST(Updater, RefusesAPackageTooLargeOrTooSlowWithItsTextAndRemovesThePartialFile) {
+    struct Case {
+        const char* name;
+        Reply package;
+        std::uint64_t limit;
+        const char* error;
+        bool started;  // the page heard Started: the body was begun
+    };
+    Reply announced = Reply::text(new_build);
+    Reply unannounced = Reply::text(new_build);
+    unannounced.chunked = true;
+    Reply trickling = Reply::text(new_build.substr(0, 4000));
+    trickling.trickle_bytes = 100;  // 500 bytes a second: above 1 byte, below 1 KiB
+    trickling.trickle_pause = std::chrono::milliseconds(200);
+    const Case cases[] = {
+        {"a Content-Length above the limit", announced, 64 << 10, "The update package is larger than 64 KiB", false},
+        {"a body above the limit, no length", unannounced, 64 << 10, "The update package is larger than 64 KiB",
+         true},
+        {"a trickling server", trickling, std::uint64_t{1} << 30,
+         "Downloading the update failed: the server sent less than 1 KiB/s for 1 s", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateWorld world;
+        world.offer(world.keys.sign(world.signed_copy, "c"), c.package);
+        auto settings = world.settings();
+        settings.max_package_bytes = c.limit;
+        auto updater = Updater::create(settings);
+        ASSERT_TRUE(updater);
+        auto offer = updater->check();
+        ASSERT_TRUE(offer && offer->has_value());
+        Recorded recorded;
+        std::atomic<bool> cancel{false};
+        auto installed = updater->download_and_install(**offer, recorded.sink(), cancel);
+        world.server.release_stalls();
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), c.error);
+        EXPECT_EQ(!recorded.events.empty(), c.started);
+        EXPECT_EQ(test::read_file(world.exe), old_build);
+        EXPECT_TRUE(world.leftovers().empty());
+    }
 }
 
 TEST(UpdaterCommands, CheckGivesAHandleWhoseDownloadReportsOverItsChannel) {
