@@ -95,10 +95,10 @@ describe("seasonal layers", () => {
     vi.useFakeTimers({ now: new Date("2026-12-31T23:59:59.000"), toFake: ["setTimeout", "setInterval", "Date"] });
     try {
       act(() => render(<SeasonalLayers visualEffects reduced={false} privileged={false} />, container));
-      let waited = 0;
-      while (shown().countdown !== "zero" && waited < 2000) {
-        act(() => void vi.advanceTimersByTime(1));
-        waited++;
+      // Timer by timer, so the clock stops exactly where the zero phase began.
+      const start = Date.now();
+      while (shown().countdown !== "zero" && Date.now() - start < 2000) {
+        act(() => void vi.advanceTimersToNextTimer());
       }
       expect(shown().countdown).toBe("zero");
       act(() => void vi.advanceTimersByTime(1799));
