@@ -166,6 +166,21 @@ std::string write_json_pretty(const Json& value) { return write(value, true, fal
 std::string write_json_compact(const Json& value) { return write(value, false, false); }
 std::string write_json_sorted(const Json& value) { return write(value, false, true); }
 
+Json with_sorted_keys(const Json& value) {
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& element : value) out.push_back(with_sorted_keys(element));
+        return out;
+    }
+    if (!value.is_object()) return value;
+    std::vector<std::string> keys;
+    for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end());
+    Json out = Json::object();
+    for (const auto& key : keys) out[key] = with_sorted_keys(value.at(key));
+    return out;
+}
+
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';

@@ -14,6 +14,10 @@ std::string write_json_pretty(const Json& value);
 std::string write_json_compact(const Json& value);
 std::string write_json_sorted(const Json& value);
 
+// A copy with the keys of every object, at every level, in ascending byte order: the value
+// that a plain JSON answer or document is passed on as.
+Json with_sorted_keys(const Json& value);
+
 // A string as a JSON literal with its quotes: \" \\ \b \f \n \r \t, other control
 // characters as \u00xx (lower-case hex), everything else raw; invalid UTF-8 becomes U+FFFD.
 void append_json_string(std::string& out, std::string_view text);

@@ -282,8 +282,10 @@ HttpResult HttpClient::send(const HttpRequest& request, const BodySink& sink, co
 
     if (code != CURLE_OK) {
         std::string text = message[0] ? std::string(message.data()) : curl_easy_strerror(code);
-        auto kind = transfer.final_headers ? HttpErrorKind::body : HttpErrorKind::request;
-        return HttpError{kind, std::move(text)};
+        if (!transfer.final_headers) return HttpError{HttpErrorKind::request, std::move(text)};
+        return HttpError{
+            HttpErrorKind::body, std::move(text),
+            HttpResponse{static_cast<int>(status), std::move(transfer.headers), std::move(transfer.body), true}};
     }
     return HttpResponse{static_cast<int>(status), std::move(transfer.headers), std::move(transfer.body)};
 }

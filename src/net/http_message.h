@@ -41,6 +41,8 @@ struct HttpResponse {
     int status = 0;
     std::vector<HttpHeader> headers{};  // of the final answer, in arrival order
     std::string body{};
+    // The body broke off after the headers; `body` holds what arrived of it.
+    bool incomplete = false;
 
     // First value of the header (name compared without case).
     std::optional<std::string> header(std::string_view name) const;
@@ -54,6 +56,9 @@ enum class HttpErrorKind {
 struct HttpError {
     HttpErrorKind kind{};
     std::string text{};  // libcurl's own message
+    // A body error's answer as far as it arrived: status, headers and the body so far
+    // (`incomplete`). None for a request error.
+    std::optional<HttpResponse> partial{};
 };
 
 class [[nodiscard]] HttpResult {
@@ -87,6 +92,15 @@ public:
     }
     HttpErrorKind error_kind() const { return failure().kind; }
     const std::string& error() const { return failure().text; }
+
+    // The answer whose status arrived: the whole answer, or, while the result is a body
+    // error, the answer whose body broke off. Null when no status arrived. Callers that
+    // decide by the status before they read the body look here.
+    const HttpResponse* arrived() const {
+        if (ok()) return &std::get<0>(state_);
+        const auto& partial = std::get<1>(state_).partial;
+        return partial ? &*partial : nullptr;
+    }
 
     Result<HttpResponse> into_result() && {
         if (ok()) return std::get<0>(std::move(state_));

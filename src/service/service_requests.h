@@ -1,5 +1,7 @@
-// Every request the launcher sends to the maker's service under the `api` endpoint, with the
-// token it carries. Accounts, content, CurseForge resolves, updates and adverts all build theirs here.
+// Every request the back end sends to the maker's service under the `api` endpoint, with the
+// token it carries. Accounts, content, CurseForge resolves and the updater's endpoint all build
+// theirs here; the interface's own requests (configuration probe, account link, advert) are
+// the interface's.
 #pragma once
 
 #include <array>
@@ -36,7 +38,6 @@ inline constexpr ServiceRequest kContentProject{"GET", "/launcher/content/projec
 inline constexpr ServiceRequest kContentVersions{"GET", "/launcher/content/versions", ServiceToken::none};
 inline constexpr ServiceRequest kCurseForgeFile{"GET", "/launcher/content/curseforge/file", ServiceToken::none};
 inline constexpr ServiceRequest kLauncherUpdate{"GET", "/launcher/update", ServiceToken::none};
-inline constexpr ServiceRequest kAdvert{"GET", "/launcher/ad/160x300", ServiceToken::none};
 
 // The request with the `segment` (percent-encoded) after the path and, when given, the
 // header "Authorization: Bearer <token>". No body.

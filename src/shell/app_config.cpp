@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "build_config.h"
+#include "service/service_requests.h"
 #include "shell_build_config.h"
 
 namespace kelo::shell {
@@ -94,7 +95,8 @@ Result<AppConfig> build_app_config() {
     config.bundle.minimum_ios_version = "14.0";
     config.plugins["deep-link"] = Json{{"desktop", {{"schemes", {"kelo-launcher", "vorn-launcher"}}}}};
     config.plugins["updater"] =
-        Json{{"endpoints", {std::string(KELO_ENDPOINT_API) + "/launcher/update"}}, {"pubkey", KELO_UPDATER_PUBKEY}};
+        Json{{"endpoints", {std::string(KELO_ENDPOINT_API) + std::string(service::kLauncherUpdate.path)}},
+             {"pubkey", KELO_UPDATER_PUBKEY}};
     return config;
 }
 

@@ -1,5 +1,6 @@
-// The App's own entry points: a second start brings the window forward whatever it carries,
-// and a call answers as the front ends do.
+// The App's own entry points: a second start brings the window forward whatever it carries
+// and hands its first link to the waiting sign-in, a deep link completes that sign-in, and a
+// call answers as the front ends do.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/app.h"
 #include "core/core_commands.h"
 #include "launch/recording_window.h"
+#include "support/account_service_backend.h"
 #include "support/fake_credential_store.h"
 #include "support/headless_backend.h"
 
@@ -47,6 +49,40 @@ TEST(App, ASecondStartBringsTheWindowForwardWhateverItsArguments) {
         a.app.handle_second_start(args);
         EXPECT_EQ(a.window.operations(), (std::vector<std::string>{"show", "unminimize", "focus"}));
     }
+}
+
+const Json kSignedIn = {{"id", "u1"}, {"username", "ana"}, {"avatar", nullptr}, {"provider", "discord"}};
+
+TEST(App, ASecondStartHandsItsFirstLinkToTheWaitingSignIn) {
+    kelo::test::AccountServiceBackend b;
+    kelo::test::serve_sign_in(b.service, "discord", "unused");
+    b.service.script("/auth/me", {kelo::test::Reply::json(kelo::test::me_body("u1", "ana"))});
+
+    // Without a link nothing is handed over.
+    b.app->handle_second_start({"--flag"});
+    ASSERT_FALSE(b.sign_in_link().empty());
+    b.app->handle_second_start(
+        {"--minimized", "vorn-launcher://auth/callback?token=t1", "kelo-launcher://auth/callback?token=t2"});
+    ASSERT_TRUE(b.events.wait_for("kelo-auth-changed", kSignedIn));
+    EXPECT_EQ(b.credentials->entry("kelo-launcher", "kelo-access-token"), "t1");
+    EXPECT_EQ(b.service.request_count("/auth/me"), 1u);
+    EXPECT_EQ(b.service.requests().back().header("Authorization"), "Bearer t1");
+    EXPECT_EQ(b.window.operations(),
+              (std::vector<std::string>{"show", "unminimize", "focus", "show", "unminimize", "focus"}));
+}
+
+TEST(App, ADeepLinkCompletesTheWaitingSignIn) {
+    kelo::test::AccountServiceBackend b;
+    kelo::test::serve_sign_in(b.service, "discord", "tok-1");
+    b.service.script("/auth/me", {kelo::test::Reply::json(kelo::test::me_body("u1", "ana"))});
+    const std::string link = b.sign_in_link();
+    ASSERT_EQ(link, "kelo-launcher://auth/callback?token=tok-1&provider=discord");
+
+    b.app->handle_deep_link(link);
+    ASSERT_TRUE(b.events.wait_for("kelo-auth-changed", kSignedIn));
+    EXPECT_EQ(b.app->call("kelo_is_authenticated").text, "true");
+    EXPECT_EQ(b.service.request_count("/auth/me"), 1u);
+    EXPECT_TRUE(b.window.operations().empty());
 }
 
 TEST(App, CallsAnswerAsTheFrontEndsDo) {

@@ -42,6 +42,7 @@ TEST(WriteJson, WritesCompactAndSortedForms) {
     value["a"] = -1;
     EXPECT_EQ(write_json_compact(value), "{\"b\":true,\"é\":1,\"B\":{\"z\":1,\"y\":[{\"d\":1,\"c\":2}]},\"a\":-1}");
     EXPECT_EQ(write_json_sorted(value), "{\"B\":{\"y\":[{\"c\":2,\"d\":1}],\"z\":1},\"a\":-1,\"b\":true,\"é\":1}");
+    EXPECT_EQ(write_json_compact(with_sorted_keys(value)), write_json_sorted(value));
 }
 
 TEST(WriteJson, EscapesStringsAsSerdeJson) {

@@ -254,6 +254,54 @@ TEST(HttpClient, TellsAFailedRequestFromAFailedBody) {
     }
 }
 
+TEST(HttpClient, AnAnswerCutShortStillGivesItsStatusHeadersAndTheBodySoFar) {
+    FixtureServer server;
+    struct Case {
+        std::string name;
+        Reply reply;
+        bool follow;
+    };
+    auto cut = [](Reply reply) {
+        reply.body = "0123456789";
+        reply.drop_after_bytes = 4;
+        return reply;
+    };
+    const Case cases[] = {
+        {"302, not followed", cut(Reply::redirect("https://elsewhere.example/next")), false},
+        {"401", cut(Reply::text("", 401)), true},
+        {"503", cut(Reply::text("", 503)), true},
+        {"200", cut(Reply::json("")), true},
+    };
+    for (const auto& c : cases) {
+        server.route("/cut", c.reply);
+        HttpClient client = make_client({.follow_redirects = c.follow});
+        auto answer = client.get(server.url("/cut"));
+        ASSERT_FALSE(answer) << c.name;
+        EXPECT_EQ(answer.error_kind(), HttpErrorKind::body) << c.name;
+        EXPECT_FALSE(answer.error().empty()) << c.name;
+        const HttpResponse* arrived = answer.arrived();
+        ASSERT_NE(arrived, nullptr) << c.name;
+        EXPECT_EQ(arrived->status, c.reply.status) << c.name;
+        EXPECT_TRUE(arrived->incomplete) << c.name;
+        EXPECT_EQ(arrived->body, "0123") << c.name;
+        EXPECT_EQ(arrived->header("Location"),
+                  c.reply.status == 302 ? std::optional<std::string>("https://elsewhere.example/next") : std::nullopt)
+            << c.name;
+    }
+
+    server.route("/whole", Reply::text("whole", 201));
+    HttpClient client = make_client();
+    auto whole = client.get(server.url("/whole"));
+    ASSERT_THAT(whole, IsOk());
+    ASSERT_EQ(whole.arrived(), &*whole);
+    EXPECT_FALSE(whole->incomplete);
+
+    RefusingPort refusing;
+    auto refused = client.get(refusing.url("/"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.arrived(), nullptr);
+}
+
 TEST(HttpClient, ARequestTimeOutReplacesTheClientsOwn) {
     FixtureServer server;
     Reply held = Reply::text("held");

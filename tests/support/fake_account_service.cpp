@@ -150,8 +150,9 @@ void FakeAccountService::script_prefix(std::string prefix, std::vector<Reply> re
     server_.route_prefix(std::move(prefix), scripted(std::move(replies)));
 }
 
-Reply FakeAccountService::cut_body(std::string body) {
-    Reply reply = Reply::json(std::move(body));
+Reply FakeAccountService::cut_body(std::string body) { return cut_short(Reply::json(std::move(body))); }
+
+Reply FakeAccountService::cut_short(Reply reply) {
     reply.drop_after_bytes = reply.body.size() / 2;
     return reply;
 }

@@ -89,7 +89,10 @@ public:
     bool wait_for_requests(std::size_t count) const { return server_.wait_for_requests(count); }
     void release_stalls() { server_.release_stalls(); }
 
-    // The whole length announced, half of the body sent, then the connection closed.
+    // The reply with its whole length announced, half of its body sent, then the connection
+    // closed.
+    static Reply cut_short(Reply reply);
+    // `cut_short` of a JSON reply with this body.
     static Reply cut_body(std::string body);
     static Reply no_answer() { return Reply::none(); }
 

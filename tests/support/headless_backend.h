@@ -59,6 +59,16 @@ public:
         };
     }
 
+    // Waits for the tasks spawned so far.
+    void join() {
+        std::vector<std::jthread> started;
+        {
+            std::lock_guard lock(mutex_);
+            started.swap(threads_);
+        }
+        started.clear();
+    }
+
 private:
     std::mutex mutex_;
     std::vector<std::jthread> threads_;

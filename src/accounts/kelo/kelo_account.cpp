@@ -9,11 +9,11 @@
 
 namespace kelo::accounts::kelo {
 
-void PendingSignIn::start() {
+Result<void> PendingSignIn::start() {
     std::lock_guard lock(mutex_);
     std::error_code ignored;
     std::filesystem::create_directories(marker_.parent_path(), ignored);
-    (void)write_file_atomically(marker_, std::to_string(clock_()), 0600);
+    return write_file_atomically(marker_, std::to_string(clock_()), 0600);
 }
 
 void PendingSignIn::cancel() {

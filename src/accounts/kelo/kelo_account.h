@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "base/result.h"
 #include "net/endpoints.h"
 #include "platform/credential_store.h"
 #include "runtime/unix_clock.h"
@@ -24,7 +25,8 @@ public:
     PendingSignIn(std::filesystem::path marker, runtime::UnixClock clock)
         : marker_(std::move(marker)), clock_(std::move(clock)) {}
 
-    void start();
+    // Fails with the system's text when the start cannot be kept.
+    Result<void> start();
     void cancel();
     // True, ending the wait, when a sign-in started less than ten minutes ago.
     bool take();

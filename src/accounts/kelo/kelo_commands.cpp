@@ -9,6 +9,7 @@
 #include "accounts/kelo/sign_in.h"
 #include "base/json.h"
 #include "base/json_reader.h"
+#include "base/json_writer.h"
 #include "core/api_http_client.h"
 #include "net/http_client.h"
 #include "service/service_requests.h"
@@ -62,15 +63,16 @@ Result<Json> get_launcher_config(const KeloAccount& account) {
     auto client = core::api_http_client();
     if (!client) return fail(client.error());
     auto answer = client->send(service::service_request(account.endpoints, service::kLauncherConfig));
-    if (!answer) {
-        if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
-        return fail("No se pudo cargar la configuracion: " + answer.error());
-    }
-    if (answer->status < 200 || answer->status > 299)
-        return fail("La API respondio " + std::to_string(answer->status) + " al cargar la configuracion");
+    // The status decides, also when the body broke off after it.
+    const net::HttpResponse* arrived = answer.arrived();
+    if (!arrived) return fail("No se pudo cargar la configuracion: " + answer.error());
+    if (arrived->status < 200 || arrived->status > 299)
+        return fail("La API respondio " + std::to_string(arrived->status) + " al cargar la configuracion");
+    if (!answer) return fail(answer.error());
     auto config = parse_json(answer->body);
     if (!config) return fail(decoding_error_text(config.error()));
-    return std::move(*config);
+    // Passed on as a plain JSON value, whose objects list their keys in byte order.
+    return with_sorted_keys(*config);
 }
 
 void add_kelo_commands(core::CommandTable& table, std::shared_ptr<KeloAccount> account) {

@@ -19,13 +19,12 @@ Result<KeloUser> validate_session(const KeloAccount& account, std::string_view t
     net::HttpRequest request = service::service_request(account.endpoints, service::kAccountMe, token);
     request.url += "?" + net::encode_form({{"provider", std::string(provider)}});
     auto answer = client->send(request);
-    if (!answer) {
-        if (answer.error_kind() == net::HttpErrorKind::body)
-            return fail("Respuesta /auth/me invalida: " + answer.error());
-        return fail("No se pudo validar la sesion Kelo: " + answer.error());
-    }
-    if (answer->status < 200 || answer->status > 299)
-        return fail("La API Kelo rechazo el token (" + std::to_string(answer->status) + ")");
+    // The status decides, also when the body broke off after it.
+    const net::HttpResponse* arrived = answer.arrived();
+    if (!arrived) return fail("No se pudo validar la sesion Kelo: " + answer.error());
+    if (arrived->status < 200 || arrived->status > 299)
+        return fail("La API Kelo rechazo el token (" + std::to_string(arrived->status) + ")");
+    if (!answer) return fail("Respuesta /auth/me invalida: " + answer.error());
     auto me = read_json<MeResponse>(answer->body);
     if (!me) return fail("Respuesta /auth/me invalida: " + decoding_error_text(me.error()));
     return KeloUser{std::move(me->id), std::move(me->username), std::move(me->avatar),

@@ -59,28 +59,27 @@ Result<std::string> sign_in_address(const KeloAccount& account, std::string_view
     net::HttpRequest request = service::service_request(account.endpoints, service::kAccountLogin);
     request.url += std::string(provider) + "?" + net::encode_form({{"redirect_uri", std::string(kCallbackAddress)}});
     auto answer = client->send(request);
-    if (!answer) return fail("No se pudo iniciar sesion con Kelo: " + answer.error());
-    if (answer->status >= 300 && answer->status <= 399) {
-        auto location = answer->header("location");
+    // The status decides, also when the body broke off after it.
+    const net::HttpResponse* arrived = answer.arrived();
+    if (!arrived) return fail("No se pudo iniciar sesion con Kelo: " + answer.error());
+    if (arrived->status >= 300 && arrived->status <= 399) {
+        auto location = arrived->header("location");
         if (!location || !is_visible_ascii(*location)) return fail(std::string(kNoAddress));
         return std::move(*location);
     }
-    if (answer->status >= 200 && answer->status <= 299) {
-        auto login = read_json<LoginResponse>(answer->body);
+    if (arrived->status >= 200 && arrived->status <= 299) {
+        if (arrived->incomplete) return fail(std::string(kNoAddress));
+        auto login = read_json<LoginResponse>(arrived->body);
         if (!login) return fail(std::string(kNoAddress));
         if (login->authorization_url) return std::move(*login->authorization_url);
         if (login->url) return std::move(*login->url);
         return fail(std::string(kNoAddress));
     }
-    return fail("La API Kelo respondio " + std::to_string(answer->status) + " al iniciar sesion");
+    return fail("La API Kelo respondio " + std::to_string(arrived->status) + " al iniciar sesion");
 }
 
 void emit_auth_error(core::EventSink& events, std::string_view text) {
     events.emit("kelo-auth-error", Json(utf8_lossy(text)));
-}
-
-bool has_program_scheme(std::string_view arg) {
-    return arg.starts_with("kelo-launcher://") || arg.starts_with("vorn-launcher://");
 }
 
 void spawn_callback(const std::shared_ptr<KeloAccount>& account, const core::AppHandle& app, std::string url) {
@@ -103,7 +102,9 @@ Result<std::string> kelo_login(KeloAccount& account, platform::Opener& opener, s
     auto address = sign_in_address(account, provider);
     if (!address) return fail(address.error());
     if (!is_absolute_web_address(*address)) return fail(std::string(kNoAddress));
-    account.sign_in.start();
+    // Kept before the browser opens: a callback finds no sign-in that was not kept.
+    if (auto kept = account.sign_in.start(); !kept)
+        return fail("No se pudo registrar el inicio de sesion pendiente: " + kept.error());
     if (auto opened = opener.open_url(*address); !opened) {
         account.sign_in.cancel();
         return fail("No se pudo abrir el navegador: " + opened.error());
@@ -138,12 +139,6 @@ void on_deep_link_urls(const std::shared_ptr<KeloAccount>& account, const core::
     for (const auto& url : urls)
         if (!is_url(url)) return;
     for (const auto& url : urls) spawn_callback(account, app, url);
-}
-
-void on_second_instance(const std::shared_ptr<KeloAccount>& account, const core::AppHandle& app,
-                        const std::vector<std::string>& args) {
-    for (const auto& arg : args)
-        if (has_program_scheme(arg)) return spawn_callback(account, app, arg);
 }
 
 }  // namespace kelo::accounts::kelo

@@ -1,7 +1,8 @@
 // Signing in to the maker's account service in the browser: `kelo_login` opens the
 // provider's sign-in page; the service sends the browser back to the callback link, which
-// reaches the program as a deep link or as an argument of a second start. A link is acted on
-// only while a sign-in started here waits for it; every other link is ignored.
+// reaches the program as a deep link or as an argument of a second start (both handed over
+// by app::App). A link is acted on only while a sign-in started here waits for it; every
+// other link is ignored.
 #pragma once
 
 #include <memory>
@@ -32,10 +33,5 @@ void handle_auth_callback(KeloAccount& account, core::EventSink& events, std::st
 // that is not an address is ignored whole.
 void on_deep_link_urls(const std::shared_ptr<KeloAccount>& account, const core::AppHandle& app,
                        const std::vector<std::string>& urls);
-
-// A second start: its first argument of the program's schemes, in a task. Bringing the
-// window forward is the caller's.
-void on_second_instance(const std::shared_ptr<KeloAccount>& account, const core::AppHandle& app,
-                        const std::vector<std::string>& args);
 
 }  // namespace kelo::accounts::kelo

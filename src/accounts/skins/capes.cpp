@@ -70,12 +70,13 @@ Result<void> set_active_cape(Accounts& accounts, std::string_view profile_id,
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = Json{{"cape_id", cape_id ? Json(*cape_id) : Json(nullptr)}}.dump();
     auto answer = client->send(request);
-    if (!answer) {
-        if (answer.error_kind() == net::HttpErrorKind::body) return fail(answer.error());
-        return fail("No se pudo cambiar la capa: " + answer.error());
-    }
-    if (!is_success(answer->status))
-        return fail(net::api_error_text(static_cast<std::uint16_t>(answer->status), answer->body));
+    // The status decides, also when the body broke off after it; such a body counts as empty.
+    const net::HttpResponse* arrived = answer.arrived();
+    if (!arrived) return fail("No se pudo cambiar la capa: " + answer.error());
+    if (!is_success(arrived->status))
+        return fail(net::api_error_text(static_cast<std::uint16_t>(arrived->status),
+                                        arrived->incomplete ? std::string_view() : arrived->body));
+    if (!answer) return fail(answer.error());
     auto changed = read_json<MinecraftProfile>(answer->body);
     if (!changed) return fail("error decoding response body");
 

@@ -64,21 +64,6 @@ ContentManifest load_content_manifest(const fs::path& instance_dir) {
     return manifest;
 }
 
-Json with_sorted_keys(const Json& value) {
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto& element : value) out.push_back(with_sorted_keys(element));
-        return out;
-    }
-    if (!value.is_object()) return value;
-    std::vector<std::string> keys;
-    for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(it.key());
-    std::sort(keys.begin(), keys.end());
-    Json out = Json::object();
-    for (const auto& key : keys) out[key] = with_sorted_keys(value.at(key));
-    return out;
-}
-
 std::string content_manifest_text(const ContentManifest& manifest) {
     Json entries = Json::object();
     for (const auto& [key, entry] : manifest.entries) entries[key] = with_sorted_keys(entry);

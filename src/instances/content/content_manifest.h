@@ -57,7 +57,4 @@ std::string instance_loader_version(const Json& instance_document);
 std::uint64_t unix_time_secs();
 std::string hex_lower(const std::array<std::uint8_t, 20>& digest);
 
-// A copy with the keys of every object, at every level, in ascending byte order.
-Json with_sorted_keys(const Json& value);
-
 }  // namespace kelo::instances

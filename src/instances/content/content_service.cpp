@@ -1,6 +1,7 @@
 #include "instances/content/content_service.h"
 
 #include "base/json_reader.h"
+#include "base/json_writer.h"
 #include "base/utf8.h"
 #include "core/http_client_factory.h"
 #include "instances/content/content_manifest.h"

@@ -2,6 +2,7 @@
 
 #include "base/json_reader.h"
 #include "core/data_layout.h"
+#include "instances/content/content_service.h"
 #include "instances/files/safe_join_entry.h"
 #include "instances/modpacks/pack_entry_path.h"
 #include "instances/modpacks/verified_download.h"
@@ -128,8 +129,8 @@ const PackFormat& curseforge_format() {
 }
 
 std::string curseforge_resolve_url(const net::Endpoints& endpoints, std::uint64_t project_id, std::uint64_t file_id) {
-    return endpoints.url(net::Endpoint::api, "/launcher/content/curseforge/file?project_id=" +
-                                                 std::to_string(project_id) + "&file_id=" + std::to_string(file_id));
+    return content_service_url(endpoints, service::kCurseForgeFile,
+                               {{"project_id", std::to_string(project_id)}, {"file_id", std::to_string(file_id)}});
 }
 
 std::string last_path_segment(std::string_view url) {

@@ -8,7 +8,7 @@ namespace kelo::instances::modpacks {
 
 const PackFormat& curseforge_format();
 
-// The resolve request of one file: "{api}/launcher/content/curseforge/file?project_id={}&file_id={}".
+// The resolve request of one file: `kCurseForgeFile` with the pairs project_id, file_id.
 std::string curseforge_resolve_url(const net::Endpoints& endpoints, std::uint64_t project_id, std::uint64_t file_id);
 
 // The last segment of the address's path, raw; "download" when there is none.

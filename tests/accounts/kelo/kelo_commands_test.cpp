@@ -126,15 +126,18 @@ TEST(GetLauncherConfig, AnswersTheServiceValueOrOneText) {
     struct Case {
         std::string_view name;
         Reply answer;
-        std::optional<Json> value;
+        std::optional<std::string> value;  // as written, keys in their order
         std::string error_start;
     };
     const Case cases[] = {
-        {"empty object", Reply::json("{}"), Json::object(), ""},
-        {"features", Reply::json(R"({"features":{"curseforge":true},"b":[1]})"),
-         Json{{"features", {{"curseforge", true}}}, {"b", {1}}}, ""},
-        {"a bare number", Reply::json("42"), Json(42), ""},
+        {"empty object", Reply::json("{}"), "{}", ""},
+        {"features, keys in byte order at every level",
+         Reply::json(R"({"features":{"curseforge":true,"Beta":[{"y":1,"x":{"d":0,"c":0}}]},"b":[1],"a":null})"),
+         R"({"a":null,"b":[1],"features":{"Beta":[{"x":{"c":0,"d":0},"y":1}],"curseforge":true}})", ""},
+        {"a bare number", Reply::json("42"), "42", ""},
         {"503", Reply::text("busy", 503), std::nullopt, "La API respondio 503 al cargar la configuracion"},
+        {"503, body cut short", FakeAccountService::cut_short(Reply::text("service unavailable", 503)), std::nullopt,
+         "La API respondio 503 al cargar la configuracion"},
         {"not JSON", Reply::text("<html>"), std::nullopt, "error decoding response body"},
         {"no answer", FakeAccountService::no_answer(), std::nullopt, "No se pudo cargar la configuracion: "},
     };
@@ -145,7 +148,7 @@ TEST(GetLauncherConfig, AnswersTheServiceValueOrOneText) {
         auto config = get_launcher_config(w.account);
         if (c.value) {
             ASSERT_TRUE(config) << c.name << ": " << config.error();
-            EXPECT_EQ(*config, *c.value) << c.name;
+            EXPECT_EQ(config->dump(), *c.value) << c.name;
         } else {
             ASSERT_FALSE(config) << c.name;
             EXPECT_TRUE(config.error().starts_with(c.error_start)) << c.name << ": " << config.error();

@@ -8,6 +8,7 @@
 #include "accounts/kelo/kelo_world.h"
 #include "accounts/kelo/sign_in.h"
 #include "base/json.h"
+#include "support/result_matchers.h"
 
 namespace kelo::accounts::kelo {
 namespace {
@@ -69,6 +70,12 @@ struct SignInCase {
     std::optional<std::string> opened;
 };
 
+// The reply with a body that breaks off after its headers.
+Reply cut_short(Reply reply) {
+    reply.body = R"({"authorization_url":"https://a.example/1"})";
+    return FakeAccountService::cut_short(std::move(reply));
+}
+
 TEST(KeloLogin, OpensTheAddressTheServiceNames) {
     FakeAccountService probe;
     const SignInCase cases[] = {
@@ -89,6 +96,13 @@ TEST(KeloLogin, OpensTheAddressTheServiceNames) {
          std::nullopt},
         {"500", Reply::text("down", 500), "La API Kelo respondio 500 al iniciar sesion", std::nullopt},
         {"no answer", FakeAccountService::no_answer(), "No se pudo iniciar sesion con Kelo: ", std::nullopt},
+        // The status decides before the body that broke off.
+        {"302 https, body cut short", cut_short(Reply::redirect("https://discord.example/authorize?x=2")),
+         "Navegador abierto para autenticacion Kelo", "https://discord.example/authorize?x=2"},
+        {"200, body cut short", cut_short(Reply::json("")), "La API no devolvio una URL de autorizacion",
+         std::nullopt},
+        {"500, body cut short", cut_short(Reply::text("", 500)), "La API Kelo respondio 500 al iniciar sesion",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         KeloWorld w;
@@ -121,6 +135,18 @@ TEST(KeloLogin, RefusesAProviderThatIsNotAPlainName) {
     }
     EXPECT_TRUE(is_provider_name("discord"));
     EXPECT_TRUE(is_provider_name("my_provider-2"));
+}
+
+TEST(KeloLogin, ASignInThatCannotBeRecordedFailsBeforeTheBrowserOpens) {
+    KeloWorld w;
+    w.service.script("/auth/login/discord", {Reply::redirect("https://x.example/a")});
+    // A folder where the record of the waiting sign-in belongs.
+    std::filesystem::create_directories(w.data / "kelo_sign_in.pending" / "x");
+    auto opened = kelo_login(w.account, w.opener, "discord");
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().starts_with("No se pudo registrar el inicio de sesion pendiente: ")) << opened.error();
+    EXPECT_GT(opened.error().size(), std::string_view("No se pudo registrar el inicio de sesion pendiente: ").size());
+    EXPECT_TRUE(w.opener.opened().empty());
 }
 
 TEST(KeloLogin, ABrowserThatDoesNotOpenFailsAndLeavesNoSignInWaiting) {
@@ -188,7 +214,7 @@ TEST(AuthCallback, ALinkWithoutAWaitingSignInChangesNothing) {
 TEST(PendingSignIn, WaitsTenMinutesOnceAndOutlivesTheProgram) {
     KeloWorld w;
     EXPECT_FALSE(w.account.sign_in.take());
-    w.account.sign_in.start();
+    ASSERT_THAT(w.account.sign_in.start(), IsOk());
     *w.now += 9 * 60;
     // The program was quit and a link starts it again.
     KeloAccount restarted{w.data, w.service.endpoints(), w.credentials, [now = w.now] { return now->load(); }};
@@ -196,7 +222,7 @@ TEST(PendingSignIn, WaitsTenMinutesOnceAndOutlivesTheProgram) {
     EXPECT_FALSE(restarted.sign_in.take());
     EXPECT_FALSE(w.account.sign_in.take());
 
-    w.account.sign_in.start();
+    ASSERT_THAT(w.account.sign_in.start(), IsOk());
     *w.now -= 60;  // the clock was set back
     EXPECT_FALSE(w.account.sign_in.take());
 }
@@ -216,6 +242,8 @@ TEST(AuthCallback, FailuresAreAnnouncedAsAuthErrors) {
         {"no token", "kelo-launcher://auth/callback?provider=github", Reply::text(""), std::nullopt, 0},
         {"refused", "kelo-launcher://auth/callback?token=t", Reply::text("no", 401),
          "La API Kelo rechazo el token (401)", 1},
+        {"refused, body cut short", "kelo-launcher://auth/callback?token=t",
+         FakeAccountService::cut_short(Reply::text("no such token", 401)), "La API Kelo rechazo el token (401)", 1},
         {"204", "kelo-launcher://auth/callback?token=t", Reply::text("", 204), "Respuesta /auth/me invalida: ", 1},
         {"unreachable", "kelo-launcher://auth/callback?token=t", FakeAccountService::no_answer(),
          "No se pudo validar la sesion Kelo: ", 1},
@@ -251,27 +279,16 @@ TEST(AuthCallback, ACacheThatCannotBeWrittenIsAnErrorButTheTokenStays) {
     EXPECT_EQ(load_access_token(w.credentials, w.data), "t");
 }
 
-TEST(LinkRoads, ASecondStartHandsItsFirstLinkOver) {
+TEST(DeepLinkUrls, ABatchHoldingATextThatIsNotAnAddressIsIgnoredWhole) {
     CallbackWorld w;
     core::StartupClock startup{std::nullopt};
     core::test::ThreadSpawner threads;
     core::AppHandle app{w.data,   w.service.endpoints(), w.events, nullptr,
                         w.opener, threads.spawn(),       startup,  [] { return std::optional<std::uint64_t>(); }};
-    auto account = w.shared;
     w.start_sign_in();
-    w.service.script("/auth/me", {Reply::json(test::me_body("u1", "ana"))});
-    on_second_instance(
-        account, app,
-        {"--minimized", "vorn-launcher://auth/callback?token=t1", "kelo-launcher://auth/callback?token=t2"});
-    ASSERT_TRUE(w.events.wait_for([](const auto& e) { return e.first == "kelo-auth-changed"; }));
-    EXPECT_EQ(w.credentials.entry("kelo-launcher", "kelo-access-token"), "t1");
-
-    // A second start without a link hands nothing over.
-    on_second_instance(account, app, {"--flag"});
-    // A batch holding a text that is not an address is ignored whole.
-    w.start_sign_in();
-    on_deep_link_urls(account, app, {"kelo-launcher://auth/callback?token=t3", "not an address"});
-    EXPECT_EQ(w.service.request_count("/auth/me"), 1u);
+    on_deep_link_urls(w.shared, app, {"kelo-launcher://auth/callback?token=t3", "not an address"});
+    threads.join();
+    EXPECT_EQ(w.service.request_count("/auth/me"), 0u);
     EXPECT_TRUE(w.account.sign_in.take());
 }
 

@@ -150,5 +150,22 @@ TEST(CapeCommands, FailuresAnswerTheirTextsAndLeaveTheStore) {
     }
 }
 
+TEST(CapeCommands, AFailedAnswerWhoseBodyBreaksOff) {
+    CapeWorld w(microsoft_profile());
+    const Reply cut = FakeAccountService::cut_short(Reply::text("internal error", 500));
+    w.service.script("/auth/microsoft/capes", {cut});
+    w.service.script("/auth/microsoft/capes/active", {cut});
+    const std::string before = w.store_bytes();
+    // The list reads the body before it looks at the status: the transfer's own text.
+    auto listed = get_account_capes(*w.accounts, "ms-1");
+    ASSERT_FALSE(listed);
+    EXPECT_TRUE(listed.error().starts_with("transfer closed with ")) << listed.error();
+    // The change looks at the status first; a body that cannot be read counts as empty.
+    auto set = set_active_cape(*w.accounts, "ms-1", std::string("c1"));
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error(), net::api_error_text(500, ""));
+    EXPECT_EQ(w.store_bytes(), before);
+}
+
 }  // namespace
 }  // namespace kelo::accounts::skins
