@@ -188,15 +188,15 @@ ZipBuilder& ZipBuilder::add(ZipEntry entry) {
 
 ZipBuilder& ZipBuilder::file(std::string name, std::string content, ZipMethod method,
                              std::optional<std::uint32_t> unix_mode) {
-    return add({std::move(name), std::move(content), ZipEntryKind::file, method, unix_mode, {}, false});
+    return add({std::move(name), std::move(content), ZipEntryKind::file, method, unix_mode, {}, false, {}});
 }
 
 ZipBuilder& ZipBuilder::directory(std::string name, std::optional<std::uint32_t> unix_mode) {
-    return add({std::move(name), "", ZipEntryKind::directory, ZipMethod::stored, unix_mode, {}, false});
+    return add({std::move(name), "", ZipEntryKind::directory, ZipMethod::stored, unix_mode, {}, false, {}});
 }
 
 ZipBuilder& ZipBuilder::symlink(std::string name, std::string target) {
-    return add({std::move(name), std::move(target), ZipEntryKind::symlink, ZipMethod::stored, 0777u, {}, false});
+    return add({std::move(name), std::move(target), ZipEntryKind::symlink, ZipMethod::stored, 0777u, {}, false, {}});
 }
 
 std::string ZipBuilder::bytes() const {
@@ -217,7 +217,7 @@ std::string ZipBuilder::bytes() const {
             put16(s, 0x0021);  // date: 1980-01-01
             put32(s, crc);
             put32(s, static_cast<std::uint32_t>(e.data.size()));
-            put32(s, static_cast<std::uint32_t>(entry.content.size()));
+            put32(s, entry.declared_size.value_or(static_cast<std::uint32_t>(entry.content.size())));
             put16(s, static_cast<std::uint32_t>(entry.name.size()));
             put16(s, 0);  // extra field length
         };

@@ -29,9 +29,10 @@ struct ZipEntry {
     std::string content;  // file contents, or the target of a link
     ZipEntryKind kind = ZipEntryKind::file;
     ZipMethod method = ZipMethod::deflate;
-    std::optional<std::uint32_t> unix_mode;  // permission bits; set means "made on unix"
-    std::optional<bool> utf8_flag;           // default: set when the name is not ASCII
-    bool corrupt_crc = false;                // records a wrong CRC-32
+    std::optional<std::uint32_t> unix_mode;      // permission bits; set means "made on unix"
+    std::optional<bool> utf8_flag;               // default: set when the name is not ASCII
+    bool corrupt_crc = false;                    // records a wrong CRC-32
+    std::optional<std::uint32_t> declared_size;  // recorded uncompressed size, when not the true one
 };
 
 class ZipBuilder {
