@@ -142,6 +142,16 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
              return b.import_args("p.mrpack", kelo::test::mrpack(plain_index({file})));
          },
          "Path traversal detected in archive entry: 'instance.json\0'"s},
+        {"catalogue pack file path cut at a NUL", "install_modpack",
+         [](PathBackend& b) {
+             const Json file = kelo::test::modrinth_file("mods/m.jar\0.txt"s, b.service.put_file("m.jar", "m"), "m");
+             const std::string url = b.service.put_file("p.mrpack", kelo::test::mrpack(plain_index({file})));
+             b.service.put_versions(
+                 "modrinth", "MP",
+                 {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "p.mrpack"}}}}});
+             return Json{{"provider", "modrinth"}, {"projectId", "MP"}, {"versionId", nullptr}};
+         },
+         "Path traversal detected in archive entry: 'mods/m.jar\0.txt'"s},
         {"override name with a control character", "import_modpack",
          [](PathBackend& b) {
              return b.import_args("p.mrpack", kelo::test::mrpack(plain_index(), {{"overrides/a\x01.txt", "a"}}));
