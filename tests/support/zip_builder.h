@@ -29,10 +29,9 @@ struct ZipEntry {
     std::string content;  // file contents, or the target of a link
     ZipEntryKind kind = ZipEntryKind::file;
     ZipMethod method = ZipMethod::deflate;
-    std::optional<std::uint32_t> unix_mode;      // permission bits; set means "made on unix"
-    std::optional<bool> utf8_flag;               // default: set when the name is not ASCII
-    bool corrupt_crc = false;                    // records a wrong CRC-32
-    std::optional<std::uint32_t> declared_size;  // recorded uncompressed size, when not the true one
+    std::optional<std::uint32_t> unix_mode;  // permission bits; set means "made on unix"
+    std::optional<bool> utf8_flag;           // default: set when the name is not ASCII
+    bool corrupt_crc = false;                // records a wrong CRC-32
 };
 
 class ZipBuilder {
@@ -42,12 +41,15 @@ public:
                      std::optional<std::uint32_t> unix_mode = std::nullopt);
     ZipBuilder& directory(std::string name, std::optional<std::uint32_t> unix_mode = std::nullopt);
     ZipBuilder& symlink(std::string name, std::string target);
+    // A deflated file whose headers record `declared` as its size instead of the true one.
+    ZipBuilder& file_declaring_size(std::string name, std::string content, std::uint32_t declared);
 
     std::string bytes() const;
     void write(const std::filesystem::path& path) const;
 
 private:
     std::vector<ZipEntry> entries_;
+    std::vector<std::optional<std::uint32_t>> declared_sizes_;  // one per entry
 };
 
 // A zip that Debian's 7zz writes with `7zz a -tzip -mm=<method>`, holding the files (names

@@ -163,8 +163,7 @@ std::string pack_larger_than_the_disk(const fs::path& data_folder_disk) {
     test::ZipBuilder zip;
     zip.file("modrinth.index.json", modrinth_index({{"minecraft", "1.20.1"}}).dump());
     for (std::uint64_t i = 0; i < free / kDeclared + 2; ++i)
-        zip.add({"overrides/big-" + std::to_string(i) + ".bin", "x", test::ZipEntryKind::file,
-                 test::ZipMethod::deflate, std::nullopt, std::nullopt, false, kDeclared});
+        zip.file_declaring_size("overrides/big-" + std::to_string(i) + ".bin", "x", kDeclared);
     return zip.bytes();
 }
 
