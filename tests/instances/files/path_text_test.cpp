@@ -40,12 +40,14 @@ struct PathBackend : core::test::Backend {
     }
     fs::path instance() const { return data / "instances" / "pack"; }
 
-    // Every path below the data folder with the bytes of its files.
+    // Every path below the data folder with the bytes of its files; an empty folder (a pack's
+    // refused install leaves `versions`) holds nothing and is left out.
     std::map<std::string, std::string> contents() const {
         std::map<std::string, std::string> out;
         for (const auto& entry : fs::recursive_directory_iterator(data))
-            out[entry.path().lexically_relative(data).string()] =
-                entry.is_regular_file() ? read_file(entry.path()) : "(folder)";
+            if (!entry.is_directory() || !fs::is_empty(entry.path()))
+                out[entry.path().lexically_relative(data).string()] =
+                    entry.is_regular_file() ? read_file(entry.path()) : "(folder)";
         return out;
     }
 
