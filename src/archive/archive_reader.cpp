@@ -1,9 +1,9 @@
 #include "archive/archive_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <map>
 
 #include "archive/deflate64_entry.h"
 #include "archive/libarchive_handle.h"
@@ -73,12 +73,17 @@ bool starts_with_gzip_magic(std::string_view bytes) {
 Result<std::size_t> EntryStream::read_some(char* buffer, std::size_t size) {
     if (deflate64_) {
         auto got = deflate64_->read_some(buffer, size);
-        if (!got) return fail("Cannot read entry '" + info_.name + "': " + got.error());
+        if (!got) {
+            checksum_failed_ = deflate64_->checksum_failed();
+            return fail("Cannot read entry '" + info_.name + "': " + got.error());
+        }
         return got;
     }
     const la_ssize_t got = archive_read_data(handle_, buffer, size);
     if (got < 0) {
         std::string why = error_text(handle_);
+        // libarchive tells its checks apart only in its text: "ZIP bad CRC: ...".
+        checksum_failed_ = why.find("CRC") != std::string::npos;
         // Debian's libarchive knows the method but cannot decompress it.
         if (why.find("compression method (9:") != std::string::npos)
             why = "Deflate64 compression (method 9) is not supported";
@@ -96,6 +101,21 @@ Result<std::string> EntryStream::read_all() {
         if (!got) return fail(got.error());
         if (*got == 0) return out;
         out.append(block, 0, *got);
+    }
+}
+
+Result<std::optional<std::string>> EntryStream::read_up_to(std::size_t limit) {
+    std::string out;
+    if (info_.size > 0 && info_.size <= limit) out.reserve(info_.size);
+    std::string block(kBlockSize, '\0');
+    for (;;) {
+        // One byte past the limit is enough to know.
+        const std::size_t room = limit - std::min(out.size(), limit) + 1;
+        auto got = read_some(block.data(), std::min(block.size(), room));
+        if (!got) return fail(got.error());
+        if (*got == 0) return std::optional(std::move(out));
+        out.append(block, 0, *got);
+        if (out.size() > limit) return std::optional<std::string>();
     }
 }
 
@@ -118,11 +138,17 @@ Result<ArchiveReader> ArchiveReader::open_memory(std::string bytes) {
 Result<ArchiveReader> ArchiveReader::opened(ArchiveReader reader) {
     KELO_TRY(reader.visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return Visit::stop; }));
     if (reader.format_ == Format::zip) {
-        // A directory that libarchive accepted but this reader cannot follow leaves method 9
-        // to libarchive, which refuses it clearly.
-        auto found = zip_entries_with_method(reader.random_access(), 9);
-        if (found && !found->empty())
-            reader.deflate64_ = std::make_shared<const std::vector<ZipDirectoryEntry>>(std::move(*found));
+        // A directory or local header that libarchive accepted but this reader cannot follow
+        // leaves that entry to libarchive, which refuses method 9 clearly.
+        const RandomAccessBytes bytes = reader.random_access();
+        auto found = zip_entries_with_method(bytes, 9);
+        std::map<std::uint64_t, ZipDirectoryEntry> by_data;
+        if (found)
+            for (auto& record : *found)
+                if (auto data = zip_entry_data_offset(bytes, record)) by_data.emplace(*data, std::move(record));
+        if (!by_data.empty())
+            reader.deflate64_ =
+                std::make_shared<const std::map<std::uint64_t, ZipDirectoryEntry>>(std::move(by_data));
     }
     return reader;
 }
@@ -158,10 +184,6 @@ Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
     }
     if (rc != ARCHIVE_OK) return fail("Cannot read archive " + description() + ": " + error_text(a));
 
-    // Method-9 entries by name, each taken once, so that two entries of one name keep their order.
-    std::multimap<std::string_view, const ZipDirectoryEntry*> deflate64;
-    if (deflate64_)
-        for (const auto& record : *deflate64_) deflate64.emplace(record.name, &record);
     for (;;) {
         archive_entry* entry = nullptr;
         rc = archive_read_next_header(a, &entry);
@@ -169,10 +191,12 @@ Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
         if (rc < ARCHIVE_WARN) return fail("Cannot read archive " + description() + ": " + error_text(a));
         auto info = info_of(a, entry);
         if (!info) return fail(info.error());
+        // libarchive has read the local header: the archive's position is where the data begins.
         std::unique_ptr<Deflate64Entry> method9;
-        if (auto found = deflate64.lower_bound(info->name); found != deflate64.end() && found->first == info->name) {
-            method9 = std::make_unique<Deflate64Entry>(random_access(), *found->second);
-            deflate64.erase(found);
+        if (deflate64_) {
+            const auto found = deflate64_->find(static_cast<std::uint64_t>(archive_filter_bytes(a, 0)));
+            if (found != deflate64_->end())
+                method9 = std::make_unique<Deflate64Entry>(random_access(), found->second);
         }
         EntryStream stream{a, *info, method9.get()};
         auto visit = visitor(*info, stream);

@@ -1,13 +1,15 @@
 // Reads zip, tar.gz and single gzip archives through libarchive, from a file or from memory:
 // lists entries in archive order, finds and reads one entry by its exact name, and visits every
 // entry with its contents. Zip entries of method 9 (Deflate64), which libarchive cannot decode,
-// go to the decoder of this layer. A reader is immutable; each operation reads the archive
-// afresh, so one reader may be used from several threads.
+// go to the decoder of this layer, found by where their data lies (libarchive rewrites some
+// names: decomposed UTF-8 comes composed, Windows separators as "/"). A reader is immutable; each operation reads the
+// archive afresh, so one reader may be used from several threads.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "archive/zip_directory.h"
 #include "base/result.h"
 
 struct archive;  // libarchive's reader handle
@@ -22,7 +25,6 @@ struct archive;  // libarchive's reader handle
 namespace kelo::archive {
 
 class Deflate64Entry;
-struct ZipDirectoryEntry;
 struct RandomAccessBytes;
 
 enum class EntryKind { file, directory, symlink, hardlink, other };
@@ -41,6 +43,12 @@ public:
     // Returns 0 at the end of the entry. A failed check (CRC, corrupt data) is an error.
     Result<std::size_t> read_some(char* buffer, std::size_t size);
     Result<std::string> read_all();
+    // The whole entry when it holds at most `limit` bytes; absent when it holds more, found
+    // without reading past the limit.
+    Result<std::optional<std::string>> read_up_to(std::size_t limit);
+
+    // After a failed read: whether it was the entry's CRC-32 that did not match.
+    bool checksum_failed() const { return checksum_failed_; }
 
 private:
     friend class ArchiveReader;
@@ -49,6 +57,7 @@ private:
     struct ::archive* handle_;
     const EntryInfo& info_;
     Deflate64Entry* deflate64_;  // set for a zip entry of method 9, which libarchive cannot decode
+    bool checksum_failed_ = false;
 };
 
 enum class Visit { next, stop };
@@ -77,14 +86,15 @@ public:
 private:
     enum class Format { zip, gzip };
     using Source = std::variant<std::filesystem::path, std::shared_ptr<const std::string>>;
-    using Deflate64List = std::shared_ptr<const std::vector<ZipDirectoryEntry>>;
+    // The zip's method-9 entries by the offset of their data in the archive.
+    using Deflate64List = std::shared_ptr<const std::map<std::uint64_t, ZipDirectoryEntry>>;
     ArchiveReader(Source source, Format format) : source_(std::move(source)), format_(format) {}
     static Result<ArchiveReader> opened(ArchiveReader reader);
     RandomAccessBytes random_access() const;
 
     Source source_;
     Format format_;
-    Deflate64List deflate64_;  // the zip's method-9 entries, in central-directory order
+    Deflate64List deflate64_;
 };
 
 }  // namespace kelo::archive

@@ -39,7 +39,10 @@ Result<std::size_t> Deflate64Entry::read_some(char* buffer, std::size_t size) {
     crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(*got));
     if (*got > 0) return got;
     if (produced_ != entry_.size) return fail("entry is shorter than its recorded size");
-    if (crc_ != entry_.crc32) return fail("Invalid checksum");
+    if (crc_ != entry_.crc32) {
+        checksum_failed_ = true;
+        return fail("Invalid checksum");
+    }
     checked_ = true;
     return std::size_t{0};
 }

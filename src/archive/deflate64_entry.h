@@ -15,6 +15,8 @@ public:
 
     // Returns 0 at the end of the entry, once its size and CRC-32 have matched.
     Result<std::size_t> read_some(char* buffer, std::size_t size);
+    // After a failed read: whether the CRC-32 was what did not match.
+    bool checksum_failed() const { return checksum_failed_; }
 
 private:
     Result<void> start();
@@ -27,6 +29,7 @@ private:
     std::uint64_t produced_ = 0;
     unsigned long crc_ = 0;
     bool checked_ = false;
+    bool checksum_failed_ = false;
 };
 
 }  // namespace kelo::archive

@@ -160,6 +160,20 @@ std::string write(const Json& value, bool pretty, bool sorted) {
     return writer.take();
 }
 
+// The two-character escape of a byte, or nothing; other control characters take \u00xx.
+std::string_view short_escape(unsigned char c) {
+    switch (c) {
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\b': return "\\b";
+        case '\f': return "\\f";
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        default: return {};
+    }
+}
+
 }  // namespace
 
 std::string write_json_pretty(const Json& value) { return write(value, true, false); }
@@ -195,26 +209,28 @@ void append_json_string(std::string& out, std::string_view text) {
             i = next;
             continue;
         }
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 0xF];
-                } else {
-                    out += static_cast<char>(c);
-                }
+        if (const auto escape = short_escape(c); !escape.empty()) {
+            out += escape;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
         }
         ++i;
     }
     out += '"';
+}
+
+std::size_t json_string_size(std::string_view text) {
+    std::size_t size = 0;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const auto escape = short_escape(c);
+        size += !escape.empty() ? escape.size() : c < 0x20 ? 6 : 1;
+    }
+    return size;
 }
 
 std::string json_string_literal(std::string_view text) {

@@ -22,6 +22,9 @@ Json with_sorted_keys(const Json& value);
 // characters as \u00xx (lower-case hex), everything else raw; invalid UTF-8 becomes U+FFFD.
 void append_json_string(std::string& out, std::string_view text);
 std::string json_string_literal(std::string_view text);
+// The bytes append_json_string writes for valid UTF-8 text, quotes left out; any split of the
+// text adds up to the same.
+std::size_t json_string_size(std::string_view text);
 
 // The shortest text that reads back as the same number, in serde_json's (ryu's) form:
 // whole numbers keep ".0" ("1.0", "100000000000000.0"), exponents without "+" or leading

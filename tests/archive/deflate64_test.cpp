@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "archive/archive_reader.h"
 #include "archive/extract.h"
@@ -128,6 +131,29 @@ TEST(Deflate64, EntriesOfOtherMethodsBesideDeflate64OnesStillRead) {
     EXPECT_TRUE(old->value_or("") == big);
     EXPECT_EQ(reader->read("plain.txt")->value_or(""), "plain");
     EXPECT_EQ(reader->read("after.txt")->value_or(""), "after");
+}
+
+TEST(Deflate64, EntriesAreFoundByTheirPlaceWhateverTheReaderMakesOfTheirNames) {
+    // Names the reader rewrites: decomposed UTF-8 as macOS writes it (read back composed), and
+    // Windows separators in an archive made on Windows.
+    const char* names[] = {"cafe\xCC\x81.txt", "config\\options.txt", "plain.txt"};
+    test::ZipBuilder zip;
+    for (const char* name : names) zip.file(name, far_repeats(20000, 3) + name, test::ZipMethod::deflate64);
+    auto reader = ArchiveReader::open_memory(zip.bytes());
+    ASSERT_TRUE(reader) << reader.error();
+    std::vector<std::string> contents;
+    auto visited = reader->visit([&](const EntryInfo& info, EntryStream& stream) -> Result<Visit> {
+        auto bytes = stream.read_all();
+        if (!bytes) return fail(bytes.error());
+        contents.push_back(*bytes);
+        auto again = reader->read(info.name);
+        if (!again || !*again || **again != *bytes) return fail("not found again by its name: " + info.name);
+        return Visit::next;
+    });
+    ASSERT_TRUE(visited) << visited.error();
+    ASSERT_EQ(contents.size(), std::size(names));
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        EXPECT_TRUE(contents[i] == far_repeats(20000, 3) + names[i]) << names[i];
 }
 
 // Each damage is made to the first entry of a one-entry archive.

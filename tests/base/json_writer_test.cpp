@@ -55,6 +55,21 @@ TEST(WriteJson, EscapesStringsAsSerdeJson) {
     EXPECT_EQ(json_string_literal("\xef\xbf\xbd"), "\"\xef\xbf\xbd\"");
 }
 
+TEST(WriteJson, CountsAStringsWrittenSizeWithoutWritingIt) {
+    const std::string texts[] = {
+        "",
+        "plain",
+        std::string("q\"\\/\b\f\n\r\t\x01\x1f\x7f", 12) + std::string(3, '\0') + "é€😀",
+    };
+    for (const auto& text : texts) {
+        EXPECT_EQ(json_string_size(text), json_string_literal(text).size() - 2) << text;
+        // Any split adds up: a reader counts an entry chunk by chunk.
+        for (std::size_t at = 0; at <= text.size(); ++at)
+            EXPECT_EQ(json_string_size(text.substr(0, at)) + json_string_size(text.substr(at)),
+                      json_string_size(text));
+    }
+}
+
 struct FloatCase {
     double value;
     std::string text;

@@ -183,6 +183,13 @@ std::string seven_zip_archive(const std::vector<std::pair<std::string, std::stri
 
 ZipBuilder& ZipBuilder::add(ZipEntry entry) {
     entries_.push_back(std::move(entry));
+    declared_sizes_.emplace_back();
+    return *this;
+}
+
+ZipBuilder& ZipBuilder::file_declaring_size(std::string name, std::string content, std::uint32_t declared) {
+    file(std::move(name), std::move(content));
+    declared_sizes_.back() = declared;
     return *this;
 }
 
@@ -202,7 +209,8 @@ ZipBuilder& ZipBuilder::symlink(std::string name, std::string target) {
 std::string ZipBuilder::bytes() const {
     std::string out;
     std::string central;
-    for (const auto& entry : entries_) {
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        const ZipEntry& entry = entries_[index];
         const Encoded e = encode(entry);
         std::uint32_t crc = static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size())));
@@ -217,7 +225,7 @@ std::string ZipBuilder::bytes() const {
             put16(s, 0x0021);  // date: 1980-01-01
             put32(s, crc);
             put32(s, static_cast<std::uint32_t>(e.data.size()));
-            put32(s, static_cast<std::uint32_t>(entry.content.size()));
+            put32(s, declared_sizes_[index].value_or(static_cast<std::uint32_t>(entry.content.size())));
             put16(s, static_cast<std::uint32_t>(entry.name.size()));
             put16(s, 0);  // extra field length
         };

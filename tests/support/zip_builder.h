@@ -41,12 +41,15 @@ public:
                      std::optional<std::uint32_t> unix_mode = std::nullopt);
     ZipBuilder& directory(std::string name, std::optional<std::uint32_t> unix_mode = std::nullopt);
     ZipBuilder& symlink(std::string name, std::string target);
+    // A deflated file whose headers record `declared` as its size instead of the true one.
+    ZipBuilder& file_declaring_size(std::string name, std::string content, std::uint32_t declared);
 
     std::string bytes() const;
     void write(const std::filesystem::path& path) const;
 
 private:
     std::vector<ZipEntry> entries_;
+    std::vector<std::optional<std::uint32_t>> declared_sizes_;  // one per entry
 };
 
 // A zip that Debian's 7zz writes with `7zz a -tzip -mm=<method>`, holding the files (names

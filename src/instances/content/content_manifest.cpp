@@ -10,6 +10,7 @@
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "base/safe_path.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
 
@@ -96,7 +97,8 @@ Result<std::string> content_kind_folder(std::string_view kind) {
 
 Result<void> validate_file_name(std::string_view name) {
     if (name.empty() || name.starts_with('.') || name.find('/') != std::string_view::npos ||
-        name.find('\\') != std::string_view::npos || name.find("..") != std::string_view::npos)
+        name.find('\\') != std::string_view::npos || name.find("..") != std::string_view::npos ||
+        has_control_character(name))
         return fail("Nombre de archivo invalido");
     return success();
 }

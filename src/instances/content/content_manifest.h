@@ -40,7 +40,7 @@ Result<void> save_content_manifest(const std::filesystem::path& instance_dir, co
 Result<std::string> content_kind_folder(std::string_view kind);
 
 // Refuses, with "Nombre de archivo invalido", a name that is empty, begins with ".", or holds
-// "/", "\" or "..".
+// "/", "\", ".." or a control character.
 Result<void> validate_file_name(std::string_view name);
 
 // "{kind}:{file name}".

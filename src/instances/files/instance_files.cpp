@@ -8,6 +8,7 @@
 
 #include "archive/archive_reader.h"
 #include "base/atomic_file.h"
+#include "base/json_writer.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "core/data_layout.h"
@@ -33,7 +34,9 @@ Result<archive::ArchiveReader> open_zip(const fs::path& path) {
     return archive::ArchiveReader::open_file(path);
 }
 
-bool is_crc_failure(const std::string& text) { return text.find("CRC") != std::string::npos; }
+// The answer is the entry as a JSON text, where a control character takes six bytes: its
+// size is what is bounded, so that neither the bytes read nor the answer pass this.
+constexpr std::size_t kEntryAnswerLimit = std::size_t{256} << 20;
 
 }  // namespace
 
@@ -58,8 +61,7 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
                                          const std::string& zip_subpath, const std::string& folder_prefix,
                                          const std::string& dest_subpath) {
     KELO_TRY(core::validate_identifier(instance_id));
-    if (!is_accepted_subpath(zip_subpath) || dest_subpath.find("..") != std::string::npos)
-        return fail("Invalid subpath");
+    if (!is_accepted_subpath(zip_subpath) || !is_plain_path_text(dest_subpath)) return fail("Invalid subpath");
     const fs::path instance_dir = instance_folder(data_dir, instance_id);
     auto reader = open_zip(join_components(instance_dir, parse_windows_path(zip_subpath)));
     if (!reader) return fail(reader.error());
@@ -86,7 +88,7 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
         reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
             if (info.kind != archive::EntryKind::file || info.name.ends_with('/') || !info.name.starts_with(prefix))
                 return archive::Visit::next;
-            auto target = safe_join_entry(destination, std::string_view(info.name).substr(prefix.size()));
+            auto target = safe_join_file_entry(destination, std::string_view(info.name).substr(prefix.size()));
             if (!target) return archive::Visit::next;
             auto bytes = stream.read_all();
             if (!bytes) {
@@ -118,6 +120,8 @@ Result<std::string> read_instance_zip_entry(const fs::path& data_dir, const std:
     if (!listed) return fail(listed.error());
 
     bool found = false;
+    bool too_large = false;
+    bool checksum_failed = false;
     std::string bytes;
     std::optional<std::string> read_failure;
     auto visited =
@@ -125,22 +129,30 @@ Result<std::string> read_instance_zip_entry(const fs::path& data_dir, const std:
             if (info.name != entry_path) return archive::Visit::next;
             found = true;
             char buffer[64 * 1024];
+            std::size_t answer_size = 0;
             while (true) {
                 auto got = stream.read_some(buffer, sizeof buffer);
                 if (!got) {
                     read_failure = got.error();
+                    checksum_failed = stream.checksum_failed();
                     break;
                 }
                 if (*got == 0) break;
+                answer_size += json_string_size({buffer, *got});
+                if (answer_size > kEntryAnswerLimit) {
+                    too_large = true;
+                    break;
+                }
                 bytes.append(buffer, *got);
             }
             return archive::Visit::stop;
         });
     if (!visited) return fail(visited.error());
     if (!found) return fail("specified file not found in archive");
+    if (too_large) return fail("entry '" + entry_path + "' is larger than 256 MiB as JSON text");
     // The text is checked before the checksum; the reader may hold back the last bytes of an
     // entry whose checksum fails, so such an entry is then reported by its checksum alone.
-    if (read_failure && !is_crc_failure(*read_failure)) return fail(*read_failure);
+    if (read_failure && !checksum_failed) return fail(*read_failure);
     if (!is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
     if (read_failure) return fail("Invalid checksum");
     return bytes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/safe_path.h"
+
 namespace kelo::instances {
 namespace {
 
@@ -46,8 +48,12 @@ WindowsPath parse_windows_path(std::string_view text) {
     return path;
 }
 
+bool is_plain_path_text(std::string_view text) {
+    return text.find("..") == std::string_view::npos && !has_control_character(text);
+}
+
 bool is_accepted_subpath(std::string_view subpath) {
-    if (subpath.find("..") != std::string_view::npos) return false;
+    if (!is_plain_path_text(subpath)) return false;
     const WindowsPath path = parse_windows_path(subpath);
     return !path.prefix && !path.root;
 }

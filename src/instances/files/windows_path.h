@@ -24,8 +24,12 @@ struct WindowsPath {
 
 WindowsPath parse_windows_path(std::string_view text);
 
-// The rule for a subpath taken from a command argument: no ".." anywhere in the text (a..b
-// included), no root and no prefix. The empty subpath names the folder itself.
+// The test every path text from a command argument passes first: no ".." anywhere in it (a..b
+// included) and no control character (the system would read a name only up to a NUL).
+bool is_plain_path_text(std::string_view text);
+
+// The rule for a subpath taken from a command argument: a plain path text with no root and no
+// prefix. The empty subpath names the folder itself.
 bool is_accepted_subpath(std::string_view subpath);
 
 // `relative`'s names below `base`, "." dropped; the caller has refused "..", roots and prefixes.

@@ -114,7 +114,7 @@ Result<void> fetch_files(const Json& manifest, const PackFiles& pack) {
             return fail("CurseForge no ofrece descarga directa para " + resolved->file_name);
         const std::string name =
             resolved->file_name.empty() ? last_path_segment(resolved->download_url) : resolved->file_name;
-        auto target = safe_join_entry(core::InstanceLayout(pack.instance_dir).mods(), name);
+        auto target = safe_join_file_entry(core::InstanceLayout(pack.instance_dir).mods(), name);
         if (!target) return fail(target.error());
         KELO_TRY(download_verified_file(pack.downloads, resolved->download_url, *target, resolved->sha1));
     }

@@ -10,6 +10,7 @@
 #include "instances/modpacks/custom_version.h"
 #include "instances/modpacks/modpack_id.h"
 #include "instances/modpacks/modrinth_pack.h"
+#include "instances/modpacks/override_room.h"
 #include "instances/modpacks/pack_archive.h"
 #include "instances/modpacks/verified_download.h"
 
@@ -23,10 +24,13 @@ struct Detected {
     Json index;
 };
 
-std::optional<Detected> detect_format(const archive::ArchiveReader& archive) {
-    for (const PackFormat* format : pack_formats())
-        if (auto index = read_zip_json(archive, format->index_entry)) return Detected{format, std::move(*index)};
-    return std::nullopt;
+Result<std::optional<Detected>> detect_format(const archive::ArchiveReader& archive) {
+    for (const PackFormat* format : pack_formats()) {
+        auto index = read_zip_json(archive, format->index_entry);
+        if (!index) return fail(index.error());
+        if (*index) return std::optional(Detected{format, std::move(**index)});
+    }
+    return std::optional<Detected>();
 }
 
 // Launches build folders from these texts: one that could leave its folder is refused here,
@@ -56,22 +60,27 @@ Result<std::string> install_modpack_archive(const ModpackTarget& target, std::st
     const std::string base_id = modpack_base_id(file_name);
     auto archive = archive::ArchiveReader::open_memory(std::move(archive_bytes));
     if (!archive) return fail("ZIP inválido: " + archive.error());
-    auto detected = detect_format(*archive);
-    if (!detected) return fail(std::string(kNotAPack));
-    auto version = detected->format->read_version(detected->index);
+    auto found = detect_format(*archive);
+    if (!found) return fail(found.error());
+    if (!*found) return fail(std::string(kNotAPack));
+    const Detected& detected = **found;
+    auto version = detected.format->read_version(detected.index);
     if (!version) return fail(version.error());
     KELO_TRY(check_version(*version));
+    const auto prefixes = detected.format->override_prefixes(detected.index);
+    auto room = OverrideRoom::measure(target.data_dir);
+    if (!room) return fail(room.error());
+    KELO_TRY(room->check_recorded(*archive, prefixes));
 
     auto reserved = ReservedInstance::reserve(target.data_dir, base_id);
     if (!reserved) return fail(reserved.error());
     const std::string& id = reserved->id();
     auto instance_dir = write_custom_version(target.data_dir, id, *version);
     if (!instance_dir) return fail(instance_dir.error());
-    for (const auto& prefix : detected->format->override_prefixes(detected->index))
-        KELO_TRY(extract_overrides(*archive, prefix, *instance_dir));
+    for (const auto& prefix : prefixes) KELO_TRY(extract_overrides(*archive, prefix, *instance_dir, *room));
     auto downloads = net::HttpClient::create(pack_download_settings());
     if (!downloads) return fail(downloads.error());
-    KELO_TRY(detected->format->fetch_files(detected->index, {*instance_dir, *downloads, target.endpoints}));
+    KELO_TRY(detected.format->fetch_files(detected.index, {*instance_dir, *downloads, target.endpoints}));
     KELO_TRY(apply_launcher_files(*instance_dir));
     reserved->keep();
     return id;

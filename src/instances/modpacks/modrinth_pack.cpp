@@ -60,7 +60,7 @@ Result<void> fetch_files(const Json& index, const PackFiles& pack) {
         if (!path || downloads == file.end() || !downloads->is_array() || downloads->empty() ||
             !downloads->front().is_string())
             continue;
-        auto target = safe_join_entry(pack.instance_dir, path->get<std::string>());
+        auto target = safe_join_file_entry(pack.instance_dir, path->get<std::string>());
         if (!target) return fail(target.error());
         if (is_instance_record(pack.instance_dir, *target)) continue;
         std::string sha1;

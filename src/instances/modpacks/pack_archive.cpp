@@ -5,6 +5,7 @@
 
 #include "base/json_reader.h"
 #include "base/os_error.h"
+#include "base/utf8.h"
 #include "instances/files/safe_join_entry.h"
 #include "instances/modpacks/file_sink.h"
 #include "instances/modpacks/pack_entry_path.h"
@@ -24,7 +25,7 @@ Result<void> make_folders(const fs::path& folder) {
     return success();
 }
 
-Result<void> copy_entry(EntryStream& stream, const fs::path& target) {
+Result<void> copy_entry(EntryStream& stream, const fs::path& target, OverrideRoom& room) {
     auto file = FileSink::create(target);
     if (!file) return fail(file.error());
     std::string block(64 * 1024, '\0');
@@ -32,6 +33,7 @@ Result<void> copy_entry(EntryStream& stream, const fs::path& target) {
         auto got = stream.read_some(block.data(), block.size());
         if (!got) return fail(got.error());
         if (*got == 0) break;
+        KELO_TRY(room.take(*got));
         KELO_TRY(file->write(std::string_view(block.data(), *got)));
     }
     return file->close();
@@ -39,28 +41,39 @@ Result<void> copy_entry(EntryStream& stream, const fs::path& target) {
 
 }  // namespace
 
-std::optional<Json> read_zip_json(const archive::ArchiveReader& archive, std::string_view name) {
-    auto text = archive.read_text(name);
-    if (!text || !*text) return std::nullopt;
-    auto parsed = parse_json(**text);
-    if (!parsed) return std::nullopt;
-    return std::move(*parsed);
+Result<std::optional<Json>> read_zip_json(const archive::ArchiveReader& archive, std::string_view name) {
+    std::optional<std::string> text;
+    bool too_large = false;
+    auto visited = archive.visit([&](const EntryInfo& info, EntryStream& stream) -> Result<Visit> {
+        if (info.name != name) return Visit::next;
+        auto bytes = stream.read_up_to(kIndexLimit);
+        if (!bytes) return fail(bytes.error());
+        if (*bytes) text = std::move(**bytes);
+        else too_large = true;
+        return Visit::stop;
+    });
+    if (too_large) return fail(std::string(name) + " ocupa más de 64 MiB");
+    if (!visited || !text || !is_valid_utf8(*text)) return std::optional<Json>();
+    auto parsed = parse_json(*text);
+    if (!parsed) return std::optional<Json>();
+    return std::optional(std::move(*parsed));
 }
 
 Result<void> extract_overrides(const archive::ArchiveReader& archive, std::string_view prefix,
-                               const fs::path& instance_dir) {
+                               const fs::path& instance_dir, OverrideRoom& room) {
     return archive.visit([&](const EntryInfo& info, EntryStream& stream) -> Result<Visit> {
         const std::string& name = info.name;
         if (name.size() <= prefix.size() || !name.starts_with(prefix)) return Visit::next;
         const std::string_view relative = std::string_view(name).substr(prefix.size());
-        auto target = safe_join_entry(instance_dir, relative);
+        const bool folder = name.ends_with('/') || name.ends_with('\\') || info.kind == archive::EntryKind::directory;
+        auto target = folder ? safe_join_entry(instance_dir, relative) : safe_join_file_entry(instance_dir, relative);
         if (!target) return fail(target.error());
         if (is_instance_record(instance_dir, *target)) return Visit::next;
         KELO_TRY(make_folders(target->parent_path()));
-        if (name.ends_with('/') || name.ends_with('\\') || info.kind == archive::EntryKind::directory) {
+        if (folder) {
             KELO_TRY(make_folders(*target));
         } else {
-            KELO_TRY(copy_entry(stream, *target));
+            KELO_TRY(copy_entry(stream, *target, room));
         }
         return Visit::next;
     });

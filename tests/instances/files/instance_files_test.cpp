@@ -142,16 +142,42 @@ TEST(ReadInstanceZipEntry, AnswersTextCheckedForUtf8AndChecksum) {
         .file("latin1.txt", "caf\xe9")
         .add(ZipEntry{"bad.txt", "text", kelo::test::ZipEntryKind::file, kelo::test::ZipMethod::deflate, std::nullopt,
                       std::nullopt, true})
+        .add(ZipEntry{"stored-bad.txt", "text", kelo::test::ZipEntryKind::file, kelo::test::ZipMethod::stored,
+                      std::nullopt, std::nullopt, true})
+        .add(ZipEntry{"deflate64-bad.txt", std::string(5000, 't'), kelo::test::ZipEntryKind::file,
+                      kelo::test::ZipMethod::deflate64, std::nullopt, std::nullopt, true})
         .write(b.instance() / "pack.zip");
     const std::pair<const char*, const char*> cases[] = {
         {"config/a.json", R"("{\"a\":1}")"},
         {"CONFIG/a.json", "specified file not found in archive"},
         {"latin1.txt", "stream did not contain valid UTF-8"},
         {"bad.txt", "Invalid checksum"},
+        {"stored-bad.txt", "Invalid checksum"},
+        {"deflate64-bad.txt", "Invalid checksum"},
     };
     for (const auto& [entry, answer] : cases) EXPECT_EQ(b.read_entry("pack.zip", entry).text, answer) << entry;
     EXPECT_EQ(b.read_entry("../pack.zip", "x").text, "Invalid zip_subpath");
     EXPECT_EQ(b.read_entry("none.zip", "x").text, "No such file or directory (os error 2)");
+}
+
+TEST(ReadInstanceZipEntry, RefusesAnAnswerLargerThan256MiBWithoutReadingItAllFirst) {
+    FilesBackend b;
+    // 48 MiB of NUL bytes, each written as six characters in the answer: 288 MiB of text.
+    ZipBuilder().file("zeros.bin", std::string(std::size_t{48} << 20, '\0')).write(b.instance() / "zeros.zip");
+    EXPECT_EQ(b.read_entry("zeros.zip", "zeros.bin").text, "entry 'zeros.bin' is larger than 256 MiB as JSON text");
+}
+
+TEST(InstanceZipCommands, FindDeflate64EntriesWhoseNamesTheReaderRewrites) {
+    FilesBackend b;
+    const std::string content = std::string(20000, 'w') + "end";
+    ZipBuilder()
+        .file("cfg/cafe\xCC\x81.txt", content, kelo::test::ZipMethod::deflate64)
+        .file("cfg/plain.txt", content + "2", kelo::test::ZipMethod::deflate64)
+        .write(b.instance() / "pack.zip");
+    ASSERT_EQ(b.extract("pack.zip", "cfg", "out").text, "null");
+    EXPECT_TRUE(read_file(b.instance() / "out/caf\xC3\xA9.txt") == content);
+    EXPECT_TRUE(read_file(b.instance() / "out/plain.txt") == content + "2");
+    EXPECT_EQ(b.read_entry("pack.zip", "cfg/caf\xC3\xA9.txt").text, Json(content).dump());
 }
 
 }  // namespace

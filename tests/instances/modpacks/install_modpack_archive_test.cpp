@@ -146,6 +146,27 @@ struct RefusalCase {
     const char* message;
 };
 
+// An index document followed by white space up to one byte past 64 MiB: it deflates to some
+// 64 KiB, so a reader that inflated it whole would hold all of it.
+std::string index_past_64_mib(const Json& document) {
+    std::string text = document.dump();
+    text.resize((std::size_t{64} << 20) + 1, ' ');
+    return text;
+}
+
+// Override entries whose recorded sizes add up to more than the data folder's disk holds;
+// their stored bytes are a few each.
+std::string pack_larger_than_the_disk(const fs::path& data_folder_disk) {
+    constexpr std::uint32_t kDeclared = 0xFFFF0000u;
+    std::error_code error;
+    const auto free = fs::space(data_folder_disk, error).available;
+    test::ZipBuilder zip;
+    zip.file("modrinth.index.json", modrinth_index({{"minecraft", "1.20.1"}}).dump());
+    for (std::uint64_t i = 0; i < free / kDeclared + 2; ++i)
+        zip.file_declaring_size("overrides/big-" + std::to_string(i) + ".bin", "x", kDeclared);
+    return zip.bytes();
+}
+
 TEST(InstallModpackArchive, RefusedPacksLeaveTheDataFolderUntouched) {
     const std::string valid_manifest = Json{{"minecraft", {{"version", "1.20.1"}}}}.dump();
     const RefusalCase cases[] = {
@@ -161,6 +182,18 @@ TEST(InstallModpackArchive, RefusedPacksLeaveTheDataFolderUntouched) {
          mrpack(modrinth_index({{"minecraft", "1.20.1"}, {"fabric-loader", "a/b"}})), "Invalid identifier"},
         {"CurseForge game version with a separator", curseforge_zip({{"minecraft", {{"version", "1.20\\..\\x"}}}}),
          "Invalid identifier"},
+        {"Modrinth index past 64 MiB",
+         test::ZipBuilder()
+             .file("modrinth.index.json", index_past_64_mib(modrinth_index({{"minecraft", "1.20.1"}})))
+             .bytes(),
+         "modrinth.index.json ocupa más de 64 MiB"},
+        {"CurseForge manifest past 64 MiB",
+         test::ZipBuilder()
+             .file("manifest.json", index_past_64_mib({{"minecraft", {{"version", "1.20.1"}}}}))
+             .bytes(),
+         "manifest.json ocupa más de 64 MiB"},
+        {"overrides larger than the free disk", pack_larger_than_the_disk(fs::temp_directory_path()),
+         "No hay espacio en disco para el modpack"},
     };
     for (const auto& c : cases) {
         Installer in;
@@ -361,6 +394,21 @@ TEST(InstallModpackArchive, CurseForgeResolveFailuresEndTheInstallationAndRemove
              return test::Reply::json(resolve_answer(s.put_file("e.jar", "e"), "../evil.jar", "").dump());
          },
          "Path traversal detected in archive entry: '../evil.jar'"},
+        {"file name of the folder itself",
+         [](test::PackServer& s) {
+             return test::Reply::json(resolve_answer(s.put_file("d.jar", "d"), ".", "").dump());
+         },
+         "Invalid archive entry: no file name in '.'"},
+        {"file name of the folder with a separator",
+         [](test::PackServer& s) {
+             return test::Reply::json(resolve_answer(s.put_file("d.jar", "d"), "./", "").dump());
+         },
+         "Invalid archive entry: no file name in './'"},
+        {"file name of the parent folder",
+         [](test::PackServer& s) {
+             return test::Reply::json(resolve_answer(s.put_file("d.jar", "d"), "..", "").dump());
+         },
+         "Path traversal detected in archive entry: '..'"},
         {"not JSON", [](test::PackServer&) { return test::Reply::text("<html>"); }, "error decoding response body"},
         {"address of another scheme",
          [](test::PackServer&) {
@@ -377,6 +425,7 @@ TEST(InstallModpackArchive, CurseForgeResolveFailuresEndTheInstallationAndRemove
         EXPECT_THAT(id.error(), HasSubstr(c.message)) << c.label;
         EXPECT_TRUE(in.nothing_written()) << c.label;
         EXPECT_FALSE(fs::exists(in.data / "instances" / "evil.jar")) << c.label;
+        EXPECT_FALSE(fs::exists(in.data / "instances" / "mods")) << c.label;
     }
 }
 
@@ -391,6 +440,18 @@ TEST(InstallModpackArchive, APackCompressedWithDeflate64Installs) {
     auto id = in.install("Big.mrpack", archive);
     ASSERT_TRUE(id) << id.error();
     EXPECT_TRUE(test::read_file(in.instance(*id) / "config/big.txt") == big);
+}
+
+TEST(InstallModpackArchive, Deflate64OverridesWhoseNamesTheReaderRewritesInstall) {
+    Installer in;
+    const std::string content = std::string(20000, 'o') + "end";
+    const std::string archive = test::ZipBuilder()
+                                    .file("modrinth.index.json", modrinth_index({{"minecraft", "1.20.1"}}).dump())
+                                    .file("overrides/config/cafe\xCC\x81.txt", content, test::ZipMethod::deflate64)
+                                    .bytes();
+    auto id = in.install("Mac.mrpack", archive);
+    ASSERT_TRUE(id) << id.error();
+    EXPECT_TRUE(test::read_file(in.instance(*id) / "config/caf\xC3\xA9.txt") == content);
 }
 
 TEST(InstallModpackArchive, TheSameArchiveTwiceGivesTheNextFreeId) {

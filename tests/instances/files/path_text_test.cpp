@@ -1,0 +1,187 @@
+// Every command that joins outside text into a path refuses a control character in it before
+// it touches a file: the system reads a name only up to a NUL, so "saves\0.bak" would name
+// "saves".
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "instances/cache/cache_commands.h"
+#include "instances/content/content_commands.h"
+#include "instances/files/file_commands.h"
+#include "instances/modpacks/modpack_commands.h"
+#include "support/headless_backend.h"
+#include "support/modpack_fixtures.h"
+#include "support/zip_builder.h"
+
+namespace kelo::instances {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using kelo::test::read_file;
+using kelo::test::write_file;
+
+struct PathBackend : core::test::Backend {
+    kelo::test::PackServer service;
+    install::SharedHttpClient downloads;
+
+    PathBackend() {
+        app.endpoints = *net::Endpoints::with_overrides(service.endpoint_overrides());
+        add_instance_file_commands(table);
+        add_cache_commands(table, downloads);
+        add_content_commands(table);
+        modpacks::add_modpack_commands(table);
+        write_file(instance() / "instance.json", R"({"gameVersion":"1.20.1","id":"pack","inheritsFrom":"1.20.1"})");
+        write_file(instance() / "saves/world/level.dat", "world");
+        write_file(instance() / "mods/a.jar", "jar");
+        kelo::test::ZipBuilder().file("cfg/a.txt", "A").write(instance() / "pack.zip");
+    }
+    fs::path instance() const { return data / "instances" / "pack"; }
+
+    // Every path below the data folder with the bytes of its files; an empty folder (a pack's
+    // refused install leaves `versions`) holds nothing and is left out.
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(data))
+            if (!entry.is_directory() || !fs::is_empty(entry.path()))
+                out[entry.path().lexically_relative(data).string()] =
+                    entry.is_regular_file() ? read_file(entry.path()) : "(folder)";
+        return out;
+    }
+
+    Json import_args(const std::string& file_name, const std::string& bytes) const {
+        Json numbers = Json::array();
+        for (unsigned char byte : bytes) numbers.push_back(byte);
+        return {{"fileName", file_name}, {"fileBytes", numbers}};
+    }
+};
+
+Json plain_index(Json files = Json::array()) {
+    return {{"dependencies", {{"minecraft", "1.20.1"}}}, {"files", std::move(files)}};
+}
+
+struct PathCase {
+    const char* label;
+    const char* command;
+    std::function<Json(PathBackend&)> args;
+    std::string message;
+};
+
+TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
+    const PathCase cases[] = {
+        {"subpath cut at a NUL", "delete_instance_file",
+         [](PathBackend&) {
+             return Json{{"instanceId", "pack"}, {"subpath", "saves\0.bak"s}};
+         },
+         "Invalid subpath"},
+        {"subpath of a NUL alone", "delete_instance_file",
+         [](PathBackend&) {
+             return Json{{"instanceId", "pack"}, {"subpath", "\0"s}};
+         },
+         "Invalid subpath"},
+        {"subpath with a line feed", "delete_instance_file",
+         [](PathBackend&) {
+             return Json{{"instanceId", "pack"}, {"subpath", "saves/world\n"}};
+         },
+         "Invalid subpath"},
+        {"instance id cut at a NUL", "delete_instance_file",
+         [](PathBackend&) {
+             return Json{{"instanceId", "pack\0x"s}, {"subpath", "saves"}};
+         },
+         "Invalid identifier"},
+        {"zip subpath cut at a NUL", "extract_instance_zip_folder",
+         [](PathBackend&) {
+             return Json{{"instanceId", "pack"},
+                         {"zipSubpath", "pack.zip\0.txt"s},
+                         {"folderPrefix", ""},
+                         {"destSubpath", "x"}};
+         },
+         "Invalid subpath"},
+        {"destination cut at a NUL", "extract_instance_zip_folder",
+         [](PathBackend&) {
+             return Json{{"instanceId", "pack"},
+                         {"zipSubpath", "pack.zip"},
+                         {"folderPrefix", ""},
+                         {"destSubpath", "out\0x"s}};
+         },
+         "Invalid subpath"},
+        {"zip to read cut at a NUL", "read_instance_zip_entry",
+         [](PathBackend&) {
+             return Json{{"instanceId", "pack"}, {"zipSubpath", "pack.zip\0x"s}, {"entryPath", "cfg/a.txt"}};
+         },
+         "Invalid zip_subpath"},
+        {"download subpath cut at a NUL", "download_instance_file",
+         [](PathBackend& b) {
+             return Json{
+                 {"instanceId", "pack"}, {"url", b.service.put_file("b.jar", "b")}, {"subpath", "mods/b.jar\0.txt"s}};
+         },
+         "Invalid subpath (directory traversal forbidden)"},
+        {"content file name cut at a NUL", "install_content",
+         [](PathBackend& b) {
+             b.service.put_versions("modrinth", "P1",
+                                    {{"versions",
+                                      {{{"id", "v1"},
+                                        {"download_url", b.service.put_file("b.jar", "b")},
+                                        {"file_name", "b.jar\0.txt"s}}}}});
+             return Json{{"instanceId", "pack"},
+                         {"provider", "modrinth"},
+                         {"projectId", "P1"},
+                         {"versionId", nullptr},
+                         {"kind", "mod"}};
+         },
+         "Nombre de archivo invalido"},
+        {"content file to remove cut at a NUL", "remove_installed_content",
+         [](PathBackend&) {
+             return Json{{"instanceId", "pack"}, {"kind", "mod"}, {"fileName", "a.jar\0.old"s}};
+         },
+         "Nombre de archivo invalido"},
+        {"pack file path of the record cut at a NUL", "import_modpack",
+         [](PathBackend& b) {
+             const Json file =
+                 kelo::test::modrinth_file("instance.json\0"s, b.service.put_file("r.json", "{}"), "{}");
+             return b.import_args("p.mrpack", kelo::test::mrpack(plain_index({file})));
+         },
+         "Path traversal detected in archive entry: 'instance.json\0'"s},
+        {"catalogue pack file path cut at a NUL", "install_modpack",
+         [](PathBackend& b) {
+             const Json file = kelo::test::modrinth_file("mods/m.jar\0.txt"s, b.service.put_file("m.jar", "m"), "m");
+             const std::string url = b.service.put_file("p.mrpack", kelo::test::mrpack(plain_index({file})));
+             b.service.put_versions(
+                 "modrinth", "MP",
+                 {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "p.mrpack"}}}}});
+             return Json{{"provider", "modrinth"}, {"projectId", "MP"}, {"versionId", nullptr}};
+         },
+         "Path traversal detected in archive entry: 'mods/m.jar\0.txt'"s},
+        {"override name with a control character", "import_modpack",
+         [](PathBackend& b) {
+             return b.import_args("p.mrpack", kelo::test::mrpack(plain_index(), {{"overrides/a\x01.txt", "a"}}));
+         },
+         "Path traversal detected in archive entry: 'a\x01.txt'"},
+        {"CurseForge file name cut at a NUL", "import_modpack",
+         [](PathBackend& b) {
+             b.service.put_resolve(1, 2,
+                                   kelo::test::Reply::json(Json{
+                                       {"download_url", b.service.put_file("c.jar", "c")},
+                                       {"file_name", "c.jar\0.txt"s},
+                                       {"sha1", ""}}.dump()));
+             const Json manifest = {{"minecraft", {{"version", "1.20.1"}}},
+                                    {"files", {{{"projectID", 1}, {"fileID", 2}}}}};
+             return b.import_args("p.zip", kelo::test::curseforge_zip(manifest));
+         },
+         "Path traversal detected in archive entry: 'c.jar\0.txt'"s},
+    };
+    for (const auto& c : cases) {
+        PathBackend b;
+        const Json args = c.args(b);
+        const auto before = b.contents();
+        const auto reply = b.call(c.command, args.dump());
+        EXPECT_FALSE(reply.ok) << c.label;
+        EXPECT_EQ(reply.text, c.message) << c.label;
+        EXPECT_EQ(b.contents(), before) << c.label;
+    }
+}
+
+}  // namespace
+}  // namespace kelo::instances
