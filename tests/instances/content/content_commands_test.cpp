@@ -96,9 +96,9 @@ TEST(InstallContent, InstallsIntoOneInstanceAtOnceAllSucceedAndAllAreListed) {
                 replies[i] = b.install(R"("versionId":"v)" + std::to_string(i) + "\"");
             });
     }
+    const Json list = parse_json(b.call("list_installed_content", R"({"instanceId":"pack"})").text).value();
     std::set<std::string> listed;
-    for (const auto& entry : parse_json(b.call("list_installed_content", R"({"instanceId":"pack"})").text).value())
-        listed.insert(entry["file_name"].get<std::string>());
+    for (const auto& entry : list) listed.insert(entry["file_name"].get<std::string>());
     for (int i = 0; i < kInstalls; ++i) {
         const std::string name = "mod-" + std::to_string(i) + ".jar";
         EXPECT_TRUE(replies[i].ok) << name << ": " << replies[i].text;
