@@ -75,7 +75,9 @@ TEST(TemporarySibling, AWriteRemovesWhatKilledWritersOfItsNameLeftAndNothingElse
     ASSERT_THAT(live->write("live"), IsOk());
     ASSERT_THAT(live->commit(), IsOk());
     EXPECT_EQ(test::read_file(target), "live");
-    EXPECT_TRUE(test::temporary_files_below(dir.path()).empty());
+    // Only the other name's file stays.
+    EXPECT_EQ(test::temporary_files_below(dir.path()),
+              std::vector<std::filesystem::path>{dir / "other.jar.0123456789abcdef.tmp"});
 }
 
 TEST(TemporarySibling, IsRemovedWhenDroppedAndTheSweepSparesOnlyLiveOnes) {
