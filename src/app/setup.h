@@ -1,4 +1,5 @@
 // Set-up's back-end steps, in their order: the legacy renames and the one-time migration,
+// what killed runs left in the instances (unfinished modpack imports, temporary files),
 // servers.dat and options.txt of every instance, then the settings load.
 #pragma once
 

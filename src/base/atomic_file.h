@@ -1,5 +1,6 @@
-// Whole-file replacement that no reader ever sees torn: the bytes go to a sibling named
-// `<name>.tmp`, are flushed to disk, and the sibling is renamed over the target.
+// Whole-file replacement that no reader ever sees torn: the bytes go to a temporary sibling of
+// its own (`<name>.<tag>.tmp`, base/temporary_sibling.h), are flushed to disk, and the sibling
+// is renamed over the target, so writers of one file at the same time each succeed.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +15,5 @@ namespace kelo {
 // The folder must exist. A link at the temporary name is never followed. On failure the
 // target is unchanged and the temporary file is removed; the text is the system's.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
-
-std::filesystem::path temporary_sibling(const std::filesystem::path& path);
 
 }  // namespace kelo

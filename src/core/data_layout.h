@@ -12,7 +12,7 @@
 
 namespace kelo::core {
 
-// One instance folder, `instances/<id>`.
+// One instance folder, `instances/<id>`; its import marker: core/import_marker.h.
 class InstanceLayout {
 public:
     explicit InstanceLayout(std::filesystem::path root) : root_(std::move(root)) {}

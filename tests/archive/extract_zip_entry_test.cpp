@@ -16,7 +16,7 @@ TEST(ExtractZipEntry, CopiesOnlyTheNamedEntryAndLeavesAnExistingTarget) {
         .write(dir / "installer.jar");
     ASSERT_TRUE(extract_zip_entry(dir / "installer.jar", "data/client.lzma", dir / "out/deep/client.lzma"));
     EXPECT_EQ(test::read_file(dir / "out/deep/client.lzma"), "patches");
-    EXPECT_FALSE(std::filesystem::exists(dir / "out/deep/client.lzma.tmp"));
+    EXPECT_TRUE(test::temporary_files_below(dir.path()).empty());
 
     ASSERT_TRUE(extract_zip_entry(dir / "installer.jar", "Version.json", dir / "absent.json"));
     EXPECT_FALSE(std::filesystem::exists(dir / "absent.json"));

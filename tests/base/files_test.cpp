@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include "base/atomic_file.h"
 #include "base/safe_path.h"
+#include "base/temporary_sibling.h"
 #include "base/whole_file.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
@@ -16,16 +21,89 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoSibling) {
     test::write_file(target, "old content that is longer");
     ASSERT_TRUE(write_file_atomically(target, "new"));
     EXPECT_EQ(test::read_file(target), "new");
-    EXPECT_FALSE(std::filesystem::exists(dir / "servers.dat.tmp"));
+    EXPECT_TRUE(test::temporary_files_below(dir.path()).empty());
 }
 
-TEST(AtomicFile, NeverFollowsALinkAtTheTemporaryName) {
+TEST(AtomicFile, NeverFollowsALinkAtATemporaryName) {
     test::TempDir dir;
     test::write_file(dir / "victim", "keep");
-    std::filesystem::create_symlink(dir / "victim", dir / "options.txt.tmp");
+    const auto planted = dir / "options.txt.0123456789abcdef.tmp";
+    std::filesystem::create_symlink(dir / "victim", planted);
     ASSERT_TRUE(write_file_atomically(dir / "options.txt", "lang:en_us\n"));
     EXPECT_EQ(test::read_file(dir / "victim"), "keep");
     EXPECT_EQ(test::read_file(dir / "options.txt"), "lang:en_us\n");
+    remove_stale_temporary_files(dir.path());
+    EXPECT_EQ(test::read_file(dir / "victim"), "keep");
+}
+
+TEST(AtomicFile, WritersOfOneFileAtOnceAllSucceed) {
+    test::TempDir dir;
+    const auto target = dir / "content.json";
+    constexpr int kWriters = 16;
+    std::latch start(kWriters);
+    std::vector<Result<void>> results(kWriters, success());
+    {
+        std::vector<std::jthread> writers;
+        for (int i = 0; i < kWriters; ++i)
+            writers.emplace_back([&, i] {
+                start.arrive_and_wait();
+                for (int round = 0; round < 20 && results[i]; ++round)
+                    results[i] = write_file_atomically(target, "writer " + std::to_string(i));
+            });
+    }
+    for (const auto& result : results) EXPECT_THAT(result, IsOk());
+    EXPECT_TRUE(test::read_file(target).starts_with("writer "));
+    EXPECT_TRUE(test::temporary_files_below(dir.path()).empty());
+}
+
+TEST(TemporarySibling, AWriteRemovesWhatKilledWritersOfItsNameLeftAndNothingElse) {
+    test::TempDir dir;
+    const auto target = dir / "mod.jar";
+    const std::string left[] = {"mod.jar.0123456789abcdef.tmp", "mod.jar.fedcba9876543210.tmp"};
+    const std::string kept[] = {"other.jar.0123456789abcdef.tmp", "mod.jar.tmp", "mod.jar.0123.tmp",
+                                "mod.jar.0123456789ABCDEF.tmp"};
+    for (const auto& name : left) test::write_file(dir / name, "killed");
+    for (const auto& name : kept) test::write_file(dir / name, "not ours");
+    auto live = TemporarySibling::create(target);
+    ASSERT_THAT(live, IsOk());
+
+    ASSERT_THAT(write_file_atomically(target, "new"), IsOk());
+    EXPECT_EQ(test::read_file(target), "new");
+    for (const auto& name : left) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(live->path())) << "a live writer's file";
+    ASSERT_THAT(live->write("live"), IsOk());
+    ASSERT_THAT(live->commit(), IsOk());
+    EXPECT_EQ(test::read_file(target), "live");
+    // Only the other name's file stays.
+    EXPECT_EQ(test::temporary_files_below(dir.path()),
+              std::vector<std::filesystem::path>{dir / "other.jar.0123456789abcdef.tmp"});
+}
+
+TEST(TemporarySibling, IsRemovedWhenDroppedAndTheSweepSparesOnlyLiveOnes) {
+    test::TempDir dir;
+    test::write_file(dir / "deep/er/a.txt.00000000000000aa.tmp", "killed");
+    test::write_file(dir / "b.txt.00000000000000bb.tmp", "killed");
+    test::TempDir outside;
+    test::write_file(outside / "c.txt.00000000000000cc.tmp", "not below");
+    std::filesystem::create_directories(dir / "linked");
+    std::filesystem::create_directory_symlink(outside.path(), dir / "linked/outside");
+    std::filesystem::path dropped;
+    {
+        auto temporary = TemporarySibling::create(dir / "deep/d.txt");
+        ASSERT_THAT(temporary, IsOk());
+        dropped = temporary->path();
+        EXPECT_TRUE(std::filesystem::exists(dropped));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dropped));
+    auto live = TemporarySibling::create(dir / "deep/e.txt");
+    ASSERT_THAT(live, IsOk());
+
+    remove_stale_temporary_files(dir / "deep");
+    remove_stale_temporary_files(dir / "linked");
+    remove_stale_temporary_files(dir.path());
+    EXPECT_EQ(test::temporary_files_below(dir.path()), std::vector<std::filesystem::path>{live->path()});
+    EXPECT_TRUE(std::filesystem::exists(outside / "c.txt.00000000000000cc.tmp"));
 }
 
 TEST(AtomicFile, FailsWithTheSystemTextWhenTheFolderIsMissing) {

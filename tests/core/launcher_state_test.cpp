@@ -212,7 +212,7 @@ TEST(LoadLauncherState, WithoutAFileGivesTheNormalisedDefaultsAndWritesThem) {
     expected.memoryAmount = 4096;
     EXPECT_EQ(state, expected);
     EXPECT_EQ(read_file(dir / "data" / "launcher_state.json"), golden_defaults());
-    EXPECT_FALSE(fs::exists(dir / "data" / "launcher_state.json.tmp"));
+    EXPECT_TRUE(test::temporary_files_below(dir / "data").empty());
 }
 
 TEST(LoadLauncherState, KeepsTheKeysItKnowsAndRewritesAllOfThem) {

@@ -74,7 +74,7 @@ TEST(SavePlaytime, WritesThePrettyFileAndKeepsAnUnreadableOneAside) {
               std::vector<std::string>{R"({"totalSeconds": 5000, "versions": {"old": 5000}})"});
     EXPECT_EQ(test::read_file(data / "playtime.json"),
               "{\n  \"totalSeconds\": 0,\n  \"versions\": {},\n  \"lastPlayed\": {}\n}");
-    EXPECT_FALSE(fs::exists(data / "playtime.json.tmp"));
+    EXPECT_TRUE(test::temporary_files_below(data).empty());
 }
 
 TEST(SavePlaytime, TwoDamagesInARowKeepBothCopies) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/temporary_sibling.h"
 #include "base/whole_file.h"
 
 namespace kelo::test {
@@ -47,12 +48,21 @@ std::vector<std::string> kept_copies(const std::filesystem::path& store) {
     std::vector<std::filesystem::path> names;
     for (const auto& entry : std::filesystem::directory_iterator(store.parent_path())) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with(prefix) && name != prefix + "tmp") names.push_back(entry.path());
+        if (name.starts_with(prefix) && !is_temporary_sibling_name(name)) names.push_back(entry.path());
     }
     std::sort(names.begin(), names.end());
     std::vector<std::string> contents;
     for (const auto& name : names) contents.push_back(read_file(name));
     return contents;
+}
+
+std::vector<std::filesystem::path> temporary_files_below(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (is_temporary_sibling_name(it->path().filename().string())) found.push_back(it->path());
+    return found;
 }
 
 }  // namespace kelo::test

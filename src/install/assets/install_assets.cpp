@@ -11,6 +11,7 @@
 #include "base/json_access.h"
 #include "base/os_error.h"
 #include "base/safe_path.h"
+#include "base/temporary_sibling.h"
 #include "core/data_layout.h"
 #include "install/document_file.h"
 #include "install/download_file.h"
@@ -44,15 +45,7 @@ std::uint64_t size_of(const Json& entry) {
 // Copies through a temporary sibling, so a copy cut short never stands under the name.
 Result<void> copy_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     KELO_TRY(create_folders(to.parent_path()));
-    const std::filesystem::path temporary = temporary_sibling(to);
-    std::error_code error;
-    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) std::filesystem::rename(temporary, to, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return fail(to.string() + ": " + os_error_text(error));
-    }
+    if (auto copied = copy_file_atomically(from, to); !copied) return fail(to.string() + ": " + copied.error());
     return success();
 }
 

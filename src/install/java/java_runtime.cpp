@@ -6,6 +6,7 @@
 #include "archive/archive_reader.h"
 #include "archive/extract.h"
 #include "base/os_error.h"
+#include "base/temporary_sibling.h"
 #include "core/data_layout.h"
 #include "install/java/java_requirement.h"
 #include "net/http_client.h"
@@ -94,7 +95,6 @@ Result<std::string> download_java_runtime(std::uint32_t major, const std::filesy
     tell(progress, "downloading_java", 0.1);
     const auto jre = core::DataLayout(data_dir).jre();
     const auto home = jre / std::to_string(major);
-    const auto staging = jre / (std::to_string(major) + ".partial");
     std::error_code error;
     std::filesystem::create_directories(jre, error);
     if (error) return fail(os_error_text(error));
@@ -113,24 +113,21 @@ Result<std::string> download_java_runtime(std::uint32_t major, const std::filesy
     tell(progress, "extracting_java", 0.5);
     auto archive = archive::ArchiveReader::open_memory(std::move(answer->body));
     if (!archive) return report("Failed to open Java archive: ", archive.error());
-    remove_quietly(staging);
-    std::filesystem::create_directory(staging, error);
-    if (error) return fail(os_error_text(error));
-    if (auto extracted = archive::extract_archive(*archive, staging); !extracted) {
-        remove_quietly(staging);
+    // Filled under a name of this download's own, so downloads of one runtime at once never
+    // share a folder.
+    auto staging = TemporaryFolder::create(home);
+    if (!staging) return fail(staging.error());
+    if (auto extracted = archive::extract_archive(*archive, staging->path()); !extracted)
         return report("Zip extraction failed: ", extracted.error());
-    }
-    auto program = find_file_named(staging, kJavaProgram);
-    if (!program) {
-        remove_quietly(staging);
-        return fail("Failed to find java executable after extraction");
-    }
-    const auto relative = program->lexically_relative(staging);
+    auto program = find_file_named(staging->path(), kJavaProgram);
+    if (!program) return fail("Failed to find java executable after extraction");
+    const auto relative = program->lexically_relative(staging->path());
+    // Another download of the same runtime that finished first is taken as it is.
+    if (auto finished = find_file_named(home, kJavaProgram)) return finished->string();
     remove_quietly(home);
-    std::filesystem::rename(staging, home, error);
-    if (error) {
-        remove_quietly(staging);
-        return fail(os_error_text(error));
+    if (auto placed = staging->commit(); !placed) {
+        if (auto finished = find_file_named(home, kJavaProgram)) return finished->string();
+        return fail(placed.error());
     }
     return (home / relative).string();
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/data_layout.h"
+#include "core/import_marker.h"
 #include "install/versions/installed_versions.h"
 
 namespace kelo::install {
@@ -39,6 +40,12 @@ std::string instance_name(const std::filesystem::path& data_dir, const std::stri
     return id;
 }
 
+// A modpack still being installed there, or one a killed run left (removed at the next start).
+bool is_unfinished_import(const core::DataLayout& layout, const std::string& id) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(core::import_marker(layout.instance(id)), error));
+}
+
 }  // namespace
 
 void describe_json(JsonRecord<GameVersionEntry>& record) {
@@ -64,6 +71,10 @@ std::vector<GameVersionEntry> local_version_entries(const std::filesystem::path&
     std::vector<GameVersionEntry> local;
     std::set<std::string> seen;
     for (auto& id : folder_names(layout.instances())) {
+        if (is_unfinished_import(layout, id)) {
+            seen.insert(id);  // nor its version folder
+            continue;
+        }
         auto name = instance_name(data_dir, id);
         seen.insert(id);
         local.push_back({std::move(id), "instance", true, std::nullopt, std::move(name)});

@@ -7,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/digest.h"
 #include "base/os_error.h"
+#include "base/temporary_sibling.h"
 #include "core/data_layout.h"
 #include "core/http_client_factory.h"
 #include "core/identifier.h"
@@ -14,25 +15,8 @@
 #include "net/status_text.h"
 
 namespace kelo::instances {
-namespace {
 
 namespace fs = std::filesystem;
-
-Result<void> copy_through_temporary(const fs::path& object, const fs::path& target) {
-    const fs::path temporary = temporary_sibling(target);
-    std::error_code error;
-    fs::remove(temporary, error);
-    fs::copy_file(object, temporary, fs::copy_options::overwrite_existing, error);
-    if (!error) fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return fail(os_error_text(error));
-    }
-    return success();
-}
-
-}  // namespace
 
 fs::path object_cache_dir(const fs::path& data_dir) { return core::DataLayout(data_dir).objects(); }
 
@@ -54,17 +38,8 @@ Result<void> link_or_copy_file(const fs::path& object, const fs::path& target) {
     if (error) return fail(os_error_text(error));
     // A link in place of the old file, made under a temporary name and renamed over it, so
     // the target is never missing nor torn.
-    const fs::path temporary = temporary_sibling(target);
-    fs::remove(temporary, error);
-    fs::create_hard_link(object, temporary, error);
-    if (!error) {
-        fs::rename(temporary, target, error);
-        // A rename between two links of one file does nothing and leaves the temporary name.
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        if (!error) return success();
-    }
-    return copy_through_temporary(object, target);
+    if (auto linked = TemporarySibling::link_to(object, target); linked && linked->commit()) return success();
+    return copy_file_atomically(object, target);
 }
 
 net::HttpRequest& with_launcher_user_agent(net::HttpRequest& request) {

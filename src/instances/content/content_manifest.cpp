@@ -73,6 +73,11 @@ std::string content_manifest_text(const ContentManifest& manifest) {
     return write_json_pretty(document);
 }
 
+std::unique_lock<std::mutex> lock_content_manifests() {
+    static std::mutex manifests;
+    return std::unique_lock(manifests);
+}
+
 Result<void> save_content_manifest(const fs::path& instance_dir, const ContentManifest& manifest) {
     const fs::path path = content_manifest_path(instance_dir);
     std::error_code error;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,11 @@ ContentManifest load_content_manifest(const std::filesystem::path& instance_dir)
 // The manifest's text: pretty JSON, {"entries": {...}} with every object's keys sorted.
 std::string content_manifest_text(const ContentManifest& manifest);
 
-// Creates `.kelo`, then writes through `content.json.tmp` and a rename. A damaged manifest is
+// Held from a manifest's load to its save, so changes made to one instance at once all stay.
+// One lock for every manifest of the process: a change holds it only for a read and a write.
+[[nodiscard]] std::unique_lock<std::mutex> lock_content_manifests();
+
+// Creates `.kelo`, then writes through a temporary sibling of its own and a rename. A damaged manifest is
 // first moved to `content.json.bad` so that a bad read never silently forgets its entries.
 Result<void> save_content_manifest(const std::filesystem::path& instance_dir, const ContentManifest& manifest);
 

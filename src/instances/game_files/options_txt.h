@@ -16,7 +16,7 @@ bool keep_option_line(std::string_view line);
 // The new content of options.txt for the given old bytes (line rules of the game's file).
 std::string rewrite_options(std::string_view old_content);
 
-// Rewrites <folder>/options.txt through options.txt.tmp. An existing file that cannot be
+// Rewrites <folder>/options.txt through a temporary sibling. An existing file that cannot be
 // read is left alone and reported.
 Result<void> write_options_txt(const std::filesystem::path& folder);
 

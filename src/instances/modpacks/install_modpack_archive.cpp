@@ -82,7 +82,7 @@ Result<std::string> install_modpack_archive(const ModpackTarget& target, std::st
     if (!downloads) return fail(downloads.error());
     KELO_TRY(detected.format->fetch_files(detected.index, {*instance_dir, *downloads, target.endpoints}));
     KELO_TRY(apply_launcher_files(*instance_dir));
-    reserved->keep();
+    KELO_TRY(reserved->keep());
     return id;
 }
 

@@ -2,9 +2,12 @@
 
 #include <system_error>
 
+#include "base/held_file.h"
 #include "base/os_error.h"
+#include "base/temporary_sibling.h"
 #include "base/utf8.h"
 #include "core/data_layout.h"
+#include "core/import_marker.h"
 
 namespace kelo::instances::modpacks {
 namespace {
@@ -80,11 +83,19 @@ Result<ReservedInstance> ReservedInstance::reserve(const fs::path& data_dir, con
         const fs::path instance = layout.instance(candidate).root();
         const fs::path version = layout.version_dir(candidate);
         if (!taken(instance) && !taken(version)) {
-            if (fs::create_directory(instance, error)) {
-                if (fs::create_directory(version, error)) return ReservedInstance(data_dir, candidate);
-                fs::remove(instance, error);  // taken by a version folder in between
-            } else if (error && error != std::errc::file_exists) {
-                return fail(os_error_text(error));
+            const bool made_instance = fs::create_directory(instance, error);
+            if (error && error != std::errc::file_exists) return fail(os_error_text(error));
+            if (made_instance) {
+                if (fs::create_directory(version, error)) {
+                    ReservedInstance reserved(data_dir, candidate);  // both folders go on a failure
+                    KELO_TRY_ASSIGN(reserved.marker_,
+                                    create_held_file(core::import_marker(layout.instance(candidate))));
+                    return reserved;
+                }
+                std::error_code ignored;
+                fs::remove(instance, ignored);
+                // Only a version folder made in between takes the id; any other failure ends here.
+                if (error && error != std::errc::file_exists) return fail(os_error_text(error));
             }
         }
         candidate = base + "-" + std::to_string(counter);
@@ -92,7 +103,10 @@ Result<ReservedInstance> ReservedInstance::reserve(const fs::path& data_dir, con
 }
 
 ReservedInstance::ReservedInstance(ReservedInstance&& other) noexcept
-    : data_dir_(std::move(other.data_dir_)), id_(std::move(other.id_)), kept_(other.kept_) {
+    : data_dir_(std::move(other.data_dir_)),
+      id_(std::move(other.id_)),
+      marker_(std::move(other.marker_)),
+      kept_(other.kept_) {
     other.kept_ = true;
 }
 
@@ -101,6 +115,31 @@ ReservedInstance::~ReservedInstance() {
     std::error_code error;
     fs::remove_all(instance_dir(), error);
     fs::remove_all(version_dir(), error);
+}
+
+Result<void> ReservedInstance::keep() {
+    std::error_code error;
+    fs::remove(core::import_marker(core::DataLayout(data_dir_).instance(id_)), error);
+    if (error) return fail(os_error_text(error));
+    marker_.reset();
+    kept_ = true;
+    return success();
+}
+
+void remove_unfinished_imports(const fs::path& data_dir) {
+    const core::DataLayout layout(data_dir);
+    std::error_code error;
+    for (fs::directory_iterator it(layout.instances(), error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind_error;
+        if (!it->is_directory(kind_error) || it->is_symlink(kind_error)) continue;
+        const std::string id = it->path().filename().string();
+        const fs::path marker = core::import_marker(layout.instance(id));
+        if (!taken(marker) || is_held(marker)) continue;
+        std::error_code ignored;
+        fs::remove_all(layout.version_dir(id), ignored);
+        fs::remove_all(it->path(), ignored);
+    }
+    remove_stale_temporary_files(layout.instances());
 }
 
 }  // namespace kelo::instances::modpacks

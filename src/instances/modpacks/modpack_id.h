@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 #include "core/data_layout.h"
 
 namespace kelo::instances::modpacks {
@@ -16,11 +17,15 @@ namespace kelo::instances::modpacks {
 std::string modpack_base_id(std::string_view file_name);
 
 // instances/<id> and versions/<id>, both made here; removed again when the installation
-// fails, unless kept.
+// fails, unless kept. Until it is kept the instance holds its import marker
+// (`core::import_marker`), so it is not listed, and a run killed meanwhile leaves
+// an instance that the next start removes (`remove_unfinished_imports`).
 class ReservedInstance {
 public:
     // The first of base, base-2, base-3, ... for which neither folder exists, each created
-    // without parents so that a concurrent installation or creation cannot take it too.
+    // without parents so that a concurrent installation or creation cannot take it too. A
+    // folder that cannot be made for another reason than being there ends the search with
+    // the system's text.
     static Result<ReservedInstance> reserve(const std::filesystem::path& data_dir, const std::string& base);
 
     ReservedInstance(ReservedInstance&& other) noexcept;
@@ -30,14 +35,20 @@ public:
     const std::string& id() const { return id_; }
     std::filesystem::path instance_dir() const { return core::DataLayout(data_dir_).instance(id_).root(); }
     std::filesystem::path version_dir() const { return core::DataLayout(data_dir_).version_dir(id_); }
-    void keep() { kept_ = true; }
+    // The last step of an installation: the marker goes and the instance stays.
+    Result<void> keep();
 
 private:
     ReservedInstance(std::filesystem::path data_dir, std::string id)
         : data_dir_(std::move(data_dir)), id_(std::move(id)) {}
     std::filesystem::path data_dir_;
     std::string id_;
+    UniqueFd marker_;
     bool kept_ = false;
 };
+
+// Removes the instances (and their version folders) whose import marker no live installation
+// holds, and the temporary files of writes that killed runs left below `instances`.
+void remove_unfinished_imports(const std::filesystem::path& data_dir);
 
 }  // namespace kelo::instances::modpacks

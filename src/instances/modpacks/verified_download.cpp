@@ -4,30 +4,16 @@
 #include <string>
 #include <system_error>
 
-#include "base/atomic_file.h"
 #include "base/digest.h"
 #include "base/os_error.h"
+#include "base/temporary_sibling.h"
 #include "core/http_client_factory.h"
 #include "install/shared_http_client.h"
-#include "instances/modpacks/file_sink.h"
 #include "net/status_text.h"
 
 namespace kelo::instances::modpacks {
-namespace {
 
 namespace fs = std::filesystem;
-
-// Removes the temporary file unless it was renamed into place.
-struct TemporaryFile {
-    fs::path path;
-    bool placed = false;
-    ~TemporaryFile() {
-        std::error_code error;
-        if (!placed) fs::remove(path, error);
-    }
-};
-
-}  // namespace
 
 bool sha1_matches(std::string_view expected, std::string_view actual) {
     if (expected.size() != actual.size()) return false;
@@ -66,8 +52,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));
-    TemporaryFile temporary{temporary_sibling(target)};
-    std::optional<FileSink> file;
+    std::optional<TemporarySibling> file;
     std::string write_error;
     Sha1Hasher hasher;
 
@@ -76,7 +61,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     // Whatever the status, the body goes to the temporary file, which only a success keeps.
     auto sent = client.send(request, [&](std::string_view chunk) {
         if (!file) {
-            auto created = FileSink::create(temporary.path);
+            auto created = TemporarySibling::create(target);
             if (!created) {
                 write_error = created.error();
                 return false;
@@ -96,16 +81,13 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     if (status < 200 || status > 299)
         return fail("La descarga de " + std::string(url) + " respondió " + status_with_reason(status));
     if (!file) {
-        auto created = FileSink::create(temporary.path);
+        auto created = TemporarySibling::create(target);
         if (!created) return fail(created.error());
         file.emplace(std::move(*created));
     }
-    KELO_TRY(file->close());
     if (!sha1.empty() && !sha1_matches(sha1, hasher.finish_hex()))
         return fail("Hash inválido para " + std::string(url));
-    fs::rename(temporary.path, target, error);
-    if (error) return fail(os_error_text(error));
-    temporary.placed = true;
+    KELO_TRY(file->commit());
     return success();
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include "install/java/java_runtime.h"
 #include "support/fake_java.h"
 #include "support/fixture_server.h"
@@ -41,6 +46,15 @@ struct Fixture {
         return ensure_java_runtime(version, search, download, record);
     }
 };
+
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string runtime_script() { return test::fake_java_script({test::java_version_output("17.0.9"), "", 0}); }
 
@@ -98,7 +112,7 @@ TEST(EnsureJavaRuntime, DownloadsAndUnpacksTheServedArchive) {
         const auto expected = f.search.data_dir / "jre" / "17" / "jdk-17.0.9+9-jre" / "bin" / "java";
         EXPECT_EQ(*java, expected.string()) << c.name;
         EXPECT_EQ(probe_java_major(*java, std::nullopt), 17u) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(f.search.data_dir / "jre" / "17.partial")) << c.name;
+        EXPECT_EQ(folder_names(f.search.data_dir / "jre"), std::vector<std::string>{"17"}) << c.name;
         const std::vector<std::pair<std::string, double>> stages = {{"downloading_java", 0.1},
                                                                     {"extracting_java", 0.5}};
         EXPECT_EQ(f.progress, stages) << c.name;
@@ -110,6 +124,31 @@ TEST(EnsureJavaRuntime, DownloadsAndUnpacksTheServedArchive) {
         EXPECT_EQ(*again, expected.string());
         EXPECT_EQ(f.server.request_count("/files/jre-17"), 1u) << c.name;
     }
+}
+
+TEST(EnsureJavaRuntime, DownloadsOfOneRuntimeAtOnceAllSucceedAndLeaveOneFolder) {
+    Fixture f;
+    test::route_adoptium_runtime(f.server, 17, test::java_runtime_tar_gz("17.0.9"));
+    // One a killed download left.
+    test::write_file(f.search.data_dir / "jre" / "17.0123456789abcdef.tmp" / "jdk" / "bin" / "java", "part");
+    const auto expected = f.search.data_dir / "jre" / "17" / "jdk-17.0.9+9-jre" / "bin" / "java";
+    constexpr int kDownloads = 4;
+    std::latch start(kDownloads);
+    std::vector<Result<std::string>> results(kDownloads, fail("not run"));
+    {
+        std::vector<std::jthread> downloads;
+        for (int i = 0; i < kDownloads; ++i)
+            downloads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                results[i] = download_java_runtime(17, f.search.data_dir, f.download, {});
+            });
+    }
+    for (const auto& result : results) {
+        ASSERT_THAT(result, IsOk());
+        EXPECT_EQ(*result, expected.string());
+    }
+    EXPECT_EQ(probe_java_major(expected.string(), std::nullopt), 17u);
+    EXPECT_EQ(folder_names(f.search.data_dir / "jre"), std::vector<std::string>{"17"});
 }
 
 TEST(EnsureJavaRuntime, ReportsFailedDownloadsAndLeavesNoRuntime) {
@@ -134,8 +173,7 @@ TEST(EnsureJavaRuntime, ReportsFailedDownloadsAndLeavesNoRuntime) {
         if (!c.expected.empty()) {
             EXPECT_EQ(java.error(), c.expected) << c.name;
         }
-        EXPECT_FALSE(std::filesystem::exists(f.search.data_dir / "jre" / "17")) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(f.search.data_dir / "jre" / "17.partial")) << c.name;
+        EXPECT_EQ(folder_names(f.search.data_dir / "jre"), std::vector<std::string>{}) << c.name;
         EXPECT_FALSE(std::filesystem::exists(f.search.data_dir / "escape")) << c.name;
     }
 }

@@ -54,7 +54,7 @@ TEST(VerifyAndRepairContent, DropsEntriesWhoseFilesAreGone) {
     EXPECT_TRUE(b.manifest_text("a").starts_with("{\n  \"entries\": {\n"));
     EXPECT_EQ(b.manifest_text("b"), untouched);
     EXPECT_EQ(b.manifest_text("c"), "not json");
-    EXPECT_FALSE(fs::exists(b.data / "instances/a/.kelo/content.json.tmp"));
+    EXPECT_TRUE(kelo::test::temporary_files_below(b.data / "instances/a").empty());
 }
 
 TEST(ClearContentCache, AnswersTheSizeItHadAndLeavesAnEmptyFolder) {

@@ -1,5 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "base/digest.h"
 #include "instances/cache/cache_commands.h"
@@ -61,13 +66,34 @@ TEST(DownloadInstanceFile, ASecondInstanceIsLinkedToTheCachedObjectWithoutAReque
 
     // Placed again over itself: still one link, no temporary left.
     EXPECT_TRUE(b.download("two", url, "mods/mod.jar").ok);
-    EXPECT_FALSE(fs::exists(b.data / "instances/two/mods/mod.jar.tmp"));
+    EXPECT_THAT(kelo::test::temporary_files_below(b.data), testing::IsEmpty());
     EXPECT_EQ(fs::hard_link_count(object), 3u);
 
     fs::remove_all(b.data / "kelo_objects");
     EXPECT_TRUE(b.download("three", url, "m.jar").ok);
     EXPECT_EQ(b.server.request_count("/mod.jar"), 2u);
     EXPECT_TRUE(fs::exists(object));
+}
+
+TEST(DownloadInstanceFile, DownloadsOfOneAddressAtOnceAllSucceed) {
+    CacheBackend b;
+    b.server.route("/mod.jar", Reply::text("mod bytes"));
+    const std::string url = b.server.url("/mod.jar");
+    constexpr int kDownloads = 6;
+    std::latch start(kDownloads);
+    std::vector<core::CommandReply> replies(kDownloads);
+    {
+        std::vector<std::jthread> downloads;
+        for (int i = 0; i < kDownloads; ++i)
+            downloads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                replies[i] = b.download("one", url, "mods/mod.jar");
+            });
+    }
+    for (const auto& reply : replies) EXPECT_EQ(reply.text, R"("mods/mod.jar")");
+    EXPECT_EQ(read_file(b.data / "instances/one/mods/mod.jar"), "mod bytes");
+    EXPECT_EQ(read_file(object_path(b.data, url)), "mod bytes");
+    EXPECT_THAT(kelo::test::temporary_files_below(b.data), testing::IsEmpty());
 }
 
 TEST(DownloadInstanceFile, FailedAnswersLeaveTargetAndCacheAlone) {
@@ -119,7 +145,7 @@ TEST(LinkOrCopyFile, CopiesAcrossFileSystems) {
     ASSERT_TRUE(link_or_copy_file(dir / "object", other / "target"));
     EXPECT_EQ(read_file(other / "target"), "shared");
     EXPECT_NE(inode(other / "target"), inode(dir / "object"));
-    EXPECT_FALSE(fs::exists(other / "target.tmp"));
+    EXPECT_THAT(kelo::test::temporary_files_below(other), testing::IsEmpty());
     fs::remove_all(other, error);
 }
 

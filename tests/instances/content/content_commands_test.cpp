@@ -1,4 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "base/digest.h"
 #include "base/json_reader.h"
@@ -67,8 +73,39 @@ TEST(InstallContent, WritesTheFileAndItsEntryAndAsksForTheInstancesTarget) {
     const auto listed = b.call("list_installed_content", R"({"instanceId":"pack"})");
     ASSERT_TRUE(listed.ok) << listed.text;
     EXPECT_EQ(parse_json(listed.text).value(), Json::array({entry}));
-    EXPECT_FALSE(fs::exists(b.instance_dir() / "mods/sodium.jar.tmp"));
-    EXPECT_FALSE(fs::exists(b.instance_dir() / ".kelo/content.json.tmp"));
+    EXPECT_THAT(kelo::test::temporary_files_below(b.instance_dir()), testing::IsEmpty());
+}
+
+TEST(InstallContent, InstallsIntoOneInstanceAtOnceAllSucceedAndAllAreListed) {
+    ContentBackend b;
+    constexpr int kInstalls = 12;
+    std::vector<FakeVersion> versions;
+    for (int i = 0; i < kInstalls; ++i) {
+        const std::string name = "mod-" + std::to_string(i) + ".jar";
+        versions.push_back({"v" + std::to_string(i), "", "", b.service.serve_file(name, name), name, ""});
+    }
+    b.service.answer_versions(versions);
+
+    std::latch start(kInstalls);
+    std::vector<core::CommandReply> replies(kInstalls);
+    {
+        std::vector<std::jthread> installs;
+        for (int i = 0; i < kInstalls; ++i)
+            installs.emplace_back([&, i] {
+                start.arrive_and_wait();
+                replies[i] = b.install(R"("versionId":"v)" + std::to_string(i) + "\"");
+            });
+    }
+    const Json list = parse_json(b.call("list_installed_content", R"({"instanceId":"pack"})").text).value();
+    std::set<std::string> listed;
+    for (const auto& entry : list) listed.insert(entry["file_name"].get<std::string>());
+    for (int i = 0; i < kInstalls; ++i) {
+        const std::string name = "mod-" + std::to_string(i) + ".jar";
+        EXPECT_TRUE(replies[i].ok) << name << ": " << replies[i].text;
+        EXPECT_EQ(read_file(b.instance_dir() / "mods" / name), name);
+        EXPECT_TRUE(listed.contains(name)) << name;
+    }
+    EXPECT_THAT(kelo::test::temporary_files_below(b.instance_dir()), testing::IsEmpty());
 }
 
 TEST(InstallContent, ChecksTheExpectedHashBeforeWritingAnything) {

@@ -41,7 +41,7 @@ TEST(ContentManifest, AMissingManifestIsEmptyAndNotDamaged) {
     ASSERT_TRUE(save_content_manifest(dir.path(), manifest));
     EXPECT_EQ(read_file(content_manifest_path(dir.path())), "{\n  \"entries\": {}\n}");
     EXPECT_FALSE(fs::exists(dir / ".kelo/content.json.bad"));
-    EXPECT_FALSE(fs::exists(dir / ".kelo/content.json.tmp"));
+    EXPECT_TRUE(kelo::test::temporary_files_below(dir.path()).empty());
 }
 
 TEST(ContentManifest, KeepsForeignValuesAndWritesSortedKeysWithoutOtherTopLevelKeys) {

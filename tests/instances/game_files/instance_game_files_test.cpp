@@ -15,7 +15,8 @@ TEST(WriteGameFilesOfInstances, WritesBothFilesOfEveryFolderAndLogsAFailingOne) 
     TempDir dir;
     const fs::path instances = dir / "instances";
     fs::create_directories(instances / "a");
-    fs::create_directories(instances / "b" / "servers.dat.tmp" / "in-the-way");
+    // A folder nothing can be written in, not even by root.
+    fs::create_directory_symlink("/sys", instances / "b");
     fs::create_directories(instances / "c");
     write_file(instances / "loose-file", "x");
     fs::create_directory_symlink(instances / "c", instances / "link-to-c");
@@ -29,9 +30,10 @@ TEST(WriteGameFilesOfInstances, WritesBothFilesOfEveryFolderAndLogsAFailingOne) 
         EXPECT_EQ(read_file(instances / name / "options.txt"), "lang:es_ec\nguiScale:2\nsoundCategory_music:0\n");
     }
     EXPECT_FALSE(fs::exists(instances / "b" / "servers.dat"));
-    EXPECT_TRUE(fs::exists(instances / "b" / "options.txt"));
-    EXPECT_TRUE(logged.starts_with("[SERVERS] Error configurando servidor: ")) << logged;
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_FALSE(fs::exists(instances / "b" / "options.txt"));
+    EXPECT_NE(logged.find("[SERVERS] Error configurando servidor: "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[OPTIONS] Error configurando opciones: "), std::string::npos) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
     EXPECT_TRUE(fs::is_regular_file(instances / "loose-file"));
 }
 

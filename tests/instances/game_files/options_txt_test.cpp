@@ -54,7 +54,7 @@ TEST(WriteOptionsTxt, WritesTheForcedLinesIntoANewFolder) {
     TempDir dir;
     ASSERT_TRUE(write_options_txt(dir / "inst"));
     EXPECT_EQ(read_file(dir / "inst" / "options.txt"), kForced);
-    EXPECT_FALSE(fs::exists(dir / "inst" / "options.txt.tmp"));
+    EXPECT_TRUE(test::temporary_files_below(dir / "inst").empty());
 }
 
 TEST(WriteOptionsTxt, KeepsTheOtherOptionsOfAFileThatIsNotUtf8) {

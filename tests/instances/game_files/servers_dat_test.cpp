@@ -63,7 +63,7 @@ TEST(WriteServersDat, CreatesAListWithThePrincipalEntryOnly) {
                                  "icon" + u16(0) + "\x01" + u16(14) + "acceptTextures" + "\x01" + "\x01" + u16(6) +
                                  "hidden" + std::string("\x00\x00\x00", 3);
     EXPECT_EQ(read_file(dir / "inst" / "servers.dat"), expected);
-    EXPECT_FALSE(fs::exists(dir / "inst" / "servers.dat.tmp"));
+    EXPECT_TRUE(test::temporary_files_below(dir / "inst").empty());
 }
 
 TEST(WriteServersDat, RenamesTheFirstEntryOfTheHostInPlace) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/digest.h"
 #include "base/json.h"
 #include "instances/modpacks/modpack_commands.h"
@@ -59,6 +61,32 @@ TEST(ImportModpack, BytesThatAreNoZipChangeNeitherTheDataFolderNorTheSettings) {
     const auto missing = b.call("import_modpack", R"({"fileName":"x.mrpack"})");
     ASSERT_FALSE(missing.ok);
     EXPECT_THAT(missing.text, HasSubstr("invalid args `fileBytes` for command `import_modpack`"));
+}
+
+TEST(ImportModpack, AVersionsFolderThatCannotTakeTheIdEndsTheImportWithItsError) {
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path& versions)> block;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a plain file", [](const fs::path& versions) { test::write_file(versions, "in the way"); },
+         "Not a directory (os error 20)"},
+        // Left by a run as another user: nothing may be made in it, not even by root.
+        {"a folder no one may write in",
+         [](const fs::path& versions) { fs::create_directory_symlink("/sys", versions); },
+         "Operation not permitted (os error 1)"},
+    };
+    for (const auto& c : cases) {
+        ModpackBackend b;
+        fs::create_directories(b.data / "instances");
+        c.block(b.data / "versions");
+        const auto reply = b.import("Plain Pack.mrpack", test::mrpack(plain_index()));
+        EXPECT_FALSE(reply.ok) << c.label;
+        EXPECT_EQ(reply.text, c.message) << c.label;
+        EXPECT_TRUE(fs::is_empty(b.data / "instances")) << c.label;
+        EXPECT_EQ(b.saved_selection(), std::nullopt) << c.label;
+    }
 }
 
 TEST(InstallModpack, PicksTheAskedVersionElseTheFirstAndNamesTheArchiveFromIt) {

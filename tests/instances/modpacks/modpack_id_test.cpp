@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
+#include "base/temporary_sibling.h"
 #include "instances/modpacks/modpack_id.h"
 #include "support/temp_dir.h"
 
@@ -57,7 +59,7 @@ TEST(ReservedInstance, TakesTheFirstIdFreeInBothFoldersAndRemovesItUnlessKept) {
 
     auto kept = ReservedInstance::reserve(dir.path(), "pack");
     ASSERT_TRUE(kept) << kept.error();
-    kept->keep();
+    ASSERT_TRUE(kept->keep());
     const std::string id = kept->id();
     { auto gone = std::move(*kept); }
     EXPECT_TRUE(fs::is_directory(dir / "instances" / id));
@@ -70,7 +72,7 @@ TEST(ReservedInstance, APlainFileBlocksTheIdAsAFolderWould) {
     auto reserved = ReservedInstance::reserve(dir.path(), "pack");
     ASSERT_TRUE(reserved) << reserved.error();
     EXPECT_EQ(reserved->id(), "pack-2");
-    reserved->keep();
+    ASSERT_TRUE(reserved->keep());
 }
 
 TEST(ReservedInstance, ConcurrentReservationsNeverShareAnId) {
@@ -81,14 +83,45 @@ TEST(ReservedInstance, ConcurrentReservationsNeverShareAnId) {
         for (auto& id : ids)
             threads.emplace_back([&] {
                 auto reserved = ReservedInstance::reserve(dir.path(), "pack");
-                if (!reserved) return;
-                reserved->keep();
+                if (!reserved || !reserved->keep()) return;
                 id = reserved->id();
             });
     }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
     EXPECT_EQ(std::count(ids.begin(), ids.end(), ""), 0);
+}
+
+TEST(RemoveUnfinishedImports, RemovesWhatKilledImportsLeftAndSparesLiveOnesAndFinishedInstances) {
+    test::TempDir dir;
+    const fs::path instances = dir / "instances";
+    // A killed import: its marker, a record, one mod of three and a part of the next.
+    test::write_file(instances / "killed" / ".kelo-importing", "");
+    test::write_file(instances / "killed" / "instance.json", "{}");
+    test::write_file(instances / "killed" / "mods" / "one.jar", "jar");
+    test::write_file(instances / "killed" / "mods" / "two.jar.0123456789abcdef.tmp", "ja");
+    test::write_file(dir / "versions" / "killed" / "killed.json", "{}");
+    // A finished instance with a temporary file a killed write left.
+    test::write_file(instances / "done" / "instance.json", "{}");
+    test::write_file(instances / "done" / "mods" / "a.jar", "jar");
+    test::write_file(instances / "done" / "mods" / "b.jar.00000000000000ff.tmp", "b");
+    auto live = ReservedInstance::reserve(dir.path(), "live");
+    ASSERT_TRUE(live) << live.error();
+    auto writing = TemporarySibling::create(instances / "live" / "instance.json");
+    ASSERT_TRUE(writing) << writing.error();
+
+    remove_unfinished_imports(dir.path());
+    EXPECT_FALSE(fs::exists(instances / "killed"));
+    EXPECT_FALSE(fs::exists(dir / "versions" / "killed"));
+    EXPECT_TRUE(fs::exists(instances / "done" / "mods" / "a.jar"));
+    EXPECT_EQ(test::temporary_files_below(instances), std::vector<fs::path>{writing->path()});
+    EXPECT_TRUE(fs::exists(instances / "live" / ".kelo-importing"));
+    EXPECT_TRUE(fs::is_directory(dir / "versions" / "live"));
+
+    ASSERT_TRUE(live->keep());
+    EXPECT_FALSE(fs::exists(instances / "live" / ".kelo-importing"));
+    remove_unfinished_imports(dir.path());
+    EXPECT_TRUE(fs::is_directory(instances / "live"));
 }
 
 }  // namespace

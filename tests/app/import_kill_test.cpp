@@ -1,0 +1,160 @@
+// A modpack import in the test host program killed with SIGKILL halfway through its files:
+// while it runs the instance is not listed, and the next start leaves nothing of it.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+#include "net/endpoints.h"
+#include "platform/line_reader.h"
+#include "platform/process.h"
+#include "support/modpack_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kelo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Every outside host is the pack server, so nothing leaves the machine.
+std::string every_endpoint_at(const std::string& base) {
+    Json overrides = Json::object();
+    for (std::size_t i = 0; i < net::kEndpointCount; ++i)
+        overrides[std::string(net::endpoint_key(static_cast<net::Endpoint>(i)))] = base;
+    return overrides.dump();
+}
+
+// One run of the test host program over the data folder.
+struct HostRun {
+    std::optional<platform::Process> process;
+    std::optional<platform::LineReader> out;
+    int port = 0;
+
+    HostRun(const fs::path& data, const fs::path& endpoints, const fs::path& work) {
+        platform::Command command;
+        command.program = KELO_TESTHOST_PATH;
+        command.args = {"--data-dir", data.string(), "--port", "0", "--endpoints", endpoints.string()};
+        command.working_dir = work;
+        command.set_env("HOME", (work / "home").string()).unset_env("XDG_CONFIG_HOME");
+        command.stdout_mode = platform::Stdio::pipe;
+        auto spawned = platform::spawn(command);
+        if (!spawned) throw std::runtime_error(spawned.error());
+        process.emplace(std::move(*spawned));
+        out.emplace(process->take_stdout());
+        const auto first = out->next_line();
+        if (!first || !first->starts_with("listening on 127.0.0.1:")) throw std::runtime_error("no port line");
+        port = std::stoi(first->substr(std::string_view("listening on 127.0.0.1:").size()));
+    }
+
+    void kill() {
+        ASSERT_TRUE(process->kill());
+        ASSERT_TRUE(process->wait());
+    }
+
+    // The answer's value, or nothing when the command failed or no answer came.
+    std::optional<Json> ipc(const std::string& command, const Json& args = Json::object()) const {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(120s);
+        auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
+        if (!response) return std::nullopt;
+        const Json answer = Json::parse(response->body);
+        if (!answer["ok"].get<bool>()) return std::nullopt;
+        return answer["value"];
+    }
+
+    std::vector<std::string> listed_instances() const {
+        std::vector<std::string> ids;
+        const auto versions = ipc("get_versions");
+        EXPECT_TRUE(versions);
+        if (versions)
+            for (const auto& entry : *versions)
+                if (entry["type"] == "instance") ids.push_back(entry["id"].get<std::string>());
+        return ids;
+    }
+};
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::vector<fs::path> files_below(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file()) files.push_back(it->path());
+    return files;
+}
+
+TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    test::PackServer service;
+    test::write_file(dir / "endpoints.json", every_endpoint_at(service.base_url()));
+    const std::string jar(64 * 1024, 'j');
+    Json files = Json::array();
+    for (const char* name : {"one", "two"})
+        files.push_back(test::modrinth_file(std::string("mods/") + name + ".jar",
+                                            service.put_file(std::string(name) + ".jar", jar), jar));
+    // The third mod's body stops halfway, with its temporary file written in part.
+    test::Reply halfway{200, jar};
+    halfway.stall_after_bytes = jar.size() / 2;
+    halfway.stall_in_body = test::stall_until_released();
+    service.server().route("/files/three.jar", halfway);
+    files.push_back(test::modrinth_file("mods/three.jar", service.server().url("/files/three.jar"), jar));
+    const std::string pack =
+        test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Killed"}, {"files", files}});
+    Json numbers = Json::array();
+    for (unsigned char byte : pack) numbers.push_back(byte);
+
+    {
+        HostRun run(data, dir / "endpoints.json", dir.path());
+        std::jthread import([&] {
+            (void)run.ipc("import_modpack", {{"fileName", "Killed.mrpack"}, {"fileBytes", numbers}});
+        });
+        // Ends the program before the import's thread is joined, also when an assertion fails.
+        struct KillFirst {
+            HostRun& run;
+            ~KillFirst() { (void)run.process->kill(); }
+        } kill_first{run};
+        const fs::path instance = data / "instances" / "killed";
+        ASSERT_TRUE(wait_until(
+            [&] {
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(instance / "mods", error))
+                    if (entry.path().filename().string().starts_with("three.jar.")) return true;
+                return false;
+            },
+            120s));
+        EXPECT_TRUE(fs::exists(instance / "instance.json"));
+        EXPECT_TRUE(fs::exists(instance / "mods" / "two.jar"));
+        EXPECT_EQ(run.listed_instances(), std::vector<std::string>{}) << "listed while its import runs";
+        run.kill();
+        service.server().release_stalls();
+    }
+    ASSERT_TRUE(fs::exists(data / "instances" / "killed"));
+
+    HostRun next(data, dir / "endpoints.json", dir.path());
+    EXPECT_EQ(next.listed_instances(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(data / "instances" / "killed"));
+    EXPECT_FALSE(fs::exists(data / "versions" / "killed"));
+    EXPECT_EQ(files_below(data / "instances"), std::vector<fs::path>{});
+    EXPECT_EQ(test::temporary_files_below(data), std::vector<fs::path>{});
+    next.kill();
+}
+
+}  // namespace
+}  // namespace kelo::app
