@@ -48,7 +48,29 @@ export function errorText(error: unknown): string {
   }
 }
 
-// Posts one command with its JSON arguments to `url` and reads the answer.
+// The header that carries the other arguments of a call whose body is a file's bytes.
+export const ARGUMENTS_HEADER = "Kelo-Arguments";
+
+// The request of one call. Arguments with a file (a Blob) send the file's bytes as the whole
+// body, unread by the page, and the other arguments as the percent-encoded JSON object of
+// ARGUMENTS_HEADER; any other call sends its arguments as the JSON body.
+export function callRequest(args: Record<string, unknown>): RequestInit {
+  const fileKey = Object.keys(args).find((key) => args[key] instanceof Blob);
+  if (fileKey === undefined) {
+    return { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(args) };
+  }
+  const { [fileKey]: file, ...rest } = args;
+  return {
+    method: "POST",
+    headers: {
+      "Content-Type": "application/octet-stream",
+      [ARGUMENTS_HEADER]: encodeURIComponent(JSON.stringify(rest)),
+    },
+    body: file as Blob,
+  };
+}
+
+// Posts one command with its arguments to `url` and reads the answer.
 export async function postCommand(
   fetchImpl: typeof fetch,
   url: string,
@@ -57,11 +79,7 @@ export async function postCommand(
 ): Promise<unknown> {
   let response: Response;
   try {
-    response = await fetchImpl(url, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(args),
-    });
+    response = await fetchImpl(url, callRequest(args));
   } catch (error) {
     throw `IPC ${command}: ${errorText(error)}`;
   }

@@ -21,7 +21,8 @@ export interface PlayStore {
   getLoaderMcVersions(loader: string): Promise<string[]>;
   // Each resolves with the new instance's id.
   createInstance(instance: NewInstance): Promise<string>;
-  importModpack(fileName: string, fileBytes: number[]): Promise<string>;
+  // The file goes whole as the call's body; the page never holds its bytes.
+  importModpack(fileName: string, file: Blob): Promise<string>;
 }
 
 export const usePlayStore = createStore<PlayStore>(() => ({
@@ -36,5 +37,5 @@ export const usePlayStore = createStore<PlayStore>(() => ({
   getLoaderMcVersions: (loader) => invoke("get_loader_mc_versions", { loader }),
   createInstance: ({ id, baseVersion, loader }) =>
     invoke("create_instance", { id, baseVersion, loader, loaderVersion: null, files: null }),
-  importModpack: (fileName, fileBytes) => invoke("import_modpack", { fileName, fileBytes }),
+  importModpack: (fileName, file) => invoke("import_modpack", { fileName, fileBytes: file }),
 }));
