@@ -26,9 +26,9 @@ def write_pack(path, size):
         with pack.open("overrides/big.bin", "w", force_zip64=True) as big:
             left = size
             while left:
-                piece = os.urandom(min(left, 8 * MIB))
-                big.write(piece)
-                left -= len(piece)
+                chunk = os.urandom(min(left, 8 * MIB))
+                big.write(chunk)
+                left -= len(chunk)
 
 
 def status_kib(pid, field):
