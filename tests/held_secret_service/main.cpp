@@ -83,8 +83,10 @@ gboolean on_end(gpointer data) {
 void on_acquired(GDBusConnection*, const gchar*, gpointer) { say("ready"); }
 
 void on_lost(GDBusConnection*, const gchar* name, gpointer data) {
+    GMainLoop* loop = static_cast<Loop*>(data)->loop;
+    if (!g_main_loop_is_running(loop)) return;  // given up on the way out
     std::fprintf(stderr, "cannot own %s on the session bus\n", name);
-    g_main_loop_quit(static_cast<Loop*>(data)->loop);
+    g_main_loop_quit(loop);
 }
 
 }  // namespace
