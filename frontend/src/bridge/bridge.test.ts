@@ -116,13 +116,7 @@ describe("the test host transport against a real server", () => {
   });
 
   it("sends a file whole as the body and the other arguments in their header", async () => {
-    // Node's fetch cannot send the test page's Blob: it gets the Blob's bytes.
-    const fetchImpl = (async (url: string, init: RequestInit) =>
-      fetch(url, {
-        ...init,
-        body: init.body instanceof Blob ? new Uint8Array(await init.body.arrayBuffer()) : init.body,
-      })) as typeof fetch;
-    connectTransport(createTestHostTransport(origin, fetchImpl));
+    connectTransport(createTestHostTransport(origin));
     const file = new File([new Uint8Array([80, 75, 0, 255])], "Pack é.mrpack");
     await expect(invoke("import_modpack", { fileName: file.name, fileBytes: file })).rejects.toBe("Invalid identifier");
     expect(raw.at(-1)).toEqual({

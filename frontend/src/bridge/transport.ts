@@ -52,9 +52,9 @@ export function errorText(error: unknown): string {
 export const ARGUMENTS_HEADER = "Kelo-Arguments";
 
 // The request of one call. Arguments with a file (a Blob) send the file's bytes as the whole
-// body, unread by the page, and the other arguments as the percent-encoded JSON object of
-// ARGUMENTS_HEADER; any other call sends its arguments as the JSON body.
-export function callRequest(args: Record<string, unknown>): RequestInit {
+// body, read once into one buffer, and the other arguments as the percent-encoded JSON object
+// of ARGUMENTS_HEADER; any other call sends its arguments as the JSON body.
+export async function callRequest(args: Record<string, unknown>): Promise<RequestInit> {
   const fileKey = Object.keys(args).find((key) => args[key] instanceof Blob);
   if (fileKey === undefined) {
     return { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(args) };
@@ -66,7 +66,8 @@ export function callRequest(args: Record<string, unknown>): RequestInit {
       "Content-Type": "application/octet-stream",
       [ARGUMENTS_HEADER]: encodeURIComponent(JSON.stringify(rest)),
     },
-    body: file as Blob,
+    // The web view hands a custom scheme's handler the bytes of a buffer, not of a Blob.
+    body: new Uint8Array(await (file as Blob).arrayBuffer()),
   };
 }
 
@@ -79,7 +80,7 @@ export async function postCommand(
 ): Promise<unknown> {
   let response: Response;
   try {
-    response = await fetchImpl(url, callRequest(args));
+    response = await fetchImpl(url, await callRequest(args));
   } catch (error) {
     throw `IPC ${command}: ${errorText(error)}`;
   }

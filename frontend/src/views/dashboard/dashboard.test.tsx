@@ -394,7 +394,7 @@ describe("CreateInstanceDialog", () => {
     await choose();
     const args = fake.calls.find((c) => c.command === "import_modpack")?.args as { fileName: string; fileBytes: Blob };
     expect(args.fileName).toBe("pack.mrpack");
-    // The file itself, not its bytes read into the page.
+    // The file itself: the transport sends its bytes as the body.
     expect(args.fileBytes).toBeInstanceOf(Blob);
     expect([...new Uint8Array(await args.fileBytes.arrayBuffer())]).toEqual([80, 75, 3, 4, 255]);
     expect(input.value).toBe("");

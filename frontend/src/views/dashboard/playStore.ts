@@ -21,7 +21,7 @@ export interface PlayStore {
   getLoaderMcVersions(loader: string): Promise<string[]>;
   // Each resolves with the new instance's id.
   createInstance(instance: NewInstance): Promise<string>;
-  // The file goes whole as the call's body; the page never holds its bytes.
+  // The file goes whole as the call's body, not as an array of numbers.
   importModpack(fileName: string, file: Blob): Promise<string>;
 }
 
