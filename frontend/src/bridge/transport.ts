@@ -66,7 +66,7 @@ export async function callRequest(args: Record<string, unknown>): Promise<Reques
       "Content-Type": "application/octet-stream",
       [ARGUMENTS_HEADER]: encodeURIComponent(JSON.stringify(rest)),
     },
-    // The web view hands a custom scheme's handler the bytes of a buffer, not of a Blob.
+    // A buffer: a Blob body is not sure to reach the handler of the shell's own scheme.
     body: new Uint8Array(await (file as Blob).arrayBuffer()),
   };
 }
