@@ -83,9 +83,10 @@ def run(args, work):
     try:
         service.expect("ready")
         with launcher_window(args.launcher, work) as driver:
-            # The page's own first calls to the credential store are answered before the hold.
-            answer_of(driver, "kelo_get_user", {})
-            answer_of(driver, "plugin:account-link|get_token", {})
+            # The page's own first calls to the credential store are answered before the hold
+            # (as without a Secret Service, whatever their answers).
+            driver.async_script(CALL, "kelo_get_user", {})
+            driver.async_script(CALL, "plugin:account-link|get_token", {})
             service.signal(signal.SIGUSR1, "holding")
 
             driver.script(COUNT_FRAMES)
