@@ -31,10 +31,12 @@ Result<Json> profiles_reply(Result<std::vector<Profile>> profiles) {
 }  // namespace
 
 void add_account_commands(core::CommandTable& table, std::shared_ptr<Accounts> accounts) {
-    table.add(typed_command("get_profiles", Run::inline_, [accounts](CommandCall&) -> Result<Json> {
+    // Every command that reads or writes the profile store asks the credential store for its
+    // key, which may wait on the desktop's password prompt: none runs on the window's thread.
+    table.add(typed_command("get_profiles", Run::spawned, [accounts](CommandCall&) -> Result<Json> {
         return serialize_profiles(get_profiles(*accounts));
     }));
-    table.add(typed_command("add_offline_profile", Run::inline_, {"username"},
+    table.add(typed_command("add_offline_profile", Run::spawned, {"username"},
                             [accounts](CommandCall&, Text username) -> Result<Json> {
                                 return profiles_reply(add_offline_profile(*accounts, username));
                             }));

@@ -31,4 +31,21 @@ Result<std::string> hex_decode(std::string_view text) {
     return out;
 }
 
+Result<std::string> percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            const int hi = i + 1 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+            const int lo = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
+            if (hi < 0 || lo < 0) return fail("Invalid percent escape");
+            c = static_cast<char>(hi << 4 | lo);
+            i += 2;
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace kelo

@@ -1,4 +1,4 @@
-// Lower-case hexadecimal text of bytes, and its strict inverse.
+// Lower-case hexadecimal text of bytes, and its strict inverse; percent escapes undone.
 #pragma once
 
 #include <array>
@@ -25,5 +25,9 @@ int hex_digit_value(char c);
 
 // Accepts upper- and lower-case digits; an odd length or another character fails.
 Result<std::string> hex_decode(std::string_view text);
+
+// Every "%XX" (two hexadecimal digits of either case) becomes its byte; everything else is
+// kept, "+" included. A "%" without two digits after it fails.
+Result<std::string> percent_decode(std::string_view text);
 
 }  // namespace kelo

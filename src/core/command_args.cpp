@@ -191,23 +191,34 @@ Result<std::optional<FileList>> take_files(const Json& value, std::vector<Bytes>
     return std::optional<FileList>(std::move(list));
 }
 
+const Param* raw_bytes_param(const std::vector<Param>& params) {
+    for (const Param& p : params)
+        if (p.shape == ArgShape::bytes) return &p;
+    return nullptr;
+}
+
 }  // namespace
 
-Result<ArgValues> read_command_args(std::string_view command, const std::vector<Param>& params, const CallBody& body,
+Result<ArgValues> read_command_args(std::string_view command, const std::vector<Param>& params, CallBody body,
                                     std::size_t max_bytes) {
     ArgValues args;
     if (params.empty()) return args;
-    if (body.raw) {
+    const Param* raw_target = body.raw ? raw_bytes_param(params) : nullptr;
+    if (body.raw && !raw_target) {
         const auto& key = params.front().key;
         return fail(invalid_args(key, command,
                                  "command " + std::string(command) + " expected a value for key " + key +
                                      " but the IPC call used a bytes payload"));
     }
+    if (raw_target && body.text.size() > max_bytes)
+        return fail(invalid_args(raw_target->key, command,
+                                 "the bytes are larger than the limit of " + std::to_string(max_bytes) + " bytes"));
 
     ArgsScanner scanner(params, max_bytes);
-    if (!body.text.empty()) {
+    const std::string& json_text = body.raw ? body.arguments : body.text;
+    if (!json_text.empty()) {
         try {
-            if (!Json::sax_parse(body.text, &scanner)) return fail(scanner.error);
+            if (!Json::sax_parse(json_text, &scanner)) return fail(scanner.error);
         } catch (const BytesTooLarge& large) {
             return fail(
                 invalid_args(large.key, command,
@@ -217,6 +228,11 @@ Result<ArgValues> read_command_args(std::string_view command, const std::vector<
     const Json* object = scanner.root.is_object() ? &scanner.root : nullptr;
 
     for (const Param& p : params) {
+        if (&p == raw_target) {
+            args.push_back(Bytes(body.text.begin(), body.text.end()));
+            std::string().swap(body.text);
+            continue;
+        }
         const auto found = object ? object->find(p.key) : Json::const_iterator();
         const bool present = object && found != object->end();
         if (!present || (p.optional && found->is_null() && p.shape != ArgShape::value)) {

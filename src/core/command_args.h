@@ -78,16 +78,19 @@ Param param(std::string_view key) {
 // parameter was made for.
 using ArgValues = std::vector<std::any>;
 
-// The body of a call as the front end hands it over: JSON text (empty for no arguments),
-// or a raw byte payload that no command accepts.
+// The body of a call as the front end hands it over: JSON text (empty for no arguments), or
+// a raw byte payload (a file sent whole) with the other arguments as JSON text beside it.
 struct CallBody {
     std::string text;
     bool raw = false;
+    std::string arguments;  // a raw body's other arguments: an object, or empty for none
 };
 
 // Reads every parameter of `command` from the body, in parameter order; the first failure
-// is the call's rejection text, "invalid args `{key}` for command `{command}`: {cause}".
-Result<ArgValues> read_command_args(std::string_view command, const std::vector<Param>& params, const CallBody& body,
+// is the call's rejection text, "invalid args `{key}` for command `{command}`: {cause}". A raw
+// payload is the value of the command's bytes parameter; a command without one refuses it.
+// The body is taken over, so a raw payload is let go once it is copied into its buffer.
+Result<ArgValues> read_command_args(std::string_view command, const std::vector<Param>& params, CallBody body,
                                     std::size_t max_bytes = kMaxBytesArgument);
 
 }  // namespace kelo::core

@@ -31,9 +31,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-void run_command(const Command& command, AppState& state, AppHandle& app, const CallBody& body, const Reply& reply) {
+void run_command(const Command& command, AppState& state, AppHandle& app, CallBody body, const Reply& reply) {
     try {
-        auto args = read_command_args(command.name(), command.params(), body);
+        auto args = read_command_args(command.name(), command.params(), std::move(body));
         if (!args) return reply({false, args.error()});
         CommandCall call{state, app};
         auto result = command.invoke(call, *args);
@@ -73,11 +73,11 @@ bool dispatch_command(const CommandTable& table, AppState& state, AppHandle& app
     if (!command) return false;
     Reply reply(std::move(invocation.resolve));
     if (command->run() == Run::inline_ || !app.spawn) {
-        run_command(*command, state, app, invocation.body, reply);
+        run_command(*command, state, app, std::move(invocation.body), reply);
         return true;
     }
-    app.spawn([command, &state, &app, body = std::move(invocation.body), reply]() {
-        run_command(*command, state, app, body, reply);
+    app.spawn([command, &state, &app, body = std::move(invocation.body), reply]() mutable {
+        run_command(*command, state, app, std::move(body), reply);
     });
     return true;
 }

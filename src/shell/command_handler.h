@@ -1,5 +1,6 @@
-// The handler of every program command that the interface invokes: a name and a JSON object
-// of camelCase arguments, answered exactly once with a JSON result or one message text.
+// The handler of every program command that the interface invokes: a name and the call's body
+// (the JSON text of an object of camelCase arguments, or a file's raw bytes with the other
+// arguments beside them), answered exactly once with a JSON result or one message text.
 #pragma once
 
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "core/command_args.h"
 
 namespace kelo::shell {
 
@@ -17,7 +19,7 @@ class CommandHandler {
 public:
     virtual ~CommandHandler() = default;
     // Called on the main thread; the reply may come later from another thread.
-    virtual void invoke(std::string_view name, Json args, CallReply reply) = 0;
+    virtual void invoke(std::string_view name, core::CallBody body, CallReply reply) = 0;
 };
 
 }  // namespace kelo::shell

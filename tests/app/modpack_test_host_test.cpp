@@ -24,6 +24,22 @@ Json ipc(int port, const std::string& command, const Json& body) {
     return Json::parse(response->body);
 }
 
+// The file's bytes as the whole body, the other arguments in their header.
+Json ipc_raw(int port, const std::string& command, const Json& arguments, const std::string& bytes) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(120, 0);
+    std::string encoded;
+    for (unsigned char c : arguments.dump()) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        encoded += {'%', digits[c >> 4], digits[c & 15]};
+    }
+    auto response =
+        client.Post(("/ipc/" + command).c_str(), {{"Kelo-Arguments", encoded}}, bytes, "application/octet-stream");
+    EXPECT_TRUE(response) << command;
+    if (!response) return Json();
+    return Json::parse(response->body);
+}
+
 Json byte_numbers(const std::string& bytes) {
     Json numbers = Json::array();
     for (unsigned char byte : bytes) numbers.push_back(byte);
@@ -89,6 +105,16 @@ TEST(ModpackTestHost, BothFormatsImportAndInstallThroughTheInterfacesCalls) {
     EXPECT_EQ(ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "rinth-2");
     EXPECT_EQ(ipc(h.port(), "import_modpack", {{"fileName", "x.zip"}, {"fileBytes", byte_numbers("nope")}})["ok"],
               false);
+}
+
+TEST(ModpackTestHost, ImportsAPackSentAsTheRawBody) {
+    PackHost h;
+    const std::string pack = test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"files", Json::array()}});
+    EXPECT_EQ(ipc_raw(h.port(), "import_modpack", {{"fileName", "Raw Pack.mrpack"}}, pack),
+              Json::parse(R"({"ok":true,"value":"raw-pack"})"));
+    EXPECT_TRUE(fs::exists(h.instance("raw-pack")));
+    EXPECT_EQ(ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "raw-pack");
+    EXPECT_EQ(ipc_raw(h.port(), "import_modpack", {{"fileName", "x.zip"}}, "nope")["ok"], false);
 }
 
 }  // namespace

@@ -38,6 +38,23 @@ TEST(Hex, DecodesEitherCaseAndRefusesOtherText) {
     EXPECT_FALSE(hex_decode("zz"));
 }
 
+TEST(PercentDecode, UndoesEscapesOfEitherCaseAndKeepsTheRest) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"", ""},
+        {"plain+text", "plain+text"},
+        {"%7B%22a%22%3a1%7D", R"({"a":1})"},
+        {"caf%C3%A9", "caf\xc3\xa9"},
+        {"%00", std::string(1, '\0')},
+        {"%", std::nullopt},
+        {"%4", std::nullopt},
+        {"%zz", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto decoded = percent_decode(text);
+        EXPECT_EQ(decoded ? std::optional<std::string>(*decoded) : std::nullopt, expected) << text;
+    }
+}
+
 TEST(Decimal, ReadsAnOptionalPlusAndDigitsWithoutOverflow) {
     struct DecimalCase {
         const char* text;

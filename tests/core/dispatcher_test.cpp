@@ -99,15 +99,41 @@ TEST(DispatchCommand, TakesEveryArgumentInParameterOrderWithExactErrors) {
     }
 }
 
-TEST(DispatchCommand, RefusesABytesPayloadForTheFirstArgument) {
+TEST(DispatchCommand, RefusesABytesPayloadForACommandWithoutBytes) {
     Backend b;
-    b.table.add(probe_command(Run::inline_));
-    const auto reply = b.call("probe", "\x01\x02", true);
+    b.table.add(typed_command("named", Run::inline_, {"name"},
+                              [](CommandCall&, const std::string& name) -> Result<Json> { return Json(name); }));
+    const auto reply = b.call("named", "\x01\x02", true);
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.text,
-              "invalid args `name` for command `probe`: command probe expected a value for key name but "
+              "invalid args `name` for command `named`: command named expected a value for key name but "
               "the IPC call used a bytes payload");
     EXPECT_TRUE(b.call("is_game_running", "\x01", true).ok);
+}
+
+struct RawCase {
+    std::string_view payload;
+    std::string_view arguments;
+    std::string_view answer;  // the compact value, or the rejection text
+};
+
+TEST(DispatchCommand, TakesABytesPayloadAsTheBytesArgumentAndTheRestBesideIt) {
+    Backend b;
+    b.table.add(probe_command(Run::spawned));
+    const RawCase cases[] = {
+        {std::string_view("\x01\x00\xff", 3), R"({"name":"a","count":1,"flag":true})",
+         R"({"name":"a","note":null,"count":1,"limit":null,"flag":true,"size":3,"sum":256})"},
+        {"", R"({"name":"a","count":1,"flag":false,"data":[7]})",
+         R"({"name":"a","note":null,"count":1,"limit":null,"flag":false,"size":0,"sum":0})"},
+        {"x", "", "invalid args `name` for command `probe`: command probe missing required key name"},
+        {"x", R"({"name":5})",
+         "invalid args `name` for command `probe`: invalid type: integer `5`, expected a string"},
+    };
+    for (const auto& c : cases) {
+        const auto reply =
+            b.back_end.call_with_body("probe", CallBody{std::string(c.payload), true, std::string(c.arguments)});
+        EXPECT_EQ(reply.text, c.answer) << c.arguments;
+    }
 }
 
 TEST(DispatchCommand, ReadsFileListsIntoBuffers) {
@@ -151,6 +177,11 @@ TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
             "invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes"));
     const std::vector<Param> files = {param<std::optional<FileList>>("files")};
     EXPECT_FALSE(read_command_args("create_instance", files, {R"({"files":[["a",[1,2,3]],["b",[4,5]]]})"}, 4));
+    EXPECT_TRUE(read_command_args("import_modpack", params, {"1234", true, ""}, 4));
+    ASSERT_THAT(
+        read_command_args("import_modpack", params, {"12345", true, ""}, 4),
+        FailsWith(
+            "invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes"));
 }
 
 TEST(ReadCommandArgs, SkipsMembersNoParameterReads) {

@@ -9,12 +9,9 @@ and the window must keep its one page.
 """
 import argparse
 import json
-import os
-import stat
-import subprocess
 import sys
 
-from window_smoke import Failure, free_port, run_window_test, wait_for, WebDriver
+from window_smoke import Failure, launcher_window, run_window_test, wait_for
 
 AD_SANDBOX = "allow-scripts allow-popups"
 
@@ -44,26 +41,8 @@ document.body.appendChild(frame);
 
 
 def run(args, work):
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    log_file = os.path.join(work, "launcher.log")
-    wrapper = os.path.join(work, "launcher.sh")
-    with open(wrapper, "w") as f:
-        f.write("#!/bin/sh\n"
-                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
-                "export ASAN_OPTIONS=detect_leaks=0\n"
-                f"exec '{args.launcher}' \"$@\" 2>>'{log_file}'\n")
-    os.chmod(wrapper, stat.S_IRWXU)
-
-    driver = WebDriver(free_port())
-    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                      start_new_session=True)
-    try:
-        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
-        driver.start(wrapper, ["--automation"])
+    with launcher_window(args.launcher, work) as driver:
         wait_for("the page title", lambda: driver.title() == "Kelo | Launcher")
-        wait_for("the interface", lambda: driver.script("return document.getElementById('root').childElementCount > 0"))
         page = driver.script("return location.href")
         results = json.loads(driver.async_script(PROBE, AD_SANDBOX))
         expected_refusals = ("ownStorage", "parentStorage", "parentBridge", "parentDocument", "topNavigation")
@@ -80,16 +59,6 @@ def run(args, work):
         if driver.script("return location.href") != page or driver.title() != "Kelo | Launcher":
             raise Failure("the frame navigated the top page")
         print(f"frame attempts: {results}")
-    finally:
-        try:
-            driver.request("DELETE", driver.s(""), timeout=30)
-        except (Failure, OSError):
-            pass
-        driver_process.terminate()
-        try:
-            driver_process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            driver_process.kill()
 
 
 def main():

@@ -10,6 +10,7 @@ that the tray's quit and SIGTERM end the program with exit code 0. Screenshots g
 """
 import argparse
 import base64
+import contextlib
 import json
 import os
 import shutil
@@ -411,6 +412,43 @@ def run(args, work):
                 pass
         if os.path.exists(log_file):
             shutil.copy(log_file, os.path.join(out, "launcher.log"))
+
+
+@contextlib.contextmanager
+def launcher_window(launcher, work, exports=""):
+    """A copy of the launcher in `work` (its data folder goes beside it), started by a WebDriver of
+    its own with the shell line `exports` in its environment; yields the driver once the interface
+    shows. The launcher's output goes to `work`/launcher.log."""
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    copy = os.path.join(work, "bin", "kelo-launcher")
+    os.makedirs(os.path.dirname(copy))
+    shutil.copy2(launcher, copy)
+    wrapper = os.path.join(work, "launcher.sh")
+    with open(wrapper, "w") as f:
+        f.write("#!/bin/sh\n"
+                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
+                f"export ASAN_OPTIONS=detect_leaks=0 {exports}\n"
+                f"exec '{copy}' \"$@\" 2>>'{work}/launcher.log'\n")
+    os.chmod(wrapper, stat.S_IRWXU)
+    driver = WebDriver(free_port())
+    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
+        driver.start(wrapper, ["--automation"])
+        wait_for("the interface", lambda: driver.script("return document.getElementById('root').childElementCount > 0"))
+        yield driver
+    finally:
+        try:
+            driver.request("DELETE", driver.s(""), timeout=30)
+        except (Failure, OSError):
+            pass
+        driver_process.terminate()
+        try:
+            driver_process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            driver_process.kill()
 
 
 def run_window_test(run, args, prefix, passed, work_parent=None):

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/setup.h"
+#include "base/hex.h"
 #include "base/json_writer.h"
 #include "platform/gio_opener.h"
 #include "testhost/event_stream.h"
@@ -104,10 +105,16 @@ public:
 private:
     void routes() {
         server_.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+            // A file's bytes may come whole as the body, the other arguments in their header.
             const bool raw = request.get_header_value("Content-Type") == "application/octet-stream";
-            response.set_content(
-                ipc_answer(app_->call_with_body(request.matches[1], core::CallBody{request.body, raw})),
-                "application/json");
+            auto arguments = percent_decode(raw ? request.get_header_value("Kelo-Arguments") : "");
+            if (!arguments) {
+                response.set_content(ipc_answer({false, arguments.error()}), "application/json");
+                return;
+            }
+            core::CallBody body{request.body, raw, std::move(*arguments)};
+            response.set_content(ipc_answer(app_->call_with_body(request.matches[1], std::move(body))),
+                                 "application/json");
         });
         server_.Get("/api/launcher/config", [this](const httplib::Request&, httplib::Response& response) {
             response.set_header("Cache-Control", "no-store");

@@ -79,13 +79,24 @@ describe("the test host transport against a real server", () => {
   let server: Server;
   let origin = "";
   const bodies: Array<{ url?: string; body: string }> = [];
+  const raw: Array<{ type?: string; args?: string; bytes: number[] }> = [];
 
   beforeAll(async () => {
     server = createServer((req, res) => {
       let body = "";
-      req.on("data", (chunk) => (body += chunk));
+      const chunks: Buffer[] = [];
+      req.on("data", (chunk: Buffer) => {
+        chunks.push(chunk);
+        body += chunk;
+      });
       req.on("end", () => {
         bodies.push({ url: req.url, body });
+        const args = req.headers["kelo-arguments"];
+        raw.push({
+          type: req.headers["content-type"],
+          args: typeof args === "string" ? args : undefined,
+          bytes: [...Buffer.concat(chunks)],
+        });
         const answer =
           req.url === "/ipc/get_launcher_state"
             ? { ok: true, value: { theme: "DARK" } }
@@ -117,6 +128,23 @@ describe("the test host transport against a real server", () => {
     if (error) await expect(call).rejects.toBe(error);
     else expect(await call).toEqual(value);
     expect(bodies.at(-1)).toEqual({ url: path ?? `/ipc/${command}`, body: JSON.stringify(args) });
+  });
+
+  it("sends a file whole as the body and the other arguments in their header", async () => {
+    connectTransport(createTestHostTransport(origin));
+    const file = new File([new Uint8Array([80, 75, 0, 255])], "Pack é.mrpack");
+    await expect(invoke("import_modpack", { fileName: file.name, fileBytes: file })).rejects.toBe("Invalid identifier");
+    expect(raw.at(-1)).toEqual({
+      type: "application/octet-stream",
+      args: encodeURIComponent(JSON.stringify({ fileName: "Pack é.mrpack" })),
+      bytes: [80, 75, 0, 255],
+    });
+    await invoke("import_modpack", { fileName: "a.zip", fileBytes: [1, 2] }).catch(() => {});
+    expect(raw.at(-1)).toEqual({
+      type: "application/json",
+      args: undefined,
+      bytes: [...Buffer.from(JSON.stringify({ fileName: "a.zip", fileBytes: [1, 2] }))],
+    });
   });
 
   it("an unreachable host rejects with a text", async () => {

@@ -23,8 +23,10 @@ import type {
 } from "./records";
 
 type None = Record<string, never>;
-// File contents travel as arrays of byte values.
+// File contents travel as arrays of byte values; a file the player chose may travel whole as
+// the call's body instead (transport.ts).
 type Bytes = number[];
+type FileBytes = Bytes | Blob;
 type Command<Args, Answer> = { args: Args; answer: Answer };
 
 export interface Commands {
@@ -110,7 +112,7 @@ export interface Commands {
   remove_installed_content: Command<{ instanceId: string; kind: string; fileName: string }, null>;
   list_installed_content: Command<{ instanceId: string }, ContentEntry[]>;
   install_modpack: Command<{ provider: string; projectId: string; versionId?: string | null }, string>;
-  import_modpack: Command<{ fileName: string; fileBytes: Bytes }, string>;
+  import_modpack: Command<{ fileName: string; fileBytes: FileBytes }, string>;
   // Storage, cache and screenshots.
   list_screenshots: Command<None, ScreenshotInfo[]>;
   verify_and_repair_content: Command<None, RepairReport>;

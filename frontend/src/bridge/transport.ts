@@ -48,7 +48,30 @@ export function errorText(error: unknown): string {
   }
 }
 
-// Posts one command with its JSON arguments to `url` and reads the answer.
+// The header that carries the other arguments of a call whose body is a file's bytes.
+export const ARGUMENTS_HEADER = "Kelo-Arguments";
+
+// The request of one call. Arguments with a file (a Blob) send the file's bytes as the whole
+// body, read once into one buffer, and the other arguments as the percent-encoded JSON object
+// of ARGUMENTS_HEADER; any other call sends its arguments as the JSON body.
+export async function callRequest(args: Record<string, unknown>): Promise<RequestInit> {
+  const fileKey = Object.keys(args).find((key) => args[key] instanceof Blob);
+  if (fileKey === undefined) {
+    return { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(args) };
+  }
+  const { [fileKey]: file, ...rest } = args;
+  return {
+    method: "POST",
+    headers: {
+      "Content-Type": "application/octet-stream",
+      [ARGUMENTS_HEADER]: encodeURIComponent(JSON.stringify(rest)),
+    },
+    // A buffer: a Blob body is not sure to reach the handler of the shell's own scheme.
+    body: new Uint8Array(await (file as Blob).arrayBuffer()),
+  };
+}
+
+// Posts one command with its arguments to `url` and reads the answer.
 export async function postCommand(
   fetchImpl: typeof fetch,
   url: string,
@@ -57,11 +80,7 @@ export async function postCommand(
 ): Promise<unknown> {
   let response: Response;
   try {
-    response = await fetchImpl(url, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(args),
-    });
+    response = await fetchImpl(url, await callRequest(args));
   } catch (error) {
     throw `IPC ${command}: ${errorText(error)}`;
   }

@@ -54,11 +54,15 @@ Result<std::string> read_key_file(const std::filesystem::path& path) {
     return text;
 }
 
+bool something_at(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 // An existing key file is read and never replaced; a missing one is created.
 Result<std::string> key_from_file(const std::filesystem::path& store_path) {
     const auto path = key_file_path(store_path);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) return read_key_file(path);
+    if (something_at(path)) return read_key_file(path);
     if (errno != ENOENT) return fail(unreadable_key_text(os_error_text(errno)));
     std::string key = new_key_text();
     std::error_code ignored;
@@ -94,9 +98,26 @@ Result<std::string> get_or_create_profile_key(const std::filesystem::path& store
         case CredentialStatus::failed: return fail(unreadable_key_text(legacy.error));
         case CredentialStatus::not_found: break;
     }
+    // A key file kept while there was no credential store to hold the key is the store's key.
+    if (something_at(key_file_path(store_path))) return key_from_file(store_path);
     std::string key = new_key_text();
     if (credentials.set(kKeyService, kKeyAccount, key).status == CredentialStatus::ok) return key;
     return key_from_file(store_path);
+}
+
+void move_key_file_to_credentials(const std::filesystem::path& store_path, std::string_view key,
+                                  platform::CredentialStore& credentials) {
+    const auto path = key_file_path(store_path);
+    if (!something_at(path)) return;
+    auto file_key = read_key_file(path);
+    if (!file_key || *file_key != key) return;
+    if (credentials.get(kKeyService, kKeyAccount).status != CredentialStatus::not_found) return;
+    if (credentials.set(kKeyService, kKeyAccount, key).status != CredentialStatus::ok) return;
+    // The file goes only once the credential store gives the text back.
+    auto kept = credentials.get(kKeyService, kKeyAccount);
+    if (kept.status != CredentialStatus::ok || kept.secret != key) return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
 }
 
 }  // namespace kelo::accounts

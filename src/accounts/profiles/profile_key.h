@@ -1,6 +1,6 @@
 // The key text of the profile store: kept in the credential store (service "kelo-launcher",
 // account "profile-encryption-key"), copied once from the earlier brand's entry, and kept in
-// `profiles.key` beside the store only when there is no credential store to hold it.
+// `profiles.key` beside the store only while there is no credential store to hold it.
 #pragma once
 
 #include <filesystem>
@@ -21,12 +21,18 @@ std::string new_key_text();
 
 std::filesystem::path key_file_path(const std::filesystem::path& store_path);
 
-// The current entry, else the legacy entry (copied into the current one), else a new key
-// text stored in the current entry; the key file when the credential store is unavailable or
-// refuses the new text. Fails, creating nothing, when the credential store answers with an
+// The current entry, else the legacy entry (copied into the current one), else an existing
+// key file, else a new key text stored in the current entry; the key file when the credential
+// store is unavailable or refuses the new text. Fails, creating nothing, when the credential store answers with an
 // error on reading, when an existing key file cannot be read, and when a new key text could
 // be kept nowhere. Texts are used exactly as found.
 Result<std::string> get_or_create_profile_key(const std::filesystem::path& store_path,
                                               platform::CredentialStore& credentials);
+
+// Called once `key` has read the store: a key file holding that text moves into the current
+// entry when the credential store has no key text yet, and the file is removed once the entry
+// gives the text back. Any failure leaves the file as it is.
+void move_key_file_to_credentials(const std::filesystem::path& store_path, std::string_view key,
+                                  platform::CredentialStore& credentials);
 
 }  // namespace kelo::accounts

@@ -43,7 +43,10 @@ Result<std::vector<Profile>> read_profile_store(const std::filesystem::path& pat
     auto key = get_or_create_profile_key(path, credentials);
     if (!key) return fail(key.error());
     auto profiles = decode_store(*key, *text);
-    if (profiles) return profiles;
+    if (profiles) {
+        move_key_file_to_credentials(path, *key, credentials);
+        return profiles;
+    }
     auto aside = move_aside(path, unix_seconds);
     if (!aside) return fail("No se pudo apartar el archivo de perfiles ilegible: " + aside.error());
     return std::vector<Profile>{};

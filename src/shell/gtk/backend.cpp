@@ -31,10 +31,9 @@ void Backend::prepare(const std::filesystem::path& data_dir) {
                                                      .start = start_instant_});
 }
 
-void Backend::invoke(std::string_view name, Json args, CallReply reply) {
+void Backend::invoke(std::string_view name, core::CallBody body, CallReply reply) {
     if (!app_) return reply(fail("The application is not set up"));
-    core::Invocation invocation{std::string(name), core::CallBody{args.dump(), false},
-                                [reply](core::CommandReply answer) {
+    core::Invocation invocation{std::string(name), std::move(body), [reply](core::CommandReply answer) {
                                     if (!answer.ok) return reply(fail(std::move(answer.text)));
                                     Json value = Json::parse(answer.text, nullptr, false);
                                     if (value.is_discarded()) return reply(fail("unreadable command answer"));

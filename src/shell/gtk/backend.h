@@ -28,7 +28,7 @@ public:
     // Null before `prepare`.
     app::App* app() { return app_.get(); }
 
-    void invoke(std::string_view name, Json args, CallReply reply) override;
+    void invoke(std::string_view name, core::CallBody body, CallReply reply) override;
 
     // The link road of the maker's account sign-in; links before set-up are ignored.
 

@@ -15,8 +15,6 @@ namespace kelo::shell {
 
 namespace {
 
-constexpr std::size_t max_body = 64u << 20;
-
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
             std::string_view content_type, std::initializer_list<std::pair<const char*, std::string>> headers) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
@@ -73,7 +71,7 @@ CallReply reply_for(WebKitURISchemeRequest* request) {
     };
 }
 
-Result<std::string> read_body(WebKitURISchemeRequest* request) {
+Result<std::string> read_body(WebKitURISchemeRequest* request, bool raw) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream) return std::string();
     GObjectPtr<GInputStream> owned{stream};
@@ -88,8 +86,23 @@ Result<std::string> read_body(WebKitURISchemeRequest* request) {
         }
         if (n == 0) return body;
         body.append(chunk, static_cast<std::size_t>(n));
-        if (body.size() > max_body) return fail("command arguments too large");
+        if (body.size() > max_body(raw)) return fail(body_too_large_text(raw));
     }
+}
+
+// A JSON body whole, checked to be an object; or a file's raw bytes with the other arguments
+// from their header.
+Result<core::CallBody> read_call_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
+    const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+    const bool raw = type && is_raw_body(type);
+    KELO_TRY_ASSIGN(std::string text, read_body(request, raw));
+    if (!raw) {
+        KELO_TRY(check_command_args(text));
+        return core::CallBody{std::move(text), false};
+    }
+    const char* header = soup_message_headers_get_one(headers, std::string(arguments_header).c_str());
+    KELO_TRY_ASSIGN(std::string arguments, arguments_from_header(header ? header : ""));
+    return core::CallBody{std::move(text), true, std::move(arguments)};
 }
 
 }  // namespace
@@ -116,7 +129,7 @@ void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
         finish(request, 204, "No Content", "", "text/plain",
                {{"Access-Control-Allow-Origin", std::string(app_origin)},
                 {"Access-Control-Allow-Methods", "POST"},
-                {"Access-Control-Allow-Headers", "Content-Type"},
+                {"Access-Control-Allow-Headers", "Content-Type, " + std::string(arguments_header)},
                 {"Cache-Control", "no-store"}});
         return;
     }
@@ -140,15 +153,18 @@ void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
 
     auto name = command_name_from_path(
         webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "");
-    auto body = name ? read_body(request) : Result<std::string>(fail(name.error()));
-    auto args = body ? parse_command_args(*body) : Result<Json>(fail(body.error()));
-    if (!args) {
-        finish_result(request, fail(args.error()));
+    auto body = name ? read_call_body(request, headers) : Result<core::CallBody>(fail(name.error()));
+    if (!body) {
+        finish_result(request, fail(body.error()));
         return;
     }
 
     auto reply = reply_for(request);
     if (name->rfind("plugin:", 0) == 0) {
+        // The shell's own commands take JSON arguments only.
+        auto args = body->raw ? Result<Json>(fail("Invalid command arguments: a JSON object is expected"))
+                              : parse_command_args(body->text);
+        if (!args) return reply(fail(args.error()));
         auto allowed = check_command(context_.permissions.table, *name, "main", ExecutionContext::local);
         if (!allowed) {
             reply(fail(allowed.error()));
@@ -161,7 +177,8 @@ void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
         reply(fail("Unknown command: " + *name));
         return;
     }
-    dispatcher_->invoke(*name, std::move(*args), std::move(reply));
+    // The dispatcher reads the text itself, bytes arguments straight into buffers.
+    dispatcher_->invoke(*name, std::move(*body), std::move(reply));
 }
 
 void ShellApp::emit(std::string_view event, const Json& payload) {

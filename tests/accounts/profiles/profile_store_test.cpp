@@ -227,7 +227,8 @@ struct KeyChainCase {
     std::optional<std::string> legacy;
     std::optional<CredentialStatus> get_failure;
     std::optional<CredentialStatus> set_failure;
-    enum class Expect { current, legacy, new_in_store, new_in_file, fails } expect;
+    enum class Expect { current, legacy, new_in_store, new_in_file, key_file, fails } expect;
+    std::optional<std::string> file = {};
 };
 
 TEST(ProfileKey, FollowsTheChainOfPlaces) {
@@ -239,6 +240,8 @@ TEST(ProfileKey, FollowsTheChainOfPlaces) {
         {"none, store refuses", {}, {}, {}, CredentialStatus::failed, E::new_in_file},
         {"unavailable", {}, {}, CredentialStatus::unavailable, CredentialStatus::unavailable, E::new_in_file},
         {"failed", "current-key", {}, CredentialStatus::failed, {}, E::fails},
+        {"none, a key file", {}, {}, {}, {}, E::key_file, "file-key"},
+        {"current entry and a key file", "current-key", {}, {}, {}, E::current, "file-key"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -247,6 +250,7 @@ TEST(ProfileKey, FollowsTheChainOfPlaces) {
         if (c.legacy) credentials.put(std::string(kLegacyKeyService), std::string(kKeyAccount), *c.legacy);
         if (c.get_failure) credentials.fail_gets(*c.get_failure);
         if (c.set_failure) credentials.fail_sets(*c.set_failure);
+        if (c.file) test::write_file(dir / "profiles.key", *c.file);
         const auto store_path = dir / "profiles.json";
 
         auto key = get_or_create_profile_key(store_path, credentials);
@@ -254,7 +258,7 @@ TEST(ProfileKey, FollowsTheChainOfPlaces) {
         switch (c.expect) {
             case E::current:
                 EXPECT_EQ(key.value(), "current-key") << c.name;
-                EXPECT_FALSE(file) << c.name;
+                EXPECT_EQ(file, c.file.has_value()) << c.name;
                 break;
             case E::legacy:
                 EXPECT_EQ(key.value(), "legacy-key") << c.name;
@@ -274,11 +278,58 @@ TEST(ProfileKey, FollowsTheChainOfPlaces) {
                 // Later calls find the same text while the store still has none.
                 EXPECT_EQ(get_or_create_profile_key(store_path, credentials).value(), *key) << c.name;
                 break;
+            case E::key_file:
+                EXPECT_EQ(key.value(), *c.file) << c.name;
+                // Only a store that the key has read moves it into the credential store.
+                EXPECT_EQ(credentials.set_calls(), 0u) << c.name;
+                EXPECT_TRUE(file) << c.name;
+                break;
             case E::fails:
                 EXPECT_FALSE(key) << c.name;
                 EXPECT_FALSE(file) << c.name;
                 EXPECT_EQ(credentials.set_calls(), 0u) << c.name;
                 break;
+        }
+    }
+}
+
+// A key file left from a time without a credential store, on the first load that finds one.
+struct KeyFileMoveCase {
+    std::string_view name;
+    bool store_written_with_file_key;
+    std::optional<CredentialStatus> set_failure;
+    bool moved;
+};
+
+TEST(ProfileKey, AKeyFileMovesIntoTheCredentialStoreOnceItHasReadTheStore) {
+    const KeyFileMoveCase cases[] = {
+        {"the file's key reads the store", true, {}, true},
+        {"the store refuses the key", true, CredentialStatus::failed, false},
+        {"the file's key does not read the store", false, {}, false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const auto path = dir / "profiles.json";
+        {
+            test::FakeCredentialStore away;
+            away.fail_gets(CredentialStatus::unavailable);
+            test::FakeCredentialStore other;
+            ASSERT_TRUE(
+                save_profiles_encrypted(path, {microsoft_profile()}, c.store_written_with_file_key ? away : other));
+            if (!c.store_written_with_file_key) test::write_file(dir / "profiles.key", "another key");
+        }
+        const std::string file_key = test::read_file(dir / "profiles.key");
+        test::FakeCredentialStore credentials;
+        if (c.set_failure) credentials.fail_sets(*c.set_failure);
+
+        const auto loaded = load_profiles_encrypted(path, credentials, kNow);
+        EXPECT_EQ(loaded.empty(), !c.store_written_with_file_key) << c.name;
+        EXPECT_EQ(fs::exists(dir / "profiles.key"), !c.moved) << c.name;
+        if (c.moved) {
+            EXPECT_EQ(credentials.entry(kKeyService, kKeyAccount), file_key) << c.name;
+            EXPECT_EQ(load_profiles_encrypted(path, credentials, kNow), loaded) << c.name;
+        } else if (!c.set_failure) {
+            EXPECT_EQ(credentials.set_calls(), 0u) << c.name;
         }
     }
 }

@@ -452,7 +452,7 @@ describe("CreateInstanceDialog", () => {
     expect($<HTMLInputElement>("#instance-name")?.value).toBe("Pack");
   });
 
-  it("imports a modpack file as bytes, and the same file can be chosen again", async () => {
+  it("imports a modpack file sent whole, and the same file can be chosen again", async () => {
     fake
       .answer("get_loader_mc_versions", ["1.21.4"])
       .fail("import_modpack", "Invalid modpack: missing modrinth.index.json")
@@ -470,10 +470,11 @@ describe("CreateInstanceDialog", () => {
       await settle();
     };
     await choose();
-    expect(fake.calls.find((c) => c.command === "import_modpack")?.args).toEqual({
-      fileName: "pack.mrpack",
-      fileBytes: [80, 75, 3, 4, 255],
-    });
+    const args = fake.calls.find((c) => c.command === "import_modpack")?.args as { fileName: string; fileBytes: Blob };
+    expect(args.fileName).toBe("pack.mrpack");
+    // The file itself: the transport sends its bytes as the body.
+    expect(args.fileBytes).toBeInstanceOf(Blob);
+    expect([...new Uint8Array(await args.fileBytes.arrayBuffer())]).toEqual([80, 75, 3, 4, 255]);
     expect(input.value).toBe("");
     expect($("[data-import-error]")?.textContent).toBe("Invalid modpack: missing modrinth.index.json");
 

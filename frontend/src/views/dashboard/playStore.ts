@@ -29,7 +29,8 @@ export interface PlayStore {
   getLoaderMcVersions(loader: string): Promise<string[]>;
   // Each resolves with the new instance's id.
   createInstance(instance: NewInstance): Promise<string>;
-  importModpack(fileName: string, fileBytes: number[]): Promise<string>;
+  // The file goes whole as the call's body, not as an array of numbers.
+  importModpack(fileName: string, file: Blob): Promise<string>;
 }
 
 function progressAction({ status, progress, detail }: LaunchProgress): LaunchAction {
@@ -92,6 +93,6 @@ export const usePlayStore = createStore<PlayStore>((set, get) => {
     getLoaderMcVersions: (loader) => invoke("get_loader_mc_versions", { loader }),
     createInstance: ({ id, baseVersion, loader }) =>
       invoke("create_instance", { id, baseVersion, loader, loaderVersion: null, files: null }),
-    importModpack: (fileName, fileBytes) => invoke("import_modpack", { fileName, fileBytes }),
+    importModpack: (fileName, file) => invoke("import_modpack", { fileName, fileBytes: file }),
   };
 });

@@ -80,8 +80,7 @@ export function CreateInstanceDialog() {
     setImportError("");
     setImporting(true);
     try {
-      const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-      const created = await usePlayStore.getState().importModpack(file.name, bytes);
+      const created = await usePlayStore.getState().importModpack(file.name, file);
       await showNewInstance(created);
       setOpen(false);
     } catch (failure) {

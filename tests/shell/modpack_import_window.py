@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""A large modpack imported through the real window's create-instance dialog.
+
+Run inside xvfb-run and dbus-run-session. The test writes a Modrinth pack whose overrides hold
+one file of --pack-mib MiB of random bytes, chooses it in the dialog's file chooser and waits
+for the new instance to be selected; the pack's file must be in the instance. The page's web
+process may grow by at most twice the pack's size meanwhile (its peak resident size against
+its size before the import).
+"""
+import argparse
+import json
+import os
+import sys
+import zipfile
+
+from window_smoke import CALL, Failure, launcher_window, run_window_test, wait_for
+
+MIB = 1 << 20
+
+
+def write_pack(path, size):
+    index = {"formatVersion": 1, "game": "minecraft", "versionId": "1", "name": "Big Pack",
+             "files": [], "dependencies": {"minecraft": "1.20.1"}}
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as pack:
+        pack.writestr("modrinth.index.json", json.dumps(index))
+        with pack.open("overrides/big.bin", "w", force_zip64=True) as big:
+            left = size
+            while left:
+                chunk = os.urandom(min(left, 8 * MIB))
+                big.write(chunk)
+                left -= len(chunk)
+
+
+def status_kib(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise Failure(f"no {field} for process {pid}")
+
+
+def web_processes(launcher):
+    """The launcher's web content processes."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") != launcher:
+                continue
+        except OSError:
+            continue
+        for child in os.listdir("/proc"):
+            if not child.isdigit():
+                continue
+            try:
+                with open(f"/proc/{child}/stat") as stat_file:
+                    fields = stat_file.read().rsplit(")", 1)[1].split()
+                with open(f"/proc/{child}/comm") as comm:
+                    name = comm.read().strip()
+            except OSError:
+                continue
+            if fields[1] == entry and name.startswith("WebKitWebProces"):
+                found.append(child)
+    return found
+
+
+def run(args, work):
+    size = args.pack_mib * MIB
+    pack = os.path.join(work, "Big Pack.mrpack")
+    write_pack(pack, size)
+    with launcher_window(args.launcher, work) as driver:
+        driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
+        wait_for("the play area", lambda: driver.script("return !!document.querySelector('[data-create-instance]')"))
+        web = wait_for("the web process", lambda: web_processes(os.path.join(work, "bin", "kelo-launcher")))
+        before = {pid: status_kib(pid, "VmRSS") for pid in web}
+        driver.script("document.querySelector('[data-create-instance]').click()")
+        chooser = wait_for("the file chooser", lambda: driver.request(
+            "POST", driver.s("/element"), {"using": "css selector", "value": "[data-import-file]"}))
+        element = next(iter(chooser.values()))
+        driver.script("document.querySelector('[data-import-file]').classList.remove('hidden')")
+        driver.request("POST", driver.s(f"/element/{element}/value"), {"text": pack})
+
+        def imported():
+            error = driver.script("return document.querySelector('[data-import-error]')?.textContent ?? null")
+            if error:
+                raise Failure(f"the import failed: {error}")
+            state = driver.async_script(CALL, "get_launcher_state", {})["answer"]["value"]
+            return state.get("selectedVersionId") == "big-pack"
+
+        wait_for("the imported instance", imported, timeout=240, interval=1)
+        data_dir = driver.async_script(CALL, "get_storage_usage", {})["answer"]["value"]["appDirectory"]
+        copied = os.path.join(data_dir, "instances", "big-pack", "big.bin")
+        if os.path.getsize(copied) != size:
+            raise Failure(f"the instance's big.bin holds {os.path.getsize(copied)} bytes, not {size}")
+        grown = max(status_kib(pid, "VmHWM") - before[pid] for pid in web) * 1024
+        print(f"web process grew by at most {grown / MIB:.1f} MiB for a {args.pack_mib} MiB pack")
+        if grown > 2 * size:
+            raise Failure(f"the page grew by {grown / MIB:.1f} MiB, more than twice the pack")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--pack-mib", type=int, default=200)
+    args = parser.parse_args()
+    return run_window_test(run, args, "kelo-modpack-import-", "modpack import window test passed")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
