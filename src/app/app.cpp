@@ -57,7 +57,7 @@ std::future<core::CommandReply> App::call_async_with_body(std::string name, core
 }
 
 std::future<core::CommandReply> App::call_async(std::string name, const Json& args) {
-    return call_async_with_body(std::move(name), core::CallBody{args.dump(), false});
+    return call_async_with_body(std::move(name), core::CallBody{args.dump(), false, {}});
 }
 
 core::CommandReply App::call(std::string name, const Json& args) { return call_async(std::move(name), args).get(); }

@@ -83,7 +83,7 @@ using ArgValues = std::vector<std::any>;
 struct CallBody {
     std::string text;
     bool raw = false;
-    std::string arguments;  // a raw body's other arguments: an object, or empty for none
+    std::string arguments{};  // a raw body's other arguments: an object, or empty for none
 };
 
 // Reads every parameter of `command` from the body, in parameter order; the first failure

@@ -78,10 +78,10 @@ Result<std::string> read_body(WebKitURISchemeRequest* request, bool raw) {
     std::string body;
     char chunk[16384];
     for (;;) {
-        GError* raw = nullptr;
-        const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &raw);
+        GError* read_error = nullptr;
+        const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &read_error);
         if (n < 0) {
-            GErrorPtr error{raw};
+            GErrorPtr error{read_error};
             return fail(std::string("cannot read the command: ") + (error ? error->message : ""));
         }
         if (n == 0) return body;
@@ -98,7 +98,7 @@ Result<core::CallBody> read_call_body(WebKitURISchemeRequest* request, SoupMessa
     KELO_TRY_ASSIGN(std::string text, read_body(request, raw));
     if (!raw) {
         KELO_TRY(check_command_args(text));
-        return core::CallBody{std::move(text), false};
+        return core::CallBody{std::move(text), false, {}};
     }
     const char* header = soup_message_headers_get_one(headers, std::string(arguments_header).c_str());
     KELO_TRY_ASSIGN(std::string arguments, arguments_from_header(header ? header : ""));
