@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "build_config.h"
+#include "net/endpoints.h"
 #include "service/service_requests.h"
 #include "shell_build_config.h"
 
@@ -95,7 +96,8 @@ Result<AppConfig> build_app_config() {
     config.bundle.minimum_ios_version = "14.0";
     config.plugins["deep-link"] = Json{{"desktop", {{"schemes", {"kelo-launcher", "vorn-launcher"}}}}};
     config.plugins["updater"] =
-        Json{{"endpoints", {std::string(KELO_ENDPOINT_API) + std::string(service::kLauncherUpdate.path)}},
+        // From the endpoint table: a whole literal there, where the optimiser cannot split it.
+        Json{{"endpoints", {net::Endpoints().base(net::Endpoint::api) + std::string(service::kLauncherUpdate.path)}},
              {"pubkey", KELO_UPDATER_PUBKEY}};
     return config;
 }
