@@ -1,8 +1,12 @@
 // Runs before every test file: a text looked up under a key that its table lacks fails the test
 // that drew it, instead of showing the bare key.
-import { afterEach, expect } from "vitest";
+import { afterAll, afterEach, expect } from "vitest";
 import { takeMissingKeys } from "./i18n";
 
 afterEach(() => {
   expect(takeMissingKeys(), "translation keys without a text").toEqual([]);
 });
+
+// Preact runs effects after the next frame or, failing one, after 100 ms; a file's last effects
+// must run before its page goes away, or their cancelAnimationFrame finds no page.
+afterAll(() => new Promise<void>((done) => setTimeout(done, 150)));
