@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test tree (AddressSanitizer + UBSan) and runs every test.
+# Installs what is missing, builds the release launcher and the test tree (AddressSanitizer +
+# UBSan) and runs every test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/format.sh" --check >/dev/null || { "$top/scripts/format.sh" --check; exit 1; }
-# shell_self_update_release (a release launcher named by -DKELO_RELEASE_LAUNCHER) is left out:
-# the optimised build copies its version text in pieces the test cannot patch.
-"$top/scripts/build.sh" test
+# The build players run is the one the self-update test proves (shell_self_update_release).
+"$top/scripts/build.sh" release kelo-launcher
+KELO_CMAKE_FLAGS="-DKELO_RELEASE_LAUNCHER=$top/build/release/src/shell/kelo-launcher" "$top/scripts/build.sh" test
 cd "$top/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

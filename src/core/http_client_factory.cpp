@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "build_config.h"
+#include "base/launcher_version.h"
 
 namespace kelo::core {
 
-std::string launcher_user_agent() { return "KeloLauncher/" KELO_VERSION; }
+std::string launcher_user_agent() { return "KeloLauncher/" + std::string(launcher_version()); }
 
 Result<net::HttpClient> build_http_client() {
     net::ClientSettings settings;

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "base/json.h"
+#include "base/launcher_version.h"
 #include "base/utf8.h"
-#include "build_config.h"
 #include "core/data_layout.h"
 #include "install/launcher.h"
 #include "install/libraries/classpath.h"
@@ -114,8 +114,8 @@ Result<PlaceholderMap> placeholder_map(const install::Launcher& launcher, const 
     KELO_TRY(set_path("library_directory", core::DataLayout(root).libraries()));
     set("launcher_name", "open_launcher");
     const auto minimum = document.find("minimumLauncherVersion");
-    set("launcher_version",
-        minimum != document.end() && minimum->is_string() ? minimum->get<std::string>() : std::string(KELO_VERSION));
+    set("launcher_version", minimum != document.end() && minimum->is_string() ? minimum->get<std::string>()
+                                                                              : std::string(launcher_version()));
     set("auth_player_name", launcher.auth.name);
     set("version_name", launcher.mc_version);
     set("game_directory", game_folder);

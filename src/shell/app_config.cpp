@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "build_config.h"
+#include "base/launcher_version.h"
 #include "net/endpoints.h"
 #include "service/service_requests.h"
-#include "shell_build_config.h"
+#include "shell/updater/updater_public_key.h"
 
 namespace kelo::shell {
 
@@ -77,7 +77,7 @@ Result<DevUrl> parse_dev_url(std::string_view url) {
 }  // namespace
 
 Result<AppConfig> build_app_config() {
-    auto version = parse_semver(KELO_VERSION);
+    auto version = parse_semver(launcher_version());
     if (!version) return fail(version.error());
     auto dev_url = parse_dev_url("http://localhost:5173/");
     if (!dev_url) return fail(dev_url.error());
@@ -96,14 +96,14 @@ Result<AppConfig> build_app_config() {
     config.bundle.minimum_ios_version = "14.0";
     config.plugins["deep-link"] = Json{{"desktop", {{"schemes", {"kelo-launcher", "vorn-launcher"}}}}};
     config.plugins["updater"] =
-        // From the endpoint table: a whole literal there, where the optimiser cannot split it.
+        // The address and the key are read from whole literals elsewhere, where the optimiser cannot split them.
         Json{{"endpoints", {net::Endpoints().base(net::Endpoint::api) + std::string(service::kLauncherUpdate.path)}},
-             {"pubkey", KELO_UPDATER_PUBKEY}};
+             {"pubkey", std::string(updater_public_key())}};
     return config;
 }
 
 Result<PackageInfo> build_package_info() {
-    auto version = parse_semver(KELO_VERSION);
+    auto version = parse_semver(launcher_version());
     if (!version) return fail(version.error());
     return PackageInfo{"Kelo Launcher", *version, "Kelo",
                        "Kelo Launcher - A modern cross-platform Minecraft launcher", "kelo-launcher"};

@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "build_config.h"
 #include "core/data_dir.h"
 #include "shell/bridge_request.h"
 #include "shell/gtk/gobject_ptr.h"

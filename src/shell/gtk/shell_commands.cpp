@@ -2,7 +2,6 @@
 // run on the main thread after the permission check.
 #include <cstdio>
 
-#include "build_config.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/shell_app.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "build_config.h"
+#include "base/launcher_version.h"
 #include "core/data_dir.h"
 #include "platform/gpu_device.h"
 #include "shell/bridge_request.h"
@@ -132,7 +132,7 @@ void ShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "Kelo Launcher");
     unsigned major = 0, minor = 0, patch = 0;
-    std::sscanf(KELO_VERSION, "%u.%u.%u", &major, &minor, &patch);
+    std::sscanf(std::string(launcher_version()).c_str(), "%u.%u.%u", &major, &minor, &patch);
     webkit_application_info_set_version(info, major, minor, patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
