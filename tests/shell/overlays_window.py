@@ -11,12 +11,11 @@ A screenshot of each goes to --out.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from play_window import GAME, Page, start_mirror  # noqa: E402
-from window_smoke import Failure, free_port, run_window_test, wait_for, WebDriver  # noqa: E402
+from play_window import GAME, Page, mirrored_window  # noqa: E402
+from window_smoke import SETTLED, Failure, run_window_test, settled_screenshot, wait_for  # noqa: E402
 
 # Every point of a grid over the welcome card, hit while the seasonal elements take the pointer,
 # lands in the welcome overlay; answers the points that do not.
@@ -59,10 +58,6 @@ return {
 };
 """
 
-SETTLED = ("return document.getAnimations().every((a) => a.playState !== 'running'"
-           " || a.effect.getComputedTiming().iterations === Infinity)")
-
-
 def keys(driver, *values):
     actions = [a for value in values for a in ({"type": "keyDown", "value": value}, {"type": "keyUp", "value": value})]
     driver.request("POST", driver.s("/actions"), {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
@@ -76,137 +71,103 @@ def press_at(driver, x, y):
     driver.request("DELETE", driver.s("/actions"))
 
 
+def cover_checks(driver, shot):
+    """The welcome under the seasonal layers, then each dialog over the whole window at two sizes."""
+    page = Page(driver)
+
+    page.one("[data-onboarding] [data-language]")
+    for at, drawn in (("2026-12-24T20:00:00", ".pen-writing"), ("2026-12-31T23:59:50", "[data-countdown]"),
+                      ("2027-01-01T12:00:00", "[data-greetings]")):
+        driver.script("window.__KELO_CLOCK__.set(arguments[0])", at)
+        page.one(f"[data-seasonal-layer] {drawn}")
+        driver.script("return new Promise((r) => setTimeout(r, 300))")
+        misses = driver.script(WELCOME_MISSES)
+        if misses:
+            raise Failure(f"drawn over the welcome at {at}: {misses}")
+        shot(f"welcome-{at[5:10]}")
+    driver.script("window.__KELO_CLOCK__.set(null)")
+
+    driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
+    wait_for("the dashboard", lambda: driver.script(
+        "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"
+        " && !document.querySelector('[data-onboarding]')"))
+    # An installed instance, selected, for the delete confirmation.
+    page.click("[data-create-instance]")
+    page.open("[data-select=loader] [role=combobox]")
+    page.click("[data-select=loader] [role=option]", "Vanilla")
+    page.open("[data-select=game-version] [role=combobox]")
+    page.click("[data-select=game-version] [role=option]", GAME)
+    page.type("#instance-name", "Cover Pack")
+    page.click("[data-create]")
+    page.gone('[role="dialog"]')
+    page.one("[data-instance-actions]")
+
+    for width, height in ((1280, 800), (900, 600)):
+        driver.request("POST", driver.s("/window/rect"), {"width": width, "height": height})
+        # The window manager may keep some of the screen (a maximized window, a panel): at most the size asked.
+        page_size = wait_for(f"a page of at most {width} x {height}", lambda: driver.script(
+            "return innerWidth <= arguments[0] && innerHeight <= arguments[1] && [innerWidth, innerHeight]",
+            width, height))
+        print(f"page of {page_size[0]} x {page_size[1]} in a window asked for {width} x {height}")
+        for name, trigger in (("add-profile", "[data-add-profile]"), ("create-instance", "[data-create-instance]"),
+                              ("delete-confirm", "[data-delete-instance]")):
+            what = f"the {name} dialog in a {page_size[0]} x {page_size[1]} page"
+            page.click(trigger)
+            page.one('[role="dialog"]')
+            wait_for("the animations to end", lambda: driver.script(SETTLED))
+            seen = driver.script(DIALOG_GEOMETRY)
+            if seen["overlay"] != seen["viewport"]:
+                raise Failure(f"{what}: the overlay is {seen['overlay']}, the viewport {seen['viewport']}")
+            for key, meaning in (("topBarCovered", "the top bar is not under the overlay"),
+                                 ("panelTopShown", "the dialog's top edge is covered"),
+                                 ("pageInert", "the page under it is not inert")):
+                if seen[key] is not True:
+                    raise Failure(f"{what}: {meaning}")
+            shot(f"{name}-{page_size[0]}x{page_size[1]}")
+
+            # WebDriver's own click on the settings button is intercepted by the overlay.
+            settings = page.one('[data-topbar="settings"]')
+            try:
+                driver.request("POST", driver.s(f"/element/{settings}/click"), {})
+                raise Failure(f"{what}: the settings button took a click")
+            except Failure as refused:
+                if "intercepted" not in str(refused) and "not interactable" not in str(refused):
+                    raise
+            if not page.find('[role="dialog"]') or page.find('[data-shown-view="settings"]'):
+                raise Failure(f"{what}: a click on the top bar changed the window")
+            # The keyboard goes round the dialog only.
+            for i in range(14):
+                keys(driver, "\ue004")
+                if not driver.script("return !!document.activeElement?.closest('[data-layer]')"):
+                    raise Failure(f"{what}: Tab {i + 1} left the dialog")
+            # A press where the settings button is reaches the overlay, which closes the dialog
+            # as any press outside it; the view stays.
+            press_at(driver, *seen["settings"])
+            page.gone('[role="dialog"]')
+            if not page.find('[data-shown-view="dashboard"]'):
+                raise Failure(f"{what}: a press on the top bar changed the view")
+            if driver.script("return document.getElementById('root').inert"):
+                raise Failure(f"{what}: the page stayed inert after the dialog closed")
+
+
 def run(args, work):
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    # The data folder is the executable's: a copy in a folder of its own starts empty.
-    app_dir = os.path.join(work, "app")
-    os.makedirs(app_dir)
-    launcher = os.path.join(app_dir, "kelo-launcher")
     try:
-        os.link(args.launcher, launcher)
-    except OSError:
-        shutil.copy2(args.launcher, launcher)
-    log_file = os.path.join(work, "launcher.log")
-    keyring_env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "data"))
-    os.makedirs(keyring_env["HOME"], exist_ok=True)
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"], input="test",
-                   text=True, env=keyring_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
-    mirror, endpoints = start_mirror(args.mirror, work)
-    wrapper = os.path.join(work, "launcher.sh")
-    with open(wrapper, "w") as f:
-        f.write("#!/bin/sh\n"
-                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
-                f"export HOME='{work}/home' ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1\n"
-                f"exec '{launcher}' \"$@\" --endpoints '{endpoints}' 2>>'{log_file}'\n")
-    os.chmod(wrapper, 0o700)
+        with mirrored_window(args.launcher, args.mirror, work) as (driver, _):
+            def shot(name):
+                settled_screenshot(driver, os.path.join(out, f"window-overlays-{name}.png"))
 
-    driver = WebDriver(free_port())
-    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-
-    def shot(name):
-        wait_for("the animations to end", lambda: driver.script(SETTLED))
-        driver.screenshot(os.path.join(out, f"window-overlays-{name}.png"))
-
-    try:
-        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
-        driver.start(wrapper, ["--automation"])
-        page = Page(driver)
-
-        page.one("[data-onboarding] [data-language]")
-        for at, drawn in (("2026-12-24T20:00:00", ".pen-writing"), ("2026-12-31T23:59:50", "[data-countdown]"),
-                          ("2027-01-01T12:00:00", "[data-greetings]")):
-            driver.script("window.__KELO_CLOCK__.set(arguments[0])", at)
-            page.one(f"[data-seasonal-layer] {drawn}")
-            driver.script("return new Promise((r) => setTimeout(r, 300))")
-            misses = driver.script(WELCOME_MISSES)
-            if misses:
-                raise Failure(f"drawn over the welcome at {at}: {misses}")
-            shot(f"welcome-{at[5:10]}")
-        driver.script("window.__KELO_CLOCK__.set(null)")
-
-        driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
-        wait_for("the dashboard", lambda: driver.script(
-            "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"
-            " && !document.querySelector('[data-onboarding]')"))
-        # An installed instance, selected, for the delete confirmation.
-        page.click("[data-create-instance]")
-        page.open("[data-select=loader] [role=combobox]")
-        page.click("[data-select=loader] [role=option]", "Vanilla")
-        page.open("[data-select=game-version] [role=combobox]")
-        page.click("[data-select=game-version] [role=option]", GAME)
-        page.type("#instance-name", "Cover Pack")
-        page.click("[data-create]")
-        page.gone('[role="dialog"]')
-        page.one("[data-instance-actions]")
-
-        for width, height in ((1280, 800), (900, 600)):
-            driver.request("POST", driver.s("/window/rect"), {"width": width, "height": height})
-            # The window manager may keep some of the screen (a maximized window, a panel): at most the size asked.
-            page_size = wait_for(f"a page of at most {width} x {height}", lambda: driver.script(
-                "return innerWidth <= arguments[0] && innerHeight <= arguments[1] && [innerWidth, innerHeight]",
-                width, height))
-            print(f"page of {page_size[0]} x {page_size[1]} in a window asked for {width} x {height}")
-            for name, trigger in (("add-profile", "[data-add-profile]"), ("create-instance", "[data-create-instance]"),
-                                  ("delete-confirm", "[data-delete-instance]")):
-                what = f"the {name} dialog in a {page_size[0]} x {page_size[1]} page"
-                page.click(trigger)
-                page.one('[role="dialog"]')
-                wait_for("the animations to end", lambda: driver.script(SETTLED))
-                seen = driver.script(DIALOG_GEOMETRY)
-                if seen["overlay"] != seen["viewport"]:
-                    raise Failure(f"{what}: the overlay is {seen['overlay']}, the viewport {seen['viewport']}")
-                for key, meaning in (("topBarCovered", "the top bar is not under the overlay"),
-                                     ("panelTopShown", "the dialog's top edge is covered"),
-                                     ("pageInert", "the page under it is not inert")):
-                    if seen[key] is not True:
-                        raise Failure(f"{what}: {meaning}")
-                shot(f"{name}-{page_size[0]}x{page_size[1]}")
-
-                # WebDriver's own click on the settings button is intercepted by the overlay.
-                settings = page.one('[data-topbar="settings"]')
-                try:
-                    driver.request("POST", driver.s(f"/element/{settings}/click"), {})
-                    raise Failure(f"{what}: the settings button took a click")
-                except Failure as refused:
-                    if "intercepted" not in str(refused) and "not interactable" not in str(refused):
-                        raise
-                if not page.find('[role="dialog"]') or page.find('[data-shown-view="settings"]'):
-                    raise Failure(f"{what}: a click on the top bar changed the window")
-                # The keyboard goes round the dialog only.
-                for i in range(14):
-                    keys(driver, "\ue004")
-                    if not driver.script("return !!document.activeElement?.closest('[data-layer]')"):
-                        raise Failure(f"{what}: Tab {i + 1} left the dialog")
-                # A press where the settings button is reaches the overlay, which closes the dialog
-                # as any press outside it; the view stays.
-                press_at(driver, *seen["settings"])
-                page.gone('[role="dialog"]')
-                if not page.find('[data-shown-view="dashboard"]'):
-                    raise Failure(f"{what}: a press on the top bar changed the view")
-                if driver.script("return document.getElementById('root').inert"):
-                    raise Failure(f"{what}: the page stayed inert after the dialog closed")
-    except Failure:
-        try:
-            shot("failed")
-        except (Failure, OSError):
-            pass
-        raise
-    finally:
-        try:
-            if driver.session:
-                driver.request("DELETE", f"/session/{driver.session}", timeout=10)
-        except (Failure, OSError):
-            pass
-        for process in (driver_process, mirror):
-            process.terminate()
             try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
+                cover_checks(driver, shot)
+            except Failure:
+                try:
+                    shot("failed")
+                except (Failure, OSError):
+                    pass
+                raise
+    finally:
+        log_file = os.path.join(work, "launcher.log")
         if os.path.exists(log_file):
             shutil.copy(log_file, os.path.join(out, "launcher-overlays.log"))
 

@@ -7,12 +7,13 @@ offline profile, a new instance created and selected, a downloadable version pic
 launched, then the instance's game held running and released. A screenshot of each state goes to --out.
 """
 import argparse
+import contextlib
 import os
 import shutil
 import subprocess
 import sys
 
-from window_smoke import Failure, free_port, run_window_test, wait_for, WebDriver
+from window_smoke import Failure, launcher_window, run_window_test, settled_screenshot, wait_for
 
 GAME = "1.20.4"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -88,128 +89,110 @@ def start_mirror(mirror, work):
     return process, endpoints
 
 
-def run(args, work):
-    out = os.path.abspath(args.out)
-    os.makedirs(out, exist_ok=True)
-    def shot(name):
-        # After the page's animations (the endless ones aside), so that it shows the state itself.
-        wait_for("the animations to end", lambda: driver.script(
-            "return document.getAnimations().every((a) => a.playState !== 'running'"
-            " || a.effect.getComputedTiming().iterations === Infinity)"))
-        driver.screenshot(os.path.join(out, f"window-play-{name}.png"))
-
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    # The data folder is the executable's: a copy in a folder of its own starts empty.
-    app_dir = os.path.join(work, "app")
-    os.makedirs(app_dir)
-    launcher = os.path.join(app_dir, "kelo-launcher")
-    try:
-        os.link(args.launcher, launcher)
-    except OSError:
-        shutil.copy2(args.launcher, launcher)
-    data = os.path.join(app_dir, ".kelo")
-    log_file = os.path.join(work, "launcher.log")
-
-    # An unlocked login keyring, as on a signed-in desktop: the profile store's key goes there.
+@contextlib.contextmanager
+def mirrored_window(launcher, mirror_program, work):
+    """The launcher's window (see `launcher_window`) with every outside host on the fixture mirror
+    and an unlocked login keyring, as on a signed-in desktop; yields the driver and the data folder."""
     keyring_env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "data"))
     os.makedirs(keyring_env["HOME"], exist_ok=True)
     subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"], input="test",
                    text=True, env=keyring_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
-    mirror, endpoints = start_mirror(args.mirror, work)
-    wrapper = os.path.join(work, "launcher.sh")
-    with open(wrapper, "w") as f:
-        f.write("#!/bin/sh\n"
-                f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
-                f"export HOME='{work}/home' ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1\n"
-                f"exec '{launcher}' \"$@\" --endpoints '{endpoints}' 2>>'{log_file}'\n")
-    os.chmod(wrapper, 0o700)
-
-    driver = WebDriver(free_port())
-    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    mirror, endpoints = start_mirror(mirror_program, work)
     try:
-        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
-        driver.start(wrapper, ["--automation"])
-        page = Page(driver)
-
-        page.one("[data-onboarding] [data-language]")
-        shot("1-onboarding-welcome")
-        page.click("[data-onboarding-next]")
-        page.one('[data-onboarding][data-step="1"]')
-        page.click("[data-onboarding] [data-add-profile]")
-        page.type("#offline-name", "Steve")
-        shot("2-add-profile")
-        page.click('[role="dialog"] button[type="submit"]')
-        page.gone('[role="dialog"]')
-        page.one("[data-onboarding] [data-profile-selector] [role=combobox]", "Steve")
-        shot("3-onboarding-profile")
-        page.click("[data-onboarding-next]")
-        page.one('[data-onboarding][data-step="2"]')
-        shot("4-onboarding-ready")
-        page.click("[data-onboarding-next]")
-        page.gone("[data-onboarding]")
-
-        # The instance first: the dialog offers the FakeGame version while it is not installed.
-        page.click("[data-create-instance]")
-        page.open("[data-select=loader] [role=combobox]")
-        page.click("[data-select=loader] [role=option]", "Vanilla")
-        page.open("[data-select=game-version] [role=combobox]")
-        page.click("[data-select=game-version] [role=option]", GAME)
-        page.type("#instance-name", "Window Pack")
-        shot("5-create-instance")
-        page.click("[data-create]")
-        page.gone('[role="dialog"]')
-        page.one("[data-version-selector] [role=combobox]", "window-pack")
-        page.one("[data-instance-actions]")
-
-        page.open("[data-version-selector] [role=combobox]")
-        page.type("[data-version-search]", GAME)
-        shot("6-version-search")
-        page.click(f'[data-version-id="{GAME}"]')
-        page.face("idle")
-        page.one("[data-version-selector] [role=combobox]", GAME)
-        shot("7-dashboard-idle")
-
-        page.click("[data-launch-button]")
-        page.face("launching", timeout=30)
-        shot("8-launching")
-        page.face("idle", timeout=180)
-
-        # Back to the instance; its game waits for a file.
-        page.open("[data-version-selector] [role=combobox]")
-        page.type("[data-version-search]", "window")
-        page.click('[data-version-id="window-pack"]')
-        page.one("[data-instance-actions]")
-        release = os.path.join(work, "release-game")
-        with open(os.path.join(data, "instances", "window-pack", "fakegame.txt"), "w") as script:
-            script.write(f"print waiting\nwait-for {release}\n")
-        page.click("[data-launch-button]")
-        page.face("running", timeout=120)
-        shot("9-running")
-        open(release, "w").close()
-        page.face("idle", timeout=60)
-        shot("10-after-game")
-    except Failure:
-        try:
-            print("popovers:", driver.script(
-                "return [...document.querySelectorAll('[data-popover]')].map((e) => e.outerHTML.slice(0, 800))"))
-            shot("failed")
-        except (Failure, OSError):
-            pass
-        raise
+        with launcher_window(launcher, work, exports=f"HOME='{work}/home' UBSAN_OPTIONS=print_stacktrace=1",
+                             arguments=f"--endpoints '{endpoints}'") as driver:
+            yield driver, os.path.join(work, "bin", ".kelo")
     finally:
+        mirror.terminate()
         try:
-            if driver.session:
-                driver.request("DELETE", f"/session/{driver.session}", timeout=10)
-        except (Failure, OSError):
-            pass
-        for process in (driver_process, mirror):
-            process.terminate()
+            mirror.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            mirror.kill()
+
+
+def play_path(driver, data, work, shot):
+    """Onboarding, a new instance, a downloaded version launched, then the instance's game held and released."""
+    page = Page(driver)
+
+    page.one("[data-onboarding] [data-language]")
+    shot("1-onboarding-welcome")
+    page.click("[data-onboarding-next]")
+    page.one('[data-onboarding][data-step="1"]')
+    page.click("[data-onboarding] [data-add-profile]")
+    page.type("#offline-name", "Steve")
+    shot("2-add-profile")
+    page.click('[role="dialog"] button[type="submit"]')
+    page.gone('[role="dialog"]')
+    page.one("[data-onboarding] [data-profile-selector] [role=combobox]", "Steve")
+    shot("3-onboarding-profile")
+    page.click("[data-onboarding-next]")
+    page.one('[data-onboarding][data-step="2"]')
+    shot("4-onboarding-ready")
+    page.click("[data-onboarding-next]")
+    page.gone("[data-onboarding]")
+
+    # The instance first: the dialog offers the FakeGame version while it is not installed.
+    page.click("[data-create-instance]")
+    page.open("[data-select=loader] [role=combobox]")
+    page.click("[data-select=loader] [role=option]", "Vanilla")
+    page.open("[data-select=game-version] [role=combobox]")
+    page.click("[data-select=game-version] [role=option]", GAME)
+    page.type("#instance-name", "Window Pack")
+    shot("5-create-instance")
+    page.click("[data-create]")
+    page.gone('[role="dialog"]')
+    page.one("[data-version-selector] [role=combobox]", "window-pack")
+    page.one("[data-instance-actions]")
+
+    page.open("[data-version-selector] [role=combobox]")
+    page.type("[data-version-search]", GAME)
+    shot("6-version-search")
+    page.click(f'[data-version-id="{GAME}"]')
+    page.face("idle")
+    page.one("[data-version-selector] [role=combobox]", GAME)
+    shot("7-dashboard-idle")
+
+    page.click("[data-launch-button]")
+    page.face("launching", timeout=30)
+    shot("8-launching")
+    page.face("idle", timeout=180)
+
+    # Back to the instance; its game waits for a file.
+    page.open("[data-version-selector] [role=combobox]")
+    page.type("[data-version-search]", "window")
+    page.click('[data-version-id="window-pack"]')
+    page.one("[data-instance-actions]")
+    release = os.path.join(work, "release-game")
+    with open(os.path.join(data, "instances", "window-pack", "fakegame.txt"), "w") as script:
+        script.write(f"print waiting\nwait-for {release}\n")
+    page.click("[data-launch-button]")
+    page.face("running", timeout=120)
+    shot("9-running")
+    open(release, "w").close()
+    page.face("idle", timeout=60)
+    shot("10-after-game")
+
+
+def run(args, work):
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
+    try:
+        with mirrored_window(args.launcher, args.mirror, work) as (driver, data):
+            def shot(name):
+                settled_screenshot(driver, os.path.join(out, f"window-play-{name}.png"))
+
             try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
+                play_path(driver, data, work, shot)
+            except Failure:
+                try:
+                    print("popovers:", driver.script(
+                        "return [...document.querySelectorAll('[data-popover]')].map((e) => e.outerHTML.slice(0, 800))"))
+                    shot("failed")
+                except (Failure, OSError):
+                    pass
+                raise
+    finally:
+        log_file = os.path.join(work, "launcher.log")
         if os.path.exists(log_file):
             shutil.copy(log_file, os.path.join(out, "launcher-play.log"))
 

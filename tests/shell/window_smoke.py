@@ -415,21 +415,25 @@ def run(args, work):
 
 
 @contextlib.contextmanager
-def launcher_window(launcher, work, exports=""):
-    """A copy of the launcher in `work` (its data folder goes beside it), started by a WebDriver of
-    its own with the shell line `exports` in its environment; yields the driver once the interface
-    shows. The launcher's output goes to `work`/launcher.log."""
+def launcher_window(launcher, work, exports="", arguments=""):
+    """A copy of the launcher in `work` (its data folder, `work`/bin/.kelo, goes beside it),
+    started by a WebDriver of its own with the shell line `exports` in its environment and the
+    shell words `arguments` after its own; yields the driver once the interface shows. The
+    launcher's output goes to `work`/launcher.log."""
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700)
     copy = os.path.join(work, "bin", "kelo-launcher")
     os.makedirs(os.path.dirname(copy))
-    shutil.copy2(launcher, copy)
+    try:
+        os.link(launcher, copy)
+    except OSError:
+        shutil.copy2(launcher, copy)
     wrapper = os.path.join(work, "launcher.sh")
     with open(wrapper, "w") as f:
         f.write("#!/bin/sh\n"
                 f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
                 f"export ASAN_OPTIONS=detect_leaks=0 {exports}\n"
-                f"exec '{copy}' \"$@\" 2>>'{work}/launcher.log'\n")
+                f"exec '{copy}' \"$@\" {arguments} 2>>'{work}/launcher.log'\n")
     os.chmod(wrapper, stat.S_IRWXU)
     driver = WebDriver(free_port())
     driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
@@ -449,6 +453,17 @@ def launcher_window(launcher, work, exports=""):
             driver_process.wait(timeout=30)
         except subprocess.TimeoutExpired:
             driver_process.kill()
+
+
+SETTLED = ("return document.getAnimations().every((a) => a.playState !== 'running'"
+           " || a.effect.getComputedTiming().iterations === Infinity)")
+
+
+def settled_screenshot(driver, path):
+    """A screenshot once the page's animations (the endless ones aside) have ended, so that it
+    shows the state itself."""
+    wait_for("the animations to end", lambda: driver.script(SETTLED))
+    driver.screenshot(path)
 
 
 def run_window_test(run, args, prefix, passed, work_parent=None):
