@@ -10,12 +10,11 @@ A screenshot of each goes to --out.
 """
 import argparse
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from play_window import GAME, Page, mirrored_window  # noqa: E402
-from window_smoke import SETTLED, Failure, run_window_test, settled_screenshot, wait_for  # noqa: E402
+from play_window import Page, run_mirrored  # noqa: E402
+from window_smoke import SETTLED, Failure, run_window_test, wait_for  # noqa: E402
 
 # Every point of a grid over the welcome card, hit while the seasonal elements take the pointer,
 # lands in the welcome overlay; answers the points that do not.
@@ -92,12 +91,7 @@ def cover_checks(driver, shot):
         "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"
         " && !document.querySelector('[data-onboarding]')"))
     # An installed instance, selected, for the delete confirmation.
-    page.click("[data-create-instance]")
-    page.open("[data-select=loader] [role=combobox]")
-    page.click("[data-select=loader] [role=option]", "Vanilla")
-    page.open("[data-select=game-version] [role=combobox]")
-    page.click("[data-select=game-version] [role=option]", GAME)
-    page.type("#instance-name", "Cover Pack")
+    page.fill_create_instance("Cover Pack")
     page.click("[data-create]")
     page.gone('[role="dialog"]')
     page.one("[data-instance-actions]")
@@ -151,25 +145,7 @@ def cover_checks(driver, shot):
 
 
 def run(args, work):
-    out = os.path.abspath(args.out)
-    os.makedirs(out, exist_ok=True)
-    try:
-        with mirrored_window(args.launcher, args.mirror, work) as (driver, _):
-            def shot(name):
-                settled_screenshot(driver, os.path.join(out, f"window-overlays-{name}.png"))
-
-            try:
-                cover_checks(driver, shot)
-            except Failure:
-                try:
-                    shot("failed")
-                except (Failure, OSError):
-                    pass
-                raise
-    finally:
-        log_file = os.path.join(work, "launcher.log")
-        if os.path.exists(log_file):
-            shutil.copy(log_file, os.path.join(out, "launcher-overlays.log"))
+    run_mirrored(args, work, "overlays", lambda driver, _, shot: cover_checks(driver, shot))
 
 
 def main():

@@ -74,6 +74,15 @@ class Page:
     def gone(self, css):
         wait_for(f"{css} to go", lambda: not self.find(css))
 
+    def fill_create_instance(self, name):
+        """Opens the create-instance dialog and fills it for a vanilla instance of GAME."""
+        self.click("[data-create-instance]")
+        self.open("[data-select=loader] [role=combobox]")
+        self.click("[data-select=loader] [role=option]", "Vanilla")
+        self.open("[data-select=game-version] [role=combobox]")
+        self.click("[data-select=game-version] [role=option]", GAME)
+        self.type("#instance-name", name)
+
     def face(self, face, timeout=60.0):
         wait_for(f"the {face} face", lambda: self.find(f'[data-launch-button][data-face="{face}"]'), timeout=timeout)
 
@@ -132,12 +141,7 @@ def play_path(driver, data, work, shot):
     page.gone("[data-onboarding]")
 
     # The instance first: the dialog offers the FakeGame version while it is not installed.
-    page.click("[data-create-instance]")
-    page.open("[data-select=loader] [role=combobox]")
-    page.click("[data-select=loader] [role=option]", "Vanilla")
-    page.open("[data-select=game-version] [role=combobox]")
-    page.click("[data-select=game-version] [role=option]", GAME)
-    page.type("#instance-name", "Window Pack")
+    page.fill_create_instance("Window Pack")
     shot("5-create-instance")
     page.click("[data-create]")
     page.gone('[role="dialog"]')
@@ -173,20 +177,21 @@ def play_path(driver, data, work, shot):
     shot("10-after-game")
 
 
-def run(args, work):
+def run_mirrored(args, work, name, walk, on_failure=lambda driver: None):
+    """`walk(driver, data, shot)` in the mirrored window; screenshots and the launcher's log go to
+    --out under `name`, with a last screenshot when it fails."""
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     try:
         with mirrored_window(args.launcher, args.mirror, work) as (driver, data):
-            def shot(name):
-                settled_screenshot(driver, os.path.join(out, f"window-play-{name}.png"))
+            def shot(label):
+                settled_screenshot(driver, os.path.join(out, f"window-{name}-{label}.png"))
 
             try:
-                play_path(driver, data, work, shot)
+                walk(driver, data, shot)
             except Failure:
                 try:
-                    print("popovers:", driver.script(
-                        "return [...document.querySelectorAll('[data-popover]')].map((e) => e.outerHTML.slice(0, 800))"))
+                    on_failure(driver)
                     shot("failed")
                 except (Failure, OSError):
                     pass
@@ -194,7 +199,16 @@ def run(args, work):
     finally:
         log_file = os.path.join(work, "launcher.log")
         if os.path.exists(log_file):
-            shutil.copy(log_file, os.path.join(out, "launcher-play.log"))
+            shutil.copy(log_file, os.path.join(out, f"launcher-{name}.log"))
+
+
+def print_popovers(driver):
+    print("popovers:", driver.script(
+        "return [...document.querySelectorAll('[data-popover]')].map((e) => e.outerHTML.slice(0, 800))"))
+
+
+def run(args, work):
+    run_mirrored(args, work, "play", lambda driver, data, shot: play_path(driver, data, work, shot), print_popovers)
 
 
 def main():
