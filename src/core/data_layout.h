@@ -54,6 +54,7 @@ public:
     std::filesystem::path wardrobe() const { return root_ / "wardrobe.json"; }
     std::filesystem::path kelo_account() const { return root_ / "kelo_account.json"; }
     std::filesystem::path kelo_token() const { return root_ / "kelo.token"; }
+    std::filesystem::path kelo_sign_in_pending() const { return root_ / "kelo_sign_in.pending"; }
     std::filesystem::path playtime() const { return root_ / "playtime.json"; }
     std::filesystem::path version_manifest() const { return root_ / "version_manifest.json"; }
     std::filesystem::path migration_marker() const { return root_ / ".migration_completed"; }

@@ -6,6 +6,7 @@
 
 #include "accounts/kelo/file_text.h"
 #include "base/atomic_file.h"
+#include "core/data_layout.h"
 
 namespace kelo::accounts::kelo {
 
@@ -40,6 +41,6 @@ KeloAccount::KeloAccount(std::filesystem::path data_dir_, net::Endpoints endpoin
     : data_dir(std::move(data_dir_)),
       endpoints(std::move(endpoints_)),
       credentials(credentials_),
-      sign_in(data_dir / "kelo_sign_in.pending", std::move(clock)) {}
+      sign_in(core::DataLayout(data_dir).kelo_sign_in_pending(), std::move(clock)) {}
 
 }  // namespace kelo::accounts::kelo
