@@ -5,9 +5,8 @@ Run inside xvfb-run and dbus-run-session. The test writes a Modrinth pack whose 
 one file of --pack-mib MiB of random bytes, chooses it in the dialog's file chooser and waits
 for the new instance to be selected; the pack's file must be in the instance. The page's web
 process's growth meanwhile (its peak resident size against its size before the import) is
-printed; above five times the pack (the array-of-numbers form cost about fourteen) it fails.
-The page reads the file into one buffer, and the engine copies a request body on its way out,
-so about four times the pack is what this engine takes today.
+printed; above two and a half times the pack it fails. The page sends the file in slices, so
+what it holds at once is a slice or two and what the engine keeps of the file it read.
 """
 import argparse
 import json
@@ -97,8 +96,8 @@ def run(args, work):
             raise Failure(f"the instance's big.bin holds {os.path.getsize(copied)} bytes, not {size}")
         grown = max(status_kib(pid, "VmHWM") - before[pid] for pid in web) * 1024
         print(f"web process grew by at most {grown / MIB:.1f} MiB for a {args.pack_mib} MiB pack")
-        if grown > 5 * size:
-            raise Failure(f"the page grew by {grown / MIB:.1f} MiB, more than five times the pack")
+        if grown > 2.5 * size:
+            raise Failure(f"the page grew by {grown / MIB:.1f} MiB, more than two and a half times the pack")
 
 
 def main():
