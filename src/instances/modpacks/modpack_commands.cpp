@@ -96,9 +96,9 @@ void add_upload_commands(core::CommandTable& table) {
     table.add(core::typed_command("append_modpack_upload", core::Run::spawned, {"uploadId", "offset", "chunk"},
                                   [uploads](core::CommandCall&, const std::string& id, std::uint64_t offset,
                                             core::Bytes chunk) -> Result<Json> {
-                                      const std::string_view piece(reinterpret_cast<const char*>(chunk.data()),
+                                      const std::string_view slice(reinterpret_cast<const char*>(chunk.data()),
                                                                    chunk.size());
-                                      KELO_TRY_ASSIGN(std::uint64_t received, uploads->append(id, offset, piece));
+                                      KELO_TRY_ASSIGN(std::uint64_t received, uploads->append(id, offset, slice));
                                       return Json(received);
                                   }));
     table.add(core::typed_command("import_modpack_upload", core::Run::spawned, {"uploadId"},

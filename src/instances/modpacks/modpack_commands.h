@@ -1,7 +1,7 @@
 // The commands install_modpack (a pack of the content catalogue, downloaded first) and
 // import_modpack (an archive the player picked, sent in one call); both select the new
-// instance. An archive may also come in pieces: start_modpack_upload, append_modpack_upload
-// (each piece at its offset), then import_modpack_upload, or cancel_modpack_upload.
+// instance. An archive may also come in slices: start_modpack_upload, append_modpack_upload
+// (each slice at its offset), then import_modpack_upload, or cancel_modpack_upload.
 #pragma once
 
 #include <functional>

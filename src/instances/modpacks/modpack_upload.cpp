@@ -77,7 +77,7 @@ std::shared_ptr<ModpackUploads::Upload> ModpackUploads::take(std::string_view id
     return upload;
 }
 
-Result<std::uint64_t> ModpackUploads::append(std::string_view id, std::uint64_t offset, std::string_view piece) {
+Result<std::uint64_t> ModpackUploads::append(std::string_view id, std::uint64_t offset, std::string_view slice) {
     const auto upload = find(id);
     if (!upload) return fail(std::string(kUnknown));
     std::lock_guard lock(upload->mutex);
@@ -87,14 +87,14 @@ Result<std::uint64_t> ModpackUploads::append(std::string_view id, std::uint64_t 
         take(id);
         return fail(std::move(text));
     };
-    if (piece.size() > kMaxUploadPiece) return refuse("Una parte del modpack ocupa más de 16 MiB");
+    if (slice.size() > kMaxUploadSlice) return refuse("Una parte del modpack ocupa más de 16 MiB");
     if (offset != upload->received)
         return refuse("La parte del modpack empieza en el byte " + std::to_string(offset) +
                       ", pero la subida va por el byte " + std::to_string(upload->received));
-    if (piece.size() > upload->size - upload->received)
+    if (slice.size() > upload->size - upload->received)
         return refuse("La parte del modpack pasa del tamaño declarado de " + std::to_string(upload->size) + " bytes");
-    if (auto written = upload->file->write(piece); !written) return refuse(written.error());
-    upload->received += piece.size();
+    if (auto written = upload->file->write(slice); !written) return refuse(written.error());
+    upload->received += slice.size();
     return upload->received;
 }
 

@@ -26,11 +26,11 @@ struct UploadBackend : core::test::Backend {
     core::CommandReply start(const std::string& name, std::uint64_t size) {
         return call("start_modpack_upload", Json{{"fileName", name}, {"fileSize", size}}.dump());
     }
-    // The page's form: the piece as the call's whole body, the other arguments beside it.
-    core::CommandReply append(const std::string& id, std::uint64_t offset, std::string piece) {
+    // The page's form: the slice as the call's whole body, the other arguments beside it.
+    core::CommandReply append(const std::string& id, std::uint64_t offset, std::string slice) {
         return back_end.call_with_body(
             "append_modpack_upload",
-            core::CallBody{std::move(piece), true, Json{{"uploadId", id}, {"offset", offset}}.dump()});
+            core::CallBody{std::move(slice), true, Json{{"uploadId", id}, {"offset", offset}}.dump()});
     }
     core::CommandReply import(const std::string& id) {
         return call("import_modpack_upload", Json{{"uploadId", id}}.dump());
@@ -54,14 +54,14 @@ struct UploadBackend : core::test::Backend {
     bool selection_saved() const { return fs::exists(data / "launcher_state.json"); }
 };
 
-TEST(ModpackUpload, PiecesInOrderAreImportedFromTheStagingFileWhichThenGoes) {
+TEST(ModpackUpload, SlicesInOrderAreImportedFromTheStagingFileWhichThenGoes) {
     UploadBackend b;
     const std::string pack = test::mrpack(plain_index(), {{"overrides/config/a.txt", std::string(100000, 'a')}});
     const std::string id = b.started("Plain Pack.mrpack", pack.size());
     ASSERT_THAT(b.staging_files(), SizeIs(1));
     const std::size_t third = pack.size() / 3;
     EXPECT_EQ(b.append(id, 0, pack.substr(0, third)).text, std::to_string(third));
-    // A piece as an array of byte values is taken too.
+    // A slice as an array of byte values is taken too.
     Json numbers = Json::array();
     for (unsigned char byte : pack.substr(third, third)) numbers.push_back(byte);
     const auto second =
@@ -86,31 +86,31 @@ TEST(ModpackUpload, RefusesWhatTheUploadDidNotDeclareAndEndsIt) {
         std::string message;
     };
     const Case cases[] = {
-        {"a piece past the declared size",
+        {"a slice past the declared size",
          [](UploadBackend& b, const std::string& id) { return b.append(id, 0, "12345678901"); },
          "La parte del modpack pasa del tamaño declarado de 10 bytes"},
-        {"a piece after a gap",
+        {"a slice after a gap",
          [](UploadBackend& b, const std::string& id) {
              EXPECT_TRUE(b.append(id, 0, "1234").ok);
              return b.append(id, 5, "6");
          },
          "La parte del modpack empieza en el byte 5, pero la subida va por el byte 4"},
-        {"a piece sent twice",
+        {"a slice sent twice",
          [](UploadBackend& b, const std::string& id) {
              EXPECT_TRUE(b.append(id, 0, "1234").ok);
              return b.append(id, 0, "1234");
          },
          "La parte del modpack empieza en el byte 0, pero la subida va por el byte 4"},
-        {"a piece over 16 MiB",
+        {"a slice over 16 MiB",
          [](UploadBackend& b, const std::string& id) { return b.append(id, 0, std::string((16 << 20) + 1, 'x')); },
          "Una parte del modpack ocupa más de 16 MiB"},
-        {"an import before the last piece",
+        {"an import before the last slice",
          [](UploadBackend& b, const std::string& id) {
              EXPECT_TRUE(b.append(id, 0, "1234").ok);
              return b.import(id);
          },
          "El modpack llegó incompleto: 4 de 10 bytes"},
-        {"a piece for another id", [](UploadBackend& b, const std::string&) { return b.append("nope", 0, "1"); },
+        {"a slice for another id", [](UploadBackend& b, const std::string&) { return b.append("nope", 0, "1"); },
          kUnknown},
         {"an import of another id", [](UploadBackend& b, const std::string&) { return b.import("../../etc"); },
          kUnknown},
