@@ -47,6 +47,9 @@ public:
     // The shared object cache of downloaded instance files.
     std::filesystem::path objects() const { return root_ / "kelo_objects"; }
     std::filesystem::path screenshots() const { return root_ / "screenshots"; }
+    // What modpack uploads stage beside: each one a temporary file of its own
+    // (`instances/.modpack-upload.<tag>.tmp`), swept with the instances' leftovers.
+    std::filesystem::path modpack_upload() const { return instances() / ".modpack-upload"; }
 
     std::filesystem::path launcher_state() const { return root_ / "launcher_state.json"; }
     std::filesystem::path profiles() const { return root_ / "profiles.json"; }

@@ -78,6 +78,10 @@ const std::vector<Row> kInterfaceCommands = {
     {"download_instance_file", Run::spawned, {"instanceId", "url", "subpath"}},
     {"install_modpack", Run::spawned, {"provider", "projectId", "versionId"}},
     {"import_modpack", Run::spawned, {"fileName", "fileBytes"}},
+    {"start_modpack_upload", Run::spawned, {"fileName", "fileSize"}},
+    {"append_modpack_upload", Run::spawned, {"uploadId", "offset", "chunk"}},
+    {"import_modpack_upload", Run::spawned, {"uploadId"}},
+    {"cancel_modpack_upload", Run::spawned, {"uploadId"}},
     {"create_instance", Run::spawned, {"id", "baseVersion", "loader", "loaderVersion", "files"}},
 };
 
@@ -90,7 +94,7 @@ TEST(BuildCommandTable, HoldsEveryInterfaceCommandAndNoOther) {
     std::vector<std::string> expected;
     for (const Row& row : kInterfaceCommands) expected.push_back(row.name);
     std::sort(expected.begin(), expected.end());
-    ASSERT_EQ(expected.size(), 53u);
+    ASSERT_EQ(expected.size(), 57u);
     EXPECT_EQ(table.names(), expected);
 
     for (const Row& row : kInterfaceCommands) {

@@ -117,5 +117,25 @@ TEST(ModpackTestHost, ImportsAPackSentAsTheRawBody) {
     EXPECT_EQ(ipc_raw(h.port(), "import_modpack", {{"fileName", "x.zip"}}, "nope")["ok"], false);
 }
 
+TEST(ModpackTestHost, ImportsAPackSentInSlicesAsRawBodies) {
+    PackHost h;
+    const std::string pack = test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"files", Json::array()}},
+                                          {{"overrides/a.txt", std::string(5000, 'a')}});
+    const Json started =
+        ipc(h.port(), "start_modpack_upload", {{"fileName", "Sliced Pack.mrpack"}, {"fileSize", pack.size()}});
+    ASSERT_EQ(started["ok"], true) << started.dump();
+    const Json id = started["value"];
+    const std::size_t slice = 1000;
+    for (std::size_t offset = 0; offset < pack.size(); offset += slice) {
+        const Json sent = ipc_raw(h.port(), "append_modpack_upload", {{"uploadId", id}, {"offset", offset}},
+                                  pack.substr(offset, slice));
+        ASSERT_EQ(sent, Json({{"ok", true}, {"value", std::min(offset + slice, pack.size())}}));
+    }
+    EXPECT_EQ(ipc(h.port(), "import_modpack_upload", {{"uploadId", id}}),
+              Json::parse(R"({"ok":true,"value":"sliced-pack"})"));
+    EXPECT_TRUE(fs::exists(h.instance("sliced-pack") / "a.txt"));
+    EXPECT_EQ(ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "sliced-pack");
+}
+
 }  // namespace
 }  // namespace kelo::testhost

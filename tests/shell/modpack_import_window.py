@@ -3,11 +3,14 @@
 
 Run inside xvfb-run and dbus-run-session. The test writes a Modrinth pack whose overrides hold
 one file of --pack-mib MiB of random bytes, chooses it in the dialog's file chooser and waits
-for the new instance to be selected; the pack's file must be in the instance. The page's web
-process's growth meanwhile (its peak resident size against its size before the import) is
-printed; above five times the pack (the array-of-numbers form cost about fourteen) it fails.
-The page reads the file into one buffer, and the engine copies a request body on its way out,
-so about four times the pack is what this engine takes today.
+for the new instance to be selected; the pack's file must be in the instance and the upload's
+staging file gone. The page's web process's growth meanwhile (its peak resident size against its
+size before the import) and the launcher's own are printed. The page sends the file in slices of
+a few MiB, one call each, so it grows by a fraction of the pack (reading the file whole cost
+four times the pack, as the engine copies a request body); above two and a half times the pack
+the test fails. The back end stages the slices in a file and imports from there, so the launcher
+grows by a few slices; above half the pack (the archive held whole) it fails. Freed memory goes
+straight back to the sanitizer's allocator here, so that its quarantine does not count.
 """
 import argparse
 import json
@@ -41,6 +44,19 @@ def status_kib(pid, field):
     raise Failure(f"no {field} for process {pid}")
 
 
+def launcher_process(launcher):
+    """The launcher's own process, the back end's."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") == launcher:
+                return entry
+        except OSError:
+            continue
+    raise Failure("no launcher process")
+
+
 def web_processes(launcher):
     """The launcher's web content processes."""
     found = []
@@ -71,11 +87,16 @@ def run(args, work):
     size = args.pack_mib * MIB
     pack = os.path.join(work, "Big Pack.mrpack")
     write_pack(pack, size)
-    with launcher_window(args.launcher, work) as driver:
-        driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
-        wait_for("the play area", lambda: driver.script("return !!document.querySelector('[data-create-instance]')"))
+    with launcher_window(args.launcher, work, "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0") as driver:
+        # The mark goes with the old page: the play area looked for is the reloaded page's.
+        driver.script("window.__keloOldPage = true; localStorage.setItem('hasCompletedOnboarding', 'true');"
+                      " location.reload();")
+        wait_for("the play area", lambda: driver.script(
+            "return !window.__keloOldPage && !!document.querySelector('[data-create-instance]')"))
         web = wait_for("the web process", lambda: web_processes(os.path.join(work, "bin", "kelo-launcher")))
         before = {pid: status_kib(pid, "VmRSS") for pid in web}
+        launcher = launcher_process(os.path.join(work, "bin", "kelo-launcher"))
+        launcher_before = status_kib(launcher, "VmRSS")
         driver.script("document.querySelector('[data-create-instance]').click()")
         chooser = wait_for("the file chooser", lambda: driver.request(
             "POST", driver.s("/element"), {"using": "css selector", "value": "[data-import-file]"}))
@@ -95,10 +116,17 @@ def run(args, work):
         copied = os.path.join(data_dir, "instances", "big-pack", "big.bin")
         if os.path.getsize(copied) != size:
             raise Failure(f"the instance's big.bin holds {os.path.getsize(copied)} bytes, not {size}")
+        left = [name for name in os.listdir(os.path.join(data_dir, "instances")) if name.startswith(".modpack-upload.")]
+        if left:
+            raise Failure(f"the upload's staging file stayed: {left}")
         grown = max(status_kib(pid, "VmHWM") - before[pid] for pid in web) * 1024
         print(f"web process grew by at most {grown / MIB:.1f} MiB for a {args.pack_mib} MiB pack")
-        if grown > 5 * size:
-            raise Failure(f"the page grew by {grown / MIB:.1f} MiB, more than five times the pack")
+        backend_grown = (status_kib(launcher, "VmHWM") - launcher_before) * 1024
+        print(f"launcher process grew by at most {backend_grown / MIB:.1f} MiB")
+        if backend_grown > size / 2:
+            raise Failure(f"the launcher grew by {backend_grown / MIB:.1f} MiB, more than half the pack")
+        if grown > 2.5 * size:
+            raise Failure(f"the page grew by {grown / MIB:.1f} MiB, more than two and a half times the pack")
 
 
 def main():

@@ -113,6 +113,12 @@ export interface Commands {
   list_installed_content: Command<{ instanceId: string }, ContentEntry[]>;
   install_modpack: Command<{ provider: string; projectId: string; versionId?: string | null }, string>;
   import_modpack: Command<{ fileName: string; fileBytes: FileBytes }, string>;
+  // A modpack file sent in slices: the upload id, then each slice at its offset (the answer is
+  // the count of bytes received), then the import (the new id), or a cancel.
+  start_modpack_upload: Command<{ fileName: string; fileSize: number }, string>;
+  append_modpack_upload: Command<{ uploadId: string; offset: number; chunk: FileBytes }, number>;
+  import_modpack_upload: Command<{ uploadId: string }, string>;
+  cancel_modpack_upload: Command<{ uploadId: string }, null>;
   // Storage, cache and screenshots.
   list_screenshots: Command<None, ScreenshotInfo[]>;
   verify_and_repair_content: Command<None, RepairReport>;

@@ -55,10 +55,11 @@ const std::vector<const PackFormat*>& pack_formats() {
     return formats;
 }
 
-Result<std::string> install_modpack_archive(const ModpackTarget& target, std::string_view file_name,
-                                            std::string archive_bytes) {
-    const std::string base_id = modpack_base_id(file_name);
-    auto archive = archive::ArchiveReader::open_memory(std::move(archive_bytes));
+namespace {
+
+// The id comes from the file name alone, before the archive is opened.
+Result<std::string> install_opened(const ModpackTarget& target, const std::string& base_id,
+                                   const Result<archive::ArchiveReader>& archive) {
     if (!archive) return fail("ZIP inválido: " + archive.error());
     auto found = detect_format(*archive);
     if (!found) return fail(found.error());
@@ -84,6 +85,20 @@ Result<std::string> install_modpack_archive(const ModpackTarget& target, std::st
     KELO_TRY(apply_launcher_files(*instance_dir));
     KELO_TRY(reserved->keep());
     return id;
+}
+
+}  // namespace
+
+Result<std::string> install_modpack_archive(const ModpackTarget& target, std::string_view file_name,
+                                            std::string archive) {
+    const std::string base_id = modpack_base_id(file_name);
+    return install_opened(target, base_id, archive::ArchiveReader::open_memory(std::move(archive)));
+}
+
+Result<std::string> install_modpack_file(const ModpackTarget& target, std::string_view file_name,
+                                         const std::filesystem::path& archive) {
+    const std::string base_id = modpack_base_id(file_name);
+    return install_opened(target, base_id, archive::ArchiveReader::open_file(archive));
 }
 
 }  // namespace kelo::instances::modpacks

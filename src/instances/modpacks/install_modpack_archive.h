@@ -1,4 +1,4 @@
-// Turns one modpack archive, held whole in memory, into a new instance: a free id from the
+// Turns one modpack archive, in memory or in a file, into a new instance: a free id from the
 // file name, the version document and instance record, the override folders, the pack's files
 // one after another, and the server list and options applied. A refused or failed pack leaves
 // nothing behind.
@@ -21,5 +21,8 @@ struct ModpackTarget {
 // The new instance id, or one message text; on failure the reserved folders are removed.
 Result<std::string> install_modpack_archive(const ModpackTarget& target, std::string_view file_name,
                                             std::string archive);
+// The same for an archive in a file, read from there as each step needs it.
+Result<std::string> install_modpack_file(const ModpackTarget& target, std::string_view file_name,
+                                         const std::filesystem::path& archive);
 
 }  // namespace kelo::instances::modpacks

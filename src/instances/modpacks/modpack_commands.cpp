@@ -3,6 +3,7 @@
 #include "base/digest.h"
 #include "core/launcher_state.h"
 #include "instances/content/content_service.h"
+#include "instances/modpacks/modpack_upload.h"
 #include "instances/modpacks/verified_download.h"
 #include "net/http_client.h"
 #include "net/status_text.h"
@@ -84,6 +85,36 @@ Result<Json> import_modpack_command(core::CommandCall& call, const std::string& 
     return Json(*id);
 }
 
+void add_upload_commands(core::CommandTable& table) {
+    auto uploads = std::make_shared<ModpackUploads>();
+    table.add(core::typed_command(
+        "start_modpack_upload", core::Run::spawned, {"fileName", "fileSize"},
+        [uploads](core::CommandCall& call, std::string file_name, std::uint64_t file_size) -> Result<Json> {
+            KELO_TRY_ASSIGN(std::string id, uploads->start(call.app.data_dir, std::move(file_name), file_size));
+            return Json(std::move(id));
+        }));
+    table.add(core::typed_command("append_modpack_upload", core::Run::spawned, {"uploadId", "offset", "chunk"},
+                                  [uploads](core::CommandCall&, const std::string& id, std::uint64_t offset,
+                                            core::Bytes chunk) -> Result<Json> {
+                                      const std::string_view slice(reinterpret_cast<const char*>(chunk.data()),
+                                                                   chunk.size());
+                                      KELO_TRY_ASSIGN(std::uint64_t received, uploads->append(id, offset, slice));
+                                      return Json(received);
+                                  }));
+    table.add(core::typed_command("import_modpack_upload", core::Run::spawned, {"uploadId"},
+                                  [uploads](core::CommandCall& call, const std::string& id) -> Result<Json> {
+                                      KELO_TRY_ASSIGN(StagedPack pack, uploads->finish(id));
+                                      auto imported = import_staged_modpack(call.state, target_of(call), pack);
+                                      if (!imported) return fail(imported.error());
+                                      return Json(std::move(*imported));
+                                  }));
+    table.add(core::typed_command("cancel_modpack_upload", core::Run::spawned, {"uploadId"},
+                                  [uploads](core::CommandCall&, const std::string& id) -> Result<Json> {
+                                      uploads->cancel(id);
+                                      return Json(nullptr);
+                                  }));
+}
+
 }  // namespace
 
 Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target,
@@ -113,11 +144,19 @@ Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& t
     return select_new_instance(state, target, std::move(*id));
 }
 
+Result<std::string> import_staged_modpack(core::AppState& state, const ModpackTarget& target,
+                                          const StagedPack& pack) {
+    auto id = install_modpack_file(target, pack.file_name, pack.file.path());
+    if (!id) return fail(id.error());
+    return select_new_instance(state, target, std::move(*id));
+}
+
 void add_modpack_commands(core::CommandTable& table) {
     table.add(core::typed_command("install_modpack", core::Run::spawned, {"provider", "projectId", "versionId"},
                                   install_modpack_command));
     table.add(
         core::typed_command("import_modpack", core::Run::spawned, {"fileName", "fileBytes"}, import_modpack_command));
+    add_upload_commands(table);
 }
 
 }  // namespace kelo::instances::modpacks

@@ -1,5 +1,7 @@
 // The commands install_modpack (a pack of the content catalogue, downloaded first) and
-// import_modpack (an archive the player picked); both select the new instance.
+// import_modpack (an archive the player picked, sent in one call); both select the new
+// instance. An archive may also come in slices: start_modpack_upload, append_modpack_upload
+// (each slice at its offset), then import_modpack_upload, or cancel_modpack_upload.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include "core/app_state.h"
 #include "core/dispatcher.h"
 #include "instances/modpacks/install_modpack_archive.h"
+#include "instances/modpacks/modpack_upload.h"
 
 namespace kelo::instances::modpacks {
 
@@ -26,6 +29,9 @@ Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& 
 
 Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& target, std::string_view file_name,
                                    std::string archive);
+
+// As import_modpack, reading the archive from the upload's staging file.
+Result<std::string> import_staged_modpack(core::AppState& state, const ModpackTarget& target, const StagedPack& pack);
 
 void add_modpack_commands(core::CommandTable& table);
 

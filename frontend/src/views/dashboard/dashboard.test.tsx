@@ -452,36 +452,105 @@ describe("CreateInstanceDialog", () => {
     expect($<HTMLInputElement>("#instance-name")?.value).toBe("Pack");
   });
 
-  it("imports a modpack file sent whole, and the same file can be chosen again", async () => {
+  // The file input of the open dialog, with `file` chosen in it.
+  async function chooseFile(file: File) {
+    const input = $<HTMLInputElement>("[data-import-file]")!;
+    Object.defineProperty(input, "files", { value: [file], configurable: true });
+    await act(() => {
+      input.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await settle();
+    return input;
+  }
+
+  it("imports a modpack file in slices, and the same file can be chosen again", async () => {
+    const sent: number[] = [];
     fake
       .answer("get_loader_mc_versions", ["1.21.4"])
-      .fail("import_modpack", "Invalid modpack: missing modrinth.index.json")
+      .answer("start_modpack_upload", "u1")
+      .on("append_modpack_upload", async (args) => {
+        sent.push(...new Uint8Array(await (args.chunk as Blob).arrayBuffer()));
+        return sent.length;
+      })
+      .fail("import_modpack_upload", "Invalid modpack: missing modrinth.index.json")
       .answer("get_versions", [version("pack", true)]);
     await mount(<CreateInstanceDialog />);
     await click($("[data-create-instance]"));
-    const input = $<HTMLInputElement>("[data-import-file]")!;
-    expect(input.accept).toBe(".mrpack,.zip");
-    const choose = async () => {
-      const file = new File([new Uint8Array([80, 75, 3, 4, 255])], "pack.mrpack");
-      Object.defineProperty(input, "files", { value: [file], configurable: true });
+    expect($<HTMLInputElement>("[data-import-file]")?.accept).toBe(".mrpack,.zip");
+    const file = new File([new Uint8Array([80, 75, 3, 4, 255])], "pack.mrpack");
+    const input = await chooseFile(file);
+    expect(fake.calls.find((c) => c.command === "start_modpack_upload")?.args).toEqual({
+      fileName: "pack.mrpack",
+      fileSize: 5,
+    });
+    expect(sent).toEqual([80, 75, 3, 4, 255]);
+    expect(input.value).toBe("");
+    expect($("[data-import-error]")?.textContent).toBe("Invalid modpack: missing modrinth.index.json");
+    // A quick upload shows no progress.
+    expect($("[data-import-progress]")).toBeNull();
+
+    fake.answer("import_modpack_upload", "pack");
+    await chooseFile(file);
+    expect(fake.commands().filter((c) => c === "import_modpack_upload")).toHaveLength(2);
+    expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "pack" } });
+    expect($("[role=dialog]")).toBeNull();
+  });
+
+  it("shows the upload's progress once it has taken a second, until the import ends", async () => {
+    const first = later<number>();
+    const second = later<number>();
+    const slices = [first, second];
+    const imported = later<string>();
+    let appends = 0;
+    fake
+      .answer("get_loader_mc_versions", ["1.21.4"])
+      .answer("start_modpack_upload", "u1")
+      .on("append_modpack_upload", () => slices[appends++]?.promise)
+      .on("import_modpack_upload", () => imported.promise)
+      .answer("get_versions", [version("big", true)]);
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    // Only the answers' promises move the upload on meanwhile.
+    const flush = () =>
+      act(async () => {
+        for (let i = 0; i < 10; i++) await Promise.resolve();
+      });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      // Two slices of 4 MiB and a bit: the second one short.
+      const input = $<HTMLInputElement>("[data-import-file]")!;
+      Object.defineProperty(input, "files", {
+        value: [new File([new Uint8Array((4 << 20) + 1)], "big.mrpack")],
+        configurable: true,
+      });
       await act(() => {
         input.dispatchEvent(new Event("change", { bubbles: true }));
       });
-      await settle();
-    };
-    await choose();
-    const args = fake.calls.find((c) => c.command === "import_modpack")?.args as { fileName: string; fileBytes: Blob };
-    expect(args.fileName).toBe("pack.mrpack");
-    // The file itself: the transport sends its bytes as the body.
-    expect(args.fileBytes).toBeInstanceOf(Blob);
-    expect([...new Uint8Array(await args.fileBytes.arrayBuffer())]).toEqual([80, 75, 3, 4, 255]);
-    expect(input.value).toBe("");
-    expect($("[data-import-error]")?.textContent).toBe("Invalid modpack: missing modrinth.index.json");
-
-    fake.answer("import_modpack", "pack");
-    await choose();
-    expect(fake.commands().filter((c) => c === "import_modpack")).toHaveLength(2);
-    expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "pack" } });
+      await flush();
+      expect(appends).toBe(1);
+      expect($("[data-import-progress]")).toBeNull();
+      await act(() => {
+        vi.advanceTimersByTime(999);
+      });
+      expect($("[data-import-progress]")).toBeNull();
+      await act(() => {
+        vi.advanceTimersByTime(1);
+      });
+      expect($("[data-import-progress]")?.getAttribute("aria-valuenow")).toBe("0");
+      first.resolve(4 << 20);
+      await flush();
+      expect($("[data-import-progress]")?.getAttribute("aria-valuenow")).toBe("99");
+      second.resolve((4 << 20) + 1);
+      await flush();
+      expect($("[data-import-progress]")?.getAttribute("aria-valuenow")).toBe("100");
+      expect($("[data-import]")?.textContent).toContain("Importing...");
+      imported.resolve("big");
+      await flush();
+    } finally {
+      vi.useRealTimers();
+    }
+    await settle();
+    expect($("[data-import-progress]")).toBeNull();
     expect($("[role=dialog]")).toBeNull();
   });
 });

@@ -19,6 +19,9 @@ export const LOADERS = [
   { value: "vanilla", label: "Vanilla" },
 ] as const;
 
+// An upload quicker than this shows no progress.
+const PROGRESS_DELAY_MS = 1000;
+
 // After a new instance: the list again, the new one selected.
 async function showNewInstance(id: string) {
   const store = useLauncherStore.getState();
@@ -38,6 +41,8 @@ export function CreateInstanceDialog() {
   const [creating, setCreating] = useState(false);
   const [importing, setImporting] = useState(false);
   const [importError, setImportError] = useState("");
+  // The upload's share sent, in percent; shown once the upload has taken a second.
+  const [uploaded, setUploaded] = useState<number | null>(null);
   const [createError, setCreateError] = useState("");
   const chooser = useRef<HTMLInputElement>(null);
 
@@ -79,13 +84,25 @@ export function CreateInstanceDialog() {
   const importFile = async (file: File) => {
     setImportError("");
     setImporting(true);
+    let sent = 0;
+    let shown = false;
+    const show = setTimeout(() => {
+      shown = true;
+      setUploaded(sent);
+    }, PROGRESS_DELAY_MS);
+    const progress = (bytes: number, total: number) => {
+      sent = Math.floor((bytes / total) * 100);
+      if (shown) setUploaded(sent);
+    };
     try {
-      const created = await usePlayStore.getState().importModpack(file.name, file);
+      const created = await usePlayStore.getState().importModpack(file.name, file, progress);
       await showNewInstance(created);
       setOpen(false);
     } catch (failure) {
       setImportError(errorText(failure));
     } finally {
+      clearTimeout(show);
+      setUploaded(null);
       setImporting(false);
     }
   };
@@ -135,6 +152,21 @@ export function CreateInstanceDialog() {
                 }}
               />
             </div>
+            {uploaded !== null ? (
+              <div class="mt-3 flex items-center gap-3 text-xs text-kelo-text-muted">
+                <div
+                  role="progressbar"
+                  aria-valuemin={0}
+                  aria-valuemax={100}
+                  aria-valuenow={uploaded}
+                  data-import-progress
+                  class="h-2 flex-1 overflow-hidden rounded-full bg-kelo-secondary"
+                >
+                  <div class="h-full rounded-full bg-primary transition-[width]" style={{ width: `${uploaded}%` }} />
+                </div>
+                <span>{uploaded}%</span>
+              </div>
+            ) : null}
             {importError ? (
               <p role="alert" data-import-error class="mt-2 text-sm text-kelo-danger">
                 {importError}

@@ -1,0 +1,123 @@
+#include "instances/modpacks/modpack_upload.h"
+
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "base/os_error.h"
+#include "base/uuid.h"
+#include "core/data_layout.h"
+
+namespace kelo::instances::modpacks {
+namespace {
+
+constexpr std::string_view kUnknown = "La subida del modpack no existe: terminó, se canceló o se descartó";
+
+}  // namespace
+
+struct ModpackUploads::Upload {
+    Upload(std::string name, std::uint64_t declared, TemporarySibling staged)
+        : file_name(std::move(name)), size(declared), file(std::move(staged)) {}
+
+    std::mutex mutex;  // guards what follows; the registry's mutex is never taken after it
+    std::string file_name;
+    std::uint64_t size;
+    std::uint64_t received = 0;
+    std::optional<TemporarySibling> file;  // empty once the upload has ended
+    std::uint64_t last_use = 0;            // guarded by the registry's mutex
+};
+
+Result<std::string> ModpackUploads::start(const std::filesystem::path& data_dir, std::string file_name,
+                                          std::uint64_t size) {
+    if (file_name.find('\0') != std::string::npos)
+        return fail("El nombre del archivo del modpack contiene un carácter NUL");
+    if (size > kMaxUploadSize)
+        return fail("El modpack es demasiado grande: el launcher acepta archivos de hasta 1 GiB");
+    const core::DataLayout layout(data_dir);
+    std::error_code error;
+    std::filesystem::create_directories(layout.instances(), error);
+    if (error) return fail(os_error_text(error));
+    KELO_TRY_ASSIGN(TemporarySibling staged, TemporarySibling::create(layout.modpack_upload(), 0600));
+    auto upload = std::make_shared<Upload>(std::move(file_name), size, std::move(staged));
+    const std::string id = uuid_simple(uuid_v4());
+    std::shared_ptr<Upload> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (open_.size() >= kMaxOpenUploads) {
+            auto oldest = open_.begin();
+            for (auto it = open_.begin(); it != open_.end(); ++it)
+                if (it->second->last_use < oldest->second->last_use) oldest = it;
+            dropped = std::move(oldest->second);
+            open_.erase(oldest);
+        }
+        upload->last_use = ++uses_;
+        open_.emplace(id, std::move(upload));
+    }
+    if (dropped) {
+        std::lock_guard lock(dropped->mutex);
+        dropped->file.reset();
+    }
+    return id;
+}
+
+std::shared_ptr<ModpackUploads::Upload> ModpackUploads::find(std::string_view id) {
+    std::lock_guard lock(mutex_);
+    const auto found = open_.find(id);
+    if (found == open_.end()) return nullptr;
+    found->second->last_use = ++uses_;
+    return found->second;
+}
+
+std::shared_ptr<ModpackUploads::Upload> ModpackUploads::take(std::string_view id) {
+    std::lock_guard lock(mutex_);
+    const auto found = open_.find(id);
+    if (found == open_.end()) return nullptr;
+    auto upload = std::move(found->second);
+    open_.erase(found);
+    return upload;
+}
+
+Result<std::uint64_t> ModpackUploads::append(std::string_view id, std::uint64_t offset, std::string_view slice) {
+    const auto upload = find(id);
+    if (!upload) return fail(std::string(kUnknown));
+    std::lock_guard lock(upload->mutex);
+    if (!upload->file) return fail(std::string(kUnknown));
+    const auto refuse = [&](std::string text) -> Result<std::uint64_t> {
+        upload->file.reset();
+        take(id);
+        return fail(std::move(text));
+    };
+    if (slice.size() > kMaxUploadSlice) return refuse("Una parte del modpack ocupa más de 16 MiB");
+    if (offset != upload->received)
+        return refuse("La parte del modpack empieza en el byte " + std::to_string(offset) +
+                      ", pero la subida va por el byte " + std::to_string(upload->received));
+    if (slice.size() > upload->size - upload->received)
+        return refuse("La parte del modpack pasa del tamaño declarado de " + std::to_string(upload->size) + " bytes");
+    if (auto written = upload->file->write(slice); !written) return refuse(written.error());
+    upload->received += slice.size();
+    return upload->received;
+}
+
+Result<StagedPack> ModpackUploads::finish(std::string_view id) {
+    const auto upload = take(id);
+    if (!upload) return fail(std::string(kUnknown));
+    std::lock_guard lock(upload->mutex);
+    if (!upload->file) return fail(std::string(kUnknown));
+    if (upload->received != upload->size) {
+        upload->file.reset();
+        return fail("El modpack llegó incompleto: " + std::to_string(upload->received) + " de " +
+                    std::to_string(upload->size) + " bytes");
+    }
+    StagedPack staged{std::move(upload->file_name), std::move(*upload->file)};
+    upload->file.reset();
+    return staged;
+}
+
+void ModpackUploads::cancel(std::string_view id) {
+    const auto upload = take(id);
+    if (!upload) return;
+    std::lock_guard lock(upload->mutex);
+    upload->file.reset();
+}
+
+}  // namespace kelo::instances::modpacks

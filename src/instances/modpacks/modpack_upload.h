@@ -1,0 +1,64 @@
+// Modpack archives that the page sends in slices. Each upload appends its slices, in order, to
+// a staging file of its own in the data folder (a temporary file beside
+// `DataLayout::modpack_upload()`, held while the upload lives, so the start-up sweep removes
+// the ones of a killed run), and is imported from that file: the archive is never held whole in
+// memory. A refused slice, a cancel and a dropped upload remove the file at once.
+//
+//   KELO_TRY_ASSIGN(std::string id, uploads.start(data_dir, "Pack.mrpack", size));
+//   KELO_TRY(uploads.append(id, 0, first_slice));
+//   KELO_TRY_ASSIGN(StagedPack pack, uploads.finish(id));  // then import pack.file.path()
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "base/temporary_sibling.h"
+
+namespace kelo::instances::modpacks {
+
+// The largest archive taken, as for a file sent whole.
+inline constexpr std::uint64_t kMaxUploadSize = std::uint64_t{1} << 30;
+// The largest slice; the page sends a few MiB at a time.
+inline constexpr std::size_t kMaxUploadSlice = std::size_t{16} << 20;
+// Uploads open at once; one more drops the one that was used longest ago (a page that went
+// away mid-upload leaves one behind).
+inline constexpr std::size_t kMaxOpenUploads = 4;
+
+// A complete upload: the archive's name as the page gave it, and its file, removed when this goes.
+struct StagedPack {
+    std::string file_name;
+    TemporarySibling file;
+};
+
+class ModpackUploads {
+public:
+    // A new upload of `size` bytes for the archive named `file_name` (which only shapes the
+    // instance id; a name with a NUL is refused). Its id, known only to the caller.
+    Result<std::string> start(const std::filesystem::path& data_dir, std::string file_name, std::uint64_t size);
+    // Appends `slice` at `offset`, which must be the count received so far; the new count.
+    // Any refusal or failure ends the upload.
+    Result<std::uint64_t> append(std::string_view id, std::uint64_t offset, std::string_view slice);
+    // Takes the upload out once it holds all its bytes; one still short is ended.
+    Result<StagedPack> finish(std::string_view id);
+    // Ends the upload and removes its file; an unknown id is no error.
+    void cancel(std::string_view id);
+
+private:
+    struct Upload;
+    using Uploads = std::map<std::string, std::shared_ptr<Upload>, std::less<>>;
+    std::shared_ptr<Upload> find(std::string_view id);
+    std::shared_ptr<Upload> take(std::string_view id);
+
+    std::mutex mutex_;
+    Uploads open_;
+    std::uint64_t uses_ = 0;  // orders the uploads by their last use
+};
+
+}  // namespace kelo::instances::modpacks
