@@ -19,7 +19,7 @@ struct ModpackUploads::Upload {
     Upload(std::string name, std::uint64_t declared, TemporarySibling staged)
         : file_name(std::move(name)), size(declared), file(std::move(staged)) {}
 
-    std::mutex mutex;  // guards what follows; the registry's mutex is never taken after it
+    std::mutex mutex;  // guards what follows; taken before the registry's mutex, never after it
     std::string file_name;
     std::uint64_t size;
     std::uint64_t received = 0;
