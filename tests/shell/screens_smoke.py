@@ -89,7 +89,8 @@ return [...document.querySelectorAll('[data-shown-view="skins"] img')]
 
 # What each tile of the skins view shows: a drawn head, a loaded image, or neither yet.
 TILES = """
-return [...document.querySelectorAll('[data-shown-view="skins"] [data-popular], [data-shown-view="skins"] [data-saved-skin]')]
+const view = document.querySelector('[data-shown-view="skins"]');
+return [...view.querySelectorAll('[data-popular], [data-saved-skin]')]
   .map((tile) => tile.querySelector('[data-default-head]') ? 'drawn'
     : [...tile.querySelectorAll('img')].some((img) => img.complete && img.naturalWidth > 0) ? 'image' : 'waiting');
 """
