@@ -14,8 +14,8 @@ interface ImgProps {
 }
 
 // An img that tells when its address cannot be shown: by its error event, or by being done
-// without a picture as soon as it is drawn, for which WebKit sends no error event of its own
-// (an address that has failed before).
+// without a picture as soon as it is drawn (an answer the engine already held), so that a
+// failure settled before the handler could hear of it still counts.
 export function Img({ src, alt, onFailed, ...rest }: ImgProps) {
   const image = useRef<HTMLImageElement>(null);
   useLayoutEffect(() => {
