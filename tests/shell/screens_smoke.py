@@ -4,10 +4,15 @@
 Run inside xvfb-run and dbus-run-session. Opens the settings (three tabs), content,
 screenshots and skins screens and saves a screenshot of each to --out; on the skins screen it
 checks that the 3D player is drawn (its canvas holds pixels) and prints how long the screen
-took from the button press until the player showed.
+took from the button press until the player showed. The skin images cannot be had (the
+skin-image service is a closed local port): every popular tile and a saved skin that is no
+image show a drawn head, a current skin that is no image the placeholder, and no image on the
+screen is left broken. In the light, dark and OLED themes the capes dialog's backdrop dims the
+page around it to at most 60 % of its brightness.
 """
 import argparse
 import base64
+import json
 import os
 import shutil
 import struct
@@ -17,6 +22,9 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_smoke import CALL, Failure, free_port, run_window_test, wait_for, WebDriver  # noqa: E402
+
+SETTLED = ("return document.getAnimations().every((a) => a.playState !== 'running'"
+           " || a.effect.getComputedTiming().iterations === Infinity)")
 
 
 def png(width, height, pixel):
@@ -72,6 +80,86 @@ check();
 """
 
 
+# The images of the skins view that are drawn and done without a picture.
+BROKEN_IMAGES = """
+return [...document.querySelectorAll('[data-shown-view="skins"] img')]
+  .filter((img) => img.getClientRects().length > 0 && img.complete && img.naturalWidth === 0)
+  .map((img) => img.getAttribute('src').slice(0, 80));
+"""
+
+# What each tile of the skins view shows: a drawn head, a loaded image, or neither yet.
+TILES = """
+const view = document.querySelector('[data-shown-view="skins"]');
+return [...view.querySelectorAll('[data-popular], [data-saved-skin]')]
+  .map((tile) => tile.querySelector('[data-default-head]') ? 'drawn'
+    : [...tile.querySelectorAll('img')].some((img) => img.complete && img.naturalWidth > 0) ? 'image' : 'waiting');
+"""
+
+UNREADABLE = b"<html>not a picture</html>"
+
+
+def read_png(data):
+    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG without interlacing."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("the screenshot is no PNG")
+    pos, packed = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise Failure(f"a screenshot PNG of depth {depth}, colour type {colour}, interlace {interlace}")
+        elif kind == b"IDAT":
+            packed += body
+        pos += 12 + length
+    size = 3 if colour == 2 else 4
+    raw = zlib.decompress(packed)
+    stride = width * size
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - size] if i >= size else 0
+            b = previous[i]
+            c = previous[i - size] if i >= size else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line[j] for j in range(stride) if size == 3 or j % 4 != 3))
+        previous = line
+    return width, height, rows
+
+
+def brightness_outside(shot, box, step=8):
+    """The mean of R + G + B over a grid of the screenshot's points outside `box` (x, y, w, h)."""
+    width, height, rows = shot
+    x0, y0, w, h = box
+    total = count = 0
+    for y in range(0, height, step):
+        for x in range(0, width, step):
+            if x0 - 4 <= x <= x0 + w + 4 and y0 - 4 <= y <= y0 + h + 4:
+                continue
+            total += sum(rows[y][x * 3:x * 3 + 3])
+            count += 1
+    return total / count
+
+
+def no_broken_images(driver):
+    try:
+        wait_for("no broken image on the skins screen", lambda: not driver.script(BROKEN_IMAGES), timeout=20)
+    except Failure:
+        raise Failure(f"broken images on the skins screen: {driver.script(BROKEN_IMAGES)}") from None
+
+
 def call(driver, command, args):
     answer = driver.async_script(CALL, command, args)["answer"]
     if answer.get("ok") is not True:
@@ -97,13 +185,17 @@ def run(args, work, measure=None):
     launcher = os.path.join(work, "bin", "kelo-launcher")
     os.makedirs(os.path.dirname(launcher))
     shutil.copy2(args.launcher, launcher)
+    # The skin-image service is a local port nobody answers on.
+    endpoints = os.path.join(work, "endpoints.json")
+    with open(endpoints, "w") as f:
+        json.dump({"skin_images": f"http://127.0.0.1:{free_port()}"}, f)
     wrapper = os.path.join(work, "launcher.sh")
     with open(wrapper, "w") as f:
         f.write("#!/bin/sh\n"
                 f"export HOME='{home}' XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data'"
                 f" XDG_CONFIG_HOME='{work}/config'\n"
                 "export ASAN_OPTIONS=detect_leaks=0\n"
-                f"exec '{launcher}' \"$@\" 2>>'{log_file}'\n")
+                f"exec '{launcher}' \"$@\" --endpoints '{endpoints}' 2>>'{log_file}'\n")
     os.chmod(wrapper, 0o700)
 
     driver = WebDriver(free_port())
@@ -121,6 +213,11 @@ def run(args, work, measure=None):
         skin = call(driver, "add_skin_to_wardrobe", {"fileBytes": list(png(64, 64, skin_pixel)), "name": "bands",
                                                      "slim": False, "profileId": profile_id})
         call(driver, "apply_skin", {"profileId": profile_id, "skinId": skin["id"]})
+        # A second player wearing a skin whose bytes are no image.
+        alex = next(p for p in call(driver, "add_offline_profile", {"username": "Alex"}) if p["username"] == "Alex")
+        unreadable = call(driver, "add_skin_to_wardrobe", {"fileBytes": list(UNREADABLE), "name": "unreadable",
+                                                           "slim": False, "profileId": alex["id"]})
+        call(driver, "apply_skin", {"profileId": alex["id"], "skinId": unreadable["id"]})
         data_dir = call(driver, "get_storage_usage", {})["appDirectory"]
         shots = os.path.join(data_dir, "screenshots")
         os.makedirs(shots, exist_ok=True)
@@ -165,15 +262,70 @@ def run(args, work, measure=None):
         driver.screenshot(os.path.join(out, "window-screenshots.png"))
         back()
 
-        opened = driver.async_script(OPEN_SKINS_DRAWN)
-        if opened["ms"] < 0:
-            raise Failure("the skins screen's 3D player stayed blank")
+        def reload_page():
+            driver.script("location.reload();")
+            wait_for("the dashboard", lambda: driver.script(
+                "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
+
+        def skins_screen(shot):
+            """Opens the skins screen, checks its images and saves a screenshot; answers the timing."""
+            opened = driver.async_script(OPEN_SKINS_DRAWN)
+            if opened["ms"] < 0:
+                raise Failure("the skins screen's 3D player stayed blank")
+            no_broken_images(driver)
+            tiles = wait_for("every skin tile to show a drawn head or its image",
+                             lambda: (lambda t: "waiting" not in t and t)(driver.script(TILES)))
+            if tiles[:8] != ["drawn"] * 8 or sorted(tiles[8:]) != ["drawn", "image"]:
+                raise Failure(f"the popular and saved skin tiles show {tiles}")
+            driver.script("return new Promise((r) => setTimeout(r, 600))")
+            no_broken_images(driver)
+            driver.screenshot(shot)
+            return opened
+
+        opened = skins_screen(os.path.join(out, "window-skins.png"))
         print(f"skins screen with the 3D player drawn: {opened['ms']:.0f} ms ({opened['drawn']} drawn pixels)")
-        driver.script("return new Promise((r) => setTimeout(r, 600))")
-        driver.screenshot(os.path.join(out, "window-skins.png"))
         back()
         if measure:
             measure(driver, open_view, back)
+
+        # The capes dialog's backdrop over the skins screen, in every theme.
+        for theme in ("LIGHT", "DARK", "OLED"):
+            state = call(driver, "get_launcher_state", {})
+            call(driver, "update_launcher_state", {"newState": {**state, "theme": theme}})
+            reload_page()
+            wait_for(f"the {theme} theme", lambda theme=theme: driver.script(
+                "return document.documentElement.dataset.theme === arguments[0]", theme.lower()))
+            plain = os.path.join(out, f"window-skins-{theme.lower()}.png")
+            skins_screen(plain)
+            driver.script("document.querySelector('[data-shown-view=skins] [data-edit-skin]').click()")
+            wait_for("the capes dialog", lambda: driver.script(
+                "return !!document.querySelector('[role=dialog] [data-capes-dialog]')"
+                " && !document.querySelector('[role=dialog] [data-cape-save]:disabled')"))
+            wait_for("the animations to end", lambda: driver.script(SETTLED))
+            panel = driver.script("const r = document.querySelector('[role=dialog]').getBoundingClientRect();"
+                                  " return [r.left, r.top, r.width, r.height]")
+            dimmed = os.path.join(out, f"window-skins-capes-{theme.lower()}.png")
+            driver.screenshot(dimmed)
+            with open(plain, "rb") as a, open(dimmed, "rb") as b:
+                before, after = (brightness_outside(read_png(f.read()), panel) for f in (a, b))
+            print(f"{theme}: the page around the dialog from {before / 3:.0f} to {after / 3:.0f} of 255")
+            if after > 0.6 * before:
+                raise Failure(f"in the {theme} theme the backdrop dims the page from {before:.0f} only to {after:.0f}")
+            driver.script("document.querySelector('[role=dialog] [data-dialog-close]').click()")
+            wait_for("the capes dialog to close", lambda: not driver.script(
+                "return !!document.querySelector('[role=dialog]')"))
+            back()
+
+        # The player whose skin is no image: the current skin shows the placeholder.
+        call(driver, "select_profile", {"id": alex["id"]})
+        reload_page()
+        open_view("skins")
+        wait_for("the current skin's placeholder", lambda: driver.script(
+            "return !!document.querySelector('[data-shown-view=skins] [data-skin-placeholder]')"
+            " && !document.querySelector('[data-shown-view=skins] [data-skin-canvas]')"))
+        no_broken_images(driver)
+        driver.script("return new Promise((r) => setTimeout(r, 600))")
+        driver.screenshot(os.path.join(out, "window-skins-unreadable.png"))
     finally:
         try:
             if driver.session:

@@ -79,6 +79,17 @@ describe("AccountDialog", () => {
     expect(fake.calls.at(-1)?.args.url).toMatch(/\/profile$/);
   });
 
+  it("shows the initials when the avatar fails before the dialog's first effects ran", async () => {
+    useAccountLinkStore.setState({ ...initialLink, token: "t", user: { username: "Steve", avatar: "//cdn/a.png" } });
+    render(<AccountDialog onClose={() => {}} />, container);
+    document.body.querySelector("img[data-avatar]")?.dispatchEvent(new Event("error"));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(200);
+    });
+    expect(document.body.querySelector("img[data-avatar]")).toBeNull();
+    expect(document.body.querySelector("[data-avatar-fallback]")?.textContent).toBe("ST");
+  });
+
   it("shows a user icon for an account without name or e-mail, and only the offline note while offline", () => {
     useAccountLinkStore.setState({ ...initialLink, token: "t", user: {} });
     open();

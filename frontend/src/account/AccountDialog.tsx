@@ -2,6 +2,7 @@ import type { ComponentChildren } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import { invokeOrDefault } from "../bridge";
 import { Dialog } from "../components/Dialog";
+import { Img } from "../components/Img";
 import { websiteBaseUrl } from "../config";
 import { useTranslation } from "../i18n";
 import { useApiStatusStore } from "../stores/apiStatusStore";
@@ -31,17 +32,17 @@ function Spinner() {
 
 function Avatar({ user, name, accountText }: { user: LinkedUser; name: string; accountText: string }) {
   const src = avatarUrl(user.avatar, websiteBaseUrl());
-  const [failed, setFailed] = useState(false);
-  useEffect(() => setFailed(false), [src]);
-  if (src && !failed)
+  // The address that failed; another one is tried.
+  const [failed, setFailed] = useState<string | null>(null);
+  if (src && failed !== src)
     return (
-      <img
+      <Img
         data-avatar
         src={src}
         alt=""
         referrerpolicy="no-referrer"
         class="h-24 w-24 rounded-full object-cover"
-        onError={() => setFailed(true)}
+        onFailed={setFailed}
       />
     );
   return (

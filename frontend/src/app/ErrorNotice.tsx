@@ -1,9 +1,8 @@
-import { useTranslation } from "../i18n";
+import { CloseButton } from "../components/CloseButton";
 import { useLauncherStore } from "../stores/launcherStore";
 
 // The back end's text for a change or a list read that failed, shown as it came.
 export function ErrorNotice() {
-  const t = useTranslation();
   const text = useLauncherStore((s) => s.lastError);
   const clear = useLauncherStore((s) => s.clearError);
   if (!text) return null;
@@ -14,24 +13,7 @@ export function ErrorNotice() {
     >
       <span class="mt-0.5 h-2.5 w-2.5 shrink-0 rounded-full bg-destructive" />
       <span class="break-words">{text}</span>
-      <button
-        type="button"
-        class="ml-2 text-kelo-text-muted hover:text-kelo-text"
-        aria-label={t("ui.close")}
-        title={t("ui.close")}
-        onClick={clear}
-      >
-        <svg
-          aria-hidden="true"
-          viewBox="0 0 20 20"
-          class="h-4 w-4 stroke-current"
-          fill="none"
-          stroke-width="2.2"
-          stroke-linecap="round"
-        >
-          <path d="M5 5l10 10M15 5L5 15" />
-        </svg>
-      </button>
+      <CloseButton class="ml-2 text-kelo-text-muted hover:text-kelo-text" iconClass="h-4 w-4" onClose={clear} />
     </div>
   );
 }

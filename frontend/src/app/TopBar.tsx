@@ -1,4 +1,5 @@
 import type { ComponentChildren } from "preact";
+import { CloseIcon } from "../components/icons";
 import { useTranslation } from "../i18n";
 import { closeWindow, minimizeWindow, toggleMaximizeWindow } from "../window/windowControls";
 import { art } from "./art";
@@ -95,16 +96,7 @@ export function TopBar({ view, accountOpen, onToggleView, onToggleAccount }: Top
           </svg>
         </BarButton>
         <BarButton name="close" label={t("ui.close")} accent onClick={() => void closeWindow()}>
-          <svg
-            aria-hidden="true"
-            viewBox="0 0 20 20"
-            class={glyph}
-            fill="none"
-            stroke-width="2.2"
-            stroke-linecap="round"
-          >
-            <path d="M5 5l10 10M15 5L5 15" />
-          </svg>
+          <CloseIcon />
         </BarButton>
       </nav>
     </>

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from "preact";
 import { useEffect } from "preact/hooks";
-import { useTranslation } from "../i18n";
+import { CloseButton } from "./CloseButton";
 import { isTopLayer, ModalLayer, useLayerHost } from "./Layer";
 
 interface DialogProps {
@@ -23,7 +23,6 @@ export function Dialog(props: DialogProps) {
 }
 
 function DialogPanel({ title, subtitle, maxWidth, onClose, children }: DialogProps) {
-  const t = useTranslation();
   const host = useLayerHost();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -56,25 +55,11 @@ function DialogPanel({ title, subtitle, maxWidth, onClose, children }: DialogPro
             <h2 class="font-heading text-xl font-bold tracking-wide">{title}</h2>
             {subtitle ? <p class="mt-1 text-sm text-kelo-text-muted">{subtitle}</p> : null}
           </div>
-          <button
-            type="button"
+          <CloseButton
             data-dialog-close
             class="rounded-lg p-1 text-kelo-text-muted hover:text-kelo-text"
-            title={t("ui.close")}
-            aria-label={t("ui.close")}
-            onClick={onClose}
-          >
-            <svg
-              aria-hidden="true"
-              viewBox="0 0 20 20"
-              class="h-5 w-5 stroke-current"
-              fill="none"
-              stroke-width="2.2"
-              stroke-linecap="round"
-            >
-              <path d="M5 5l10 10M15 5L5 15" />
-            </svg>
-          </button>
+            onClose={onClose}
+          />
         </header>
         {children ? <div class="mt-5">{children}</div> : null}
       </div>

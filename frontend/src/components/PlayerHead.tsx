@@ -1,4 +1,5 @@
 import { useEffect, useState } from "preact/hooks";
+import { Img } from "./Img";
 import { type HeadSource, headCandidates, isSkinDataAddress } from "./playerHead";
 
 // The face of a skin with its hat layer, as a PNG data address (null when it cannot be cut).
@@ -32,7 +33,7 @@ const FACE_COLOURS: Record<string, string> = {
 };
 
 // A drawn face, for when no head image can be loaded.
-function DrawnHead({ class: className }: { class: string }) {
+export function DrawnHead({ class: className }: { class: string }) {
   return (
     <svg aria-hidden="true" viewBox="0 0 8 8" shape-rendering="crispEdges" data-default-head class={className}>
       {FACE.flatMap((row, y) =>
@@ -45,32 +46,31 @@ function DrawnHead({ class: className }: { class: string }) {
 }
 
 // A player's head, 20 pixels square unless a class sizes it: cut from the profile's own skin,
-// else from the image services, else drawn when none of them answers.
+// else from the image services, else drawn when none of them answers. The addresses that failed
+// are kept by address, so an answer that comes before or after a redraw counts the same.
 export function PlayerHead(source: HeadSource & { class?: string }) {
   const { name, id, microsoft, skinPng, size = 32 } = source;
   const className = `${source.class ?? "h-5 w-5"} shrink-0 rounded [image-rendering:pixelated]`;
-  const candidates = headCandidates({ name, id, microsoft, size });
-  const [face, setFace] = useState<string | null>(null);
-  const [index, setIndex] = useState(0);
-  const key = candidates.join(" ");
+  const [cut, setCut] = useState<{ skin: string; face: string | null } | null>(null);
+  const [failed, setFailed] = useState<readonly string[]>([]);
 
   useEffect(() => {
-    setIndex(0);
-    setFace(null);
     if (!isSkinDataAddress(skinPng)) return;
     let current = true;
-    void cutFace(skinPng).then((cut) => {
-      if (current) setFace(cut);
+    void cutFace(skinPng).then((face) => {
+      if (current) setCut({ skin: skinPng, face });
     });
     return () => {
       current = false;
     };
-  }, [skinPng, key]);
+  }, [skinPng]);
 
-  if (!face && index >= candidates.length) return <DrawnHead class={className} />;
-  const src = face ?? candidates[index];
+  const face = cut && cut.skin === skinPng ? cut.face : null;
+  const candidates = [...(face ? [face] : []), ...headCandidates({ name, id, microsoft, size })];
+  const src = candidates.find((address) => !failed.includes(address));
+  if (!src) return <DrawnHead class={className} />;
   return (
-    <img
+    <Img
       src={src}
       alt=""
       width={20}
@@ -78,9 +78,7 @@ export function PlayerHead(source: HeadSource & { class?: string }) {
       loading="lazy"
       data-player-head={name}
       class={className}
-      onError={() => {
-        if (!face) setIndex((i) => i + 1);
-      }}
+      onFailed={(address) => setFailed((list) => (list.includes(address) ? list : [...list, address]))}
     />
   );
 }

@@ -1,4 +1,5 @@
 import { useTranslation } from "../i18n";
+import { CloseButton } from "./CloseButton";
 
 interface ViewHeaderProps {
   title: string;
@@ -17,25 +18,12 @@ export function ViewHeader({ title, subtitle, onClose }: ViewHeaderProps) {
         <p class="mt-1 text-sm text-kelo-text-muted">{t(subtitle)}</p>
       </div>
       {onClose ? (
-        <button
-          type="button"
+        <CloseButton
           data-view-close
           class="rounded-lg border border-kelo-border p-2 text-kelo-text-muted hover:border-primary hover:text-kelo-text"
-          title={t("ui.close")}
-          aria-label={t("ui.close")}
-          onClick={onClose}
-        >
-          <svg
-            aria-hidden="true"
-            viewBox="0 0 20 20"
-            class="h-4 w-4 stroke-current"
-            fill="none"
-            stroke-width="2.2"
-            stroke-linecap="round"
-          >
-            <path d="M5 5l10 10M15 5L5 15" />
-          </svg>
-        </button>
+          iconClass="h-4 w-4"
+          onClose={onClose}
+        />
       ) : null}
     </header>
   );

@@ -46,3 +46,19 @@ export function ImportIcon() {
     </svg>
   );
 }
+
+// A cross; sized by the given class.
+export function CloseIcon({ class: className = "h-5 w-5" }: { class?: string }) {
+  return (
+    <svg
+      aria-hidden="true"
+      viewBox="0 0 20 20"
+      class={`${className} stroke-current`}
+      fill="none"
+      stroke-width="2.2"
+      stroke-linecap="round"
+    >
+      <path d="M5 5l10 10M15 5L5 15" />
+    </svg>
+  );
+}

@@ -1,8 +1,10 @@
 // Where a player's head picture comes from: the public skin-image and avatar services,
-// settings of the build (vite.config.ts).
+// settings of the build (vite.config.ts); the skin-image service the shell names, when it does.
+import { skinImagesUrl } from "../config";
+
 declare const __KELO_LINKS__: { skinImages: string; avatars: string };
 
-const skinImageServiceUrl = () => __KELO_LINKS__.skinImages;
+const skinImageServiceUrl = () => skinImagesUrl() || __KELO_LINKS__.skinImages;
 const avatarServiceUrl = () => __KELO_LINKS__.avatars;
 
 // One path segment: every UTF-8 byte but letters, digits and "-._~" as %XX.

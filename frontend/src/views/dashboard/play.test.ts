@@ -1,6 +1,7 @@
 // The play area's rules: event code, head pictures, instance ids, version groups and loaders.
 import { describe, expect, it } from "vitest";
 import type { GameVersionEntry } from "../../bridge/records";
+import { setSkinImagesUrl } from "../../config";
 import { eventCodeAfterKey, eventCodeOfText, eventCodeShown } from "./eventCode";
 import { instanceIdOf, isUsableInstanceId } from "./instanceId";
 import { headCandidates, isSkinDataAddress, percentEncode } from "../../components/playerHead";
@@ -68,6 +69,17 @@ describe("player head", () => {
     [null, false],
   ])("%j is a skin to cut: %s", (skin, cut) => {
     expect(isSkinDataAddress(skin)).toBe(cut);
+  });
+
+  it("asks the skin-image service the shell names", () => {
+    setSkinImagesUrl("http://127.0.0.1:4041/skins");
+    try {
+      expect(headCandidates({ name: "Steve", microsoft: false })[0]).toBe(
+        "http://127.0.0.1:4041/skins/avatar/Steve/32",
+      );
+    } finally {
+      setSkinImagesUrl("");
+    }
   });
 });
 

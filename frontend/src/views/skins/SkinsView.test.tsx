@@ -273,4 +273,16 @@ describe("skins screen", () => {
     expect(tile().textContent).toBe("Notch");
     expect(view.findAll("[data-popular] img")).toHaveLength(7);
   });
+
+  it("shows a drawn head for a saved skin whose image cannot be shown", async () => {
+    view = await mountView(<SkinsView onBack={() => {}} />, backEnd());
+    const tile = () => view.find("[data-saved-skin=w1]");
+    await act(() => {
+      tile().querySelector("img")?.dispatchEvent(new Event("error"));
+    });
+    await settle();
+    expect(tile().querySelector("img")).toBeNull();
+    expect(tile().querySelector("[data-default-head]")).not.toBeNull();
+    expect(tile().textContent).toBe("old");
+  });
 });

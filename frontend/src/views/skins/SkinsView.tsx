@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "preact/hooks";
-import { PlayerHead } from "../../components/PlayerHead";
+import { Img } from "../../components/Img";
+import { DrawnHead, PlayerHead } from "../../components/PlayerHead";
 import { Spinner } from "../../components/Spinner";
 import { ViewHeader } from "../../components/ViewHeader";
 import { useTranslation } from "../../i18n";
@@ -22,13 +23,22 @@ function PopularSkinImage({ name, label }: { name: string; label: string }) {
     );
   }
   return (
-    <img
+    <Img
       src={popularBodyUrl(name)}
       alt={label}
       loading="lazy"
       class="h-36 object-contain"
-      onError={() => setFailed(true)}
+      onFailed={() => setFailed(true)}
     />
+  );
+}
+
+// A saved skin's image, or a drawn head when its data cannot be shown.
+function SavedSkinImage({ src }: { src: string }) {
+  const [failed, setFailed] = useState(false);
+  if (failed) return <DrawnHead class="h-20 w-20" />;
+  return (
+    <Img src={src} alt="" class="h-20 object-contain [image-rendering:pixelated]" onFailed={() => setFailed(true)} />
   );
 }
 
@@ -130,7 +140,7 @@ export function SkinsView({ onBack }: ViewProps) {
                     onClick={() => void s.applySaved(saved.id)}
                     class="relative flex h-32 flex-col items-center justify-between overflow-hidden rounded-xl border border-kelo-border bg-kelo-muted p-2 hover:border-primary disabled:cursor-not-allowed disabled:opacity-60"
                   >
-                    <img src={saved.base64Data} alt="" class="h-20 object-contain [image-rendering:pixelated]" />
+                    <SavedSkinImage src={saved.base64Data} />
                     <span class="w-full truncate text-center text-xs text-kelo-text">{saved.name}</span>
                     {s.busy === saved.id ? (
                       <span class="absolute inset-0 flex items-center justify-center bg-black/50 text-white">

@@ -1,11 +1,10 @@
+import { CloseButton } from "../../../components/CloseButton";
 import { ModalLayer } from "../../../components/Layer";
-import { useTranslation } from "../../../i18n";
 import type { ScreenshotInfo } from "../../../bridge/records";
 
 // The opened screenshot over the whole window, the top bar included (drawn at the page's root, the
 // rest inert); a press outside the image closes it.
 export function ScreenshotViewer({ item, onClose }: { item: ScreenshotInfo; onClose: () => void }) {
-  const t = useTranslation();
   return (
     <ModalLayer>
       {/* biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: the close button is the keyboard's way */}
@@ -17,25 +16,11 @@ export function ScreenshotViewer({ item, onClose }: { item: ScreenshotInfo; onCl
         }}
       >
         <img src={item.dataUrl} alt={item.fileName} class="max-h-[88vh] max-w-[90vw] object-contain" />
-        <button
-          type="button"
+        <CloseButton
           data-viewer-close
-          title={t("ui.close")}
-          aria-label={t("ui.close")}
-          onClick={onClose}
           class="absolute top-4 right-4 rounded-full bg-black/60 p-2 text-white hover:bg-primary"
-        >
-          <svg
-            aria-hidden="true"
-            viewBox="0 0 20 20"
-            class="h-5 w-5 stroke-current"
-            fill="none"
-            stroke-width="2.2"
-            stroke-linecap="round"
-          >
-            <path d="M5 5l10 10M15 5L5 15" />
-          </svg>
-        </button>
+          onClose={onClose}
+        />
       </div>
     </ModalLayer>
   );
