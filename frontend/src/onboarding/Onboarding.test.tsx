@@ -6,7 +6,7 @@ import { FakeTransport } from "../bridge/fakeTransport";
 import { useLauncherStore } from "../stores/launcherStore";
 import { launcherState } from "../stores/testFixtures";
 import { CHIME_TONES, playOnboardingChime } from "./chime";
-import { Onboarding } from "./Onboarding";
+import { ENTRANCE_MS, Onboarding } from "./Onboarding";
 
 async function settle() {
   for (let i = 0; i < 5; i++) await act(() => new Promise<void>((r) => setTimeout(r, 0)));
@@ -54,6 +54,36 @@ describe("Onboarding", () => {
     expect(complete).not.toHaveBeenCalled();
     await next();
     expect(complete).toHaveBeenCalledTimes(1);
+  });
+
+  it("starts the chime only once the pictures are decoded and the entrance has ended", async () => {
+    vi.useFakeTimers();
+    const played = vi.fn();
+    const Audio = vi.fn(function (this: unknown) {
+      played();
+      throw new Error("no sink");
+    });
+    vi.stubGlobal("AudioContext", Audio);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let decoded = () => {};
+    const pending = new Promise<void>((done) => (decoded = done));
+    Object.defineProperty(HTMLImageElement.prototype, "decode", { configurable: true, value: () => pending });
+    try {
+      await act(() => render(<Onboarding onComplete={() => {}} reduced={false} />, container));
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(ENTRANCE_MS + 100);
+      });
+      expect(played).not.toHaveBeenCalled();
+      decoded();
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(100);
+      });
+      expect(played).toHaveBeenCalledTimes(1);
+    } finally {
+      delete (HTMLImageElement.prototype as { decode?: unknown }).decode;
+      vi.unstubAllGlobals();
+      vi.useRealTimers();
+    }
   });
 
   it("shows the flags as small pictures, not as SVG documents", async () => {

@@ -8,6 +8,8 @@ import { ProfileSelector } from "../views/dashboard/components/ProfileSelector";
 import { playOnboardingChime } from "./chime";
 
 export const ONBOARDING_KEY = "hasCompletedOnboarding";
+// How long the card's entrance lasts.
+export const ENTRANCE_MS = 500;
 
 // The first-run overlay: language, profiles, ready. `onComplete` is called by the last step.
 export function Onboarding({ onComplete, reduced }: { onComplete: () => void; reduced: boolean }) {
@@ -15,13 +17,26 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
   const [step, setStep] = useState(0);
   const card = useRef<HTMLDivElement>(null);
 
-  // The chime's audio output starts after the welcome's first frame, not before it.
+  // The chime starts once the welcome is drawn whole, its pictures decoded and its entrance
+  // ended: opening the audio output holds the page for about a fifth of a second.
   useEffect(() => {
+    let cancelled = false;
+    let frame = 0;
     let timer = 0;
-    const frame = requestAnimationFrame(() => {
-      timer = window.setTimeout(() => playOnboardingChime(), 0);
+    const pictures = [...(card.current?.querySelectorAll("img") ?? [])].map((picture) =>
+      picture.decode ? picture.decode().catch(() => {}) : Promise.resolve(),
+    );
+    const entrance = new Promise<void>((done) => {
+      timer = window.setTimeout(done, reduced ? 0 : ENTRANCE_MS);
+    });
+    void Promise.all([...pictures, entrance]).then(() => {
+      if (cancelled) return;
+      frame = requestAnimationFrame(() => {
+        timer = window.setTimeout(() => playOnboardingChime(), 0);
+      });
     });
     return () => {
+      cancelled = true;
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
@@ -29,7 +44,11 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
 
   useLayoutEffect(() => {
     if (card.current && !reduced)
-      void animate(card.current, { opacity: [0, 1], scale: [0.95, 1] }, { type: "spring", bounce: 0.3, duration: 0.5 });
+      void animate(
+        card.current,
+        { opacity: [0, 1], scale: [0.95, 1] },
+        { type: "spring", bounce: 0.3, duration: ENTRANCE_MS / 1000 },
+      );
   }, [step]);
 
   const next = async () => {
