@@ -21,6 +21,7 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_image import decode_png  # noqa: E402
 from window_smoke import CALL, Failure, free_port, run_window_test, wait_for, WebDriver  # noqa: E402
 
 SETTLED = ("return document.getAnimations().every((a) => a.playState !== 'running'"
@@ -98,57 +99,16 @@ return [...view.querySelectorAll('[data-popular], [data-saved-skin]')]
 UNREADABLE = b"<html>not a picture</html>"
 
 
-def read_png(data):
-    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG without interlacing."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure("the screenshot is no PNG")
-    pos, packed = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise Failure(f"a screenshot PNG of depth {depth}, colour type {colour}, interlace {interlace}")
-        elif kind == b"IDAT":
-            packed += body
-        pos += 12 + length
-    size = 3 if colour == 2 else 4
-    raw = zlib.decompress(packed)
-    stride = width * size
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - size] if i >= size else 0
-            b = previous[i]
-            c = previous[i - size] if i >= size else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line[j] for j in range(stride) if size == 3 or j % 4 != 3))
-        previous = line
-    return width, height, rows
-
-
 def brightness_outside(shot, box, step=8):
     """The mean of R + G + B over a grid of the screenshot's points outside `box` (x, y, w, h)."""
-    width, height, rows = shot
+    width, height, channels, rows = shot
     x0, y0, w, h = box
     total = count = 0
     for y in range(0, height, step):
         for x in range(0, width, step):
             if x0 - 4 <= x <= x0 + w + 4 and y0 - 4 <= y <= y0 + h + 4:
                 continue
-            total += sum(rows[y][x * 3:x * 3 + 3])
+            total += sum(rows[y][x * channels:x * channels + 3])
             count += 1
     return total / count
 
@@ -307,7 +267,7 @@ def run(args, work, measure=None):
             dimmed = os.path.join(out, f"window-skins-capes-{theme.lower()}.png")
             driver.screenshot(dimmed)
             with open(plain, "rb") as a, open(dimmed, "rb") as b:
-                before, after = (brightness_outside(read_png(f.read()), panel) for f in (a, b))
+                before, after = (brightness_outside(decode_png(f.read()), panel) for f in (a, b))
             print(f"{theme}: the page around the dialog from {before / 3:.0f} to {after / 3:.0f} of 255")
             if after > 0.6 * before:
                 raise Failure(f"in the {theme} theme the backdrop dims the page from {before:.0f} only to {after:.0f}")
