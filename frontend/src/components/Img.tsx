@@ -6,6 +6,7 @@ interface ImgProps {
   class?: string;
   width?: number;
   height?: number;
+  style?: { width?: number; height?: number };
   loading?: "lazy" | "eager";
   referrerpolicy?: "no-referrer";
   [data: `data-${string}`]: string | undefined;

@@ -1,3 +1,5 @@
+import { useState } from "preact/hooks";
+import { Img } from "../../../components/Img";
 import { useTranslation } from "../../../i18n";
 import { type ContentHit, formatCount } from "../contentRules";
 import { InstallButton } from "./InstallButton";
@@ -11,17 +13,22 @@ interface ContentCardProps {
   onInstall: () => void;
 }
 
+// A project's icon; the cube stands in while it has none or its picture cannot be shown.
 export function ProjectIcon({ url, size }: { url: string; size: number }) {
-  return url ? (
-    <img
+  const [failed, setFailed] = useState<string | null>(null);
+  return url && failed !== url ? (
+    <Img
       src={url}
       alt=""
       loading="lazy"
       class="shrink-0 rounded-xl object-cover"
       style={{ width: size, height: size }}
+      data-project-icon=""
+      onFailed={setFailed}
     />
   ) : (
     <span
+      data-project-icon-fallback=""
       class="flex shrink-0 items-center justify-center rounded-xl bg-kelo-secondary text-kelo-text-muted"
       style={{ width: size, height: size }}
     >
