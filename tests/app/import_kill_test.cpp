@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
+#include "test_host_process.h"
 
 namespace kelo::app {
 namespace {
@@ -33,26 +34,8 @@ std::string every_endpoint_at(const std::string& base) {
 }
 
 // One run of the test host program over the data folder.
-struct HostRun {
-    std::optional<platform::Process> process;
-    std::optional<platform::LineReader> out;
-    int port = 0;
-
-    HostRun(const fs::path& data, const fs::path& endpoints, const fs::path& work) {
-        platform::Command command;
-        command.program = KELO_TESTHOST_PATH;
-        command.args = {"--data-dir", data.string(), "--port", "0", "--endpoints", endpoints.string()};
-        command.working_dir = work;
-        command.set_env("HOME", (work / "home").string()).unset_env("XDG_CONFIG_HOME");
-        command.stdout_mode = platform::Stdio::pipe;
-        auto spawned = platform::spawn(command);
-        if (!spawned) throw std::runtime_error(spawned.error());
-        process.emplace(std::move(*spawned));
-        out.emplace(process->take_stdout());
-        const auto first = out->next_line();
-        if (!first || !first->starts_with("listening on 127.0.0.1:")) throw std::runtime_error("no port line");
-        port = std::stoi(first->substr(std::string_view("listening on 127.0.0.1:").size()));
-    }
+struct HostRun : TestHostProcess {
+    using TestHostProcess::TestHostProcess;
 
     void kill() {
         ASSERT_TRUE(process->kill());
@@ -88,15 +71,6 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
         std::this_thread::sleep_for(50ms);
     }
     return true;
-}
-
-std::vector<fs::path> files_below(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file()) files.push_back(it->path());
-    return files;
 }
 
 TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
@@ -151,7 +125,7 @@ TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
     EXPECT_EQ(next.listed_instances(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(data / "instances" / "killed"));
     EXPECT_FALSE(fs::exists(data / "versions" / "killed"));
-    EXPECT_EQ(files_below(data / "instances"), std::vector<fs::path>{});
+    EXPECT_EQ(test::files_below(data / "instances"), std::vector<fs::path>{});
     EXPECT_EQ(test::temporary_files_below(data), std::vector<fs::path>{});
     next.kill();
 }

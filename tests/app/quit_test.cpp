@@ -21,6 +21,7 @@
 #include "support/fake_game_version.h"
 #include "support/install_mirror.h"
 #include "support/temp_dir.h"
+#include "test_host_process.h"
 
 namespace kelo::app {
 namespace {
@@ -60,41 +61,29 @@ struct HostProgram {
     kelo::test::InstallMirror mirror{dir / "work"};
     FakeGameVersion version = kelo::test::serve_fake_game_version(mirror);
     fs::path instance = data / "instances" / std::string(FakeGameVersion::id);
-    std::optional<platform::Process> process;
-    std::optional<platform::LineReader> out;
-    int port = 0;
+    fs::path endpoints = write_endpoints();
+    TestHostProcess host{data, endpoints, dir.path()};
 
     HostProgram() {
-        kelo::test::write_file(dir / "endpoints.json", mirror.endpoint_overrides());
-        platform::Command command;
-        command.program = KELO_TESTHOST_PATH;
-        command.args = {"--data-dir", data.string(), "--port", "0", "--endpoints", (dir / "endpoints.json").string()};
-        command.working_dir = dir.path();
-        command.set_env("HOME", (dir / "home").string()).unset_env("XDG_CONFIG_HOME");
-        command.stdout_mode = platform::Stdio::pipe;
-        auto spawned = platform::spawn(command);
-        if (!spawned) throw std::runtime_error(spawned.error());
-        process.emplace(std::move(*spawned));
-        out.emplace(process->take_stdout());
-        const auto first = out->next_line();
-        if (!first || !first->starts_with("listening on 127.0.0.1:")) throw std::runtime_error("no port line");
-        port = std::stoi(first->substr(std::string_view("listening on 127.0.0.1:").size()));
-
         Json state = ipc("get_launcher_state");
         state["javaPath"] = kelo::test::system_java();
         state["memoryAmount"] = 1024;
         ipc("update_launcher_state", {{"newState", state}});
     }
+    fs::path write_endpoints() {
+        kelo::test::write_file(dir / "endpoints.json", mirror.endpoint_overrides());
+        return dir / "endpoints.json";
+    }
     ~HostProgram() {
         mirror.server().release_stalls();
-        if (process && !exited) {
-            ::kill(process->id(), SIGKILL);
-            (void)process->wait();
+        if (host.process && !exited) {
+            ::kill(host.process->id(), SIGKILL);
+            (void)host.process->wait();
         }
     }
 
     Json ipc(const std::string& command, const Json& args = Json::object()) const {
-        httplib::Client client("127.0.0.1", port);
+        httplib::Client client("127.0.0.1", host.port);
         client.set_read_timeout(120s);
         auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
         EXPECT_TRUE(response) << command;
@@ -109,7 +98,7 @@ struct HostProgram {
     // The launch's answer, from a thread of its own (it may never come).
     std::jthread launch_in_background(const std::string& profile) {
         return std::jthread([this, profile] {
-            httplib::Client client("127.0.0.1", port);
+            httplib::Client client("127.0.0.1", host.port);
             client.set_read_timeout(120s);
             (void)client.Post("/ipc/launch_game",
                               Json{{"versionId", FakeGameVersion::id}, {"profileId", profile}}.dump(),
@@ -118,7 +107,7 @@ struct HostProgram {
     }
     // Reads the program's output until a line starts with `prefix`; false at its end.
     bool read_until(std::string_view prefix) {
-        while (auto line = out->next_line())
+        while (auto line = host.out->next_line())
             if (line->starts_with(prefix)) return true;
         return false;
     }
@@ -126,9 +115,9 @@ struct HostProgram {
     // Sends SIGTERM; true when the program has ended with code 0 within kQuitLimit (else it
     // is killed).
     bool quit() {
-        const pid_t pid = process->id();
+        const pid_t pid = host.process->id();
         ::kill(pid, SIGTERM);
-        auto waited = std::async(std::launch::async, [this] { return process->wait(); });
+        auto waited = std::async(std::launch::async, [this] { return host.process->wait(); });
         const bool ended = waited.wait_for(kQuitLimit) == std::future_status::ready;
         if (!ended) ::kill(pid, SIGKILL);
         const auto code = waited.get();

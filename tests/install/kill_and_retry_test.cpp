@@ -11,6 +11,7 @@
 #include "install_world.h"
 #include "platform/executable_path.h"
 #include "platform/process.h"
+#include "support/temp_dir.h"
 
 namespace kelo::install {
 namespace {
@@ -36,15 +37,6 @@ TEST(InstallChild, InstallsTheLegacyVersion) {
     if (installed) installed = install_assets(l, services);
     if (installed) installed = install_libraries(l, services);
     ASSERT_TRUE(installed) << installed.error();
-}
-
-std::vector<fs::path> files_below(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file()) files.push_back(it->path());
-    return files;
 }
 
 TEST(InstallKillAndRetry, AnInstallKilledAtAnyMomentCompletesOnTheNextRun) {
@@ -80,7 +72,7 @@ TEST(InstallKillAndRetry, AnInstallKilledAtAnyMomentCompletesOnTheNextRun) {
     ASSERT_EQ(*code, 0);
 
     const fs::path& root = world.root;
-    for (const auto& file : files_below(root)) {
+    for (const auto& file : test::files_below(root)) {
         EXPECT_FALSE(file.string().ends_with(".tmp")) << file;
         EXPECT_FALSE(file.string().ends_with(".part")) << file;
         const std::string relative = fs::relative(file, root).string();

@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import sys
 
-from window_smoke import Failure, launcher_window, run_window_test, settled_screenshot, wait_for
+from window_smoke import Failure, launcher_window, run_window_test, settled_screenshot, start_keyring, wait_for
 
 GAME = "1.20.4"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -102,13 +102,10 @@ def start_mirror(mirror, work):
 def mirrored_window(launcher, mirror_program, work):
     """The launcher's window (see `launcher_window`) with every outside host on the fixture mirror
     and an unlocked login keyring, as on a signed-in desktop; yields the driver and the data folder."""
-    keyring_env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "data"))
-    os.makedirs(keyring_env["HOME"], exist_ok=True)
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"], input="test",
-                   text=True, env=keyring_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
+    home = start_keyring(work)
     mirror, endpoints = start_mirror(mirror_program, work)
     try:
-        with launcher_window(launcher, work, exports=f"HOME='{work}/home' UBSAN_OPTIONS=print_stacktrace=1",
+        with launcher_window(launcher, work, exports=f"HOME='{home}' UBSAN_OPTIONS=print_stacktrace=1",
                              arguments=f"--endpoints '{endpoints}'") as driver:
             yield driver, os.path.join(work, "bin", ".kelo")
     finally:

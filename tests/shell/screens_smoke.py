@@ -14,15 +14,13 @@ import argparse
 import base64
 import json
 import os
-import shutil
 import struct
-import subprocess
 import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_image import decode_png  # noqa: E402
-from window_smoke import CALL, Failure, free_port, run_window_test, wait_for, WebDriver  # noqa: E402
+from window_smoke import CALL, Failure, free_port, launcher_window, run_window_test, start_keyring, wait_for  # noqa: E402
 
 SETTLED = ("return document.getAnimations().every((a) => a.playState !== 'running'"
            " || a.effect.getComputedTiming().iterations === Infinity)")
@@ -131,172 +129,138 @@ def run(args, work, measure=None):
     """Opens the screens; `measure(driver, open_view, back)` then runs in the same window."""
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    log_file = os.path.join(work, "launcher.log")
-    home = os.path.join(work, "home")
-    os.makedirs(home)
-    # An unlocked keyring of this session's own, so the profile store's key needs no prompt.
-    keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"],
-                             input=b"test", capture_output=True, env={**os.environ, "HOME": home}, timeout=30)
-    if keyring.returncode != 0:
-        raise Failure(f"gnome-keyring-daemon: {keyring.stderr.decode(errors='replace')}")
-    # A copy of the program keeps its data folder (beside the program) inside the work folder.
-    launcher = os.path.join(work, "bin", "kelo-launcher")
-    os.makedirs(os.path.dirname(launcher))
-    shutil.copy2(args.launcher, launcher)
+    home = start_keyring(work)
     # The skin-image service is a local port nobody answers on.
     endpoints = os.path.join(work, "endpoints.json")
     with open(endpoints, "w") as f:
         json.dump({"skin_images": f"http://127.0.0.1:{free_port()}"}, f)
-    wrapper = os.path.join(work, "launcher.sh")
-    with open(wrapper, "w") as f:
-        f.write("#!/bin/sh\n"
-                f"export HOME='{home}' XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data'"
-                f" XDG_CONFIG_HOME='{work}/config'\n"
-                "export ASAN_OPTIONS=detect_leaks=0\n"
-                f"exec '{launcher}' \"$@\" --endpoints '{endpoints}' 2>>'{log_file}'\n")
-    os.chmod(wrapper, 0o700)
-
-    driver = WebDriver(free_port())
-    driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
-        driver.start(wrapper, ["--automation"])
+    with launcher_window(args.launcher, work, exports=f"HOME='{home}'", arguments=f"--endpoints '{endpoints}'") as driver:
         wait_for("the interface", lambda: driver.script("return !!document.querySelector('[data-topbar=settings]')"))
+        open_screens(driver, out, measure)
 
-        # An offline player wearing a skin from the wardrobe, and screenshots to show.
-        profiles = call(driver, "add_offline_profile", {"username": "Steve"})
-        profile_id = profiles[0]["id"]
-        call(driver, "select_profile", {"id": profile_id})
-        skin = call(driver, "add_skin_to_wardrobe", {"fileBytes": list(png(64, 64, skin_pixel)), "name": "bands",
-                                                     "slim": False, "profileId": profile_id})
-        call(driver, "apply_skin", {"profileId": profile_id, "skinId": skin["id"]})
-        # A second player wearing a skin whose bytes are no image.
-        alex = next(p for p in call(driver, "add_offline_profile", {"username": "Alex"}) if p["username"] == "Alex")
-        unreadable = call(driver, "add_skin_to_wardrobe", {"fileBytes": list(UNREADABLE), "name": "unreadable",
-                                                           "slim": False, "profileId": alex["id"]})
-        call(driver, "apply_skin", {"profileId": alex["id"], "skinId": unreadable["id"]})
-        data_dir = call(driver, "get_storage_usage", {})["appDirectory"]
-        shots = os.path.join(data_dir, "screenshots")
-        os.makedirs(shots, exist_ok=True)
-        for i in range(10):
-            with open(os.path.join(shots, f"2026-03-{i + 1:02d}_12.00.00.png"), "wb") as f:
-                f.write(png(64, 36, lambda x, y, i=i: (20 * i, 80 + x, 120 + y, 255)))
-        driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
+
+def open_screens(driver, out, measure):
+    """Every management screen in turn, each checked and photographed into `out`."""
+    # An offline player wearing a skin from the wardrobe, and screenshots to show.
+    profiles = call(driver, "add_offline_profile", {"username": "Steve"})
+    profile_id = profiles[0]["id"]
+    call(driver, "select_profile", {"id": profile_id})
+    skin = call(driver, "add_skin_to_wardrobe", {"fileBytes": list(png(64, 64, skin_pixel)), "name": "bands",
+                                                 "slim": False, "profileId": profile_id})
+    call(driver, "apply_skin", {"profileId": profile_id, "skinId": skin["id"]})
+    # A second player wearing a skin whose bytes are no image.
+    alex = next(p for p in call(driver, "add_offline_profile", {"username": "Alex"}) if p["username"] == "Alex")
+    unreadable = call(driver, "add_skin_to_wardrobe", {"fileBytes": list(UNREADABLE), "name": "unreadable",
+                                                       "slim": False, "profileId": alex["id"]})
+    call(driver, "apply_skin", {"profileId": alex["id"], "skinId": unreadable["id"]})
+    data_dir = call(driver, "get_storage_usage", {})["appDirectory"]
+    shots = os.path.join(data_dir, "screenshots")
+    os.makedirs(shots, exist_ok=True)
+    for i in range(10):
+        with open(os.path.join(shots, f"2026-03-{i + 1:02d}_12.00.00.png"), "wb") as f:
+            f.write(png(64, 36, lambda x, y, i=i: (20 * i, 80 + x, 120 + y, 255)))
+    driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
+    wait_for("the dashboard", lambda: driver.script(
+        "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
+
+    def open_view(name):
+        return driver.async_script(OPEN_VIEW, name)
+
+    def back():
+        driver.script("document.querySelector('[data-view-close]').click()")
         wait_for("the dashboard", lambda: driver.script(
             "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
 
-        def open_view(name):
-            return driver.async_script(OPEN_VIEW, name)
+    open_view("settings")
+    for tab in ("appearance", "java", "resources"):
+        driver.script(f"document.querySelector('[data-tab={tab}]').click()")
+        wait_for(f"the {tab} tab", lambda tab=tab: driver.script(
+            f"return !!document.querySelector('[data-tab-panel={tab}]')"))
+        if tab == "resources":
+            wait_for("the storage figures", lambda: driver.script(
+                "return document.querySelector('[data-storage-total]').textContent !== '—'"))
+        driver.script("return new Promise((r) => setTimeout(r, 400))")
+        driver.screenshot(os.path.join(out, f"window-settings-{tab}.png"))
+    back()
 
-        def back():
-            driver.script("document.querySelector('[data-view-close]').click()")
-            wait_for("the dashboard", lambda: driver.script(
-                "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
+    open_view("content")
+    wait_for("the content body", lambda: driver.script(
+        "return !!document.querySelector('[data-offline], [data-hit], [data-search-empty]')"))
+    driver.script("return new Promise((r) => setTimeout(r, 600))")
+    driver.screenshot(os.path.join(out, "window-content.png"))
+    back()
 
-        open_view("settings")
-        for tab in ("appearance", "java", "resources"):
-            driver.script(f"document.querySelector('[data-tab={tab}]').click()")
-            wait_for(f"the {tab} tab", lambda tab=tab: driver.script(
-                f"return !!document.querySelector('[data-tab-panel={tab}]')"))
-            if tab == "resources":
-                wait_for("the storage figures", lambda: driver.script(
-                    "return document.querySelector('[data-storage-total]').textContent !== '—'"))
-            driver.script("return new Promise((r) => setTimeout(r, 400))")
-            driver.screenshot(os.path.join(out, f"window-settings-{tab}.png"))
-        back()
+    open_view("screenshots")
+    wait_for("the screenshot tiles", lambda: driver.script(
+        "return document.querySelectorAll('[data-screenshot]').length === 8"))
+    driver.script("return new Promise((r) => setTimeout(r, 600))")
+    driver.screenshot(os.path.join(out, "window-screenshots.png"))
+    back()
 
-        open_view("content")
-        wait_for("the content body", lambda: driver.script(
-            "return !!document.querySelector('[data-offline], [data-hit], [data-search-empty]')"))
-        driver.script("return new Promise((r) => setTimeout(r, 600))")
-        driver.screenshot(os.path.join(out, "window-content.png"))
-        back()
+    def reload_page():
+        driver.script("location.reload();")
+        wait_for("the dashboard", lambda: driver.script(
+            "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
 
-        open_view("screenshots")
-        wait_for("the screenshot tiles", lambda: driver.script(
-            "return document.querySelectorAll('[data-screenshot]').length === 8"))
-        driver.script("return new Promise((r) => setTimeout(r, 600))")
-        driver.screenshot(os.path.join(out, "window-screenshots.png"))
-        back()
-
-        def reload_page():
-            driver.script("location.reload();")
-            wait_for("the dashboard", lambda: driver.script(
-                "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
-
-        def skins_screen(shot):
-            """Opens the skins screen, checks its images and saves a screenshot; answers the timing."""
-            opened = driver.async_script(OPEN_SKINS_DRAWN)
-            if opened["ms"] < 0:
-                raise Failure("the skins screen's 3D player stayed blank")
-            no_broken_images(driver)
-            tiles = wait_for("every skin tile to show a drawn head or its image",
-                             lambda: (lambda t: "waiting" not in t and t)(driver.script(TILES)))
-            if tiles[:8] != ["drawn"] * 8 or sorted(tiles[8:]) != ["drawn", "image"]:
-                raise Failure(f"the popular and saved skin tiles show {tiles}")
-            driver.script("return new Promise((r) => setTimeout(r, 600))")
-            no_broken_images(driver)
-            driver.screenshot(shot)
-            return opened
-
-        opened = skins_screen(os.path.join(out, "window-skins.png"))
-        print(f"skins screen with the 3D player drawn: {opened['ms']:.0f} ms ({opened['drawn']} drawn pixels)")
-        back()
-        if measure:
-            measure(driver, open_view, back)
-
-        # The capes dialog's backdrop over the skins screen, in every theme.
-        for theme in ("LIGHT", "DARK", "OLED"):
-            state = call(driver, "get_launcher_state", {})
-            call(driver, "update_launcher_state", {"newState": {**state, "theme": theme}})
-            reload_page()
-            wait_for(f"the {theme} theme", lambda theme=theme: driver.script(
-                "return document.documentElement.dataset.theme === arguments[0]", theme.lower()))
-            plain = os.path.join(out, f"window-skins-{theme.lower()}.png")
-            skins_screen(plain)
-            driver.script("document.querySelector('[data-shown-view=skins] [data-edit-skin]').click()")
-            wait_for("the capes dialog", lambda: driver.script(
-                "return !!document.querySelector('[role=dialog] [data-capes-dialog]')"
-                " && !document.querySelector('[role=dialog] [data-cape-save]:disabled')"))
-            wait_for("the animations to end", lambda: driver.script(SETTLED))
-            panel = driver.script("const r = document.querySelector('[role=dialog]').getBoundingClientRect();"
-                                  " return [r.left, r.top, r.width, r.height]")
-            dimmed = os.path.join(out, f"window-skins-capes-{theme.lower()}.png")
-            driver.screenshot(dimmed)
-            with open(plain, "rb") as a, open(dimmed, "rb") as b:
-                before, after = (brightness_outside(decode_png(f.read()), panel) for f in (a, b))
-            print(f"{theme}: the page around the dialog from {before / 3:.0f} to {after / 3:.0f} of 255")
-            if after > 0.6 * before:
-                raise Failure(f"in the {theme} theme the backdrop dims the page from {before:.0f} only to {after:.0f}")
-            driver.script("document.querySelector('[role=dialog] [data-dialog-close]').click()")
-            wait_for("the capes dialog to close", lambda: not driver.script(
-                "return !!document.querySelector('[role=dialog]')"))
-            back()
-
-        # The player whose skin is no image: the current skin shows the placeholder.
-        call(driver, "select_profile", {"id": alex["id"]})
-        reload_page()
-        open_view("skins")
-        wait_for("the current skin's placeholder", lambda: driver.script(
-            "return !!document.querySelector('[data-shown-view=skins] [data-skin-placeholder]')"
-            " && !document.querySelector('[data-shown-view=skins] [data-skin-canvas]')"))
+    def skins_screen(shot):
+        """Opens the skins screen, checks its images and saves a screenshot; answers the timing."""
+        opened = driver.async_script(OPEN_SKINS_DRAWN)
+        if opened["ms"] < 0:
+            raise Failure("the skins screen's 3D player stayed blank")
         no_broken_images(driver)
+        tiles = wait_for("every skin tile to show a drawn head or its image",
+                         lambda: (lambda t: "waiting" not in t and t)(driver.script(TILES)))
+        if tiles[:8] != ["drawn"] * 8 or sorted(tiles[8:]) != ["drawn", "image"]:
+            raise Failure(f"the popular and saved skin tiles show {tiles}")
         driver.script("return new Promise((r) => setTimeout(r, 600))")
-        driver.screenshot(os.path.join(out, "window-skins-unreadable.png"))
-    finally:
-        try:
-            if driver.session:
-                driver.request("DELETE", f"/session/{driver.session}")
-        except Failure:
-            pass
-        driver_process.terminate()
-        try:
-            driver_process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            driver_process.kill()
+        no_broken_images(driver)
+        driver.screenshot(shot)
+        return opened
+
+    opened = skins_screen(os.path.join(out, "window-skins.png"))
+    print(f"skins screen with the 3D player drawn: {opened['ms']:.0f} ms ({opened['drawn']} drawn pixels)")
+    back()
+    if measure:
+        measure(driver, open_view, back)
+
+    # The capes dialog's backdrop over the skins screen, in every theme.
+    for theme in ("LIGHT", "DARK", "OLED"):
+        state = call(driver, "get_launcher_state", {})
+        call(driver, "update_launcher_state", {"newState": {**state, "theme": theme}})
+        reload_page()
+        wait_for(f"the {theme} theme", lambda theme=theme: driver.script(
+            "return document.documentElement.dataset.theme === arguments[0]", theme.lower()))
+        plain = os.path.join(out, f"window-skins-{theme.lower()}.png")
+        skins_screen(plain)
+        driver.script("document.querySelector('[data-shown-view=skins] [data-edit-skin]').click()")
+        wait_for("the capes dialog", lambda: driver.script(
+            "return !!document.querySelector('[role=dialog] [data-capes-dialog]')"
+            " && !document.querySelector('[role=dialog] [data-cape-save]:disabled')"))
+        wait_for("the animations to end", lambda: driver.script(SETTLED))
+        panel = driver.script("const r = document.querySelector('[role=dialog]').getBoundingClientRect();"
+                              " return [r.left, r.top, r.width, r.height]")
+        dimmed = os.path.join(out, f"window-skins-capes-{theme.lower()}.png")
+        driver.screenshot(dimmed)
+        with open(plain, "rb") as a, open(dimmed, "rb") as b:
+            before, after = (brightness_outside(decode_png(f.read()), panel) for f in (a, b))
+        print(f"{theme}: the page around the dialog from {before / 3:.0f} to {after / 3:.0f} of 255")
+        if after > 0.6 * before:
+            raise Failure(f"in the {theme} theme the backdrop dims the page from {before:.0f} only to {after:.0f}")
+        driver.script("document.querySelector('[role=dialog] [data-dialog-close]').click()")
+        wait_for("the capes dialog to close", lambda: not driver.script(
+            "return !!document.querySelector('[role=dialog]')"))
+        back()
+
+    # The player whose skin is no image: the current skin shows the placeholder.
+    call(driver, "select_profile", {"id": alex["id"]})
+    reload_page()
+    open_view("skins")
+    wait_for("the current skin's placeholder", lambda: driver.script(
+        "return !!document.querySelector('[data-shown-view=skins] [data-skin-placeholder]')"
+        " && !document.querySelector('[data-shown-view=skins] [data-skin-canvas]')"))
+    no_broken_images(driver)
+    driver.script("return new Promise((r) => setTimeout(r, 600))")
+    driver.screenshot(os.path.join(out, "window-skins-unreadable.png"))
 
 
 def main():

@@ -414,6 +414,19 @@ def run(args, work):
             shutil.copy(log_file, os.path.join(out, "launcher.log"))
 
 
+def start_keyring(work):
+    """An unlocked login keyring of this session's own, as on a signed-in desktop, so the profile
+    store's key needs no prompt; its home is `work`/home, which it answers."""
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"],
+                             input=b"test", capture_output=True, timeout=30,
+                             env=dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(work, "data")))
+    if keyring.returncode != 0:
+        raise Failure(f"gnome-keyring-daemon: {keyring.stderr.decode(errors='replace')}")
+    return home
+
+
 @contextlib.contextmanager
 def launcher_window(launcher, work, exports="", arguments=""):
     """A copy of the launcher in `work` (its data folder, `work`/bin/.kelo, goes beside it),

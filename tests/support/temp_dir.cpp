@@ -56,6 +56,15 @@ std::vector<std::string> kept_copies(const std::filesystem::path& store) {
     return contents;
 }
 
+std::vector<std::filesystem::path> files_below(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file()) found.push_back(it->path());
+    return found;
+}
+
 std::vector<std::filesystem::path> temporary_files_below(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> found;
     std::error_code error;

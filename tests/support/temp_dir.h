@@ -30,6 +30,9 @@ std::string read_file(const std::filesystem::path& path);
 // sibling excepted), in the order of their names.
 std::vector<std::string> kept_copies(const std::filesystem::path& store);
 
+// Every regular file in `folder` and below it.
+std::vector<std::filesystem::path> files_below(const std::filesystem::path& folder);
+
 // The temporary siblings of writes (`<name>.<tag>.tmp`) in `folder` and below it.
 std::vector<std::filesystem::path> temporary_files_below(const std::filesystem::path& folder);
 

@@ -1,0 +1,40 @@
+// The test host program started over a data folder, on a port of its own choice.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/line_reader.h"
+#include "platform/process.h"
+
+namespace kelo::app {
+
+struct TestHostProcess {
+    std::optional<platform::Process> process;
+    std::optional<platform::LineReader> out;  // what it prints after its port line
+    int port = 0;
+
+    // Runs in `work` with its HOME there; throws when it does not start or name its port.
+    TestHostProcess(const std::filesystem::path& data, const std::filesystem::path& endpoints,
+                    const std::filesystem::path& work) {
+        platform::Command command;
+        command.program = KELO_TESTHOST_PATH;
+        command.args = {"--data-dir", data.string(), "--port", "0", "--endpoints", endpoints.string()};
+        command.working_dir = work;
+        command.set_env("HOME", (work / "home").string()).unset_env("XDG_CONFIG_HOME");
+        command.stdout_mode = platform::Stdio::pipe;
+        auto spawned = platform::spawn(command);
+        if (!spawned) throw std::runtime_error(spawned.error());
+        process.emplace(std::move(*spawned));
+        out.emplace(process->take_stdout());
+        constexpr std::string_view prefix = "listening on 127.0.0.1:";
+        const auto first = out->next_line();
+        if (!first || !first->starts_with(prefix)) throw std::runtime_error("no port line");
+        port = std::stoi(first->substr(prefix.size()));
+    }
+};
+
+}  // namespace kelo::app
