@@ -1,5 +1,11 @@
-// One full-window canvas redrawn on every animation frame. A hidden page only records the
+// One full-window canvas per layer and its animation-frame loop. A hidden page only records the
 // frame's time; the step is at most 0.05 s; the pixel ratio is at most 2.
+//
+// The engine draws each frame's whole scene into a canvas outside the page; the page's canvas
+// then takes over one band of it, a third of its width, the next band in turn the next frame.
+// Painting on the processor, the web engine repaints the whole box around whatever a canvas drew
+// in a frame (and the whole window once a frame's changes lie in more than a few places), and
+// what it costs is that area: flakes all over the window made it repaint the window every frame.
 
 export interface Frame {
   ctx: CanvasRenderingContext2D;
@@ -10,9 +16,22 @@ export interface Frame {
 }
 
 export const MAX_STEP_S = 0.05;
+export const BANDS = 3;
 
 export function pixelRatio(): number {
   return Math.min(2, window.devicePixelRatio || 1);
+}
+
+// The band of a canvas `width` pixels wide that frame number `frame` shows: [left, right).
+export function bandAt(frame: number, width: number): { left: number; right: number } {
+  const band = ((frame % BANDS) + BANDS) % BANDS;
+  return { left: Math.round((band * width) / BANDS), right: Math.round(((band + 1) * width) / BANDS) };
+}
+
+// An unaccelerated canvas: drawn by the processor, it costs far less than a GPU canvas where the
+// GPU is emulated, and little more where it is not.
+function context2d(canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
+  return canvas.getContext("2d", { willReadFrequently: true });
 }
 
 export function runFrameLoop(
@@ -20,18 +39,20 @@ export function runFrameLoop(
   onFrame: (frame: Frame) => void,
   onResize?: (width: number, height: number) => void,
 ): () => void {
-  // An unaccelerated canvas: drawn by the processor, it costs far less than a GPU canvas where the
-  // GPU is emulated, and little more where it is not.
-  const ctx = canvas.getContext("2d", { willReadFrequently: true });
-  if (!ctx) return () => {};
+  const shown = context2d(canvas);
+  const scene = document.createElement("canvas");
+  const ctx = context2d(scene);
+  if (!shown || !ctx) return () => {};
   let width = 0;
   let height = 0;
   const resize = () => {
     width = window.innerWidth;
     height = window.innerHeight;
     const ratio = pixelRatio();
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
+    for (const c of [canvas, scene]) {
+      c.width = Math.round(width * ratio);
+      c.height = Math.round(height * ratio);
+    }
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     onResize?.(width, height);
   };
@@ -39,6 +60,7 @@ export function runFrameLoop(
   window.addEventListener("resize", resize);
 
   let last: number | null = null;
+  let count = 0;
   let handle = requestAnimationFrame(function frame(timeMs: number) {
     handle = requestAnimationFrame(frame);
     const step = last === null ? 0 : Math.min(MAX_STEP_S, Math.max(0, (timeMs - last) / 1000));
@@ -46,6 +68,9 @@ export function runFrameLoop(
     if (document.visibilityState === "hidden") return;
     ctx.clearRect(0, 0, width, height);
     onFrame({ ctx, width, height, step, timeMs });
+    const { left, right } = bandAt(count++, canvas.width);
+    shown.clearRect(left, 0, right - left, canvas.height);
+    shown.drawImage(scene, left, 0, right - left, canvas.height, left, 0, right - left, canvas.height);
   });
 
   return () => {

@@ -14,7 +14,16 @@ import {
   trail,
 } from "./pile";
 import type { Random } from "./random";
-import { type Box, collects, cornerRadius, dropCovered, findOverlays, findSurfaceElements, landsOn } from "./surfaces";
+import {
+  type Box,
+  collects,
+  cornerRadius,
+  dropCovered,
+  findOverlays,
+  findRaised,
+  findSurfaceElements,
+  landsOn,
+} from "./surfaces";
 
 export const SCAN_INTERVAL_MS = 400;
 const SPARKLE_LIFE = 0.7;
@@ -85,11 +94,38 @@ export function highlightStops(timeMs: number, phase: number): { at: number; lig
   return stops.filter((stop) => stop.at >= 0 && stop.at <= 1).sort((a, b) => a.at - b.at);
 }
 
+// The boxes of elements still in the page, with the top-left radius they had at the scan; those
+// with no area or outside the window are left out.
+interface Kept {
+  element: Element;
+  radius: string;
+}
+
+function keep(elements: Element[]): Kept[] {
+  return elements.map((element) => ({ element, radius: getComputedStyle(element).borderTopLeftRadius }));
+}
+
+function measureBoxes(kept: Kept[], width: number, height: number): { box: Box; radius: number }[] {
+  const boxes: { box: Box; radius: number }[] = [];
+  for (const { element, radius } of kept) {
+    if (!element.isConnected) continue;
+    const rect = element.getBoundingClientRect();
+    if (rect.width <= 0 || rect.height <= 0) continue;
+    if (rect.right <= 0 || rect.bottom <= 0 || rect.left >= width || rect.top >= height) continue;
+    const box = { left: rect.left, top: rect.top, width: rect.width, height: rect.height };
+    boxes.push({ box, radius: cornerRadius(radius, box.width, box.height) });
+  }
+  return boxes;
+}
+
 export class SurfaceField {
   surfaces: Surface[] = [];
   overlays: { box: Box; radius: number }[] = [];
+  // The buttons' boxes, kept clear as the overlays are.
+  raised: { box: Box; radius: number }[] = [];
   private remembered: Remembered[] = [];
-  private overlayElements: Element[] = [];
+  private overlayElements: Kept[] = [];
+  private raisedElements: Kept[] = [];
   private piles = new WeakMap<Element, SnowPile>();
   private ground: SnowPile;
   private sparkles: Sparkle[] = [];
@@ -111,7 +147,8 @@ export class SurfaceField {
       const overlay = element.matches('[role="dialog"], [role="alertdialog"]');
       return { element, leftRadius: css.borderTopLeftRadius, rightRadius: css.borderTopRightRadius, overlay };
     });
-    this.overlayElements = findOverlays();
+    this.overlayElements = keep(findOverlays());
+    this.raisedElements = keep(findRaised());
   }
 
   // Every frame: each remembered box measured again, the ground first.
@@ -140,14 +177,8 @@ export class SurfaceField {
       list.push({ element: r.element, box, pile, overlay: r.overlay, leftRadius, rightRadius });
     }
     this.surfaces = dropCovered(list);
-    this.overlays = this.overlayElements
-      .filter((element) => element.isConnected)
-      .map((element) => {
-        const rect = element.getBoundingClientRect();
-        const box = { left: rect.left, top: rect.top, width: rect.width, height: rect.height };
-        return { box, radius: cornerRadius(getComputedStyle(element).borderTopLeftRadius, box.width, box.height) };
-      })
-      .filter((o) => o.box.width > 0 && o.box.height > 0);
+    this.overlays = measureBoxes(this.overlayElements, width, height);
+    this.raised = measureBoxes(this.raisedElements, width, height);
   }
 
   // Settling, shedding and trailing; onShed gets each released particle's start point.
@@ -285,13 +316,14 @@ export class SurfaceField {
     ctx.restore();
   }
 
-  // Nothing stays drawn inside a dialog, popover, menu or list.
+  // Nothing stays drawn inside a dialog, popover, menu or list, nor over a button.
   eraseOverlays(ctx: CanvasRenderingContext2D): void {
-    if (this.overlays.length === 0) return;
+    if (this.overlays.length === 0 && this.raised.length === 0) return;
     ctx.save();
     ctx.globalCompositeOperation = "destination-out";
     ctx.beginPath();
-    for (const o of this.overlays) roundedRect(ctx, o.box.left, o.box.top, o.box.width, o.box.height, o.radius);
+    for (const o of [...this.overlays, ...this.raised])
+      roundedRect(ctx, o.box.left, o.box.top, o.box.width, o.box.height, o.radius);
     ctx.fill();
     ctx.restore();
   }

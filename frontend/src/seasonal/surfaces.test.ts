@@ -147,3 +147,80 @@ describe("landing", () => {
     expect(landsOn(document.getElementById("card")!, null)).toBe(true);
   });
 });
+
+describe("buttons over the effects", () => {
+  // The boxes a frame's erase covers: each rounded box starts its path at (left + radius, top).
+  function erased(field: SurfaceField): { x: number; y: number }[] {
+    const starts: { x: number; y: number }[] = [];
+    const ctx = {
+      globalCompositeOperation: "source-over",
+      save() {},
+      restore() {},
+      beginPath() {},
+      closePath() {},
+      lineTo() {},
+      arcTo() {},
+      moveTo(x: number, y: number) {
+        starts.push({ x, y });
+      },
+      fill() {
+        expect(ctx.globalCompositeOperation).toBe("destination-out");
+      },
+    };
+    field.eraseOverlays(ctx as unknown as CanvasRenderingContext2D);
+    return starts;
+  }
+
+  function place(id: string, left: number, top: number, width: number, height: number) {
+    const element = document.getElementById(id)!;
+    element.getBoundingClientRect = () =>
+      ({ left, top, width, height, right: left + width, bottom: top + height, x: left, y: top }) as DOMRect;
+  }
+
+  it.each([
+    { what: "a button's label inside a card", html: '<button id="t">Edit skin</button>', kept: true },
+    { what: "an element acting as a button", html: '<div role="button" id="t">Join</div>', kept: true },
+    { what: "a plain text", html: '<p id="t">Edit skin</p>', kept: false },
+    {
+      what: "a button of an effect layer",
+      html: '<div data-seasonal-layer="christmas"><button id="t">x</button></div>',
+      kept: false,
+    },
+  ])("$what is kept clear of the snow: $kept", ({ html, kept }) => {
+    document.body.innerHTML = `<div class="kelo-panel" id="card">${html}</div>`;
+    place("card", 100, 100, 400, 300);
+    place("t", 200, 300, 120, 40);
+    const field = new SurfaceField(
+      {
+        pileMax: 12,
+        ground: false,
+        look: "snow",
+        sparkle: { probability: 0, threshold: 0, arm: 0, swell: 0, colour: "" },
+      },
+      () => 0.5,
+    );
+    field.scan(0);
+    field.measure(1280, 800);
+    expect(erased(field).some((p) => p.x === 200 && p.y === 300)).toBe(kept);
+  });
+
+  it("leaves out a button with no box or outside the window", () => {
+    document.body.innerHTML =
+      '<button id="hidden">a</button><button id="below">b</button><button id="shown">c</button>';
+    place("hidden", 0, 0, 0, 0);
+    place("below", 100, 900, 120, 40);
+    place("shown", 100, 700, 120, 40);
+    const field = new SurfaceField(
+      {
+        pileMax: 12,
+        ground: false,
+        look: "snow",
+        sparkle: { probability: 0, threshold: 0, arm: 0, swell: 0, colour: "" },
+      },
+      () => 0.5,
+    );
+    field.scan(0);
+    field.measure(1280, 800);
+    expect(field.raised.map((r) => r.box.top)).toEqual([700]);
+  });
+});

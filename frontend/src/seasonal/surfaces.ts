@@ -6,6 +6,8 @@ export const SURFACE_SELECTOR =
 export const OVERLAY_SELECTOR =
   '[role="dialog"], [role="alertdialog"], [data-slot="dialog-content"], [data-slot="popover-content"], ' +
   '[data-slot="dropdown-menu-content"], [data-slot="select-content"]';
+// Buttons stay above the effects: their boxes are kept clear too, so no flake crosses a label.
+export const RAISED_SELECTOR = 'button, [role="button"]';
 const OVERLAP_LIMIT = 0.82;
 
 export interface Box {
@@ -28,6 +30,10 @@ export function findSurfaceElements(root: ParentNode = document): Element[] {
 
 export function findOverlays(root: ParentNode = document): Element[] {
   return [...root.querySelectorAll(OVERLAY_SELECTOR)];
+}
+
+export function findRaised(root: ParentNode = document): Element[] {
+  return [...root.querySelectorAll(RAISED_SELECTOR)].filter((element) => !element.closest("[data-seasonal-layer]"));
 }
 
 // A corner radius as the style gives it ("12px", "50%", "8px 4px"), limited to half the box.

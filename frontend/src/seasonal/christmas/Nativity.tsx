@@ -100,11 +100,12 @@ export function Nativity() {
         <King x={660} robe="#1f5e4f" gift="#b8c4d6" />
         <King x={705} robe="#4b2a7a" gift="#c0713a" />
       </svg>
-      {/* The star is an element of its own, so its pulse is only composited. */}
+      {/* The star is an element of its own, no larger than the star, so its pulse repaints only
+          the star: the drawing's top 60 units around the stable's middle. */}
       <svg
-        viewBox="0 0 900 240"
-        class="nativity-star absolute bottom-[3px] left-1/2 -translate-x-1/2"
-        style={{ height: "calc(100% - 3px)" }}
+        viewBox="420 0 60 60"
+        class="nativity-star absolute top-0 left-1/2 -translate-x-1/2"
+        style={{ height: "calc((100% - 3px) / 4)" }}
         aria-hidden="true"
       >
         <circle cx="450" cy="30" r="26" fill="url(#nativity-star)" />
