@@ -4,7 +4,7 @@ import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
 import { useEffect, useId, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
-import { pixelRatio } from "./frameLoop";
+import { context2d, pixelRatio, showBand } from "./frameLoop";
 import { between } from "./random";
 
 export interface WritingLine {
@@ -74,7 +74,11 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
     }
     const timeline = penTimeline(strokes, line.timing);
     const shown = strokes.map(() => -1);
-    const ctx = canvas.current?.getContext("2d") ?? null;
+    // The sparks are drawn off the page and shown a band at a time, as the effect canvases are.
+    const page = canvas.current ? context2d(canvas.current) : null;
+    const scene = document.createElement("canvas");
+    const ctx = context2d(scene);
+    let count = 0;
     let sparks: Spark[] = [];
     let start: number | null = null;
     let last = 0;
@@ -129,8 +133,10 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
       const cssHeight = element.clientHeight;
       const ratio = pixelRatio();
       if (element.width !== Math.round(cssWidth * ratio)) {
-        element.width = Math.round(cssWidth * ratio);
-        element.height = Math.round(cssHeight * ratio);
+        for (const c of [element, scene]) {
+          c.width = Math.round(cssWidth * ratio);
+          c.height = Math.round(cssHeight * ratio);
+        }
       }
       const scale = cssWidth / line.width;
       if (state.pen) {
@@ -154,6 +160,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         ctx.fill();
         return true;
       });
+      if (page) showBand(page, scene, count++);
     });
     return () => cancelAnimationFrame(handle);
   }, [strokes, reduced]);

@@ -28,9 +28,17 @@ export function bandAt(frame: number, width: number): { left: number; right: num
   return { left: Math.round((band * width) / BANDS), right: Math.round(((band + 1) * width) / BANDS) };
 }
 
+// The page's canvas takes over frame number `frame`'s band of the scene.
+export function showBand(shown: CanvasRenderingContext2D, scene: HTMLCanvasElement, frame: number): void {
+  const { left, right } = bandAt(frame, scene.width);
+  const height = scene.height;
+  shown.clearRect(left, 0, right - left, height);
+  shown.drawImage(scene, left, 0, right - left, height, left, 0, right - left, height);
+}
+
 // An unaccelerated canvas: drawn by the processor, it costs far less than a GPU canvas where the
 // GPU is emulated, and little more where it is not.
-function context2d(canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
+export function context2d(canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
   return canvas.getContext("2d", { willReadFrequently: true });
 }
 
@@ -68,9 +76,7 @@ export function runFrameLoop(
     if (document.visibilityState === "hidden") return;
     ctx.clearRect(0, 0, width, height);
     onFrame({ ctx, width, height, step, timeMs });
-    const { left, right } = bandAt(count++, canvas.width);
-    shown.clearRect(left, 0, right - left, canvas.height);
-    shown.drawImage(scene, left, 0, right - left, canvas.height, left, 0, right - left, canvas.height);
+    showBand(shown, scene, count++);
   });
 
   return () => {
