@@ -81,19 +81,24 @@ describe("surface filter", () => {
   });
 });
 
+// A snow field without sparkles whose random numbers are all 0.5.
+function snowField(): SurfaceField {
+  return new SurfaceField(
+    {
+      pileMax: 12,
+      ground: false,
+      look: "snow",
+      sparkle: { probability: 0, threshold: 0, arm: 0, swell: 0, colour: "" },
+    },
+    () => 0.5,
+  );
+}
+
 describe("landing", () => {
   function fieldWithCard(found: () => Element | null) {
     document.body.innerHTML = '<div class="hv-card" id="card"><p id="inside"></p></div><div id="cover"></div>';
     const card = document.getElementById("card")!;
-    const field = new SurfaceField(
-      {
-        pileMax: 12,
-        ground: false,
-        look: "snow",
-        sparkle: { probability: 0, threshold: 0, arm: 0, swell: 0, colour: "" },
-      },
-      () => 0.5,
-    );
+    const field = snowField();
     const pile = makePile(12, false, () => 0.5);
     pile.h = new Array(100).fill(0);
     pile.v = new Array(100).fill(0);
@@ -171,6 +176,14 @@ describe("buttons over the effects", () => {
     return starts;
   }
 
+  // A snow field that has scanned and measured the page in a 1280 x 800 window.
+  function measuredField(): SurfaceField {
+    const field = snowField();
+    field.scan(0);
+    field.measure(1280, 800);
+    return field;
+  }
+
   function place(id: string, left: number, top: number, width: number, height: number) {
     const element = document.getElementById(id)!;
     element.getBoundingClientRect = () =>
@@ -190,17 +203,7 @@ describe("buttons over the effects", () => {
     document.body.innerHTML = `<div class="kelo-panel" id="card">${html}</div>`;
     place("card", 100, 100, 400, 300);
     place("t", 200, 300, 120, 40);
-    const field = new SurfaceField(
-      {
-        pileMax: 12,
-        ground: false,
-        look: "snow",
-        sparkle: { probability: 0, threshold: 0, arm: 0, swell: 0, colour: "" },
-      },
-      () => 0.5,
-    );
-    field.scan(0);
-    field.measure(1280, 800);
+    const field = measuredField();
     expect(erased(field).some((p) => p.x === 200 && p.y === 300)).toBe(kept);
   });
 
@@ -210,17 +213,7 @@ describe("buttons over the effects", () => {
     place("hidden", 0, 0, 0, 0);
     place("below", 100, 900, 120, 40);
     place("shown", 100, 700, 120, 40);
-    const field = new SurfaceField(
-      {
-        pileMax: 12,
-        ground: false,
-        look: "snow",
-        sparkle: { probability: 0, threshold: 0, arm: 0, swell: 0, colour: "" },
-      },
-      () => 0.5,
-    );
-    field.scan(0);
-    field.measure(1280, 800);
+    const field = measuredField();
     expect(field.raised.map((r) => r.box.top)).toEqual([700]);
   });
 });
