@@ -12,13 +12,13 @@ TEST(SecretServiceStore, KeepsEntriesInARealSecretService) {
     if (!test::secret_service_rig_installed())
         GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
     test::TempDir home;
-    auto output = test::run_in_session("SecretServiceSession.*", home, "keyring", true);
+    auto output = test::run_in_session("SecretServiceSession.*", home, "keyring", test::Desktop::keyring);
     EXPECT_TRUE(test::passed(output, 1)) << output.standard_output << output.standard_error;
 }
 
 TEST(SecretServiceStore, IsUnavailableWithoutASessionBus) {
     test::TempDir home;
-    auto output = test::run_in_session("SecretServiceNoBus.*", home, "none", false);
+    auto output = test::run_in_session("SecretServiceNoBus.*", home, "none", test::Desktop::no_bus);
     EXPECT_TRUE(test::passed(output, 1)) << output.standard_output << output.standard_error;
 }
 
