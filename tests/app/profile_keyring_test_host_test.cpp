@@ -26,8 +26,8 @@ using test::Desktop;
 class HostStart {
 public:
     HostStart(const test::TempDir& home, Desktop desktop) {
-        auto command = test::session_command(KELO_TESTHOST_PATH, {"--data-dir", (home / "data").string(), "--port", "0"},
-                                             home, "testhost", desktop);
+        auto command = test::session_command(
+            KELO_TESTHOST_PATH, {"--data-dir", (home / "kelo").string(), "--port", "0"}, home, "testhost", desktop);
         command.working_dir = home.path();
         command.stdout_mode = platform::Stdio::pipe;
         command.new_session = true;
@@ -112,7 +112,7 @@ TEST(ProfileKeyringTestHost, OneStartWithoutTheKeyringLosesNoProfile) {
     for (Desktop away : {Desktop::no_bus, Desktop::dead_bus}) {
         SCOPED_TRACE(away == Desktop::no_bus ? "no session bus" : "a bus address where nothing listens");
         test::TempDir home;
-        const auto data = home / "data";
+        const auto data = home / "kelo";
         {
             HostStart start(home, Desktop::keyring);
             EXPECT_EQ(usernames(start.ipc("add_offline_profile", {{"username", "Steve"}})), Names{"Steve"});

@@ -176,9 +176,9 @@ TEST(UnreadableFile, KeptCopiesAreListedOldestFirstAndOnlyThoseMoveAsideMade) {
         test::write_file(dir / name, "not a copy");
     std::filesystem::create_symlink(dir / "store.json.unreadable-200", dir / "store.json.unreadable-300");
     std::filesystem::create_directories(dir / "store.json.unreadable-400");
-    EXPECT_EQ(kept_aside(store),
-              (std::vector<std::filesystem::path>{dir / "store.json.unreadable-100", dir / "store.json.unreadable-100-2",
-                                                  dir / "store.json.unreadable-200"}));
+    EXPECT_EQ(kept_aside(store), (std::vector<std::filesystem::path>{dir / "store.json.unreadable-100",
+                                                                     dir / "store.json.unreadable-100-2",
+                                                                     dir / "store.json.unreadable-200"}));
     EXPECT_TRUE(kept_aside(dir / "missing" / "store.json").empty());
 }
 

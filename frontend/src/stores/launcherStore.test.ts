@@ -205,7 +205,8 @@ describeActions("useLauncherStore actions", cases);
 
 describe("useLauncherStore", () => {
   it("shows the list read's notice of profiles that cannot be read now, with the profiles it read", async () => {
-    const notice = "Algunos perfiles no se pueden leer ahora (el llavero del sistema no responde)";
+    const notice =
+      "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde (no D-Bus session bus).";
     const fake = new FakeTransport().on("get_profiles", () => {
       fake.emit("profiles-unreadable", notice);
       return [p2];

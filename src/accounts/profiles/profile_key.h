@@ -49,7 +49,7 @@ KeysAtHand profile_keys_at_hand(const std::filesystem::path& store_path, platfor
 // Called once everything the key file's key read is saved under `stored`: the file goes when
 // the credential store gives `stored` back. Any failure leaves the file as it is.
 void remove_key_file_once_stored(const std::filesystem::path& store_path, std::string_view stored,
-                              platform::CredentialStore& credentials);
+                                 platform::CredentialStore& credentials);
 
 // Called once `key` has read the store: a key file holding that text moves into the current
 // entry when the credential store has no key text yet, and the file is removed once the entry

@@ -53,9 +53,9 @@ void merge_by_id(std::vector<Profile>& list, std::vector<Profile> later) {
 }
 
 std::string unreadable_profiles_text(const std::optional<std::string>& cause) {
-    return "Algunos perfiles no se pueden leer ahora (" +
+    return "Algunos perfiles no se pueden leer ahora: " +
            cause.value_or("la clave con que se guardaron no está disponible") +
-           "); se conservan y volverán cuando su clave esté disponible.";
+           ". Se conservan y volverán cuando su clave esté disponible.";
 }
 
 // Writes the list under the key a save uses (made when there is none), moving a store that
@@ -89,7 +89,8 @@ Result<std::vector<Profile>> parse_profiles_plain_text(std::string_view text) {
 Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platform::CredentialStore& credentials,
                                        std::int64_t unix_seconds) {
     std::error_code ec;
-    const bool store_exists = std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+    const bool store_exists =
+        std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
     const auto kept = kept_aside(path);
     if (!store_exists && kept.empty()) return ProfileRead{};
     const KeysAtHand keys = profile_keys_at_hand(path, credentials);
@@ -174,9 +175,9 @@ ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore
 std::vector<Profile> ProfileStore::load() { return read().profiles; }
 
 ProfileRead ProfileStore::read() {
-    auto read = store_.load();
-    if (!read) return ProfileRead{{}, false, read.error()};
-    return std::move(*read);
+    auto loaded = store_.load();
+    if (!loaded) return ProfileRead{{}, false, loaded.error()};
+    return std::move(*loaded);
 }
 
 Result<void> ProfileStore::update(const ProfileChange& change) {

@@ -105,12 +105,16 @@ TEST(ProfileKeyKeyring, OneStartWithoutTheKeyringLosesNoProfile) {
     constexpr std::string_view both = "ProfileKeyKeyringStart.ListsSteveAndAlex";
     const KeyringScenario scenarios[] = {
         {"no session bus, Alex added",
-         {{add_steve, Desktop::keyring}, {adds_alex, Desktop::no_bus}, {both, Desktop::keyring},
+         {{add_steve, Desktop::keyring},
+          {adds_alex, Desktop::no_bus},
+          {both, Desktop::keyring},
           {both, Desktop::keyring}}},
         {"a bus address where nothing listens, Alex added",
          {{add_steve, Desktop::keyring}, {adds_alex, Desktop::dead_bus}, {both, Desktop::keyring}}},
         {"two starts without a bus",
-         {{add_steve, Desktop::keyring}, {adds_alex, Desktop::no_bus}, {waits, Desktop::dead_bus},
+         {{add_steve, Desktop::keyring},
+          {adds_alex, Desktop::no_bus},
+          {waits, Desktop::dead_bus},
           {both, Desktop::keyring}}},
         {"no session bus, nothing added",
          {{add_steve, Desktop::keyring}, {waits, Desktop::no_bus}, {steve, Desktop::keyring}}},
@@ -121,9 +125,8 @@ TEST(ProfileKeyKeyring, OneStartWithoutTheKeyringLosesNoProfile) {
         test::TempDir home;
         for (const auto& step : scenario.steps) {
             auto output = test::run_in_session(step.filter, home, "profiles-start", step.desktop);
-            ASSERT_TRUE(test::passed(output, 1))
-                << scenario.name << ": " << step.filter << "\n"
-                << output.standard_output << output.standard_error;
+            ASSERT_TRUE(test::passed(output, 1)) << scenario.name << ": " << step.filter << "\n"
+                                                 << output.standard_output << output.standard_error;
         }
     }
 }

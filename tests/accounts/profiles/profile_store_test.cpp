@@ -242,7 +242,7 @@ TEST(ProfileStore, AStoreWhoseKeyCannotBeHadNowWaitsWhereItIs) {
         EXPECT_TRUE(read.profiles.empty()) << c.name;
         ASSERT_TRUE(read.notice) << c.name;
         EXPECT_EQ(*read.notice,
-                  "Algunos perfiles no se pueden leer ahora (el llavero del sistema no responde (injected)); se "
+                  "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde (injected). Se "
                   "conservan y volverán cuando su clave esté disponible.")
             << c.name;
         EXPECT_EQ(test::read_file(path), before) << c.name;
@@ -298,7 +298,9 @@ TEST(ProfileStore, CopiesKeptAsideComeBackOnceAKeyAtHandReadsThem) {
     a2.slim = true;
     b3.skinPng = "data:image/png;base64,AA==";
     const Profile c = offline("c", "C"), d = offline("d", "D");
-    const auto copy = [&](std::string_view seconds) { return dir / ("profiles.json.unreadable-" + std::string(seconds)); };
+    const auto copy = [&](std::string_view seconds) {
+        return dir / ("profiles.json.unreadable-" + std::string(seconds));
+    };
     test::write_file(copy("100"), store_text("stored-key", {a1, b}));
     test::write_file(copy("200"), store_text("file-key", {a2}));
     test::write_file(copy("300"), store_text("gone-key", {c}));
