@@ -4,6 +4,8 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -11,10 +13,9 @@
 #include <vector>
 
 #include "base/json.h"
-#include "platform/line_reader.h"
-#include "platform/process.h"
 #include "support/secret_service_session.h"
 #include "support/temp_dir.h"
+#include "test_host_process.h"
 
 namespace kelo::app {
 namespace {
@@ -25,21 +26,7 @@ using test::Desktop;
 // One start of the test host over `home`'s data folder, ended with its whole session.
 class HostStart {
 public:
-    HostStart(const test::TempDir& home, Desktop desktop) {
-        auto command = test::session_command(
-            KELO_TESTHOST_PATH, {"--data-dir", (home / "kelo").string(), "--port", "0"}, home, "testhost", desktop);
-        command.working_dir = home.path();
-        command.stdout_mode = platform::Stdio::pipe;
-        command.new_session = true;
-        auto spawned = platform::spawn(command);
-        if (!spawned) throw std::runtime_error(spawned.error());
-        process_.emplace(std::move(*spawned));
-        lines_.emplace(process_->take_stdout());
-        constexpr std::string_view prefix = "listening on 127.0.0.1:";
-        const auto first = lines_->next_line();
-        if (!first || !first->starts_with(prefix)) throw std::runtime_error("no port line");
-        port_ = std::stoi(first->substr(prefix.size()));
-    }
+    HostStart(const test::TempDir& home, Desktop desktop) : host_(start_command(home, desktop)), port_(host_.port) {}
     ~HostStart() { end(); }
 
     // The answer's value, or its error text as a JSON text.
@@ -77,16 +64,23 @@ public:
     }
 
     void end() {
-        if (!process_) return;
-        ::kill(-process_->id(), SIGTERM);
-        (void)process_->wait();
-        process_.reset();
+        if (!host_.process) return;
+        ::kill(-host_.process->id(), SIGTERM);
+        (void)host_.process->wait();
+        host_.process.reset();
     }
 
 private:
-    std::optional<platform::Process> process_;
-    std::optional<platform::LineReader> lines_;
-    int port_ = 0;
+    static platform::Command start_command(const test::TempDir& home, Desktop desktop) {
+        auto command = test::session_command(
+            KELO_TESTHOST_PATH, {"--data-dir", (home / "kelo").string(), "--port", "0"}, home, "testhost", desktop);
+        command.working_dir = home.path();
+        command.new_session = true;  // the session's bus and daemon end with the host
+        return command;
+    }
+
+    TestHostProcess host_;
+    int port_;
 };
 
 std::vector<std::string> usernames(const Json& profiles) {
