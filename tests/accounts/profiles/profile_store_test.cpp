@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ std::vector<fs::path> aside_files(const fs::path& folder, std::string_view name)
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().starts_with(std::string(name) + ".unreadable-"))
             found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
     return found;
 }
 
