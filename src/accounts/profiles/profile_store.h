@@ -68,7 +68,8 @@ public:
     // The list with the notice of profiles that cannot be read now.
     ProfileRead read();
     // Reads the list, applies `change` and saves the list when the change succeeds. A store
-    // that cannot be read and could not be moved aside fails, so it is never overwritten.
+    // that cannot be read and could not be moved aside fails, so it is never overwritten; a
+    // store that waits for its key is moved aside by the save.
     Result<void> update(const ProfileChange& change);
 
 private:
