@@ -33,8 +33,10 @@ Result<Json> profiles_reply(Result<std::vector<Profile>> profiles) {
 void add_account_commands(core::CommandTable& table, std::shared_ptr<Accounts> accounts) {
     // Every command that reads or writes the profile store asks the credential store for its
     // key, which may wait on the desktop's password prompt: none runs on the window's thread.
-    table.add(typed_command("get_profiles", Run::spawned, [accounts](CommandCall&) -> Result<Json> {
-        return serialize_profiles(get_profiles(*accounts));
+    table.add(typed_command("get_profiles", Run::spawned, [accounts](CommandCall& call) -> Result<Json> {
+        auto read = get_profiles(*accounts);
+        if (read.notice) call.app.events.emit(kProfilesUnreadableEvent, Json(*read.notice));
+        return serialize_profiles(read.profiles);
     }));
     table.add(typed_command("add_offline_profile", Run::spawned, {"username"},
                             [accounts](CommandCall&, Text username) -> Result<Json> {

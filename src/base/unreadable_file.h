@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "base/result.h"
 
 namespace kelo {
 
 Result<std::filesystem::path> move_aside(const std::filesystem::path& path, std::int64_t unix_seconds);
+
+// The copies of `path` kept by move_aside that are regular files (not links), oldest first.
+std::vector<std::filesystem::path> kept_aside(const std::filesystem::path& path);
 
 }  // namespace kelo

@@ -91,6 +91,30 @@ CredentialResult from_error(ErrorPtr error) {
 
 CredentialResult no_bus() { return {CredentialStatus::unavailable, {}, "no D-Bus session bus"}; }
 
+struct ObjectFree {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using ObjectPtr = std::unique_ptr<T, ObjectFree>;
+
+// A search finds nothing in a locked collection whose unlock was refused (no prompt can be
+// shown): that is no answer about the entries it holds.
+bool default_collection_locked() {
+    GError* raw = nullptr;
+    ObjectPtr<SecretService> service{secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw)};
+    if (raw) {
+        g_error_free(raw);
+        return false;
+    }
+    ObjectPtr<SecretCollection> collection{secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
+                                                                            SECRET_COLLECTION_NONE, nullptr, &raw)};
+    if (raw) {
+        g_error_free(raw);
+        return false;
+    }
+    return collection && secret_collection_get_locked(collection.get());
+}
+
 class SecretServiceStore final : public CredentialStore {
 public:
     CredentialResult get(std::string_view service, std::string_view account) override {
@@ -102,6 +126,7 @@ public:
         ItemList items{secret_password_search_sync(credential_schema(), flags, nullptr, &raw, "service", s.c_str(),
                                                    "account", a.c_str(), nullptr)};
         if (raw) return from_error(ErrorPtr{raw});
+        if (!items && default_collection_locked()) return {CredentialStatus::failed, {}, "the keyring is locked"};
         if (!items) return {CredentialStatus::not_found, {}, {}};
         auto* item = static_cast<SecretRetrievable*>(items->data);
         ValuePtr value{secret_retrievable_retrieve_secret_sync(item, nullptr, &raw)};

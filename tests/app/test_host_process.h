@@ -19,12 +19,18 @@ struct TestHostProcess {
 
     // Runs in `work` with its HOME there; throws when it does not start or name its port.
     TestHostProcess(const std::filesystem::path& data, const std::filesystem::path& endpoints,
-                    const std::filesystem::path& work) {
-        platform::Command command;
-        command.program = KELO_TESTHOST_PATH;
-        command.args = {"--data-dir", data.string(), "--port", "0", "--endpoints", endpoints.string()};
-        command.working_dir = work;
-        command.set_env("HOME", (work / "home").string()).unset_env("XDG_CONFIG_HOME");
+                    const std::filesystem::path& work)
+        : TestHostProcess([&] {
+              platform::Command command;
+              command.program = KELO_TESTHOST_PATH;
+              command.args = {"--data-dir", data.string(), "--port", "0", "--endpoints", endpoints.string()};
+              command.working_dir = work;
+              command.set_env("HOME", (work / "home").string()).unset_env("XDG_CONFIG_HOME");
+              return command;
+          }()) {}
+
+    // The test host as `command` starts it (directly or through another program).
+    explicit TestHostProcess(platform::Command command) {
         command.stdout_mode = platform::Stdio::pipe;
         auto spawned = platform::spawn(command);
         if (!spawned) throw std::runtime_error(spawned.error());

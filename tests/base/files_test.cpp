@@ -8,6 +8,7 @@
 #include "base/atomic_file.h"
 #include "base/safe_path.h"
 #include "base/temporary_sibling.h"
+#include "base/unreadable_file.h"
 #include "base/whole_file.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
@@ -159,6 +160,26 @@ TEST(SafePath, JoinNeverEscapesItsRoot) {
     EXPECT_EQ(*safe_join(root, "mods/a.jar"), root / "mods" / "a.jar");
     for (std::string_view bad : {"../x", "mods/../../x", "/etc/passwd", "mods//a", "mods/", "", "C:/x", "a\\..\\b"})
         EXPECT_FALSE(safe_join(root, bad)) << bad;
+}
+
+TEST(UnreadableFile, KeptCopiesAreListedOldestFirstAndOnlyThoseMoveAsideMade) {
+    test::TempDir dir;
+    const auto store = dir / "store.json";
+    for (std::int64_t seconds : {200, 100, 100}) {
+        test::write_file(store, "copy of " + std::to_string(seconds));
+        ASSERT_TRUE(move_aside(store, seconds));
+    }
+    // Names like the copies' that move_aside never makes, a link and a folder are left out.
+    for (const char* name : {"store.json.unreadable-", "store.json.unreadable-x", "store.json.unreadable-100-1",
+                             "store.json.unreadable-100-", "store.json.unreadable--5", "other.json.unreadable-1",
+                             "store.json.unreadable-100-2.tmp"})
+        test::write_file(dir / name, "not a copy");
+    std::filesystem::create_symlink(dir / "store.json.unreadable-200", dir / "store.json.unreadable-300");
+    std::filesystem::create_directories(dir / "store.json.unreadable-400");
+    EXPECT_EQ(kept_aside(store), (std::vector<std::filesystem::path>{dir / "store.json.unreadable-100",
+                                                                     dir / "store.json.unreadable-100-2",
+                                                                     dir / "store.json.unreadable-200"}));
+    EXPECT_TRUE(kept_aside(dir / "missing" / "store.json").empty());
 }
 
 }  // namespace

@@ -34,16 +34,24 @@ bool inside_session(std::string_view session) {
     return value && session == value;
 }
 
-platform::CapturedOutput run_in_session(std::string_view filter, const TempDir& home, std::string_view session,
-                                        bool keyring) {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string gtest_filter = "--gtest_filter=" + std::string(filter);
-    platform::Command command =
-        keyring ? program("dbus-run-session", {"--", "sh", "-c",
-                                               "printf test | gnome-keyring-daemon --unlock --components=secrets "
-                                               "--daemonize >/dev/null && exec \"$0\" \"$1\"",
-                                               self, gtest_filter})
-                : program(self, {gtest_filter});
+platform::Command session_command(std::string program, std::vector<std::string> args, const TempDir& home,
+                                  std::string_view session, Desktop desktop) {
+    // The daemon is started inside the session, then the program replaces the shell.
+    const std::string start_daemon =
+        desktop == Desktop::keyring
+            ? "printf test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null"
+            : "gnome-keyring-daemon --components=secrets --daemonize </dev/null >/dev/null";
+    platform::Command command;
+    if (desktop == Desktop::keyring || desktop == Desktop::locked_keyring) {
+        std::vector<std::string> inner = {"--", "sh", "-c", start_daemon + " && exec \"$0\" \"$@\"", program};
+        inner.insert(inner.end(), args.begin(), args.end());
+        command = platform::Command{};
+        command.program = "dbus-run-session";
+        command.args = std::move(inner);
+    } else {
+        command.program = std::move(program);
+        command.args = std::move(args);
+    }
     fs::create_directories(home / "run");
     fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
     // libsecret keeps a few bytes of every item proxy it makes for a search; full stacks let the rule match.
@@ -56,8 +64,18 @@ platform::CapturedOutput run_in_session(std::string_view filter, const TempDir& 
         .unset_env("DBUS_SESSION_BUS_ADDRESS")
         .set_env("LSAN_OPTIONS", "suppressions=" + (home / "lsan.supp").string())
         .set_env("ASAN_OPTIONS", "fast_unwind_on_malloc=0")
-        .unset_env("DISPLAY");
-    auto output = platform::run_and_capture(std::move(command));
+        .unset_env("DISPLAY")
+        .unset_env("WAYLAND_DISPLAY");
+    if (desktop == Desktop::dead_bus)
+        command.set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "run" / "no-bus-here").string());
+    return command;
+}
+
+platform::CapturedOutput run_in_session(std::string_view filter, const TempDir& home, std::string_view session,
+                                        Desktop desktop) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    auto output = platform::run_and_capture(
+        session_command(self, {"--gtest_filter=" + std::string(filter)}, home, session, desktop));
     EXPECT_TRUE(output) << (output ? "" : output.error());
     return output ? *output : platform::CapturedOutput{-1, {}, {}};
 }

@@ -175,6 +175,7 @@ export interface Events {
   "launch-progress": LaunchProgress;
   "kelo-auth-changed": KeloUser | null;
   "kelo-auth-error": string;
+  "profiles-unreadable": string;
 }
 
 export type EventName = keyof Events;

@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { connectTransport } from "../bridge";
+import { FakeTransport } from "../bridge/fakeTransport";
 import { describeActions, p1, p2, p3, stored, type ActionCase } from "./launcher/actionTable";
 import { useLauncherStore } from "./launcherStore";
 import { launcherState, profile, version } from "./testFixtures";
@@ -202,6 +204,21 @@ const cases: ActionCase[] = [
 describeActions("useLauncherStore actions", cases);
 
 describe("useLauncherStore", () => {
+  it("shows the list read's notice of profiles that cannot be read now, with the profiles it read", async () => {
+    const notice =
+      "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde (no D-Bus session bus).";
+    const fake = new FakeTransport().on("get_profiles", () => {
+      fake.emit("profiles-unreadable", notice);
+      return [p2];
+    });
+    connectTransport(fake);
+    useLauncherStore.setState({ ...initial });
+    await useLauncherStore.getState().fetchProfiles();
+    await useLauncherStore.getState().fetchProfiles();
+    expect(useLauncherStore.getState()).toMatchObject({ profiles: [p2], lastError: notice });
+    expect(fake.listenerCount("profiles-unreadable")).toBe(1);
+  });
+
   it("has sixteen actions", () => {
     const actions = Object.entries(initial).filter(
       ([key, value]) => typeof value === "function" && key !== "clearError",

@@ -9,7 +9,7 @@
 
 namespace kelo::accounts {
 
-std::vector<Profile> get_profiles(Accounts& accounts) { return accounts.profiles().load(); }
+ProfileRead get_profiles(Accounts& accounts) { return accounts.profiles().read(); }
 
 Result<std::vector<Profile>> add_offline_profile(Accounts& accounts, std::string_view username) {
     std::vector<Profile> result;

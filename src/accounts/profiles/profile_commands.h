@@ -13,7 +13,8 @@
 
 namespace kelo::accounts {
 
-std::vector<Profile> get_profiles(Accounts& accounts);
+// The list, with the notice of profiles that cannot be read now.
+ProfileRead get_profiles(Accounts& accounts);
 
 // Replaces the first profile with the new id or the same name, else appends; the whole list.
 Result<std::vector<Profile>> add_offline_profile(Accounts& accounts, std::string_view username);

@@ -105,6 +105,46 @@ Result<std::string> get_or_create_profile_key(const std::filesystem::path& store
     return key_from_file(store_path);
 }
 
+std::vector<std::string> KeysAtHand::texts() const {
+    std::vector<std::string> texts;
+    if (stored) texts.push_back(*stored);
+    if (file && file != stored) texts.push_back(*file);
+    return texts;
+}
+
+KeysAtHand profile_keys_at_hand(const std::filesystem::path& store_path, platform::CredentialStore& credentials) {
+    KeysAtHand keys;
+    const auto unreachable = [&](const std::string& error) {
+        keys.missing = "el llavero del sistema no responde (" + error + ")";
+    };
+    auto current = credentials.get(kKeyService, kKeyAccount);
+    if (current.status == CredentialStatus::ok) {
+        keys.stored = current.secret;
+    } else if (current.status != CredentialStatus::not_found) {
+        unreachable(current.error);
+    } else if (auto legacy = credentials.get(kLegacyKeyService, kKeyAccount); legacy.status == CredentialStatus::ok) {
+        (void)credentials.set(kKeyService, kKeyAccount, legacy.secret);
+        keys.stored = legacy.secret;
+    } else if (legacy.status != CredentialStatus::not_found) {
+        unreachable(legacy.error);
+    }
+    const auto path = key_file_path(store_path);
+    if (!something_at(path)) return keys;
+    if (auto file = read_key_file(path)) keys.file = std::move(*file);
+    else if (!keys.missing) keys.missing = "no se puede leer " + path.filename().string();
+    return keys;
+}
+
+void remove_key_file_once_stored(const std::filesystem::path& store_path, std::string_view stored,
+                                 platform::CredentialStore& credentials) {
+    const auto path = key_file_path(store_path);
+    if (!something_at(path)) return;
+    auto kept = credentials.get(kKeyService, kKeyAccount);
+    if (kept.status != CredentialStatus::ok || kept.secret != stored) return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 void move_key_file_to_credentials(const std::filesystem::path& store_path, std::string_view key,
                                   platform::CredentialStore& credentials) {
     const auto path = key_file_path(store_path);
@@ -114,10 +154,7 @@ void move_key_file_to_credentials(const std::filesystem::path& store_path, std::
     if (credentials.get(kKeyService, kKeyAccount).status != CredentialStatus::not_found) return;
     if (credentials.set(kKeyService, kKeyAccount, key).status != CredentialStatus::ok) return;
     // The file goes only once the credential store gives the text back.
-    auto kept = credentials.get(kKeyService, kKeyAccount);
-    if (kept.status != CredentialStatus::ok || kept.secret != key) return;
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    remove_key_file_once_stored(store_path, key, credentials);
 }
 
 }  // namespace kelo::accounts

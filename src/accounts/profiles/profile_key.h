@@ -4,8 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/credential_store.h"
@@ -28,6 +30,26 @@ std::filesystem::path key_file_path(const std::filesystem::path& store_path);
 // be kept nowhere. Texts are used exactly as found.
 Result<std::string> get_or_create_profile_key(const std::filesystem::path& store_path,
                                               platform::CredentialStore& credentials);
+
+// The key texts a read may try, found without creating one: the credential store's (the
+// current entry, else the legacy entry, copied into the current one) and the key file's.
+struct KeysAtHand {
+    std::optional<std::string> stored;
+    std::optional<std::string> file;
+    // Why a key that may exist could not be had (a credential store that cannot be reached,
+    // is locked or answers with an error; a key file that cannot be read): a store that none
+    // of the keys reads may be that key's.
+    std::optional<std::string> missing;
+
+    std::vector<std::string> texts() const;
+};
+
+KeysAtHand profile_keys_at_hand(const std::filesystem::path& store_path, platform::CredentialStore& credentials);
+
+// Called once everything the key file's key read is saved under `stored`: the file goes when
+// the credential store gives `stored` back. Any failure leaves the file as it is.
+void remove_key_file_once_stored(const std::filesystem::path& store_path, std::string_view stored,
+                                 platform::CredentialStore& credentials);
 
 // Called once `key` has read the store: a key file holding that text moves into the current
 // entry when the credential store has no key text yet, and the file is removed once the entry

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ std::vector<fs::path> aside_files(const fs::path& folder, std::string_view name)
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().starts_with(std::string(name) + ".unreadable-"))
             found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -196,6 +198,152 @@ TEST(ProfileStore, AnUnreachableKeyLeavesTheStoreAloneAndFailsTheChange) {
 
     credentials.heal();
     EXPECT_EQ(store.load(), std::vector<Profile>{microsoft_profile()});
+}
+
+Profile offline(std::string id, std::string username) {
+    Profile p;
+    p.id = std::move(id);
+    p.username = std::move(username);
+    return p;
+}
+
+std::string store_text(std::string_view key, const std::vector<Profile>& profiles) {
+    return encrypt_store_text(key, profiles_plain_text(profiles));
+}
+
+Result<void> add(ProfileStore& store, const Profile& profile) {
+    return store.update([&](std::vector<Profile>& profiles) -> Result<void> {
+        profiles.push_back(profile);
+        return success();
+    });
+}
+
+struct WaitingKeyCase {
+    std::string_view name;
+    CredentialStatus get_failure;
+    std::optional<std::string> key_file;
+};
+
+TEST(ProfileStore, AStoreWhoseKeyCannotBeHadNowWaitsWhereItIs) {
+    const WaitingKeyCase cases[] = {
+        {"no credential store", CredentialStatus::unavailable, {}},
+        {"no credential store, a key file of another key", CredentialStatus::unavailable, "file-key"},
+        {"a locked credential store", CredentialStatus::failed, {}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::FakeCredentialStore credentials;
+        const auto path = dir / "profiles.json";
+        ASSERT_TRUE(save_profiles_encrypted(path, {microsoft_profile()}, credentials)) << c.name;
+        const std::string before = test::read_file(path);
+        credentials.fail_gets(c.get_failure);
+        if (c.key_file) test::write_file(dir / "profiles.key", *c.key_file);
+        ProfileStore store(path, credentials, [] { return kNow; });
+
+        auto read = store.read();
+        EXPECT_TRUE(read.profiles.empty()) << c.name;
+        ASSERT_TRUE(read.notice) << c.name;
+        EXPECT_EQ(*read.notice,
+                  "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde (injected). Se "
+                  "conservan y volverán cuando su clave esté disponible.")
+            << c.name;
+        EXPECT_EQ(test::read_file(path), before) << c.name;
+        EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty()) << c.name;
+        EXPECT_EQ(fs::exists(dir / "profiles.key"), c.key_file.has_value()) << c.name;
+
+        credentials.heal();
+        read = store.read();
+        EXPECT_EQ(read.profiles, std::vector<Profile>{microsoft_profile()}) << c.name;
+        EXPECT_FALSE(read.notice) << c.name;
+    }
+}
+
+TEST(ProfileStore, AProfileAddedWhileTheStoreWaitsKeepsItAndBothComeBack) {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    const auto path = dir / "profiles.json";
+    const Profile steve = offline("steve-id", "Steve"), alex = offline("alex-id", "Alex");
+    ProfileStore store(path, credentials, [] { return kNow; });
+    ASSERT_TRUE(add(store, steve));
+    const auto key = credentials.entry(kKeyService, kKeyAccount);
+    const std::string steve_store = test::read_file(path);
+
+    credentials.fail_gets(CredentialStatus::unavailable);
+    credentials.fail_sets(CredentialStatus::unavailable);
+    EXPECT_TRUE(store.read().profiles.empty());
+    ASSERT_TRUE(add(store, alex));
+    auto read = store.read();
+    EXPECT_EQ(read.profiles, std::vector<Profile>{alex});
+    EXPECT_TRUE(read.notice);
+    const auto aside = aside_files(dir.path(), "profiles.json");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::read_file(aside[0]), steve_store);
+    EXPECT_TRUE(fs::exists(dir / "profiles.key"));
+
+    credentials.heal();
+    read = store.read();
+    EXPECT_EQ(read.profiles, (std::vector<Profile>{steve, alex}));
+    EXPECT_FALSE(read.notice);
+    EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty());
+    EXPECT_FALSE(fs::exists(dir / "profiles.key"));
+    EXPECT_EQ(credentials.entry(kKeyService, kKeyAccount), key);
+    EXPECT_EQ(decrypt_store_text(*key, test::read_file(path)).value(), profiles_plain_text({steve, alex}));
+    EXPECT_EQ(store.read().profiles, read.profiles);
+}
+
+TEST(ProfileStore, CopiesKeptAsideComeBackOnceAKeyAtHandReadsThem) {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    credentials.put(std::string(kKeyService), std::string(kKeyAccount), "stored-key");
+    const auto path = dir / "profiles.json";
+    Profile a1 = offline("a", "A"), a2 = offline("a", "A"), b = offline("b", "B"), b3 = offline("b", "B");
+    a2.slim = true;
+    b3.skinPng = "data:image/png;base64,AA==";
+    const Profile c = offline("c", "C"), d = offline("d", "D");
+    const auto copy = [&](std::string_view seconds) {
+        return dir / ("profiles.json.unreadable-" + std::string(seconds));
+    };
+    test::write_file(copy("100"), store_text("stored-key", {a1, b}));
+    test::write_file(copy("200"), store_text("file-key", {a2}));
+    test::write_file(copy("300"), store_text("gone-key", {c}));
+    test::write_file(copy("400"), "damaged whatever the key");
+    test::write_file(dir / "profiles.key", "file-key");
+    test::write_file(path, store_text("stored-key", {d, b3}));
+    ProfileStore store(path, credentials, [] { return kNow; });
+
+    // Later copies replace earlier ones' profiles of the same id, and the store's own win.
+    auto read = store.read();
+    EXPECT_EQ(read.profiles, (std::vector<Profile>{a2, b3, d}));
+    EXPECT_TRUE(read.notice);  // C's copy still waits
+    EXPECT_EQ(decrypt_store_text("stored-key", test::read_file(path)).value(), profiles_plain_text(read.profiles));
+    EXPECT_EQ(aside_files(dir.path(), "profiles.json"), (std::vector<fs::path>{copy("300"), copy("400")}));
+    EXPECT_FALSE(fs::exists(dir / "profiles.key"));
+    EXPECT_EQ(store.read().profiles, read.profiles);
+
+    // The copy's key turns up later: its profile comes back; a damaged copy is no news.
+    test::write_file(dir / "profiles.key", "gone-key");
+    read = store.read();
+    EXPECT_EQ(read.profiles, (std::vector<Profile>{c, a2, b3, d}));
+    EXPECT_FALSE(read.notice);
+    EXPECT_EQ(aside_files(dir.path(), "profiles.json"), std::vector<fs::path>{copy("400")});
+}
+
+TEST(ProfileStore, AStoreUnderTheKeyFileMovesUnderTheCredentialStoresKey) {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    credentials.put(std::string(kKeyService), std::string(kKeyAccount), "stored-key");
+    const auto path = dir / "profiles.json";
+    test::write_file(dir / "profiles.key", "file-key");
+    test::write_file(path, store_text("file-key", {microsoft_profile()}));
+
+    auto read = read_profile_store(path, credentials, kNow);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->profiles, std::vector<Profile>{microsoft_profile()});
+    EXPECT_FALSE(read->notice);
+    EXPECT_EQ(decrypt_store_text("stored-key", test::read_file(path)).value(),
+              profiles_plain_text({microsoft_profile()}));
+    EXPECT_FALSE(fs::exists(dir / "profiles.key"));
+    EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty());
 }
 
 TEST(ProfileStore, SaveFailsWhenTheKeyCanBeKeptNowhere) {

@@ -1,10 +1,12 @@
 // The game profiles, the selected one, and the refresh of a profile's tokens and skin.
-import { invokeOrDefault } from "../../bridge";
+import { errorText, invokeOrDefault, listen, logCommandError } from "../../bridge";
 import type { Profile } from "../../bridge/records";
 import { feedback, type Slice } from "./slice";
 
 export interface ProfilesSlice {
   profiles: Profile[];
+  // Whether the notice of profiles that cannot be read now is listened to.
+  watchingUnreadableProfiles: boolean;
   fetchProfiles(): Promise<void>;
   addOfflineProfile(username: string): Promise<void>;
   selectProfile(id: string): Promise<void>;
@@ -15,10 +17,26 @@ export interface ProfilesSlice {
 
 export const profilesSlice: Slice<ProfilesSlice> = (set, get) => {
   const { fetchList, change, patchState } = feedback(set, get);
+
+  // The list read tells of profiles it cannot read now by an event, shown as an error is.
+  async function watchUnreadableProfiles() {
+    if (get().watchingUnreadableProfiles) return;
+    set({ watchingUnreadableProfiles: true });
+    try {
+      await listen("profiles-unreadable", (text) => set({ lastError: errorText(text) }));
+    } catch (error) {
+      logCommandError("plugin:event|listen profiles-unreadable", error);
+    }
+  }
+
   return {
     profiles: [],
+    watchingUnreadableProfiles: false,
 
-    fetchProfiles: () => fetchList("get_profiles", "profiles"),
+    async fetchProfiles() {
+      await watchUnreadableProfiles();
+      await fetchList("get_profiles", "profiles");
+    },
 
     async addOfflineProfile(username) {
       const profiles = await invokeOrDefault("add_offline_profile", { username });

@@ -1,0 +1,146 @@
+// The profile list across starts of the test host whose desktop loses its keyring for one
+// start: a real gnome-keyring-daemon in a private D-Bus session, one process per start.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+#include "support/secret_service_session.h"
+#include "support/temp_dir.h"
+#include "test_host_process.h"
+
+namespace kelo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Desktop;
+
+// One start of the test host over `home`'s data folder, ended with its whole session.
+class HostStart {
+public:
+    HostStart(const test::TempDir& home, Desktop desktop) : host_(start_command(home, desktop)), port_(host_.port) {}
+    ~HostStart() { end(); }
+
+    // The answer's value, or its error text as a JSON text.
+    Json ipc(const std::string& command, const Json& args) {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(std::chrono::minutes(2));
+        auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
+        if (!response) return Json("no answer to " + command);
+        auto body = Json::parse(response->body);
+        return body["ok"] == true ? body["value"] : body["error"];
+    }
+
+    // Every event sent while `during` runs; the stream ends with the host.
+    std::string events_during(const std::function<void()>& during) {
+        std::string received;
+        std::promise<void> connected;
+        std::jthread reader([&] {
+            httplib::Client client("127.0.0.1", port_);
+            client.Get(
+                "/events",
+                [&](const httplib::Response&) {
+                    connected.set_value();
+                    return true;
+                },
+                [&](const char* data, std::size_t length) {
+                    received.append(data, length);
+                    return true;
+                });
+        });
+        connected.get_future().wait();
+        during();
+        end();
+        reader.join();
+        return received;
+    }
+
+    void end() {
+        if (!host_.process) return;
+        ::kill(-host_.process->id(), SIGTERM);
+        (void)host_.process->wait();
+        host_.process.reset();
+    }
+
+private:
+    static platform::Command start_command(const test::TempDir& home, Desktop desktop) {
+        auto command = test::session_command(
+            KELO_TESTHOST_PATH, {"--data-dir", (home / "kelo").string(), "--port", "0"}, home, "testhost", desktop);
+        command.working_dir = home.path();
+        command.new_session = true;  // the session's bus and daemon end with the host
+        return command;
+    }
+
+    TestHostProcess host_;
+    int port_;
+};
+
+std::vector<std::string> usernames(const Json& profiles) {
+    std::vector<std::string> names;
+    if (!profiles.is_array()) return {"not a list: " + profiles.dump()};
+    for (const auto& profile : profiles) names.push_back(profile["username"].get<std::string>());
+    return names;
+}
+
+std::vector<std::string> kept_copies(const fs::path& data) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(data))
+        if (entry.path().filename().string().starts_with("profiles.json.unreadable-"))
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(ProfileKeyringTestHost, OneStartWithoutTheKeyringLosesNoProfile) {
+    if (!test::secret_service_rig_installed())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    for (Desktop away : {Desktop::no_bus, Desktop::dead_bus}) {
+        SCOPED_TRACE(away == Desktop::no_bus ? "no session bus" : "a bus address where nothing listens");
+        test::TempDir home;
+        const auto data = home / "kelo";
+        {
+            HostStart start(home, Desktop::keyring);
+            EXPECT_EQ(usernames(start.ipc("add_offline_profile", {{"username", "Steve"}})), Names{"Steve"});
+        }
+        const std::string steve_store = test::read_file(data / "profiles.json");
+        {
+            HostStart start(home, away);
+            Json listed;
+            const std::string events = start.events_during([&] {
+                listed = start.ipc("get_profiles", Json::object());
+                EXPECT_EQ(usernames(start.ipc("add_offline_profile", {{"username", "Alex"}})), Names{"Alex"});
+            });
+            EXPECT_EQ(usernames(listed), Names{});
+            EXPECT_NE(events.find("event: profiles-unreadable\ndata: \"Algunos perfiles no se pueden leer ahora"),
+                      std::string::npos)
+                << events;
+            // Steve's store waits beside the new one, as it was.
+            const auto copies = kept_copies(data);
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(test::read_file(data / copies[0]), steve_store);
+        }
+        {
+            HostStart start(home, Desktop::keyring);
+            const std::string events = start.events_during([&] {
+                EXPECT_EQ(usernames(start.ipc("get_profiles", Json::object())), (Names{"Steve", "Alex"}));
+            });
+            EXPECT_EQ(events.find("profiles-unreadable"), std::string::npos) << events;
+        }
+        EXPECT_TRUE(kept_copies(data).empty());
+        EXPECT_FALSE(fs::exists(data / "profiles.key"));
+        HostStart again(home, Desktop::keyring);
+        EXPECT_EQ(usernames(again.ipc("get_profiles", Json::object())), (Names{"Steve", "Alex"}));
+    }
+}
+
+}  // namespace
+}  // namespace kelo::app
