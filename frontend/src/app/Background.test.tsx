@@ -60,7 +60,7 @@ describe("Background", () => {
     vi.restoreAllMocks();
   });
 
-  it("asks for both pictures before the first render and paints them once decoded", async () => {
+  it("asks for both pictures before the first render and paints them once, both decoded", async () => {
     const { Background, backgroundSettled, preloadBackground } = await import("./Background");
     const { art } = await import("./art");
     let settled = false;
@@ -75,7 +75,11 @@ describe("Background", () => {
     expect(drawn).toEqual([]);
     expect(FakeImage.made).toHaveLength(2);
 
-    for (const decoded of FakeImage.decodes) decoded();
+    // The canvas is painted once, with both pictures.
+    FakeImage.decodes[0]();
+    await settle();
+    expect(drawn).toEqual([]);
+    FakeImage.decodes[1]();
     await settle();
     expect(drawn).toEqual(FakeImage.made);
     expect(canvas.hasAttribute("data-painted")).toBe(true);

@@ -47,25 +47,33 @@ export function preloadBackground(): void {
   void loadPicture(art.character);
 }
 
-function usePicture(source: string): HTMLImageElement | null {
-  const [picture, setPicture] = useState<HTMLImageElement | null>(null);
+interface Pictures {
+  picture: HTMLImageElement | null;
+  character: HTMLImageElement | null;
+}
+
+// Both pictures at once, once each is decoded or known to be missing: the canvas is painted once.
+function usePictures(): Pictures {
+  const [pictures, setPictures] = useState<Pictures>({ picture: null, character: null });
   useEffect(() => {
     let current = true;
-    void loadPicture(source).then((image) => current && image && setPicture(image));
+    void Promise.all([loadPicture(art.windowBackground), loadPicture(art.character)]).then(
+      ([picture, character]) => current && setPictures({ picture, character }),
+    );
     return () => {
       current = false;
     };
-  }, [source]);
-  return picture;
+  }, []);
+  return pictures;
 }
 
 // The window's picture, its two shades and the character are painted once per size into one
 // canvas: a frame that repaints the whole window (the snow) then copies it instead of scaling and
-// shading them again. The canvas is marked painted once both pictures are in.
+// shading them again. It is painted once both pictures are decoded, and marked painted when both
+// are in.
 export function Background({ width, height }: { width: number; height: number }) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const picture = usePicture(art.windowBackground);
-  const character = usePicture(art.character);
+  const { picture, character } = usePictures();
   useEffect(() => {
     const element = canvas.current;
     if (!element || !picture) return;
