@@ -46,11 +46,9 @@ const frame = (now) => {
   const at = wanted > 0 || painted ? now : paint;
   const origin = performance.timeOrigin;
   const [nav] = performance.getEntriesByType('navigation');
-  const resources = performance.getEntriesByType('resource').map((r) => ({
-    name: r.name, type: r.initiatorType, start: origin + r.startTime, end: origin + r.responseEnd}));
   done({complete: origin + at, firstPaint: origin + paint, late, origin,
         document: nav ? origin + nav.responseEnd : null,
-        scripts: nav ? origin + nav.domContentLoadedEventStart : null, resources});
+        scripts: nav ? origin + nav.domContentLoadedEventStart : null});
 };
 requestAnimationFrame(frame);
 """
@@ -177,22 +175,18 @@ def one_start(binary, program, home, date):
         web = sum(pss_kb(p) for p, c in helpers if c.startswith("WebKitWeb"))
         changing = driver.async_script(FRAME_RATE, 5, program["views"])
         at = lambda ms: ms / 1000.0 - started if ms is not None else float("nan")  # noqa: E731
-        before_paint = [r for r in painted["resources"] if r["start"] <= painted["firstPaint"]]
-        pictures = [r["end"] for r in painted["resources"] if r["type"] in ("img", "other") and
-                    r["name"].rsplit(".", 1)[-1] in ("png", "webp", "svg")]
         return {"complete": at(painted["complete"]), "first": at(painted["firstPaint"]),
                 "origin": at(painted["origin"]), "document": at(painted["document"]),
-                "scripts": at(painted["scripts"]), "pictures": at(max(pictures)) if pictures else float("nan"),
-                "requests": len(before_paint),
+                "scripts": at(painted["scripts"]),
                 "late": painted["late"], "fps": idle, "changing": changing, "pss": memory, "web": web}
     finally:
         stop_driver(driver, process)
 
 
 # The stages of a start, in seconds after the process start: the page's navigation begins, its
-# document has arrived, its module scripts have run, the first paint, the last picture has arrived.
-STAGES = (("origin", "navigation"), ("document", "document"), ("scripts", "scripts run"),
-          ("first", "first paint"), ("pictures", "pictures in"))
+# document has arrived, its module scripts have run, the first paint (a page loaded from text, as
+# the blank window's, has no document stages).
+STAGES = (("origin", "navigation"), ("document", "document"), ("scripts", "scripts run"), ("first", "first paint"))
 
 
 def stages(r):
@@ -204,11 +198,11 @@ def report(name, run, r):
           f"{r['complete'] * 1000:.0f} ms{' (upper bound)' if r['late'] else ''}, idle {r['fps']:.1f} fps, "
           f"{r['changing']:.1f} fps while the view changes, "
           f"PSS {r['pss'] / 1024:.1f} MB (web process {r['web'] / 1024:.1f} MB); "
-          f"ms: {stages(r)}; {r['requests']} requests before the first paint", flush=True)
+          f"ms: {stages(r)}", flush=True)
 
 
 def medians(results):
-    keys = ("first", "complete", "fps", "changing", "pss", "web", "requests") + tuple(k for k, _ in STAGES)
+    keys = ("first", "complete", "fps", "changing", "pss", "web") + tuple(k for k, _ in STAGES)
     return {key: statistics.median(r[key] for r in results) for key in keys}
 
 
