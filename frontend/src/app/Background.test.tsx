@@ -76,10 +76,11 @@ describe("Background", () => {
     expect(FakeImage.made).toHaveLength(2);
 
     // The canvas is painted once, with both pictures.
-    FakeImage.decodes[0]();
+    expect(FakeImage.decodes).toHaveLength(2);
+    FakeImage.decodes[0]?.();
     await settle();
     expect(drawn).toEqual([]);
-    FakeImage.decodes[1]();
+    FakeImage.decodes[1]?.();
     await settle();
     expect(drawn).toEqual(FakeImage.made);
     expect(canvas.hasAttribute("data-painted")).toBe(true);
