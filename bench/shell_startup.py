@@ -3,8 +3,8 @@
 the time from the process start to the first frame that holds the background art and every top-bar
 icon, the page's own frame rate (requestAnimationFrame over 5 s) while idle and while the view
 changes, and the idle sum of PSS of the window's process and every WebKit process it started.
-Targets: complete paint under 1 s (median), 50 frames a second or more, memory at most 1.15x the
-blank window's.
+Targets: complete paint (median) within 1.2x the blank window's first paint, 50 frames a second or
+more, memory at most 1.15x the blank window's. The starts of the three kinds take turns.
 Each program runs from a copy in a fresh folder, so its data folder (kept beside the executable) is
 new; one start before the measured ones passes the first-run welcome, as a returning player has.
 The launcher's first start is measured too: five more starts, each from a copy of its own with an
@@ -44,7 +44,11 @@ const frame = (now) => {
   const paint = firstPaint();
   if (paint === null || !ready()) return requestAnimationFrame(frame);
   const at = wanted > 0 || painted ? now : paint;
-  done({complete: performance.timeOrigin + at, firstPaint: performance.timeOrigin + paint, late});
+  const origin = performance.timeOrigin;
+  const [nav] = performance.getEntriesByType('navigation');
+  done({complete: origin + at, firstPaint: origin + paint, late, origin,
+        document: nav ? origin + nav.responseEnd : null,
+        scripts: nav ? origin + nav.domContentLoadedEventStart : null});
 };
 requestAnimationFrame(frame);
 """
@@ -170,21 +174,35 @@ def one_start(binary, program, home, date):
         memory = pss_kb(pid) + sum(pss_kb(p) for p, _ in helpers)
         web = sum(pss_kb(p) for p, c in helpers if c.startswith("WebKitWeb"))
         changing = driver.async_script(FRAME_RATE, 5, program["views"])
-        return {"complete": painted["complete"] / 1000.0 - started, "first": painted["firstPaint"] / 1000.0 - started,
+        at = lambda ms: ms / 1000.0 - started if ms is not None else float("nan")  # noqa: E731
+        return {"complete": at(painted["complete"]), "first": at(painted["firstPaint"]),
+                "origin": at(painted["origin"]), "document": at(painted["document"]),
+                "scripts": at(painted["scripts"]),
                 "late": painted["late"], "fps": idle, "changing": changing, "pss": memory, "web": web}
     finally:
         stop_driver(driver, process)
+
+
+# The stages of a start, in seconds after the process start: the page's navigation begins, its
+# document has arrived, its module scripts have run, the first paint (a page loaded from text, as
+# the blank window's, has no document stages).
+STAGES = (("origin", "navigation"), ("document", "document"), ("scripts", "scripts run"), ("first", "first paint"))
+
+
+def stages(r):
+    return ", ".join(f"{label} {r[key] * 1000:.0f}" for key, label in STAGES)
 
 
 def report(name, run, r):
     print(f"{name} start {run + 1}: first paint {r['first'] * 1000:.0f} ms, complete paint "
           f"{r['complete'] * 1000:.0f} ms{' (upper bound)' if r['late'] else ''}, idle {r['fps']:.1f} fps, "
           f"{r['changing']:.1f} fps while the view changes, "
-          f"PSS {r['pss'] / 1024:.1f} MB (web process {r['web'] / 1024:.1f} MB)", flush=True)
+          f"PSS {r['pss'] / 1024:.1f} MB (web process {r['web'] / 1024:.1f} MB); "
+          f"ms: {stages(r)}", flush=True)
 
 
 def medians(results):
-    keys = ("first", "complete", "fps", "changing", "pss", "web")
+    keys = ("first", "complete", "fps", "changing", "pss", "web") + tuple(k for k, _ in STAGES)
     return {key: statistics.median(r[key] for r in results) for key in keys}
 
 
@@ -196,26 +214,17 @@ def private_copy(binary, folder):
     return copy
 
 
-def measure(name, binary, program, runs, work, date):
+def returning(name, binary, program, work):
+    """A copy whose welcome has been passed once: each later start is a returning player's."""
     folder = os.path.join(work, name)
     copy = private_copy(binary, folder)
     first_start(copy, program, os.path.join(folder, "first"))
-    results = []
-    for run in range(runs):
-        results.append(one_start(copy, program, os.path.join(folder, f"run-{run}"), date))
-        report(name, run, results[-1])
-    return medians(results)
+    return copy
 
 
-def measure_first_starts(name, binary, program, runs, work, date):
-    """Starts on an empty data folder and an empty web profile: the first-run welcome shows."""
-    results = []
-    for run in range(runs):
-        folder = os.path.join(work, f"{name}-{run}")
-        copy = private_copy(binary, folder)
-        results.append(one_start(copy, program, os.path.join(folder, "home"), date))
-        report(name, run, results[-1])
-    return medians(results)
+def first_copy(name, binary, work, run):
+    """A copy with an empty data folder and an empty web profile: the first-run welcome shows."""
+    return private_copy(binary, os.path.join(work, f"{name}-{run}"))
 
 
 def main():
@@ -230,25 +239,35 @@ def main():
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with tempfile.TemporaryDirectory(prefix="kelo-bench-") as work:
         try:
-            blank = measure("blank", args.blank, BLANK, args.runs, work, args.date)
-            launcher = measure("launcher", args.launcher, LAUNCHER, args.runs, work, args.date)
-            welcome = measure_first_starts("launcher first", args.launcher, LAUNCHER_WELCOME, args.runs, work,
-                                           args.date)
+            # The three kinds of start take turns, so a load on the machine falls on each alike.
+            blank_copy = returning("blank", args.blank, BLANK, work)
+            launcher_copy = returning("launcher", args.launcher, LAUNCHER, work)
+            results = {"blank": [], "launcher": [], "launcher first": []}
+            for run in range(args.runs):
+                starts = (("blank", blank_copy, BLANK, f"run-{run}"),
+                          ("launcher", launcher_copy, LAUNCHER, f"run-{run}"),
+                          ("launcher first", first_copy("launcher first", args.launcher, work, run), LAUNCHER_WELCOME,
+                           "home"))
+                for name, copy, program, home in starts:
+                    results[name].append(one_start(copy, program, os.path.join(os.path.dirname(copy), home),
+                                                   args.date))
+                    report(name, run, results[name][-1])
+            blank, launcher, welcome = (medians(results[k]) for k in ("blank", "launcher", "launcher first"))
         finally:
             wm.terminate()
     for name, m in (("blank", blank), ("launcher", launcher), ("launcher first start", welcome)):
         print(f"{name} median: first paint {m['first'] * 1000:.0f} ms, complete paint {m['complete'] * 1000:.0f} ms, "
               f"idle {m['fps']:.1f} fps, {m['changing']:.1f} fps while the view changes, "
-              f"PSS {m['pss'] / 1024:.1f} MB (web process {m['web'] / 1024:.1f} MB)")
-    print(f"complete paint {launcher['complete'] * 1000:.0f} ms (target < 1000 ms), "
-          f"{launcher['complete'] / blank['complete']:.2f}x the blank window's; "
-          f"idle {launcher['fps']:.1f} fps and {launcher['changing']:.1f} fps while the view changes "
-          f"(target >= 50), {launcher['fps'] / blank['fps']:.2f}x and "
-          f"{launcher['changing'] / blank['changing']:.2f}x the blank window's; "
-          f"PSS {launcher['pss'] / 1024:.1f} MB, {launcher['pss'] / blank['pss']:.2f}x the blank window's "
-          f"(target <= 1.15x); first start with the welcome: complete paint {welcome['complete'] * 1000:.0f} ms "
-          f"(target < 1000 ms), {welcome['complete'] / blank['complete']:.2f}x the blank window's, "
-          f"PSS {welcome['pss'] / 1024:.1f} MB, {welcome['pss'] / blank['pss']:.2f}x the blank window's "
+              f"PSS {m['pss'] / 1024:.1f} MB (web process {m['web'] / 1024:.1f} MB); ms: {stages(m)}")
+    floor = blank["first"]
+    print(f"blank window's first paint {floor * 1000:.0f} ms; returning start: complete paint "
+          f"{launcher['complete'] * 1000:.0f} ms, {launcher['complete'] / floor:.2f}x the blank window's first paint "
+          f"(target <= 1.2x), first paint {launcher['first'] / floor:.2f}x; first start with the welcome: complete "
+          f"paint {welcome['complete'] * 1000:.0f} ms, {welcome['complete'] / floor:.2f}x (target <= 1.2x), first "
+          f"paint {welcome['first'] / floor:.2f}x; idle {launcher['fps']:.1f} fps and {launcher['changing']:.1f} fps "
+          f"while the view changes (target >= 50), {launcher['fps'] / blank['fps']:.2f}x and "
+          f"{launcher['changing'] / blank['changing']:.2f}x the blank window's; PSS {launcher['pss'] / 1024:.1f} MB, "
+          f"{launcher['pss'] / blank['pss']:.2f}x the blank window's, first start {welcome['pss'] / blank['pss']:.2f}x "
           f"(target <= 1.15x)")
 
 

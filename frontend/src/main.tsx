@@ -1,5 +1,6 @@
 import { render } from "preact";
 import { App } from "./app/App";
+import { preloadBackground } from "./app/Background";
 import { markMissingBackdropBlur } from "./app/backdrop";
 import { connectTransport } from "./bridge";
 import { detectEnvironment } from "./bridge/environment";
@@ -7,6 +8,7 @@ import { setApiBaseUrl, setSkinImagesUrl } from "./config";
 import { installClockHook } from "./seasonal/clock";
 import "./styles/index.css";
 
+preloadBackground();
 const environment = detectEnvironment();
 connectTransport(environment.transport);
 setApiBaseUrl(environment.apiBaseUrl);

@@ -1,5 +1,5 @@
 // The interface's own artwork, rasterised at build time.
-import logo from "../../generated/art/logo.png";
+import logo from "../../generated/art/logo.png?inline";
 import windowBackground from "../../generated/art/window-background.webp";
 import character from "../../generated/art/character.webp";
 import iconScreenshots from "../../generated/art/icon-screenshots.webp";

@@ -1,6 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { preloadBackground } from "../app/Background";
 import { connectTransport } from "../bridge";
 import { FakeTransport } from "../bridge/fakeTransport";
 import { useLauncherStore } from "../stores/launcherStore";
@@ -56,7 +57,7 @@ describe("Onboarding", () => {
     expect(complete).toHaveBeenCalledTimes(1);
   });
 
-  it("starts the chime only once the pictures are decoded and the entrance has ended", async () => {
+  it("starts the chime only once the pictures are decoded, the background settled and the entrance ended", async () => {
     vi.useFakeTimers();
     const played = vi.fn();
     const Audio = vi.fn(function (this: unknown) {
@@ -68,13 +69,29 @@ describe("Onboarding", () => {
     let decoded = () => {};
     const pending = new Promise<void>((done) => (decoded = done));
     Object.defineProperty(HTMLImageElement.prototype, "decode", { configurable: true, value: () => pending });
+    // The window's pictures are not to be had: the background settles on its plain colour.
+    const unreachable: Array<() => void> = [];
+    vi.stubGlobal(
+      "Image",
+      class {
+        onerror: (() => void) | null = null;
+        set src(_: string) {
+          unreachable.push(() => this.onerror?.());
+        }
+      },
+    );
     try {
+      preloadBackground();
       await act(() => render(<Onboarding onComplete={() => {}} reduced={false} />, container));
       await act(async () => {
         await vi.advanceTimersByTimeAsync(ENTRANCE_MS + 100);
       });
-      expect(played).not.toHaveBeenCalled();
       decoded();
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(100);
+      });
+      expect(played).not.toHaveBeenCalled();
+      for (const fail of unreachable) fail();
       await act(async () => {
         await vi.advanceTimersByTimeAsync(100);
       });

@@ -1,5 +1,6 @@
 import { animate } from "motion";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { backgroundSettled } from "../app/Background";
 import { LANGUAGES } from "../app/languages";
 import { Button } from "../components/Button";
 import { useTranslation } from "../i18n";
@@ -17,8 +18,8 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
   const [step, setStep] = useState(0);
   const card = useRef<HTMLDivElement>(null);
 
-  // The chime starts once the welcome is drawn whole, its pictures decoded and its entrance
-  // ended: opening the audio output holds the page for about a fifth of a second.
+  // The chime starts once the welcome and the window's background are drawn whole, the card's
+  // pictures decoded and its entrance ended: opening the audio output holds the page for a moment.
   useEffect(() => {
     let cancelled = false;
     let frame = 0;
@@ -29,7 +30,7 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
     const entrance = new Promise<void>((done) => {
       timer = window.setTimeout(done, reduced ? 0 : ENTRANCE_MS);
     });
-    void Promise.all([...pictures, entrance]).then(() => {
+    void Promise.all([...pictures, entrance, backgroundSettled()]).then(() => {
       if (cancelled) return;
       frame = requestAnimationFrame(() => {
         timer = window.setTimeout(() => playOnboardingChime(), 0);
