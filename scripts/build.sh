@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree. Usage: scripts/build.sh release|test [target...]
 # KELO_CMAKE_FLAGS: further cache settings for the configure step (split on blanks).
+# KELO_UNITY=ON compiles each library's and test executable's sources in batches of eight (a
+# unity build: the shared headers and their templates compiled once per batch, not per file);
+# the default, OFF, compiles each file on its own, as an edit-and-rebuild loop wants.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -13,6 +16,7 @@ case "$kind" in
 esac
 dir="$top/build/$kind"
 read -r -a extra <<<"${KELO_CMAKE_FLAGS:-}"
+flags+=(-DCMAKE_UNITY_BUILD="${KELO_UNITY:-OFF}")
 cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" ${extra[@]+"${extra[@]}"} >/dev/null
 jobs=${KELO_JOBS:-$(nproc)}
 cmake --build "$dir" -j "$jobs" ${1:+--target "$@"}

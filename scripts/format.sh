@@ -19,15 +19,19 @@ if ! $check; then
   exit 0
 fi
 
+# Each file that would change with its count of changed lines, the files checked side by side.
+report=$(printf '%s\0' "${files[@]}" | xargs -0 -r -P "${KELO_JOBS:-$(nproc)}" -n 20 sh -c '
+  for f; do
+    n=$(clang-format "$f" | diff "$f" - | grep -c "^<")
+    [ "$n" -gt 0 ] && echo "$f: $n lines"
+  done
+  true' sh | sort)
 changed_files=0
 changed_lines=0
-for f in "${files[@]}"; do
-  n=$(clang-format "$f" | diff "$f" - | grep -c '^<' || true)
-  if [ "$n" -gt 0 ]; then
-    echo "$f: $n lines"
-    changed_files=$((changed_files + 1))
-    changed_lines=$((changed_lines + n))
-  fi
-done
+if [ -n "$report" ]; then
+  echo "$report"
+  changed_files=$(echo "$report" | wc -l)
+  changed_lines=$(echo "$report" | awk '{n += $(NF - 1)} END {print n}')
+fi
 echo "format: $changed_files of ${#files[@]} files would change ($changed_lines lines)"
 [ "$changed_files" -eq 0 ]

@@ -5,6 +5,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/format.sh" --check >/dev/null || { "$top/scripts/format.sh" --check; exit 1; }
+# Both trees are unity builds: the libraries then compile in about a third of the time.
+export KELO_UNITY=${KELO_UNITY:-ON}
 # The build players run is the one the self-update test proves (shell_self_update_release).
 "$top/scripts/build.sh" release kelo-launcher
 KELO_CMAKE_FLAGS="-DKELO_RELEASE_LAUNCHER=$top/build/release/src/shell/kelo-launcher" "$top/scripts/build.sh" test

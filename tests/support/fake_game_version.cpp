@@ -3,16 +3,13 @@
 #include "base/digest.h"
 #include "base/json.h"
 #include "support/fake_game.h"
+#include "support/manifest_fixtures.h"
 #include "support/zip_builder.h"
 
 namespace kelo::test {
 namespace {
 
 constexpr std::string_view kManifest = "/manifest/mc/game/version_manifest_v2.json";
-
-Json artifact(const std::string& url, const std::string& content) {
-    return {{"url", url}, {"sha1", sha1_hex(content)}, {"size", content.size()}};
-}
 
 FakeGameLibrary library_jar(const std::string& path, const std::string& resource, const std::string& text) {
     return {path, jar_builder().file(resource, text).bytes(), resource, text};

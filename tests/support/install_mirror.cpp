@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "platform/run_command.h"
 #include "support/loader_fixtures.h"
+#include "support/manifest_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -53,10 +54,6 @@ std::string manifest_of(const std::vector<std::pair<std::string, std::string>>& 
     std::string text = "Manifest-Version: 1.0\r\n";
     for (const auto& [key, value] : attributes) text += key + ": " + value + "\r\n";
     return text + "\r\n";
-}
-
-Json artifact(const std::string& url, const std::string& content) {
-    return {{"url", url}, {"sha1", sha1_hex(content)}, {"size", content.size()}};
 }
 
 // The build's default base with its origin replaced: what a host serves at a path, the mirror

@@ -1,5 +1,6 @@
 #include "support/manifest_fixtures.h"
 
+#include "base/digest.h"
 #include "base/json.h"
 
 namespace kelo::test {
@@ -49,6 +50,10 @@ std::string manifest_with_wrong_type() {
 std::string manifest_with_missing_member() {
     return R"({"versions":[{"id":"1.21.1","type":"release","releaseTime":"2024-08-08T12:24:45+00:00"},)"
            R"({"id":"1.21","type":"release"}]})";
+}
+
+Json artifact(const std::string& url, const std::string& content) {
+    return {{"url", url}, {"sha1", sha1_hex(content)}, {"size", content.size()}};
 }
 
 }  // namespace kelo::test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
+
 namespace kelo::test {
 
 struct ManifestVersion {
@@ -18,6 +20,9 @@ std::vector<ManifestVersion> standard_manifest_versions();
 
 // version_manifest_v2.json with `latest`, and url, time, sha1 and complianceLevel per version.
 std::string version_manifest_json(const std::vector<ManifestVersion>& versions);
+
+// A download of a version document: the url, and the sha1 and size of `content`.
+Json artifact(const std::string& url, const std::string& content);
 
 // Variants that do not read as a manifest.
 std::string manifest_with_repeated_member();  // one version repeats "type"

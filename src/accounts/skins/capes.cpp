@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/skins/profile_change.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "net/api_error_text.h"
@@ -10,7 +11,6 @@
 namespace kelo::accounts::skins {
 namespace {
 
-constexpr std::string_view kProfileNotFound = "Profile not found";
 constexpr std::string_view kNoSession =
     "La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft.";
 
@@ -18,15 +18,6 @@ std::optional<Profile> stored_profile(Accounts& accounts, std::string_view id) {
     for (auto& profile : accounts.profiles().load())
         if (profile.id == id) return std::move(profile);
     return std::nullopt;
-}
-
-Result<void> change_profile(Accounts& accounts, std::string_view id, const std::function<void(Profile&)>& change) {
-    return accounts.profiles().update([&](std::vector<Profile>& profiles) -> Result<void> {
-        auto it = std::find_if(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.id == id; });
-        if (it == profiles.end()) return fail(std::string(kProfileNotFound));
-        change(*it);
-        return success();
-    });
 }
 
 bool is_success(int status) { return status >= 200 && status <= 299; }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "accounts/skins/image_fetch.h"
+#include "accounts/skins/profile_change.h"
 #include "accounts/skins/texture_description.h"
 #include "base/base64.h"
 #include "base/json_reader.h"
@@ -14,21 +15,11 @@
 namespace kelo::accounts::skins {
 namespace {
 
-constexpr std::string_view kProfileNotFound = "Profile not found";
 constexpr std::string_view kDataAddressPrefix = "data:image/png;base64,";
 
 Profile* find_profile(std::vector<Profile>& profiles, std::string_view id) {
     auto it = std::find_if(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.id == id; });
     return it == profiles.end() ? nullptr : &*it;
-}
-
-Result<void> change_profile(Accounts& accounts, std::string_view id, const std::function<void(Profile&)>& change) {
-    return accounts.profiles().update([&](std::vector<Profile>& profiles) -> Result<void> {
-        Profile* profile = find_profile(profiles, id);
-        if (!profile) return fail(std::string(kProfileNotFound));
-        change(*profile);
-        return success();
-    });
 }
 
 struct SkinImage {

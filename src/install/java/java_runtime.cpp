@@ -8,17 +8,13 @@
 #include "base/os_error.h"
 #include "base/temporary_sibling.h"
 #include "core/data_layout.h"
+#include "install/document_file.h"
 #include "install/java/java_requirement.h"
 #include "net/http_client.h"
 #include "net/status_text.h"
 
 namespace kelo::install {
 namespace {
-
-bool path_exists(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
 
 bool matches(const std::string& java, std::uint32_t required, const SearchPath& path) {
     auto major = probe_java_major(java, path);
