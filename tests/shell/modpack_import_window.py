@@ -88,17 +88,22 @@ def web_processes(launcher):
 CANCEL_PACK_MIB = 200
 
 
-def cancel_during_upload(driver, work, data_dir):
-    """Cancel two seconds into a pack's upload: the upload ends, no instance is made or selected."""
-    pack = os.path.join(work, "Cancel Pack.mrpack")
-    write_pack(pack, CANCEL_PACK_MIB * MIB)
-    selected = driver.async_script(CALL, "get_launcher_state", {})["answer"]["value"].get("selectedVersionId")
+def choose_pack(driver, pack):
+    """Opens the create-instance dialog and chooses the pack in its file chooser."""
     driver.script("document.querySelector('[data-create-instance]').click()")
     chooser = wait_for("the file chooser", lambda: driver.request(
         "POST", driver.s("/element"), {"using": "css selector", "value": "[data-import-file]"}))
     element = next(iter(chooser.values()))
     driver.script("document.querySelector('[data-import-file]').classList.remove('hidden')")
     driver.request("POST", driver.s(f"/element/{element}/value"), {"text": pack})
+
+
+def cancel_during_upload(driver, work, data_dir):
+    """Cancel two seconds into a pack's upload: the upload ends, no instance is made or selected."""
+    pack = os.path.join(work, "Cancel Pack.mrpack")
+    write_pack(pack, CANCEL_PACK_MIB * MIB)
+    selected = driver.async_script(CALL, "get_launcher_state", {})["answer"]["value"].get("selectedVersionId")
+    choose_pack(driver, pack)
     wait_for("the upload", lambda: driver.script("return !!document.querySelector('[data-import]')?.disabled"))
     time.sleep(2)
     pressed = driver.script("const cancel = document.querySelector('[data-create-cancel]');"
@@ -133,12 +138,7 @@ def run(args, work):
         before = {pid: status_kib(pid, "VmRSS") for pid in web}
         launcher = launcher_process(os.path.join(work, "bin", "kelo-launcher"))
         launcher_before = status_kib(launcher, "VmRSS")
-        driver.script("document.querySelector('[data-create-instance]').click()")
-        chooser = wait_for("the file chooser", lambda: driver.request(
-            "POST", driver.s("/element"), {"using": "css selector", "value": "[data-import-file]"}))
-        element = next(iter(chooser.values()))
-        driver.script("document.querySelector('[data-import-file]').classList.remove('hidden')")
-        driver.request("POST", driver.s(f"/element/{element}/value"), {"text": pack})
+        choose_pack(driver, pack)
 
         def imported():
             error = driver.script("return document.querySelector('[data-import-error]')?.textContent ?? null")

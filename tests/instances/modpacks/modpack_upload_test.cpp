@@ -188,7 +188,9 @@ TEST(ModpackUpload, ACancelAndAFailedImportRemoveTheStagingFileAndChangeNoSettin
     EXPECT_TRUE(b.append(id, 0, junk).ok);
     const auto imported = b.import(id);
     EXPECT_FALSE(imported.ok);
-    EXPECT_THAT(imported.text, HasSubstr("ZIP inválido: "));
+    // The text names the player's file, not the staging file read.
+    EXPECT_THAT(imported.text, HasSubstr("ZIP inválido: Cannot read archive b.mrpack: "));
+    EXPECT_THAT(imported.text, Not(HasSubstr(".modpack-upload")));
     EXPECT_THAT(b.staging_files(), IsEmpty());
     EXPECT_TRUE(fs::is_empty(b.data / "instances"));
     EXPECT_FALSE(b.selection_saved());
@@ -248,17 +250,6 @@ TEST(ModpackUpload, TheWatcherDropsAnIdleUploadWithoutAnyCall) {
     for (int i = 0; i < 60000 && !b.staging_files().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_THAT(b.staging_files(), IsEmpty());
-}
-
-TEST(ModpackUpload, AFailedImportNamesThePlayersFileNotTheStagingFile) {
-    UploadBackend b;
-    const std::string junk = "no zip at all";
-    const std::string id = b.started("Big Pack.mrpack", junk.size());
-    EXPECT_TRUE(b.append(id, 0, junk).ok);
-    const auto imported = b.import(id);
-    EXPECT_FALSE(imported.ok);
-    EXPECT_THAT(imported.text, HasSubstr("ZIP inválido: Cannot read archive Big Pack.mrpack"));
-    EXPECT_THAT(imported.text, Not(HasSubstr(".modpack-upload")));
 }
 
 }  // namespace
