@@ -119,8 +119,9 @@ private:
                 });
                 return answer(app_->call_with_body(request.matches[1], std::move(body)));
             }
-            // A body left unread ends the connection.
+            // A body left unread ends the connection; the call is answered as any refused call.
             const auto refuse = [&](std::string text) {
+                response.status = 200;
                 response.set_header("Connection", "close");
                 answer({false, std::move(text)});
             };
