@@ -45,7 +45,8 @@ core::CommandTable build_command_table(const std::filesystem::path& data_dir, co
     instances::add_instance_file_commands(table);
     instances::add_cache_commands(table, services.install_client);
     instances::add_screenshot_commands(table);
-    instances::modpacks::add_modpack_commands(table);
+    instances::modpacks::add_modpack_commands(table,
+                                              std::make_shared<instances::modpacks::ModpackUploads>(services.clock));
     return table;
 }
 

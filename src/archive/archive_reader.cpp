@@ -40,16 +40,16 @@ Result<EntryInfo> info_of(::archive* a, archive_entry* entry) {
     return info;
 }
 
-RandomAccessBytes random_access_file(const std::filesystem::path& path) {
+RandomAccessBytes random_access_file(const std::filesystem::path& path, std::string shown) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    return {error ? 0 : size, [path](std::uint64_t offset, std::size_t count) -> Result<std::string> {
+    return {error ? 0 : size, [path, shown](std::uint64_t offset, std::size_t count) -> Result<std::string> {
                 std::ifstream file(path, std::ios::binary);
-                if (!file) return fail("Cannot read archive " + path.string() + ": " + os_error_text(errno));
+                if (!file) return fail("Cannot read archive " + shown + ": " + os_error_text(errno));
                 file.seekg(static_cast<std::streamoff>(offset));
                 std::string out(count, '\0');
                 file.read(out.data(), static_cast<std::streamsize>(count));
-                if (file.bad()) return fail("Cannot read archive " + path.string());
+                if (file.bad()) return fail("Cannot read archive " + shown);
                 out.resize(static_cast<std::size_t>(file.gcount()));
                 return out;
             }};
@@ -119,15 +119,18 @@ Result<std::optional<std::string>> EntryStream::read_up_to(std::size_t limit) {
     }
 }
 
-Result<ArchiveReader> ArchiveReader::open_file(const std::filesystem::path& path) {
+Result<ArchiveReader> ArchiveReader::open_file(const std::filesystem::path& path, std::string shown_name) {
     char magic[2] = {};
     std::size_t got = 0;
     {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{std::fopen(path.c_str(), "rb"), &std::fclose};
-        if (!file) return fail("Cannot read archive " + path.string() + ": " + os_error_text(errno));
+        if (!file)
+            return fail("Cannot read archive " + (shown_name.empty() ? path.string() : shown_name) + ": " +
+                        os_error_text(errno));
         got = std::fread(magic, 1, sizeof magic, file.get());
     }
-    return opened(ArchiveReader{path, starts_with_gzip_magic({magic, got}) ? Format::gzip : Format::zip});
+    return opened(ArchiveReader{path, starts_with_gzip_magic({magic, got}) ? Format::gzip : Format::zip,
+                                std::move(shown_name)});
 }
 
 Result<ArchiveReader> ArchiveReader::open_memory(std::string bytes) {
@@ -154,11 +157,13 @@ Result<ArchiveReader> ArchiveReader::opened(ArchiveReader reader) {
 }
 
 RandomAccessBytes ArchiveReader::random_access() const {
-    if (const auto* path = std::get_if<std::filesystem::path>(&source_)) return random_access_file(*path);
+    if (const auto* path = std::get_if<std::filesystem::path>(&source_))
+        return random_access_file(*path, description());
     return random_access_memory(std::get<std::shared_ptr<const std::string>>(source_));
 }
 
 std::string ArchiveReader::description() const {
+    if (!shown_name_.empty()) return shown_name_;
     if (const auto* path = std::get_if<std::filesystem::path>(&source_)) return path->string();
     return "archive in memory";
 }

@@ -67,7 +67,9 @@ class ArchiveReader {
 public:
     // A file starting with the gzip magic is read as tar.gz, or else as one gzip stream whose
     // single entry is named "data"; anything else must be a zip with a central directory.
-    static Result<ArchiveReader> open_file(const std::filesystem::path& path);
+    // `shown_name` names the file in error texts instead of its path (for a copy the player
+    // never saw, such as a staging file); empty: the path.
+    static Result<ArchiveReader> open_file(const std::filesystem::path& path, std::string shown_name = {});
     static Result<ArchiveReader> open_memory(std::string bytes);
 
     // Entries in archive order: for a zip, the order of their local headers.
@@ -80,7 +82,7 @@ public:
     // As read, and the bytes must be valid UTF-8.
     Result<std::optional<std::string>> read_text(std::string_view name) const;
 
-    // Names the archive in error texts: the file path, or "archive in memory".
+    // Names the archive in error texts: the shown name or the file path, or "archive in memory".
     std::string description() const;
 
 private:
@@ -88,12 +90,14 @@ private:
     using Source = std::variant<std::filesystem::path, std::shared_ptr<const std::string>>;
     // The zip's method-9 entries by the offset of their data in the archive.
     using Deflate64List = std::shared_ptr<const std::map<std::uint64_t, ZipDirectoryEntry>>;
-    ArchiveReader(Source source, Format format) : source_(std::move(source)), format_(format) {}
+    ArchiveReader(Source source, Format format, std::string shown_name = {})
+        : source_(std::move(source)), format_(format), shown_name_(std::move(shown_name)) {}
     static Result<ArchiveReader> opened(ArchiveReader reader);
     RandomAccessBytes random_access() const;
 
     Source source_;
     Format format_;
+    std::string shown_name_;
     Deflate64List deflate64_;
 };
 

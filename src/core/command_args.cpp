@@ -199,8 +199,15 @@ const Param* raw_bytes_param(const std::vector<Param>& params) {
 
 }  // namespace
 
+std::string bytes_too_large_text(std::string_view command, std::string_view key, const BytesLimit& limit) {
+    if (!limit.refusal.empty()) return limit.refusal;
+    return invalid_args(key, command,
+                        "the bytes are larger than the limit of " + std::to_string(limit.max) + " bytes");
+}
+
 Result<ArgValues> read_command_args(std::string_view command, const std::vector<Param>& params, CallBody body,
-                                    std::size_t max_bytes) {
+                                    const BytesLimit& limit) {
+    const std::size_t max_bytes = limit.max;
     ArgValues args;
     if (params.empty()) return args;
     const Param* raw_target = body.raw ? raw_bytes_param(params) : nullptr;
@@ -210,27 +217,22 @@ Result<ArgValues> read_command_args(std::string_view command, const std::vector<
                                  "command " + std::string(command) + " expected a value for key " + key +
                                      " but the IPC call used a bytes payload"));
     }
-    if (raw_target && body.text.size() > max_bytes)
-        return fail(invalid_args(raw_target->key, command,
-                                 "the bytes are larger than the limit of " + std::to_string(max_bytes) + " bytes"));
+    if (raw_target && body.payload.size() > max_bytes)
+        return fail(bytes_too_large_text(command, raw_target->key, limit));
 
     ArgsScanner scanner(params, max_bytes);
-    const std::string& json_text = body.raw ? body.arguments : body.text;
-    if (!json_text.empty()) {
+    if (!body.text.empty()) {
         try {
-            if (!Json::sax_parse(json_text, &scanner)) return fail(scanner.error);
+            if (!Json::sax_parse(body.text, &scanner)) return fail(scanner.error);
         } catch (const BytesTooLarge& large) {
-            return fail(
-                invalid_args(large.key, command,
-                             "the bytes are larger than the limit of " + std::to_string(max_bytes) + " bytes"));
+            return fail(bytes_too_large_text(command, large.key, limit));
         }
     }
     const Json* object = scanner.root.is_object() ? &scanner.root : nullptr;
 
     for (const Param& p : params) {
         if (&p == raw_target) {
-            args.push_back(Bytes(body.text.begin(), body.text.end()));
-            std::string().swap(body.text);
+            args.push_back(std::move(body.payload));
             continue;
         }
         const auto found = object ? object->find(p.key) : Json::const_iterator();

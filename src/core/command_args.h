@@ -79,18 +79,30 @@ Param param(std::string_view key) {
 using ArgValues = std::vector<std::any>;
 
 // The body of a call as the front end hands it over: JSON text (empty for no arguments), or
-// a raw byte payload (a file sent whole) with the other arguments as JSON text beside it.
+// a raw byte payload (a file sent whole) with the other arguments as the JSON text beside it.
 struct CallBody {
-    std::string text;
-    bool raw = false;
-    std::string arguments{};  // a raw body's other arguments: an object, or empty for none
+    std::string text;  // the arguments: an object, or empty for none
+    bool raw = false;  // `payload` is the call's whole body
+    Bytes payload{};
+};
+
+// The largest bytes argument a command takes, and the text of its refusal (empty: "invalid
+// args ...: the bytes are larger than the limit of {max} bytes").
+struct BytesLimit {
+    BytesLimit(std::size_t largest = kMaxBytesArgument, std::string text = {})
+        : max(largest), refusal(std::move(text)) {}
+    std::size_t max;
+    std::string refusal;
 };
 
 // Reads every parameter of `command` from the body, in parameter order; the first failure
 // is the call's rejection text, "invalid args `{key}` for command `{command}`: {cause}". A raw
-// payload is the value of the command's bytes parameter; a command without one refuses it.
-// The body is taken over, so a raw payload is let go once it is copied into its buffer.
+// payload is the value of the command's bytes parameter, taken over without a copy; a command
+// without one refuses it.
 Result<ArgValues> read_command_args(std::string_view command, const std::vector<Param>& params, CallBody body,
-                                    std::size_t max_bytes = kMaxBytesArgument);
+                                    const BytesLimit& limit = {});
+
+// The refusal of a bytes argument above `limit` for the parameter `key`.
+std::string bytes_too_large_text(std::string_view command, std::string_view key, const BytesLimit& limit);
 
 }  // namespace kelo::core

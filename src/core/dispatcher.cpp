@@ -33,7 +33,7 @@ private:
 
 void run_command(const Command& command, AppState& state, AppHandle& app, CallBody body, const Reply& reply) {
     try {
-        auto args = read_command_args(command.name(), command.params(), std::move(body));
+        auto args = read_command_args(command.name(), command.params(), std::move(body), command.bytes_limit());
         if (!args) return reply({false, args.error()});
         CommandCall call{state, app};
         auto result = command.invoke(call, *args);
@@ -64,6 +64,11 @@ std::vector<std::string> CommandTable::names() const {
     std::vector<std::string> names;
     for (const auto& [name, command] : commands_) names.push_back(name);
     return names;
+}
+
+BytesLimit bytes_limit_of(const CommandTable& table, std::string_view name) {
+    const Command* command = table.find(name);
+    return command ? command->bytes_limit() : BytesLimit();
 }
 
 std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }

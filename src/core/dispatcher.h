@@ -59,6 +59,12 @@ public:
     const std::vector<Param>& params() const { return params_; }
     // Runs the body on the values read for params(), in their order.
     Result<Json> invoke(CommandCall& call, ArgValues& values) const { return body_(call, values); }
+    // The largest bytes argument taken; a raw body above it is refused before it is read.
+    const BytesLimit& bytes_limit() const { return bytes_limit_; }
+    Command&& limit_bytes(std::size_t max, std::string refusal) && {
+        bytes_limit_ = BytesLimit(max, std::move(refusal));
+        return std::move(*this);
+    }
 
 private:
     using Body = std::function<Result<Json>(CommandCall&, ArgValues&)>;
@@ -70,6 +76,7 @@ private:
     Run run_;
     std::vector<Param> params_;
     Body body_;
+    BytesLimit bytes_limit_;
 };
 
 namespace detail {
@@ -141,6 +148,10 @@ struct Invocation {
     CallBody body;
     Resolver resolve;
 };
+
+// The bytes limit of the named command (the default one for a name not in the table), for a
+// front end that refuses a raw body from its declared length.
+BytesLimit bytes_limit_of(const CommandTable& table, std::string_view name);
 
 // "Command {} not found": the answer of the front end when dispatch_command returns false.
 std::string command_not_found_text(std::string_view name);

@@ -20,6 +20,8 @@ public:
     virtual ~CommandHandler() = default;
     // Called on the main thread; the reply may come later from another thread.
     virtual void invoke(std::string_view name, core::CallBody body, CallReply reply) = 0;
+    // The largest raw body the named command takes, and its refusal.
+    virtual core::BytesLimit bytes_limit(std::string_view name) const = 0;
 };
 
 }  // namespace kelo::shell

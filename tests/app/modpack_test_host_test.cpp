@@ -1,6 +1,10 @@
 // The modpack commands as the interface sends them, through the loopback test host.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -24,20 +28,51 @@ Json ipc(int port, const std::string& command, const Json& body) {
     return Json::parse(response->body);
 }
 
+std::string percent_encoded(const std::string& text) {
+    std::string encoded;
+    for (unsigned char c : text) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        encoded += {'%', digits[c >> 4], digits[c & 15]};
+    }
+    return encoded;
+}
+
 // The file's bytes as the whole body, the other arguments in their header.
 Json ipc_raw(int port, const std::string& command, const Json& arguments, const std::string& bytes) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(120, 0);
-    std::string encoded;
-    for (unsigned char c : arguments.dump()) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        encoded += {'%', digits[c >> 4], digits[c & 15]};
-    }
-    auto response =
-        client.Post(("/ipc/" + command).c_str(), {{"Kelo-Arguments", encoded}}, bytes, "application/octet-stream");
+    auto response = client.Post(("/ipc/" + command).c_str(), {{"Kelo-Arguments", percent_encoded(arguments.dump())}},
+                                bytes, "application/octet-stream");
     EXPECT_TRUE(response) << command;
     if (!response) return Json();
     return Json::parse(response->body);
+}
+
+// Sends only the head of a raw call that declares `length` bytes, and reads the answer's body:
+// empty when none came (a host that waits for the body first).
+std::string answer_to_head(int port, const std::string& command, const Json& arguments, std::uint64_t length) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit{60, 0};  // a guard against a host that never answers
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string head =
+            "POST /ipc/" + command + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+            "Content-Type: application/octet-stream\r\nKelo-Arguments: " + percent_encoded(arguments.dump()) +
+            "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+        if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+            char block[4096];
+            for (ssize_t got; (got = ::recv(fd, block, sizeof block, 0)) > 0;)
+                answer.append(block, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    const auto body = answer.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : answer.substr(body + 4);
 }
 
 Json byte_numbers(const std::string& bytes) {
@@ -135,6 +170,19 @@ TEST(ModpackTestHost, ImportsAPackSentInSlicesAsRawBodies) {
               Json::parse(R"({"ok":true,"value":"sliced-pack"})"));
     EXPECT_TRUE(fs::exists(h.instance("sliced-pack") / "a.txt"));
     EXPECT_EQ(ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "sliced-pack");
+}
+
+// A slice over 16 MiB is refused from the length its head declares, before a byte of it is read,
+// and the upload goes on.
+TEST(ModpackTestHost, ASliceDeclaredOverItsLimitIsRefusedBeforeItsBodyIsRead) {
+    PackHost h;
+    const Json id = ipc(h.port(), "start_modpack_upload", {{"fileName", "p.mrpack"}, {"fileSize", 10}})["value"];
+    const std::string answer = answer_to_head(h.port(), "append_modpack_upload", {{"uploadId", id}, {"offset", 0}},
+                                              std::uint64_t{200} << 20);
+    ASSERT_FALSE(answer.empty()) << "no answer before the body";
+    EXPECT_EQ(Json::parse(answer), Json({{"ok", false}, {"error", "Una parte del modpack ocupa más de 16 MiB"}}));
+    EXPECT_EQ(ipc_raw(h.port(), "append_modpack_upload", {{"uploadId", id}, {"offset", 0}}, "1234"),
+              Json({{"ok", true}, {"value", 4}}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "support/headless_backend.h"
 #include "support/result_matchers.h"
@@ -130,8 +131,8 @@ TEST(DispatchCommand, TakesABytesPayloadAsTheBytesArgumentAndTheRestBesideIt) {
          "invalid args `name` for command `probe`: invalid type: integer `5`, expected a string"},
     };
     for (const auto& c : cases) {
-        const auto reply =
-            b.back_end.call_with_body("probe", CallBody{std::string(c.payload), true, std::string(c.arguments)});
+        const auto reply = b.back_end.call_with_body(
+            "probe", CallBody{std::string(c.arguments), true, Bytes(c.payload.begin(), c.payload.end())});
         EXPECT_EQ(reply.text, c.answer) << c.arguments;
     }
 }
@@ -177,11 +178,42 @@ TEST(ReadCommandArgs, RefusesBytesAboveTheCap) {
             "invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes"));
     const std::vector<Param> files = {param<std::optional<FileList>>("files")};
     EXPECT_FALSE(read_command_args("create_instance", files, {R"({"files":[["a",[1,2,3]],["b",[4,5]]]})"}, 4));
-    EXPECT_TRUE(read_command_args("import_modpack", params, {"1234", true, ""}, 4));
+    EXPECT_TRUE(read_command_args("import_modpack", params, {"", true, Bytes(4, 1)}, 4));
     ASSERT_THAT(
-        read_command_args("import_modpack", params, {"12345", true, ""}, 4),
+        read_command_args("import_modpack", params, {"", true, Bytes(5, 1)}, 4),
         FailsWith(
             "invalid args `fileBytes` for command `import_modpack`: the bytes are larger than the limit of 4 bytes"));
+}
+
+TEST(DispatchCommand, ACommandsOwnBytesLimitRefusesALargerArgumentWithItsText) {
+    Backend b;
+    b.table.add(typed_command("small", Run::spawned, {"data"}, [](CommandCall&, Bytes data) -> Result<Json> {
+                    return Json(data.size());
+                }).limit_bytes(4, "four bytes at most"));
+    const std::tuple<std::string, bool, std::string> cases[] = {
+        {"1234", true, "4"},
+        {"12345", true, "four bytes at most"},
+        {R"({"data":[1,2,3,4]})", false, "4"},
+        {R"({"data":[1,2,3,4,5]})", false, "four bytes at most"},
+    };
+    for (const auto& [body, raw, answer] : cases) EXPECT_EQ(b.call("small", body, raw).text, answer) << body;
+    const BytesLimit limit = bytes_limit_of(b.table, "small");
+    EXPECT_EQ(limit.max, 4u);
+    EXPECT_EQ(limit.refusal, "four bytes at most");
+    EXPECT_EQ(bytes_limit_of(b.table, "is_game_running").max, kMaxBytesArgument);
+}
+
+TEST(DispatchCommand, ARawPayloadBecomesTheBytesArgumentWithoutACopy) {
+    Backend b;
+    const std::uint8_t* received = nullptr;
+    b.table.add(typed_command("keep", Run::spawned, {"data"}, [&received](CommandCall&, Bytes data) -> Result<Json> {
+        received = data.data();
+        return Json(nullptr);
+    }));
+    Bytes payload(std::size_t{1} << 20, 7);
+    const std::uint8_t* sent = payload.data();
+    EXPECT_TRUE(b.back_end.call_with_body("keep", CallBody{"", true, std::move(payload)}).ok);
+    EXPECT_EQ(received, sent);
 }
 
 TEST(ReadCommandArgs, SkipsMembersNoParameterReads) {

@@ -4,7 +4,8 @@
 Run inside xvfb-run and dbus-run-session. The test writes a Modrinth pack whose overrides hold
 one file of --pack-mib MiB of random bytes, chooses it in the dialog's file chooser and waits
 for the new instance to be selected; the pack's file must be in the instance and the upload's
-staging file gone. The page's web process's growth meanwhile (its peak resident size against its
+staging file gone. Then it chooses a second pack and presses Cancel two seconds into its upload:
+ten seconds later no instance of it exists, no staging file is left and the selection is unchanged. The page's web process's growth meanwhile (its peak resident size against its
 size before the import) and the launcher's own are printed. The page sends the file in slices of
 a few MiB, one call each, so it grows by a fraction of the pack (reading the file whole cost
 four times the pack, as the engine copies a request body); above two and a half times the pack
@@ -16,6 +17,7 @@ import argparse
 import json
 import os
 import sys
+import time
 import zipfile
 
 from window_smoke import CALL, Failure, launcher_window, run_window_test, wait_for
@@ -83,6 +85,45 @@ def web_processes(launcher):
     return found
 
 
+CANCEL_PACK_MIB = 200
+
+
+def choose_pack(driver, pack):
+    """Opens the create-instance dialog and chooses the pack in its file chooser."""
+    driver.script("document.querySelector('[data-create-instance]').click()")
+    chooser = wait_for("the file chooser", lambda: driver.request(
+        "POST", driver.s("/element"), {"using": "css selector", "value": "[data-import-file]"}))
+    element = next(iter(chooser.values()))
+    driver.script("document.querySelector('[data-import-file]').classList.remove('hidden')")
+    driver.request("POST", driver.s(f"/element/{element}/value"), {"text": pack})
+
+
+def cancel_during_upload(driver, work, data_dir):
+    """Cancel two seconds into a pack's upload: the upload ends, no instance is made or selected."""
+    pack = os.path.join(work, "Cancel Pack.mrpack")
+    write_pack(pack, CANCEL_PACK_MIB * MIB)
+    selected = driver.async_script(CALL, "get_launcher_state", {})["answer"]["value"].get("selectedVersionId")
+    choose_pack(driver, pack)
+    wait_for("the upload", lambda: driver.script("return !!document.querySelector('[data-import]')?.disabled"))
+    time.sleep(2)
+    pressed = driver.script("const cancel = document.querySelector('[data-create-cancel]');"
+                            " if (!cancel || cancel.disabled) return false; cancel.click(); return true;")
+    if not pressed:
+        raise Failure("Cancel was not available two seconds into the upload")
+    wait_for("the dialog to close", lambda: driver.script("return !document.querySelector('[role=dialog]')"))
+    time.sleep(10)
+    instances = os.path.join(data_dir, "instances")
+    if os.path.exists(os.path.join(instances, "cancel-pack")):
+        raise Failure("the cancelled pack was imported")
+    left = [name for name in os.listdir(instances) if name.startswith(".modpack-upload.")]
+    if left:
+        raise Failure(f"the cancelled upload's staging file stayed: {left}")
+    now = driver.async_script(CALL, "get_launcher_state", {})["answer"]["value"].get("selectedVersionId")
+    if now != selected:
+        raise Failure(f"a Cancel changed the selection from {selected} to {now}")
+    print("a Cancel two seconds into the upload left no instance and no staging file")
+
+
 def run(args, work):
     size = args.pack_mib * MIB
     pack = os.path.join(work, "Big Pack.mrpack")
@@ -97,12 +138,7 @@ def run(args, work):
         before = {pid: status_kib(pid, "VmRSS") for pid in web}
         launcher = launcher_process(os.path.join(work, "bin", "kelo-launcher"))
         launcher_before = status_kib(launcher, "VmRSS")
-        driver.script("document.querySelector('[data-create-instance]').click()")
-        chooser = wait_for("the file chooser", lambda: driver.request(
-            "POST", driver.s("/element"), {"using": "css selector", "value": "[data-import-file]"}))
-        element = next(iter(chooser.values()))
-        driver.script("document.querySelector('[data-import-file]').classList.remove('hidden')")
-        driver.request("POST", driver.s(f"/element/{element}/value"), {"text": pack})
+        choose_pack(driver, pack)
 
         def imported():
             error = driver.script("return document.querySelector('[data-import-error]')?.textContent ?? null")
@@ -127,6 +163,7 @@ def run(args, work):
             raise Failure(f"the launcher grew by {backend_grown / MIB:.1f} MiB, more than half the pack")
         if grown > 2.5 * size:
             raise Failure(f"the page grew by {grown / MIB:.1f} MiB, more than two and a half times the pack")
+        cancel_during_upload(driver, work, data_dir)
 
 
 def main():

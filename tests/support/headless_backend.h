@@ -103,9 +103,11 @@ struct Backend {
     CommandTable& table = back_end.table();
     ThreadSpawner threads;  // last: its tasks end before what they use goes
 
-    // Dispatches and waits for the answer; an unknown name answers as the front ends do.
+    // Dispatches and waits for the answer; an unknown name answers as the front ends do. A raw
+    // body is the call's payload, with no other arguments.
     CommandReply call(std::string name, std::string body = "{}", bool raw = false) {
-        return back_end.call_with_body(std::move(name), CallBody{std::move(body), raw});
+        if (raw) return back_end.call_with_body(std::move(name), CallBody{"", true, Bytes(body.begin(), body.end())});
+        return back_end.call_with_body(std::move(name), CallBody{std::move(body)});
     }
 };
 

@@ -104,17 +104,45 @@ public:
 
 private:
     void routes() {
-        server_.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        server_.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& request, httplib::Response& response,
+                                               const httplib::ContentReader& content) {
+            const auto answer = [&](const core::CommandReply& reply) {
+                response.set_content(ipc_answer(reply), "application/json");
+            };
             // A file's bytes may come whole as the body, the other arguments in their header.
-            const bool raw = request.get_header_value("Content-Type") == "application/octet-stream";
-            auto arguments = percent_decode(raw ? request.get_header_value("Kelo-Arguments") : "");
-            if (!arguments) {
-                response.set_content(ipc_answer({false, arguments.error()}), "application/json");
-                return;
+            core::CallBody body;
+            body.raw = request.get_header_value("Content-Type") == "application/octet-stream";
+            if (!body.raw) {
+                content([&](const char* data, std::size_t size) {
+                    body.text.append(data, size);
+                    return true;
+                });
+                return answer(app_->call_with_body(request.matches[1], std::move(body)));
             }
-            core::CallBody body{request.body, raw, std::move(*arguments)};
-            response.set_content(ipc_answer(app_->call_with_body(request.matches[1], std::move(body))),
-                                 "application/json");
+            // A body left unread ends the connection; the call is answered as any refused call.
+            const auto refuse = [&](std::string text) {
+                response.status = 200;
+                response.set_header("Connection", "close");
+                answer({false, std::move(text)});
+            };
+            auto arguments = percent_decode(request.get_header_value("Kelo-Arguments"));
+            if (!arguments) return refuse(arguments.error());
+            body.text = std::move(*arguments);
+            // A command's own limit refuses a larger body from its declared length, unread.
+            const core::BytesLimit limit = core::bytes_limit_of(app_->table(), request.matches[1].str());
+            const bool own_limit = !limit.refusal.empty();
+            if (own_limit && request.has_header("Content-Length") &&
+                request.get_header_value<std::uint64_t>("Content-Length") > limit.max)
+                return refuse(limit.refusal);
+            bool too_large = false;
+            content([&](const char* data, std::size_t size) {
+                too_large = own_limit && size > limit.max - body.payload.size();
+                if (too_large) return false;
+                body.payload.insert(body.payload.end(), data, data + size);
+                return true;
+            });
+            if (too_large) return refuse(limit.refusal);
+            answer(app_->call_with_body(request.matches[1], std::move(body)));
         });
         server_.Get("/api/launcher/config", [this](const httplib::Request&, httplib::Response& response) {
             response.set_header("Cache-Control", "no-store");

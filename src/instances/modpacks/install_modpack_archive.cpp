@@ -98,7 +98,8 @@ Result<std::string> install_modpack_archive(const ModpackTarget& target, std::st
 Result<std::string> install_modpack_file(const ModpackTarget& target, std::string_view file_name,
                                          const std::filesystem::path& archive) {
     const std::string base_id = modpack_base_id(file_name);
-    return install_opened(target, base_id, archive::ArchiveReader::open_file(archive));
+    // Texts name the player's file, not the copy read.
+    return install_opened(target, base_id, archive::ArchiveReader::open_file(archive, std::string(file_name)));
 }
 
 }  // namespace kelo::instances::modpacks

@@ -21,7 +21,8 @@ struct ModpackTarget {
 // The new instance id, or one message text; on failure the reserved folders are removed.
 Result<std::string> install_modpack_archive(const ModpackTarget& target, std::string_view file_name,
                                             std::string archive);
-// The same for an archive in a file, read from there as each step needs it.
+// The same for an archive in a file, read from there as each step needs it; texts name the
+// archive by `file_name`.
 Result<std::string> install_modpack_file(const ModpackTarget& target, std::string_view file_name,
                                          const std::filesystem::path& archive);
 

@@ -85,14 +85,14 @@ Result<Json> import_modpack_command(core::CommandCall& call, const std::string& 
     return Json(*id);
 }
 
-void add_upload_commands(core::CommandTable& table) {
-    auto uploads = std::make_shared<ModpackUploads>();
+void add_upload_commands(core::CommandTable& table, std::shared_ptr<ModpackUploads> uploads) {
     table.add(core::typed_command(
         "start_modpack_upload", core::Run::spawned, {"fileName", "fileSize"},
         [uploads](core::CommandCall& call, std::string file_name, std::uint64_t file_size) -> Result<Json> {
             KELO_TRY_ASSIGN(std::string id, uploads->start(call.app.data_dir, std::move(file_name), file_size));
             return Json(std::move(id));
         }));
+    // A larger slice is refused before it is read, and leaves the upload as it was.
     table.add(core::typed_command("append_modpack_upload", core::Run::spawned, {"uploadId", "offset", "chunk"},
                                   [uploads](core::CommandCall&, const std::string& id, std::uint64_t offset,
                                             core::Bytes chunk) -> Result<Json> {
@@ -100,7 +100,8 @@ void add_upload_commands(core::CommandTable& table) {
                                                                    chunk.size());
                                       KELO_TRY_ASSIGN(std::uint64_t received, uploads->append(id, offset, slice));
                                       return Json(received);
-                                  }));
+                                  })
+                  .limit_bytes(kMaxUploadSlice, std::string(kSliceTooLarge)));
     table.add(core::typed_command("import_modpack_upload", core::Run::spawned, {"uploadId"},
                                   [uploads](core::CommandCall& call, const std::string& id) -> Result<Json> {
                                       KELO_TRY_ASSIGN(StagedPack pack, uploads->finish(id));
@@ -151,12 +152,16 @@ Result<std::string> import_staged_modpack(core::AppState& state, const ModpackTa
     return select_new_instance(state, target, std::move(*id));
 }
 
-void add_modpack_commands(core::CommandTable& table) {
+void add_modpack_commands(core::CommandTable& table, std::shared_ptr<ModpackUploads> uploads) {
     table.add(core::typed_command("install_modpack", core::Run::spawned, {"provider", "projectId", "versionId"},
                                   install_modpack_command));
     table.add(
         core::typed_command("import_modpack", core::Run::spawned, {"fileName", "fileBytes"}, import_modpack_command));
-    add_upload_commands(table);
+    if (!uploads) {
+        static const runtime::SteadyClock steady;
+        uploads = std::make_shared<ModpackUploads>(steady);
+    }
+    add_upload_commands(table, std::move(uploads));
 }
 
 }  // namespace kelo::instances::modpacks

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& t
 // As import_modpack, reading the archive from the upload's staging file.
 Result<std::string> import_staged_modpack(core::AppState& state, const ModpackTarget& target, const StagedPack& pack);
 
-void add_modpack_commands(core::CommandTable& table);
+// `uploads`: the sliced uploads' registry (null: one on the steady clock).
+void add_modpack_commands(core::CommandTable& table, std::shared_ptr<ModpackUploads> uploads = nullptr);
 
 }  // namespace kelo::instances::modpacks

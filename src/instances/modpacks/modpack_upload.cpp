@@ -3,6 +3,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/os_error.h"
 #include "base/uuid.h"
@@ -25,7 +26,46 @@ struct ModpackUploads::Upload {
     std::uint64_t received = 0;
     std::optional<TemporarySibling> file;  // empty once the upload has ended
     std::uint64_t last_use = 0;            // guarded by the registry's mutex
+    runtime::Instant reached{};            // the same
 };
+
+void ModpackUploads::end(const std::shared_ptr<Upload>& upload) {
+    std::lock_guard lock(upload->mutex);
+    upload->file.reset();
+}
+
+ModpackUploads::ModpackUploads(const runtime::Clock& clock, runtime::Duration check_every)
+    : clock_(clock), watcher_([this, check_every](std::stop_token stop) {
+          std::mutex idle;
+          std::unique_lock lock(idle);
+          for (;;) {
+              watch_.wait_for(lock, stop, check_every, [] { return false; });
+              if (stop.stop_requested()) return;
+              drop_idle();
+          }
+      }) {}
+
+ModpackUploads::~ModpackUploads() {
+    watcher_.request_stop();
+    watcher_.join();
+}
+
+void ModpackUploads::drop_idle() {
+    std::vector<std::shared_ptr<Upload>> idle;
+    {
+        std::lock_guard lock(mutex_);
+        const runtime::Instant now = clock_.now();
+        for (auto it = open_.begin(); it != open_.end();) {
+            if (now - it->second->reached < kUploadIdleLimit) {
+                ++it;
+                continue;
+            }
+            idle.push_back(std::move(it->second));
+            it = open_.erase(it);
+        }
+    }
+    for (const auto& upload : idle) end(upload);
+}
 
 Result<std::string> ModpackUploads::start(const std::filesystem::path& data_dir, std::string file_name,
                                           std::uint64_t size) {
@@ -51,12 +91,10 @@ Result<std::string> ModpackUploads::start(const std::filesystem::path& data_dir,
             open_.erase(oldest);
         }
         upload->last_use = ++uses_;
+        upload->reached = clock_.now();
         open_.emplace(id, std::move(upload));
     }
-    if (dropped) {
-        std::lock_guard lock(dropped->mutex);
-        dropped->file.reset();
-    }
+    if (dropped) end(dropped);
     return id;
 }
 
@@ -65,6 +103,7 @@ std::shared_ptr<ModpackUploads::Upload> ModpackUploads::find(std::string_view id
     const auto found = open_.find(id);
     if (found == open_.end()) return nullptr;
     found->second->last_use = ++uses_;
+    found->second->reached = clock_.now();
     return found->second;
 }
 
@@ -87,7 +126,7 @@ Result<std::uint64_t> ModpackUploads::append(std::string_view id, std::uint64_t 
         take(id);
         return fail(std::move(text));
     };
-    if (slice.size() > kMaxUploadSlice) return refuse("Una parte del modpack ocupa más de 16 MiB");
+    if (slice.size() > kMaxUploadSlice) return refuse(std::string(kSliceTooLarge));
     if (offset != upload->received)
         return refuse("La parte del modpack empieza en el byte " + std::to_string(offset) +
                       ", pero la subida va por el byte " + std::to_string(upload->received));
@@ -114,10 +153,7 @@ Result<StagedPack> ModpackUploads::finish(std::string_view id) {
 }
 
 void ModpackUploads::cancel(std::string_view id) {
-    const auto upload = take(id);
-    if (!upload) return;
-    std::lock_guard lock(upload->mutex);
-    upload->file.reset();
+    if (const auto upload = take(id)) end(upload);
 }
 
 }  // namespace kelo::instances::modpacks

@@ -2,13 +2,17 @@
 // a staging file of its own in the data folder (a temporary file beside
 // `DataLayout::modpack_upload()`, held while the upload lives, so the start-up sweep removes
 // the ones of a killed run), and is imported from that file: the archive is never held whole in
-// memory. A refused slice, a cancel and a dropped upload remove the file at once.
+// memory. A refused slice, a cancel and a dropped upload remove the file at once; so does an
+// upload that no call has reached for `kUploadIdleLimit` (a page that went away).
 //
+//   ModpackUploads uploads(clock);
 //   KELO_TRY_ASSIGN(std::string id, uploads.start(data_dir, "Pack.mrpack", size));
 //   KELO_TRY(uploads.append(id, 0, first_slice));
 //   KELO_TRY_ASSIGN(StagedPack pack, uploads.finish(id));  // then import pack.file.path()
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,9 +21,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "base/result.h"
 #include "base/temporary_sibling.h"
+#include "runtime/clock.h"
 
 namespace kelo::instances::modpacks {
 
@@ -27,9 +33,12 @@ namespace kelo::instances::modpacks {
 inline constexpr std::uint64_t kMaxUploadSize = std::uint64_t{1} << 30;
 // The largest slice; the page sends a few MiB at a time.
 inline constexpr std::size_t kMaxUploadSlice = std::size_t{16} << 20;
+inline constexpr std::string_view kSliceTooLarge = "Una parte del modpack ocupa más de 16 MiB";
 // Uploads open at once; one more drops the one that was used longest ago (a page that went
 // away mid-upload leaves one behind).
 inline constexpr std::size_t kMaxOpenUploads = 4;
+// An upload that no call has reached for this long is dropped.
+inline constexpr std::chrono::minutes kUploadIdleLimit{10};
 
 // A complete upload: the archive's name as the page gave it, and its file, removed when this goes.
 struct StagedPack {
@@ -39,6 +48,13 @@ struct StagedPack {
 
 class ModpackUploads {
 public:
+    // Time is read from `clock`, which must outlive this; every `check_every` a watcher drops
+    // the uploads left idle.
+    explicit ModpackUploads(const runtime::Clock& clock, runtime::Duration check_every = std::chrono::seconds(30));
+    ~ModpackUploads();
+    ModpackUploads(const ModpackUploads&) = delete;
+    ModpackUploads& operator=(const ModpackUploads&) = delete;
+
     // A new upload of `size` bytes for the archive named `file_name` (which only shapes the
     // instance id; a name with a NUL is refused). Its id, known only to the caller.
     Result<std::string> start(const std::filesystem::path& data_dir, std::string file_name, std::uint64_t size);
@@ -49,16 +65,23 @@ public:
     Result<StagedPack> finish(std::string_view id);
     // Ends the upload and removes its file; an unknown id is no error.
     void cancel(std::string_view id);
+    // Ends every upload that no call has reached for `kUploadIdleLimit`, as the watcher does.
+    void drop_idle();
 
 private:
     struct Upload;
     using Uploads = std::map<std::string, std::shared_ptr<Upload>, std::less<>>;
     std::shared_ptr<Upload> find(std::string_view id);
     std::shared_ptr<Upload> take(std::string_view id);
+    // Ends an upload taken out of the registry: its file goes.
+    static void end(const std::shared_ptr<Upload>& upload);
 
+    const runtime::Clock& clock_;
     std::mutex mutex_;
     Uploads open_;
     std::uint64_t uses_ = 0;  // orders the uploads by their last use
+    std::condition_variable_any watch_;
+    std::jthread watcher_;  // last: it ends before what it uses
 };
 
 }  // namespace kelo::instances::modpacks

@@ -42,4 +42,8 @@ void Backend::invoke(std::string_view name, core::CallBody body, CallReply reply
     if (!app_->dispatch(std::move(invocation))) reply(fail(core::command_not_found_text(name)));
 }
 
+core::BytesLimit Backend::bytes_limit(std::string_view name) const {
+    return app_ ? core::bytes_limit_of(app_->table(), name) : core::BytesLimit();
+}
+
 }  // namespace kelo::shell

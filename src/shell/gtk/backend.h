@@ -29,6 +29,7 @@ public:
     app::App* app() { return app_.get(); }
 
     void invoke(std::string_view name, core::CallBody body, CallReply reply) override;
+    core::BytesLimit bytes_limit(std::string_view name) const override;
 
     // The link road of the maker's account sign-in; links before set-up are ignored.
 

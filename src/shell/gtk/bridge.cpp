@@ -3,8 +3,11 @@
 // answers each exactly once. Events go to the page as call arguments, never as script text.
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "shell/bridge_request.h"
 #include "shell/gtk/gobject_ptr.h"
@@ -71,38 +74,53 @@ CallReply reply_for(WebKitURISchemeRequest* request) {
     };
 }
 
-Result<std::string> read_body(WebKitURISchemeRequest* request, bool raw) {
+// The body's length as its headers declare it; none when they do not.
+std::optional<std::uint64_t> declared_length(SoupMessageHeaders* headers) {
+    if (!headers || !soup_message_headers_get_one(headers, "Content-Length")) return std::nullopt;
+    return static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+}
+
+// Reads the body into `body`, refusing it with `too_large` once it passes `max` bytes: from its
+// declared length before anything is read, else as soon as more than `max` have come.
+template <class Buffer>
+Result<void> read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers, std::size_t max,
+                       const std::string& too_large, Buffer& body) {
+    if (const auto declared = declared_length(headers); declared && *declared > max) return fail(too_large);
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return std::string();
+    if (!stream) return success();
     GObjectPtr<GInputStream> owned{stream};
-    std::string body;
     char chunk[16384];
     for (;;) {
         GError* read_error = nullptr;
-        const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &read_error);
+        const std::size_t room = std::min(sizeof chunk, max - std::min(body.size(), max) + 1);
+        const gssize n = g_input_stream_read(stream, chunk, room, nullptr, &read_error);
         if (n < 0) {
             GErrorPtr error{read_error};
             return fail(std::string("cannot read the command: ") + (error ? error->message : ""));
         }
-        if (n == 0) return body;
-        body.append(chunk, static_cast<std::size_t>(n));
-        if (body.size() > max_body(raw)) return fail(body_too_large_text(raw));
+        if (n == 0) return success();
+        body.insert(body.end(), chunk, chunk + n);
+        if (body.size() > max) return fail(too_large);
     }
 }
 
-// A JSON body whole, checked to be an object; or a file's raw bytes with the other arguments
-// from their header.
-Result<core::CallBody> read_call_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
+// A JSON body whole, checked to be an object; or a file's raw bytes, up to the command's
+// limit, with the other arguments from their header.
+Result<core::CallBody> read_call_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers,
+                                      const core::BytesLimit& limit) {
     const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
-    const bool raw = type && is_raw_body(type);
-    KELO_TRY_ASSIGN(std::string text, read_body(request, raw));
-    if (!raw) {
-        KELO_TRY(check_command_args(text));
-        return core::CallBody{std::move(text), false, {}};
+    core::CallBody body;
+    body.raw = type && is_raw_body(type);
+    if (!body.raw) {
+        KELO_TRY(read_body(request, headers, max_json_body, body_too_large_text(false), body.text));
+        KELO_TRY(check_command_args(body.text));
+        return body;
     }
     const char* header = soup_message_headers_get_one(headers, std::string(arguments_header).c_str());
-    KELO_TRY_ASSIGN(std::string arguments, arguments_from_header(header ? header : ""));
-    return core::CallBody{std::move(text), true, std::move(arguments)};
+    KELO_TRY_ASSIGN(body.text, arguments_from_header(header ? header : ""));
+    KELO_TRY(read_body(request, headers, std::min(limit.max, max_raw_body),
+                       limit.refusal.empty() ? body_too_large_text(true) : limit.refusal, body.payload));
+    return body;
 }
 
 }  // namespace
@@ -153,7 +171,9 @@ void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
 
     auto name = command_name_from_path(
         webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "");
-    auto body = name ? read_call_body(request, headers) : Result<core::CallBody>(fail(name.error()));
+    const core::BytesLimit limit =
+        name && dispatcher_ && name->rfind("plugin:", 0) != 0 ? dispatcher_->bytes_limit(*name) : core::BytesLimit();
+    auto body = name ? read_call_body(request, headers, limit) : Result<core::CallBody>(fail(name.error()));
     if (!body) {
         finish_result(request, fail(body.error()));
         return;

@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "base/json.h"
 #include "instances/modpacks/modpack_commands.h"
 #include "instances/modpacks/modpack_id.h"
+#include "support/fake_clock.h"
 #include "support/headless_backend.h"
 #include "support/modpack_fixtures.h"
 
@@ -16,21 +19,32 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::SizeIs;
 
 Json plain_index() { return {{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Plain"}}; }
 
-struct UploadBackend : core::test::Backend {
-    UploadBackend() { add_modpack_commands(table); }
+// The uploads' clock, before the back end so that it outlives the watcher.
+struct UploadClock {
+    kelo::test::FakeClock clock;
+};
+
+struct UploadBackend : UploadClock, core::test::Backend {
+    // `check_every`: how often the watcher looks for idle uploads.
+    explicit UploadBackend(runtime::Duration check_every = std::chrono::hours(1))
+        : uploads(std::make_shared<ModpackUploads>(clock, check_every)) {
+        add_modpack_commands(table, uploads);
+    }
+    std::shared_ptr<ModpackUploads> uploads;
 
     core::CommandReply start(const std::string& name, std::uint64_t size) {
         return call("start_modpack_upload", Json{{"fileName", name}, {"fileSize", size}}.dump());
     }
     // The page's form: the slice as the call's whole body, the other arguments beside it.
     core::CommandReply append(const std::string& id, std::uint64_t offset, std::string slice) {
-        return back_end.call_with_body(
-            "append_modpack_upload",
-            core::CallBody{std::move(slice), true, Json{{"uploadId", id}, {"offset", offset}}.dump()});
+        return back_end.call_with_body("append_modpack_upload",
+                                       core::CallBody{Json{{"uploadId", id}, {"offset", offset}}.dump(), true,
+                                                      core::Bytes(slice.begin(), slice.end())});
     }
     core::CommandReply import(const std::string& id) {
         return call("import_modpack_upload", Json{{"uploadId", id}}.dump());
@@ -84,6 +98,7 @@ TEST(ModpackUpload, RefusesWhatTheUploadDidNotDeclareAndEndsIt) {
         const char* label;
         std::function<core::CommandReply(UploadBackend&, const std::string& id)> act;
         std::string message;
+        bool ends = true;  // the upload ends; else it goes on as it was
     };
     const Case cases[] = {
         {"a slice past the declared size",
@@ -101,9 +116,9 @@ TEST(ModpackUpload, RefusesWhatTheUploadDidNotDeclareAndEndsIt) {
              return b.append(id, 0, "1234");
          },
          "La parte del modpack empieza en el byte 0, pero la subida va por el byte 4"},
-        {"a slice over 16 MiB",
+        {"a slice over 16 MiB, refused before it is read",
          [](UploadBackend& b, const std::string& id) { return b.append(id, 0, std::string((16 << 20) + 1, 'x')); },
-         "Una parte del modpack ocupa más de 16 MiB"},
+         "Una parte del modpack ocupa más de 16 MiB", false},
         {"an import before the last slice",
          [](UploadBackend& b, const std::string& id) {
              EXPECT_TRUE(b.append(id, 0, "1234").ok);
@@ -111,20 +126,23 @@ TEST(ModpackUpload, RefusesWhatTheUploadDidNotDeclareAndEndsIt) {
          },
          "El modpack llegó incompleto: 4 de 10 bytes"},
         {"a slice for another id", [](UploadBackend& b, const std::string&) { return b.append("nope", 0, "1"); },
-         kUnknown},
+         kUnknown, false},
         {"an import of another id", [](UploadBackend& b, const std::string&) { return b.import("../../etc"); },
-         kUnknown},
+         kUnknown, false},
+        {"a cancel of another id", [](UploadBackend& b, const std::string&) { return b.cancel("nope"); }, "null",
+         false},
     };
     for (const auto& c : cases) {
         UploadBackend b;
         const std::string id = b.started("x.mrpack", 10);
         const auto reply = c.act(b, id);
-        EXPECT_FALSE(reply.ok) << c.label;
         EXPECT_EQ(reply.text, c.message) << c.label;
-        if (c.message == kUnknown) {
+        if (!c.ends) {
             EXPECT_THAT(b.staging_files(), SizeIs(1)) << c.label << ": the real upload goes on";
+            EXPECT_EQ(b.append(id, 0, "1").text, "1") << c.label;
             continue;
         }
+        EXPECT_FALSE(reply.ok) << c.label;
         EXPECT_THAT(b.staging_files(), IsEmpty()) << c.label;
         EXPECT_EQ(b.append(id, 0, "1").text, kUnknown) << c.label << ": the upload has ended";
         EXPECT_FALSE(fs::exists(b.data / "instances/x")) << c.label;
@@ -170,7 +188,9 @@ TEST(ModpackUpload, ACancelAndAFailedImportRemoveTheStagingFileAndChangeNoSettin
     EXPECT_TRUE(b.append(id, 0, junk).ok);
     const auto imported = b.import(id);
     EXPECT_FALSE(imported.ok);
-    EXPECT_THAT(imported.text, HasSubstr("ZIP inválido: "));
+    // The text names the player's file, not the staging file read.
+    EXPECT_THAT(imported.text, HasSubstr("ZIP inválido: Cannot read archive b.mrpack: "));
+    EXPECT_THAT(imported.text, Not(HasSubstr(".modpack-upload")));
     EXPECT_THAT(b.staging_files(), IsEmpty());
     EXPECT_TRUE(fs::is_empty(b.data / "instances"));
     EXPECT_FALSE(b.selection_saved());
@@ -198,6 +218,38 @@ TEST(ModpackUpload, TheStartUpSweepRemovesOnlyTheStagingFilesNoLiveUploadHolds) 
     EXPECT_FALSE(fs::exists(left));
     ASSERT_THAT(b.staging_files(), SizeIs(1));
     EXPECT_TRUE(b.append(id, 0, "1").ok);
+}
+
+TEST(ModpackUpload, AnUploadNoCallReachedForTenMinutesIsDroppedWithItsFile) {
+    UploadBackend b;
+    const std::string id = b.started("p.mrpack", 10);
+    const std::string other = b.started("q.mrpack", 10);
+    b.clock.advance(kUploadIdleLimit - std::chrono::seconds(1));
+    EXPECT_TRUE(b.append(id, 0, "1").ok);  // reached: its ten minutes start again
+    b.uploads->drop_idle();
+    EXPECT_THAT(b.staging_files(), SizeIs(2));
+    b.clock.advance(std::chrono::seconds(1));
+    b.uploads->drop_idle();
+    ASSERT_THAT(b.staging_files(), SizeIs(1));
+    EXPECT_EQ(b.append(other, 0, "1").text, "La subida del modpack no existe: terminó, se canceló o se descartó");
+    b.clock.advance(kUploadIdleLimit - std::chrono::seconds(1));
+    EXPECT_TRUE(b.append(id, 1, "2").ok);
+    b.clock.advance(kUploadIdleLimit);
+    b.uploads->drop_idle();
+    EXPECT_THAT(b.staging_files(), IsEmpty());
+    EXPECT_FALSE(b.import(id).ok);
+}
+
+// Nobody calls after a page went away: the watcher drops the upload by itself.
+TEST(ModpackUpload, TheWatcherDropsAnIdleUploadWithoutAnyCall) {
+    UploadBackend b(std::chrono::milliseconds(1));
+    b.started("p.mrpack", 10);
+    ASSERT_THAT(b.staging_files(), SizeIs(1));
+    b.clock.advance(kUploadIdleLimit);
+    // A guard against a watcher that never runs; it drops the file at its next look.
+    for (int i = 0; i < 60000 && !b.staging_files().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_THAT(b.staging_files(), IsEmpty());
 }
 
 }  // namespace

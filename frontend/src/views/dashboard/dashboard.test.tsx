@@ -553,6 +553,80 @@ describe("CreateInstanceDialog", () => {
     expect($("[data-import-progress]")).toBeNull();
     expect($("[role=dialog]")).toBeNull();
   });
+
+  // The ways out of the dialog: each is a Cancel.
+  const closings: Array<[string, () => Promise<void>]> = [
+    ["Cancel", () => click($("[data-create-cancel]"))],
+    [
+      "Escape",
+      async () => {
+        await act(() => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+        await settle();
+      },
+    ],
+    ["the close button", () => click($("[data-dialog-close]"))],
+    ["a press outside", () => click($("[data-dialog-overlay]"))],
+  ];
+
+  // A dialog with an upload of two slices under way: the first slice's answer waits.
+  async function uploadUnderWay() {
+    const slice = later<number>();
+    fake
+      .answer("get_loader_mc_versions", ["1.21.4"])
+      .answer("start_modpack_upload", "u1")
+      .on("append_modpack_upload", () => slice.promise)
+      .answer("cancel_modpack_upload", null)
+      .answer("import_modpack_upload", "cancel-pack")
+      .answer("get_versions", [version("cancel-pack", true)]);
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    await chooseFile(new File([new Uint8Array((4 << 20) + 1)], "Cancel Pack.mrpack"));
+    return slice;
+  }
+
+  it.each(closings)("%s during the upload ends it and leaves no instance", async (_, closeDialog) => {
+    const slice = await uploadUnderWay();
+    expect(fake.commands()).toContain("append_modpack_upload");
+    await closeDialog();
+    expect($("[role=dialog]")).toBeNull();
+    expect(fake.commands()).toContain("cancel_modpack_upload");
+    expect(fake.calls.find((c) => c.command === "cancel_modpack_upload")?.args).toEqual({ uploadId: "u1" });
+    slice.resolve(4 << 20);
+    await settle();
+    expect(fake.commands().filter((c) => c === "append_modpack_upload")).toHaveLength(1);
+    expect(fake.commands()).not.toContain("import_modpack_upload");
+    expect(fake.commands()).not.toContain("select_version");
+    // Opened again, the dialog shows no error of the cancelled upload.
+    await click($("[data-create-instance]"));
+    expect($("[data-import-error]")).toBeNull();
+    expect($("[data-import]")?.textContent).toContain("Import");
+  });
+
+  it.each(closings)(
+    "%s while the pack is imported leaves the dialog open until the import ends",
+    async (_, closeDialog) => {
+      const imported = later<string>();
+      fake
+        .answer("get_loader_mc_versions", ["1.21.4"])
+        .answer("start_modpack_upload", "u1")
+        .answer("append_modpack_upload", 5)
+        .on("import_modpack_upload", () => imported.promise)
+        .answer("cancel_modpack_upload", null)
+        .answer("get_versions", [version("pack", true)]);
+      await mount(<CreateInstanceDialog />);
+      await click($("[data-create-instance]"));
+      await chooseFile(new File([new Uint8Array(5)], "pack.mrpack"));
+      expect(fake.commands()).toContain("import_modpack_upload");
+      expect($<HTMLButtonElement>("[data-create-cancel]")?.disabled).toBe(true);
+      await closeDialog();
+      expect($("[role=dialog]")).not.toBeNull();
+      expect(fake.commands()).not.toContain("cancel_modpack_upload");
+      imported.resolve("pack");
+      await settle();
+      expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "pack" } });
+      expect($("[role=dialog]")).toBeNull();
+    },
+  );
 });
 
 describe("dialogs of the play area", () => {

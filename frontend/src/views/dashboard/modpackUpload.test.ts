@@ -35,15 +35,13 @@ describe("uploadModpack", () => {
   ])("sends $name one slice at a time, then imports", async ({ size, slice, offsets }) => {
     const received = stagingBackEnd(fake);
     const progress: number[] = [];
-    const id = await uploadModpack(
-      "Big Pack.mrpack",
-      new Blob([bytes(size)]),
-      (sent, total) => {
+    const id = await uploadModpack("Big Pack.mrpack", new Blob([bytes(size)]), {
+      onProgress: (sent, total) => {
         expect(total).toBe(size);
         progress.push(sent);
       },
       slice,
-    );
+    });
     expect(id).toBe("big-pack");
     expect(fake.calls[0]).toEqual({
       command: "start_modpack_upload",
@@ -65,7 +63,7 @@ describe("uploadModpack", () => {
       if (++appends === 2) throw "No space left on device (os error 28)";
       return appends * 4;
     });
-    await expect(uploadModpack("p.mrpack", new Blob([bytes(10)]), undefined, 4)).rejects.toBe(
+    await expect(uploadModpack("p.mrpack", new Blob([bytes(10)]), { slice: 4 })).rejects.toBe(
       "No space left on device (os error 28)",
     );
     expect(fake.commands()).toEqual([
@@ -81,5 +79,55 @@ describe("uploadModpack", () => {
     fake.fail("start_modpack_upload", "El modpack es demasiado grande: el launcher acepta archivos de hasta 1 GiB");
     await expect(uploadModpack("p.mrpack", new Blob([bytes(4)]))).rejects.toMatch("demasiado grande");
     expect(fake.commands()).toEqual(["start_modpack_upload"]);
+  });
+
+  // An abort at each point of the upload: the one slice on its way is the last, the upload is
+  // cancelled at once, and nothing is imported.
+  it.each([
+    { name: "while the start is on its way", at: "start", appends: 0 },
+    { name: "while the first slice is on its way", at: "slice", appends: 1 },
+    { name: "after the first slice, before the second", at: "progress", appends: 1 },
+    { name: "while the last slice is on its way", at: "last", appends: 3 },
+  ])("an abort $name cancels the upload and imports nothing", async ({ at, appends }) => {
+    const controller = new AbortController();
+    let sent = 0;
+    fake
+      .on("start_modpack_upload", () => {
+        if (at === "start") controller.abort();
+        return "u1";
+      })
+      .on("append_modpack_upload", () => {
+        sent++;
+        if ((at === "slice" && sent === 1) || (at === "last" && sent === 3)) controller.abort();
+        return sent * 4;
+      })
+      .answer("cancel_modpack_upload", null);
+    const imported: string[] = [];
+    const upload = uploadModpack("p.mrpack", new Blob([bytes(10)]), {
+      slice: 4,
+      signal: controller.signal,
+      onProgress: (done) => {
+        if (at === "progress" && done === 4) controller.abort();
+      },
+      onImport: () => imported.push("import"),
+    });
+    await expect(upload).rejects.toMatchObject({ name: "AbortError" });
+    const commands = fake.commands();
+    expect(commands.filter((c) => c === "append_modpack_upload")).toHaveLength(appends);
+    expect(commands.filter((c) => c === "cancel_modpack_upload")).toHaveLength(1);
+    expect(fake.calls.find((c) => c.command === "cancel_modpack_upload")?.args).toEqual({ uploadId: "u1" });
+    expect(commands).not.toContain("import_modpack_upload");
+    expect(imported).toEqual([]);
+  });
+
+  it("tells when the import begins, after the last slice", async () => {
+    stagingBackEnd(fake);
+    const seen: string[] = [];
+    await uploadModpack("p.mrpack", new Blob([bytes(5)]), {
+      slice: 4,
+      onProgress: (sent) => seen.push(`sent ${sent}`),
+      onImport: () => seen.push(`import after ${fake.commands().length} calls`),
+    });
+    expect(seen).toEqual(["sent 4", "sent 5", "import after 3 calls"]);
   });
 });

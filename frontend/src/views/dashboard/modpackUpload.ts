@@ -8,26 +8,50 @@ export const UPLOAD_SLICE = 4 << 20;
 // Called after each slice with the bytes sent so far and the file's size.
 export type UploadProgress = (sent: number, total: number) => void;
 
+export interface UploadOptions {
+  onProgress?: UploadProgress;
+  // Called once every slice is in, as the import itself begins; from then on an abort is too
+  // late and changes nothing.
+  onImport?: () => void;
+  // Aborting it during the upload ends the upload at once (the back end removes what it
+  // staged); the rejection is then the signal's reason.
+  signal?: AbortSignal;
+  slice?: number;
+}
+
 // Resolves with the new instance's id. A slice that fails cancels the upload, so the back end
 // removes what it staged; the failure's text is the rejection.
 export async function uploadModpack(
   fileName: string,
   file: Blob,
-  onProgress?: UploadProgress,
-  slice = UPLOAD_SLICE,
+  { onProgress, onImport, signal, slice = UPLOAD_SLICE }: UploadOptions = {},
 ): Promise<string> {
+  signal?.throwIfAborted();
   const uploadId = await invoke("start_modpack_upload", { fileName, fileSize: file.size });
+  let cancelled: Promise<unknown> | null = null;
+  const cancel = () => {
+    cancelled ??= invoke("cancel_modpack_upload", { uploadId }).catch(() => {});
+    return cancelled;
+  };
+  // At once, not after the slice on its way: no import can follow a cancel.
+  const onAbort = () => void cancel();
+  signal?.addEventListener("abort", onAbort);
   try {
     for (let offset = 0; offset < file.size; ) {
+      signal?.throwIfAborted();
       const end = Math.min(offset + slice, file.size);
       // A Blob argument goes as the call's raw body, read when the call is sent.
       await invoke("append_modpack_upload", { uploadId, offset, chunk: file.slice(offset, end) });
       offset = end;
       onProgress?.(offset, file.size);
     }
+    signal?.throwIfAborted();
   } catch (failure) {
-    await invoke("cancel_modpack_upload", { uploadId }).catch(() => {});
-    throw failure;
+    await cancel();
+    throw signal?.aborted ? signal.reason : failure;
+  } finally {
+    signal?.removeEventListener("abort", onAbort);
   }
+  onImport?.();
   return invoke("import_modpack_upload", { uploadId });
 }

@@ -4,7 +4,7 @@ import { invoke, listen, type Unsubscribe } from "../../bridge";
 import type { DeviceCodeResponse, LaunchProgress, Profile } from "../../bridge/records";
 import { createStore } from "../../stores/createStore";
 import { initialLaunchState, type LaunchAction, type LaunchState, launchReducer } from "./launchReducer";
-import { type UploadProgress, uploadModpack } from "./modpackUpload";
+import { type UploadOptions, uploadModpack } from "./modpackUpload";
 
 export interface NewInstance {
   id: string;
@@ -31,7 +31,7 @@ export interface PlayStore {
   // Each resolves with the new instance's id.
   createInstance(instance: NewInstance): Promise<string>;
   // The file goes in slices, each as a call's body (modpackUpload.ts).
-  importModpack(fileName: string, file: Blob, onProgress?: UploadProgress): Promise<string>;
+  importModpack(fileName: string, file: Blob, options?: UploadOptions): Promise<string>;
 }
 
 function progressAction({ status, progress, detail }: LaunchProgress): LaunchAction {
@@ -94,6 +94,6 @@ export const usePlayStore = createStore<PlayStore>((set, get) => {
     getLoaderMcVersions: (loader) => invoke("get_loader_mc_versions", { loader }),
     createInstance: ({ id, baseVersion, loader }) =>
       invoke("create_instance", { id, baseVersion, loader, loaderVersion: null, files: null }),
-    importModpack: (fileName, file, onProgress) => uploadModpack(fileName, file, onProgress),
+    importModpack: (fileName, file, options) => uploadModpack(fileName, file, options),
   };
 });

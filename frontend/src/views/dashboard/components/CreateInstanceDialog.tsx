@@ -44,7 +44,13 @@ export function CreateInstanceDialog() {
   // The upload's share sent, in percent; shown once the upload has taken a second.
   const [uploaded, setUploaded] = useState<number | null>(null);
   const [createError, setCreateError] = useState("");
+  // Set while an upload runs: closing the dialog aborts it.
+  const upload = useRef<AbortController | null>(null);
+  // Once every slice is in, the import runs to its end: the dialog cannot be left meanwhile.
+  const packImporting = useRef(false);
+  const [importBegun, setImportBegun] = useState(false);
   const chooser = useRef<HTMLInputElement>(null);
+  useEffect(() => () => upload.current?.abort(), []);
 
   const offered = useMemo(() => offeredGameVersions(versions), [versions]);
   const loaderVersions = useLoaderVersions(open, loader, offered, gameVersion, setGameVersion, (l) =>
@@ -58,6 +64,14 @@ export function CreateInstanceDialog() {
   const error = createError || loaderVersions.error;
   const canCreate =
     !creating && !loaderVersions.loading && name.trim() !== "" && isUsableInstanceId(id) && gameVersion !== null;
+
+  // Cancel, Escape, the close button and a press outside: the upload under way ends with the
+  // dialog; an import already under way is waited for.
+  const close = () => {
+    if (packImporting.current) return;
+    upload.current?.abort();
+    setOpen(false);
+  };
 
   const changeLoader = (next: string) => {
     setCreateError("");
@@ -94,13 +108,24 @@ export function CreateInstanceDialog() {
       sent = Math.floor((bytes / total) * 100);
       if (shown) setUploaded(sent);
     };
+    const controller = new AbortController();
+    upload.current = controller;
+    const begin = () => {
+      packImporting.current = true;
+      setImportBegun(true);
+    };
     try {
-      const created = await usePlayStore.getState().importModpack(file.name, file, progress);
+      const created = await usePlayStore
+        .getState()
+        .importModpack(file.name, file, { onProgress: progress, onImport: begin, signal: controller.signal });
       await showNewInstance(created);
       setOpen(false);
     } catch (failure) {
-      setImportError(errorText(failure));
+      if (!controller.signal.aborted) setImportError(errorText(failure));
     } finally {
+      upload.current = null;
+      packImporting.current = false;
+      setImportBegun(false);
       clearTimeout(show);
       setUploaded(null);
       setImporting(false);
@@ -123,7 +148,7 @@ export function CreateInstanceDialog() {
           title={t("version.createInstanceTitle")}
           subtitle={t("version.createInstanceDesc")}
           maxWidth={560}
-          onClose={() => setOpen(false)}
+          onClose={close}
         >
           <div class="rounded-xl border border-dashed border-kelo-border bg-kelo-muted p-4" data-import-box>
             <div class="flex items-center gap-3">
@@ -217,7 +242,9 @@ export function CreateInstanceDialog() {
               </p>
             ) : null}
             <div class="mt-6 flex justify-end gap-2">
-              <Button onClick={() => setOpen(false)}>{t("common.cancel")}</Button>
+              <Button data-create-cancel disabled={importBegun} onClick={close}>
+                {t("common.cancel")}
+              </Button>
               <Button type="submit" variant="primary" data-create busy={creating} disabled={!canCreate}>
                 {t("version.create")}
               </Button>
