@@ -48,7 +48,7 @@ TEST(ModpackBaseId, CutsALongIdToSixtyFourCharacters) {
         {std::string(63, 'a') + " " + std::string(300, 'b') + ".zip", std::string(63, 'a')},  // no dash at the end
         {std::string(61, 'a') + "\xc4\xb0x.zip", std::string(61, 'a') + "i-x"},               // characters of the id
     };
-    for (const auto& c : cases) EXPECT_EQ(modpack_base_id(c.file_name), c.id) << c.file_name;
+    for (const auto& [file_name, id] : cases) EXPECT_EQ(modpack_base_id(file_name), id) << file_name;
 }
 
 TEST(ReservedInstance, TakesTheFirstIdFreeInBothFoldersAndRemovesItUnlessKept) {
