@@ -44,7 +44,6 @@ const links = {
   hostingName: process.env.KELO_HOSTING_NAME ?? "Halvex Hosting",
   hostingSite: process.env.KELO_HOSTING_URL ?? "https://hosting.halvex.net",
   hostingPanel: process.env.KELO_HOSTING_PANEL_URL ?? "https://panel.hosting.halvex.net",
-  skinImages: process.env.KELO_SKIN_IMAGES_URL ?? "https://mc-heads.net",
   avatars: process.env.KELO_AVATARS_URL ?? "https://crafatar.com",
 };
 

@@ -16,7 +16,8 @@ export function websiteBaseUrl(): string {
   return typeof __KELO_WEBSITE_URL__ === "string" ? __KELO_WEBSITE_URL__ : "https://kelolauncher.com";
 }
 
-// The public skin-image service (skin files and body renders by player name).
+// The public skin-image service (skin files, heads and body renders by player name), as the
+// shell names it; the page knows no other.
 let skinImages = "";
 
 export function setSkinImagesUrl(url: string): void {
@@ -25,4 +26,10 @@ export function setSkinImagesUrl(url: string): void {
 
 export function skinImagesUrl(): string {
   return skinImages;
+}
+
+// The address of `path` at that service; none when the shell named no service, and nothing
+// is then asked for.
+export function skinImageUrl(path: string): string | null {
+  return skinImages ? `${skinImages}${path}` : null;
 }

@@ -85,6 +85,10 @@ void App::quit() {
     if (services_->launch) services_->launch->quit_gate.quit();
 }
 
+void App::resume() {
+    if (services_->launch) services_->launch->quit_gate.reopen();
+}
+
 void end_process_now(int code) {
     std::fflush(nullptr);
     std::_Exit(code);

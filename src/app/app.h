@@ -75,6 +75,9 @@ public:
     // Waits for nothing; the front end then ends the process without destroying the App, so
     // nothing the session threads and the pool's tasks still use is freed under them.
     void quit();
+    // Takes a quit back when the process outlives it (a restart that could not exec): games
+    // start again, and a running game's seconds after the quit are recorded at its end.
+    void resume();
 
     core::AppState& state() { return *state_; }
     core::AppHandle& handle() { return handle_; }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "archive/deflate64_entry.h"
+#include "archive/entry_path.h"
 #include "archive/libarchive_handle.h"
 #include "archive/zip_directory.h"
 #include "base/os_error.h"
@@ -144,14 +145,15 @@ Result<ArchiveReader> ArchiveReader::opened(ArchiveReader reader) {
         // A directory or local header that libarchive accepted but this reader cannot follow
         // leaves that entry to libarchive, which refuses method 9 clearly.
         const RandomAccessBytes bytes = reader.random_access();
-        auto found = zip_entries_with_method(bytes, 9);
+        auto found = zip_entries_where(bytes, [](std::uint16_t method, std::string_view name) {
+            return method == 9 || name.find('\0') != std::string_view::npos;
+        });
         std::map<std::uint64_t, ZipDirectoryEntry> by_data;
         if (found)
             for (auto& record : *found)
                 if (auto data = zip_entry_data_offset(bytes, record)) by_data.emplace(*data, std::move(record));
         if (!by_data.empty())
-            reader.deflate64_ =
-                std::make_shared<const std::map<std::uint64_t, ZipDirectoryEntry>>(std::move(by_data));
+            reader.outside_ = std::make_shared<const std::map<std::uint64_t, ZipDirectoryEntry>>(std::move(by_data));
     }
     return reader;
 }
@@ -198,10 +200,15 @@ Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
         if (!info) return fail(info.error());
         // libarchive has read the local header: the archive's position is where the data begins.
         std::unique_ptr<Deflate64Entry> method9;
-        if (deflate64_) {
-            const auto found = deflate64_->find(static_cast<std::uint64_t>(archive_filter_bytes(a, 0)));
-            if (found != deflate64_->end())
-                method9 = std::make_unique<Deflate64Entry>(random_access(), found->second);
+        if (outside_) {
+            const auto found = outside_->find(static_cast<std::uint64_t>(archive_filter_bytes(a, 0)));
+            if (found != outside_->end()) {
+                const ZipDirectoryEntry& stored = found->second;
+                // The name libarchive handed ends at the NUL; what follows would go unchecked.
+                if (stored.name.find('\0') != std::string::npos)
+                    return refused_entry(stored.name, "control character");
+                if (stored.method == 9) method9 = std::make_unique<Deflate64Entry>(random_access(), stored);
+            }
         }
         EntryStream stream{a, *info, method9.get()};
         auto visit = visitor(*info, stream);

@@ -2,8 +2,11 @@
 // lists entries in archive order, finds and reads one entry by its exact name, and visits every
 // entry with its contents. Zip entries of method 9 (Deflate64), which libarchive cannot decode,
 // go to the decoder of this layer, found by where their data lies (libarchive rewrites some
-// names: decomposed UTF-8 comes composed, Windows separators as "/"). A reader is immutable; each operation reads the
-// archive afresh, so one reader may be used from several threads.
+// names: decomposed UTF-8 comes composed, Windows separators as "/"). A zip entry whose stored
+// name holds a NUL, which libarchive would hand cut short, ends the visit with
+// "Refused archive entry '{name}': control character" when it is reached. A reader is
+// immutable; each operation reads the archive afresh, so one reader may be used from several
+// threads.
 #pragma once
 
 #include <cstdint>
@@ -88,8 +91,9 @@ public:
 private:
     enum class Format { zip, gzip };
     using Source = std::variant<std::filesystem::path, std::shared_ptr<const std::string>>;
-    // The zip's method-9 entries by the offset of their data in the archive.
-    using Deflate64List = std::shared_ptr<const std::map<std::uint64_t, ZipDirectoryEntry>>;
+    // The zip's entries that libarchive cannot be left alone with, by the offset of their data
+    // in the archive: those of method 9 and those whose stored name holds a NUL.
+    using OutsideList = std::shared_ptr<const std::map<std::uint64_t, ZipDirectoryEntry>>;
     ArchiveReader(Source source, Format format, std::string shown_name = {})
         : source_(std::move(source)), format_(format), shown_name_(std::move(shown_name)) {}
     static Result<ArchiveReader> opened(ArchiveReader reader);
@@ -98,7 +102,7 @@ private:
     Source source_;
     Format format_;
     std::string shown_name_;
-    Deflate64List deflate64_;
+    OutsideList outside_;
 };
 
 }  // namespace kelo::archive

@@ -22,32 +22,32 @@ std::vector<std::string_view> split(std::string_view text) {
     return parts;
 }
 
-Error refused(std::string_view name, std::string_view why) {
+}  // namespace
+
+Error refused_entry(std::string_view name, std::string_view why) {
     return fail("Refused archive entry '" + std::string(name) + "': " + std::string(why));
 }
 
-}  // namespace
-
 Result<std::vector<std::string>> entry_components(std::string_view name) {
-    if (!name.empty() && is_separator(name[0])) return refused(name, "absolute path");
-    if (has_drive_prefix(name)) return refused(name, "drive prefix");
+    if (!name.empty() && is_separator(name[0])) return refused_entry(name, "absolute path");
+    if (has_drive_prefix(name)) return refused_entry(name, "drive prefix");
     std::vector<std::string> out;
     for (auto part : split(name)) {
-        if (part == "..") return refused(name, "path traversal");
+        if (part == "..") return refused_entry(name, "path traversal");
         out.emplace_back(part);
     }
     return out;
 }
 
 Result<void> check_link_target(std::string_view name, const std::vector<std::string>& link, std::string_view target) {
-    if (target.empty()) return refused(name, "empty link target");
-    if (is_separator(target[0]) || has_drive_prefix(target)) return refused(name, "link to an absolute path");
+    if (target.empty()) return refused_entry(name, "empty link target");
+    if (is_separator(target[0]) || has_drive_prefix(target)) return refused_entry(name, "link to an absolute path");
     std::size_t depth = link.empty() ? 0 : link.size() - 1;  // the folder holding the link
     for (auto part : split(target)) {
         if (part != "..") {
             ++depth;
         } else if (depth == 0) {
-            return refused(name, "link points outside the target folder");
+            return refused_entry(name, "link points outside the target folder");
         } else {
             --depth;
         }

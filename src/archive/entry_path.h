@@ -10,6 +10,9 @@
 
 namespace kelo::archive {
 
+// "Refused archive entry '{name}': {why}", the text of every entry refused for its name.
+Error refused_entry(std::string_view name, std::string_view why);
+
 // The folder components of an entry name below the root; "." and empty components drop out.
 // Refuses absolute names, drive prefixes ("C:") and "..".
 Result<std::vector<std::string>> entry_components(std::string_view name);

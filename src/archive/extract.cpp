@@ -37,10 +37,6 @@ Error system_error(std::string_view what, const fs::path& path) {
     return fail("Cannot " + std::string(what) + " " + path.string() + ": " + os_error_text(errno));
 }
 
-Error refused(const std::string& name, std::string_view why) {
-    return fail("Refused archive entry '" + name + "': " + std::string(why));
-}
-
 fs::path join(const fs::path& root, const std::vector<std::string>& parts, std::size_t count) {
     fs::path out = root;
     for (std::size_t i = 0; i < count; ++i) out /= parts[i];
@@ -55,7 +51,7 @@ Result<void> ensure_folders(const fs::path& root, const std::string& name, const
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) continue;
-            return refused(name, S_ISLNK(st.st_mode) ? "passes through a link" : "a file stands in its path");
+            return refused_entry(name, S_ISLNK(st.st_mode) ? "passes through a link" : "a file stands in its path");
         }
         if (errno != ENOENT) return system_error("inspect", path);
         if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return system_error("create folder", path);
@@ -70,7 +66,7 @@ Result<void> clear_leaf(const std::string& name, const fs::path& path) {
         if (errno == ENOENT) return success();
         return system_error("inspect", path);
     }
-    if (S_ISDIR(st.st_mode)) return refused(name, "a folder stands in its place");
+    if (S_ISDIR(st.st_mode)) return refused_entry(name, "a folder stands in its place");
     if (::unlink(path.c_str()) != 0) return system_error("replace", path);
     return success();
 }
@@ -126,11 +122,11 @@ Result<void> check_all(const ArchiveReader& reader) {
         if (info.kind == EntryKind::hardlink) {
             auto target = entry_components(info.link_target);
             if (!target) return fail(target.error());
-            if (target->empty()) return refused(info.name, "empty link target");
+            if (target->empty()) return refused_entry(info.name, "empty link target");
         }
         if ((info.kind == EntryKind::file || info.kind == EntryKind::symlink || info.kind == EntryKind::hardlink) &&
             parts->empty())
-            return refused(info.name, "empty name");
+            return refused_entry(info.name, "empty name");
         return Visit::next;
     });
 }
@@ -177,7 +173,7 @@ Result<void> extract_archive(const ArchiveReader& reader, const fs::path& target
         const fs::path source = join(root, *source_parts, source_parts->size());
         struct stat st {};
         if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return refused(link.name, "hard link to a missing file");
+            return refused_entry(link.name, "hard link to a missing file");
         KELO_TRY(ensure_folders(root, link.name, link.parts, link.parts.size() - 1));
         const fs::path path = join(root, link.parts, link.parts.size());
         KELO_TRY(clear_leaf(link.name, path));
@@ -197,7 +193,7 @@ Result<void> extract_archive(const ArchiveReader& reader, const fs::path& target
         const fs::path landing = fs::weakly_canonical(path, ec);
         if (ec || !lies_within(landing, root)) {
             ::unlink(path.c_str());
-            return refused(link.name, "link points outside the target folder");
+            return refused_entry(link.name, "link points outside the target folder");
         }
     }
 

@@ -84,7 +84,8 @@ void apply_zip64_extra(const std::string& extra, ZipDirectoryEntry& entry, bool 
 
 }  // namespace
 
-Result<std::vector<ZipDirectoryEntry>> zip_entries_with_method(const RandomAccessBytes& bytes, std::uint16_t method) {
+Result<std::vector<ZipDirectoryEntry>> zip_entries_where(
+    const RandomAccessBytes& bytes, const std::function<bool(std::uint16_t method, std::string_view name)>& wanted) {
     auto place = find_directory(bytes);
     if (!place) return fail(place.error());
     if (place->size > (std::uint64_t{1} << 32)) return fail("zip directory is too large");
@@ -100,8 +101,10 @@ Result<std::vector<ZipDirectoryEntry>> zip_entries_with_method(const RandomAcces
         const auto comment_length = static_cast<std::size_t>(get(cd, at + 32, 2));
         const std::size_t next = at + kCentralSize + name_length + extra_length + comment_length;
         if (next > cd.size()) return fail("zip directory entry is cut short");
-        if (get(cd, at + 10, 2) == method) {
+        const auto method = static_cast<std::uint16_t>(get(cd, at + 10, 2));
+        if (wanted(method, std::string_view(cd).substr(at + kCentralSize, name_length))) {
             ZipDirectoryEntry entry;
+            entry.method = method;
             entry.flags = static_cast<std::uint16_t>(get(cd, at + 8, 2));
             entry.crc32 = static_cast<std::uint32_t>(get(cd, at + 16, 4));
             entry.compressed_size = get(cd, at + 20, 4);

@@ -1,10 +1,12 @@
 // The few facts of a zip's central directory that libarchive does not hand out: where an
-// entry's data lies and how it is compressed. Used for the methods read outside libarchive.
+// entry's data lies, how it is compressed and its name as stored (libarchive hands a name
+// only up to a NUL). Used for the methods read outside libarchive and for such names.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -19,6 +21,7 @@ struct RandomAccessBytes {
 
 struct ZipDirectoryEntry {
     std::string name;  // raw bytes as stored
+    std::uint16_t method = 0;
     std::uint16_t flags = 0;
     std::uint64_t local_header_offset = 0;
     std::uint64_t compressed_size = 0;
@@ -26,9 +29,11 @@ struct ZipDirectoryEntry {
     std::uint32_t crc32 = 0;
 };
 
-// The entries compressed with `method`, in central-directory order; zip64 sizes and offsets
-// are read. Fails when the end record or the directory cannot be read.
-Result<std::vector<ZipDirectoryEntry>> zip_entries_with_method(const RandomAccessBytes& bytes, std::uint16_t method);
+// The entries for which `wanted` holds, given the method and the stored name, in
+// central-directory order; zip64 sizes and offsets are read. Fails when the end record or
+// the directory cannot be read.
+Result<std::vector<ZipDirectoryEntry>> zip_entries_where(
+    const RandomAccessBytes& bytes, const std::function<bool(std::uint16_t method, std::string_view name)>& wanted);
 
 // Offset of the entry's data: past its local header, name and extra field.
 Result<std::uint64_t> zip_entry_data_offset(const RandomAccessBytes& bytes, const ZipDirectoryEntry& entry);

@@ -1,5 +1,7 @@
 #include "base/hex.h"
 
+#include <optional>
+
 namespace kelo {
 
 int hex_digit_value(char c) {
@@ -31,21 +33,39 @@ Result<std::string> hex_decode(std::string_view text) {
     return out;
 }
 
-Result<std::string> percent_decode(std::string_view text) {
+namespace {
+
+// Absent at a bad escape unless `form`, which keeps it and reads "+" as a space.
+std::optional<std::string> decode_escapes(std::string_view text, bool form) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '%') {
+        if (c == '+' && form) {
+            c = ' ';
+        } else if (c == '%') {
             const int hi = i + 1 < text.size() ? hex_digit_value(text[i + 1]) : -1;
             const int lo = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
-            if (hi < 0 || lo < 0) return fail("Invalid percent escape");
-            c = static_cast<char>(hi << 4 | lo);
-            i += 2;
+            if (hi >= 0 && lo >= 0) {
+                c = static_cast<char>(hi << 4 | lo);
+                i += 2;
+            } else if (!form) {
+                return std::nullopt;
+            }
         }
         out += c;
     }
     return out;
 }
+
+}  // namespace
+
+Result<std::string> percent_decode(std::string_view text) {
+    auto decoded = decode_escapes(text, false);
+    if (!decoded) return fail("Invalid percent escape");
+    return std::move(*decoded);
+}
+
+std::string form_decode(std::string_view text) { return *decode_escapes(text, true); }
 
 }  // namespace kelo

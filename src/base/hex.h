@@ -30,4 +30,8 @@ Result<std::string> hex_decode(std::string_view text);
 // kept, "+" included. A "%" without two digits after it fails.
 Result<std::string> percent_decode(std::string_view text);
 
+// As percent_decode for a form's fields: "+" is a space, and a "%" without two digits after
+// it is kept as it is.
+std::string form_decode(std::string_view text);
+
 }  // namespace kelo

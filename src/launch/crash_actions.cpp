@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/os_error.h"
+#include "base/unicode_space.h"
 #include "base/utf8.h"
 #include "core/app_state.h"
 #include "core/launcher_state.h"
@@ -63,6 +64,9 @@ Result<std::string> disable_mod(std::string_view arg, const CrashActionContext& 
     const fs::path mods = game_folder(context) / "mods";
     std::error_code error;
     if (!fs::exists(mods, error)) return fail("Mods directory not found");
+    const auto not_found = [arg] { return fail("Could not find .jar file matching \"" + std::string(arg) + "\""); };
+    // Every name holds an empty needle: a crash that named no mod disables none.
+    if (!has_non_whitespace(arg)) return not_found();
     const std::string needle = unicode_lowercase(arg);
     fs::directory_iterator entries(mods, error);
     if (error) return fail(os_error_text(error));
@@ -78,7 +82,7 @@ Result<std::string> disable_mod(std::string_view arg, const CrashActionContext& 
         if (error) return fail(os_error_text(error));
         return "Disabled mod: " + name;
     }
-    return fail("Could not find .jar file matching \"" + std::string(arg) + "\"");
+    return not_found();
 }
 
 }  // namespace

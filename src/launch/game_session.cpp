@@ -74,7 +74,7 @@ void monitor_game_process(GameSession session, const SessionServices& services) 
     if (has_non_whitespace(session.post_exit_command))
         run_hook_command(session.post_exit_command, session.hook_folder);
 
-    session.play->record_once(played);
+    session.play->record(played);
 
     (void)session.output_lines->wait_for_relays(kRelayDrainLimit);
     const std::string output = session.output_lines->joined();

@@ -10,13 +10,13 @@ std::chrono::seconds PlayRecord::played() const {
     return std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - started_at_);
 }
 
-void PlayRecord::record_once(std::chrono::seconds played) {
+void PlayRecord::record(std::chrono::seconds played) {
     std::lock_guard lock(mutex_);
-    if (recorded_) return;
-    recorded_ = true;
-    if (played.count() <= 0) return;
+    if (played <= recorded_) return;
+    const auto seconds = static_cast<std::uint64_t>((played - recorded_).count());
+    recorded_ = played;
     PlaytimeStore playtime = load_playtime(data_dir_);
-    record_session(playtime, version_id_, static_cast<std::uint64_t>(played.count()), unix_now_seconds());
+    record_session(playtime, version_id_, seconds, unix_now_seconds());
     save_playtime(data_dir_, playtime);
 }
 
@@ -39,7 +39,12 @@ void QuitGate::quit() {
         for (auto& game : games_)
             if (auto record = game.lock()) running.push_back(std::move(record));
     }
-    for (auto& record : running) record->record_once(record->played());
+    for (auto& record : running) record->record(record->played());
+}
+
+void QuitGate::reopen() {
+    std::lock_guard lock(mutex_);
+    quitting_ = false;
 }
 
 }  // namespace kelo::launch

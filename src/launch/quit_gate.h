@@ -1,5 +1,7 @@
 // What a quit does to launches: no game starts after it, and a running game's play time is
-// recorded up to it (the game goes on in its own session; its monitor is not waited for).
+// recorded up to it (the game goes on in its own session; its monitor is not waited for). A
+// quit that the process outlives (a restart that could not exec) is taken back: games start
+// again and a running game's later seconds are recorded at its end.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +16,8 @@ namespace kelo::launch {
 
 inline constexpr std::string_view kQuitting = "El launcher se está cerrando";
 
-// One game's play time, recorded once: by its monitor at the game's exit or by a quit.
+// One game's play time, each second recorded once: by a quit up to then, by its monitor at the
+// game's exit.
 class PlayRecord {
 public:
     PlayRecord(std::filesystem::path data_dir, std::string version_id, const runtime::Clock& clock)
@@ -26,8 +29,8 @@ public:
     runtime::Instant started_at() const { return started_at_; }
     // The seconds played until now.
     std::chrono::seconds played() const;
-    // Adds `played` to playtime.json unless the session was recorded already (or is empty).
-    void record_once(std::chrono::seconds played);
+    // Adds to playtime.json the part of `played` that is not recorded yet (if any).
+    void record(std::chrono::seconds played);
 
 private:
     const std::filesystem::path data_dir_;
@@ -35,7 +38,7 @@ private:
     const runtime::Clock& clock_;
     const runtime::Instant started_at_;
     std::mutex mutex_;
-    bool recorded_ = false;
+    std::chrono::seconds recorded_{0};
 };
 
 class QuitGate {
@@ -47,6 +50,8 @@ public:
     void track(std::shared_ptr<PlayRecord> record);
     // Refuses every later start and records each tracked game up to now.
     void quit();
+    // Takes starts again after a quit.
+    void reopen();
 
 private:
     std::mutex mutex_;

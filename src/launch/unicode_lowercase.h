@@ -6,7 +6,7 @@
 
 namespace kelo::launch {
 
-// Text that is not UTF-8 is decoded lossily first.
+// Text that is not UTF-8 is decoded lossily first; NUL bytes stay, with what follows them.
 std::string unicode_lowercase(std::string_view text);
 
 }  // namespace kelo::launch

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/accounts.h"
@@ -468,6 +469,36 @@ TEST(LaunchE2e, PlayTimeIsRecordedForTheVersionWhenTheGameEnds) {
     EXPECT_EQ(summary["formattedTotal"], std::to_string(seconds) + "s");
     const Json file = Json::parse(kelo::test::read_file(b.data / "playtime.json"));
     EXPECT_TRUE(file["lastPlayed"].contains(b.id));
+}
+
+TEST(LaunchE2e, AQuitTakenBackStartsGamesAgainAndRecordsARunningGameToItsEnd) {
+    using namespace std::chrono_literals;
+    GameBackend b;
+    const std::string profile = b.add_offline_profile("Steve");
+    const auto total = [&b] {
+        return Json::parse(b.call("get_playtime_summary").text)["totalSeconds"].get<std::uint64_t>();
+    };
+    b.app->quit();
+    const auto refused = b.launch(profile);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.text, launch::kQuitting);
+
+    b.app->resume();
+    const fs::path go = b.dir / "go";
+    b.script("print waiting\nwait-for " + go.string() + "\nexit 0\n");
+    const auto launched = b.launch(profile);
+    ASSERT_TRUE(launched.ok) << launched.text;
+    ASSERT_TRUE(b.wait_for_line("waiting"));
+    std::this_thread::sleep_for(1100ms);
+    b.app->quit();
+    const std::uint64_t at_quit = total();
+    EXPECT_GE(at_quit, 1u);
+
+    b.app->resume();
+    std::this_thread::sleep_for(1100ms);
+    kelo::test::write_file(go, "");
+    ASSERT_TRUE(b.wait_until_finished());
+    EXPECT_GE(total(), at_quit + 1);
 }
 
 TEST(LaunchE2e, AWrapperCommandStartsTheGameBehindItWithTheGamesEnvironment) {

@@ -108,6 +108,30 @@ TEST(ArchiveReader, RefusesANameFlaggedUtf8ThatIsNot) {
     EXPECT_THAT(entries.error(), HasSubstr("entry name"));
 }
 
+TEST(ArchiveReader, RefusesAZipEntryWhoseStoredNameHoldsANul) {
+    using namespace std::string_literals;
+    for (const ZipMethod method : {ZipMethod::deflate, ZipMethod::stored, ZipMethod::deflate64}) {
+        const std::string zip = ZipBuilder()
+                                    .file("assets/ok.txt", "ok")
+                                    .file("assets/a\0x"s, sample_text(3000), method)
+                                    .file("assets/last.txt", "last")
+                                    .bytes();
+        auto reader = ArchiveReader::open_memory(zip);
+        ASSERT_THAT(reader, IsOk());
+        std::vector<std::string> visited;
+        auto done = reader->visit([&](const EntryInfo& info, EntryStream&) -> Result<Visit> {
+            visited.push_back(info.name);
+            return Visit::next;
+        });
+        ASSERT_THAT(done, FailsWith("Refused archive entry 'assets/a\0x': control character"s));
+        EXPECT_EQ(visited, std::vector<std::string>{"assets/ok.txt"});
+        EXPECT_FALSE(reader->read("assets/a"));
+        auto first = reader->read("assets/ok.txt");
+        ASSERT_THAT(first, IsOk());
+        EXPECT_EQ(first->value_or(""), "ok");
+    }
+}
+
 TEST(ArchiveReader, FindsOnlyTheExactName) {
     const std::string zip = ZipBuilder().directory("config/").file("config/Options.txt", "x").bytes();
     auto reader = ArchiveReader::open_memory(zip);

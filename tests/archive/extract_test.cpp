@@ -97,6 +97,8 @@ TEST(ExtractArchive, RefusesEntriesThatWouldLandOutsideAndWritesNothing) {
          "path traversal"},
         {"backslash dot dot", zip_with(ZipBuilder().file("ok.txt", "ok").file("a\\..\\..\\evil.txt", "x")),
          "path traversal"},
+        {"NUL in a stored name", zip_with(ZipBuilder().file("ok.txt", "ok").file(std::string("evil\0.txt", 9), "x")),
+         "control character"},
         {"drive", zip_with(ZipBuilder().file("ok.txt", "ok").file("C:evil.txt", "x")), "drive prefix"},
         {"drive root", zip_with(ZipBuilder().file("ok.txt", "ok").file("c:/evil.txt", "x")), "drive prefix"},
         {"link up", zip_with(ZipBuilder().file("ok.txt", "ok").symlink("a/link", "../../evil")),

@@ -13,6 +13,7 @@ namespace kelo::launch {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 struct Fixture {
     test::TempDir dir;
@@ -112,7 +113,10 @@ TEST(ApplyCrashAction, DisableModRenamesTheFirstMatchingJar) {
          "Could not find .jar file matching \"example\"",
          false,
          {"example.jar", "notes.txt"}},
-        {{"only.jar"}, "", "Disabled mod: only.jar", true, {"only.jar.disabled"}},
+        {{"only.jar"}, "", "Could not find .jar file matching \"\"", false, {"only.jar"}},
+        {{"only.jar"}, " \t\u3000", "Could not find .jar file matching \" \t\u3000\"", false, {"only.jar"}},
+        // Lower-cased whole: the NUL keeps what follows it, which no file name holds.
+        {{"only.jar"}, "\0\u00c9"s, "Could not find .jar file matching \"\0\u00c9\""s, false, {"only.jar"}},
         {{"Мод-1.jar"}, "мод", "Disabled mod: Мод-1.jar", true, {"Мод-1.jar.disabled"}},
         {{"a.jar.disabled"}, "a", "Could not find .jar file matching \"a\"", false, {"a.jar.disabled"}},
     };

@@ -8,6 +8,8 @@
 namespace kelo::launch {
 namespace {
 
+using namespace std::string_literals;
+
 const CrashLookups kLookups{[](std::string_view id) { return id == "1.20.5" ? 21u : 17u; },
                             "https://drivers.example/Download/index.aspx"};
 
@@ -207,6 +209,15 @@ TEST(DiagnoseCrash, AppliesTheFirstMatchingRule) {
         {"non-ASCII case",
          "JAVA.LANG.\u041F OUTOFMEMORYERROR",
          std::nullopt,
+         "1.20.1",
+         4096,
+         true,
+         oom,
+         {},
+         {set_ram("6", "6144"), kOpenFolder}},
+        {"a NUL byte in a line beside non-ASCII text",
+         "[Chat] caf\u00e9 \0 hi\njava.lang.OutOfMemoryError: Java heap space"s,
+         1,
          "1.20.1",
          4096,
          true,

@@ -14,6 +14,7 @@ service's address by the shell, so its availability probe reaches the fixture se
 import argparse
 import base64
 import http.server
+import json
 import os
 import shutil
 import signal
@@ -25,6 +26,7 @@ import threading
 import time
 import urllib.parse
 
+import play_window
 import window_smoke
 
 STEP_TIMEOUT = 240.0
@@ -255,10 +257,54 @@ def run(args, work):
 PAGE_TEXT = "return document.body ? document.body.innerText : ''"
 
 
+def launch_after_failed_restart(driver, world, work):
+    """The overlay dismissed, a first run's onboarding, then FakeGame's version launched from the
+    fixture mirror: the game must start and end as in any other session."""
+    page = play_window.Page(driver)
+    page.click('[data-update-overlay="error"] button')
+    page.gone("[data-update-overlay]")
+    page.one("[data-onboarding] [data-language]")
+    page.click("[data-onboarding-next]")
+    page.click("[data-onboarding] [data-add-profile]")
+    page.type("#offline-name", "Steve")
+    page.click('[role="dialog"] button[type="submit"]')
+    page.gone('[role="dialog"]')
+    page.one("[data-onboarding] [data-profile-selector] [role=combobox]", "Steve")
+    page.click("[data-onboarding-next]")
+    page.one('[data-onboarding][data-step="2"]')
+    page.click("[data-onboarding-next]")
+    page.gone("[data-onboarding]")
+
+    game = play_window.GAME
+    release = os.path.join(work, "release-game")
+    game_dir = os.path.join(world.app, ".kelo", "instances", game)
+    os.makedirs(game_dir, exist_ok=True)
+    with open(os.path.join(game_dir, "fakegame.txt"), "w") as script:
+        script.write(f"print waiting\nwait-for {release}\n")
+    page.open("[data-version-selector] [role=combobox]")
+    page.type("[data-version-search]", game)
+    page.click(f'[data-version-id="{game}"]')
+    page.face("idle")
+    page.click("[data-launch-button]")
+    page.face("running", timeout=180)
+    open(release, "w").close()
+    page.face("idle", timeout=60)
+
+
 def run_restart_failure(args, work):
-    """The installed update cannot be started: the window stays and the overlay shows why."""
+    """The installed update cannot be started: the window stays, the overlay shows why, and the
+    launcher still starts a game."""
     world = World(args, work, breaks_restart=True)
     service = world.service
+    window_smoke.start_keyring(work)
+    mirror, mirror_endpoints = play_window.start_mirror(args.mirror, work)
+    # Every outside host on the mirror but the maker's service, which the update service plays.
+    with open(mirror_endpoints) as f:
+        overrides = json.load(f)
+    overrides["api"] = service.base + service.prefix
+    endpoints = os.path.join(work, "endpoints.json")
+    with open(endpoints, "w") as f:
+        json.dump(overrides, f)
     log_file = os.path.join(work, "launcher.log")
     pid_file = os.path.join(work, "launcher.pid")
     # The driver starts this wrapper, which keeps the launcher's output and process id.
@@ -277,7 +323,7 @@ def run_restart_failure(args, work):
                                       start_new_session=True)
     try:
         window_smoke.wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
-        driver.start(wrapper, ["--automation"])
+        driver.start(wrapper, ["--automation", "--endpoints", endpoints])
         wait_for("the old build's check", lambda: world.old_version in service.checked_versions())
         wait_for("the update's installation", world.installed)
         # The overlay's error phase shows the shell's message as its status line.
@@ -291,6 +337,7 @@ def run_restart_failure(args, work):
             raise Failure("the broken build runs")
         if world.new_version in service.checked_versions():
             raise Failure("a new build asked the endpoint")
+        launch_after_failed_restart(driver, world, work)
     finally:
         try:
             driver.request("DELETE", driver.s(""), timeout=30)
@@ -304,6 +351,11 @@ def run_restart_failure(args, work):
         os.killpg(driver_process.pid, signal.SIGTERM)
         driver_process.wait(timeout=30)
         service.server.shutdown()
+        mirror.terminate()
+        try:
+            mirror.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            mirror.kill()
 
 
 def main():
@@ -313,7 +365,8 @@ def main():
     parser.add_argument("--pubkey", required=True)
     parser.add_argument("--api-base", required=True)
     parser.add_argument("--restart-fails", action="store_true",
-                        help="the installed update cannot be started: the window must stay and say so")
+                        help="the installed update cannot be started: the window must stay, say so and launch")
+    parser.add_argument("--mirror", help="the fixture mirror program, for the launch after a failed restart")
     args = parser.parse_args()
 
     if args.restart_fails:

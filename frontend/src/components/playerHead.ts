@@ -1,10 +1,9 @@
-// Where a player's head picture comes from: the public skin-image and avatar services,
-// settings of the build (vite.config.ts); the skin-image service the shell names, when it does.
-import { skinImagesUrl } from "../config";
+// Where a player's head picture comes from: the skin-image service the shell names (none
+// when it names none) and the avatar service, a setting of the build (vite.config.ts).
+import { skinImageUrl } from "../config";
 
-declare const __KELO_LINKS__: { skinImages: string; avatars: string };
+declare const __KELO_LINKS__: { avatars: string };
 
-const skinImageServiceUrl = () => skinImagesUrl() || __KELO_LINKS__.skinImages;
 const avatarServiceUrl = () => __KELO_LINKS__.avatars;
 
 // One path segment: every UTF-8 byte but letters, digits and "-._~" as %XX.
@@ -29,15 +28,14 @@ export function isSkinDataAddress(skinPng: string | null | undefined): skinPng i
 // The addresses tried in turn; a load error moves to the next.
 export function headCandidates({ name, id, microsoft, size = 32 }: HeadSource): string[] {
   const byName = percentEncode(name);
-  const skins = skinImageServiceUrl();
   const avatars = avatarServiceUrl();
-  if (microsoft && id) {
-    const byId = percentEncode(id);
-    return [
-      `${skins}/avatar/${byId}/${size}`,
-      `${avatars}/avatars/${byId}?overlay&size=${size}`,
-      `${skins}/avatar/${byName}/${size}`,
-    ];
-  }
-  return [`${skins}/avatar/${byName}/${size}`, `${avatars}/avatars/${byName}?overlay&size=${size}`];
+  const candidates =
+    microsoft && id
+      ? [
+          skinImageUrl(`/avatar/${percentEncode(id)}/${size}`),
+          `${avatars}/avatars/${percentEncode(id)}?overlay&size=${size}`,
+          skinImageUrl(`/avatar/${byName}/${size}`),
+        ]
+      : [skinImageUrl(`/avatar/${byName}/${size}`), `${avatars}/avatars/${byName}?overlay&size=${size}`];
+  return candidates.filter((address): address is string => address !== null);
 }

@@ -76,6 +76,16 @@ const usedKeys = [
   ]),
 ].sort();
 
+describe("launch stage texts", () => {
+  const running = LAUNCH_STAGES.filter((stage) => stage !== "success");
+  it.each(LOCALES.flatMap((locale) => running.map((stage) => ({ locale, stage }))))(
+    "$locale $stage ends as every stage under way does",
+    ({ locale, stage }) => {
+      expect(textOf(tables[locale] as Table, `launch.${stage}`)).toMatch(/[^.]\.\.\.$/);
+    },
+  );
+});
+
 describe("keys the interface uses", () => {
   it("are found in the code", () => {
     expect(usedKeys.length).toBeGreaterThan(200);

@@ -37,9 +37,10 @@ JavaDownload adoptium_download(std::string adoptium_base);
 
 std::string adoptium_runtime_url(const JavaDownload& download, std::uint32_t major);
 
-// Downloads the runtime archive (tar.gz or zip), unpacks it securely into a sibling
-// "<major>.partial" folder and renames that to jre/<major> only when it holds a java program,
-// so a half-unpacked runtime is never used. The result is that program's path.
+// Downloads the runtime archive (tar.gz or zip), unpacks it securely into a temporary folder
+// beside jre/<major> (this download's own, `TemporaryFolder`) and renames that to jre/<major>
+// only when it holds a java program, so a half-unpacked runtime is never used. The result is
+// that program's path.
 Result<std::string> download_java_runtime(std::uint32_t major, const std::filesystem::path& data_dir,
                                           const JavaDownload& download, const JavaProgress& progress);
 

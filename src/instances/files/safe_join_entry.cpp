@@ -11,8 +11,9 @@ Result<std::filesystem::path> safe_join_entry(const std::filesystem::path& base,
     const WindowsPath path = parse_windows_path(name);
     const std::string quoted = "'" + std::string(name) + "'";
     if (path.absolute()) return fail("Invalid archive entry: absolute path " + quoted);
-    if (path.prefix || path.root || path.has_parent_component() || has_control_character(name))
+    if (path.prefix || path.root || path.has_parent_component())
         return fail("Path traversal detected in archive entry: " + quoted);
+    if (has_control_character(name)) return fail("Invalid archive entry: control character in " + quoted);
     std::filesystem::path joined = join_components(base, path);
     if (!lies_below(base, joined)) return fail("Archive entry " + quoted + " escapes target directory");
     return joined;

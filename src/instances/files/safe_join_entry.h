@@ -13,10 +13,10 @@
 namespace kelo::instances {
 
 // Fails with "Invalid archive entry: absolute path '{name}'" for a prefix followed by a root,
-// "Path traversal detected in archive entry: '{name}'" for any other prefix, a root, a ".."
-// component or a control character (a NUL would cut the name short), and "Archive entry
-// '{name}' escapes target directory" when the joined path does not lie below `base`. "."
-// components are dropped.
+// "Path traversal detected in archive entry: '{name}'" for any other prefix, a root or a ".."
+// component, "Invalid archive entry: control character in '{name}'" (a NUL would cut the name
+// short), and "Archive entry '{name}' escapes target directory" when the joined path does not
+// lie below `base`. "." components are dropped.
 Result<std::filesystem::path> safe_join_entry(const std::filesystem::path& base, std::string_view name);
 
 // As safe_join_entry, for a file to be written: a name that leaves nothing below `base` ("",

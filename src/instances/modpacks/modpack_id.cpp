@@ -68,6 +68,11 @@ std::string modpack_base_id(std::string_view file_name) {
             folded += mapped[at++];
         }
     }
+    // Room for the numbered suffix in a file name of any file system; the id is ASCII.
+    if (folded.size() > kModpackIdLimit) {
+        folded.resize(kModpackIdLimit);
+        folded.erase(folded.find_last_not_of('-') + 1);
+    }
     return folded.empty() ? "modpack" : folded;
 }
 

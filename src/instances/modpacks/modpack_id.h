@@ -12,8 +12,11 @@
 
 namespace kelo::instances::modpacks {
 
+inline constexpr std::size_t kModpackIdLimit = 64;
+
 // The file name's stem, lower-cased, every character but ASCII letters, digits and "_" as one
-// "-", dashes trimmed, "--" folded once; "modpack" when nothing is left.
+// "-", dashes trimmed, "--" folded once, cut to its first kModpackIdLimit characters (and any
+// dash they end with); "modpack" when nothing is left.
 std::string modpack_base_id(std::string_view file_name);
 
 // instances/<id> and versions/<id>, both made here; removed again when the installation

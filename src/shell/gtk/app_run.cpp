@@ -128,6 +128,9 @@ int app_run(int argc, char** argv) {
     app.set_quit_hook([&back_end] {
         if (auto* back = back_end.app()) back->quit();
     });
+    app.set_resume_hook([&back_end] {
+        if (auto* back = back_end.app()) back->resume();
+    });
     app.set_setup([&back_end](ShellApp& a) { return setup_app(a, back_end); });
     app.set_window_event_handler(hide_on_close);
     app.set_dispatcher(std::move(backend));

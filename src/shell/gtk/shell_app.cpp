@@ -91,8 +91,11 @@ bool ShellApp::request_exit(int code) {
 
 void ShellApp::exit_now(int code) { end(code); }
 
-// The single-instance socket and every other descriptor close at the exec itself (the next
-// process takes over a socket file nobody answers on); a failed exec leaves them working.
+// The back end quits first, as at any end: no game starts while the exec is tried, and a
+// running game's play time is recorded up to it. The single-instance socket and every other
+// descriptor close at the exec itself (the next process takes over a socket file nobody
+// answers on). A failed exec closes nothing: the back end takes launches again and records
+// play time on, and the tray comes back.
 Result<void> ShellApp::restart() {
     KELO_TRY(updater::check_restart_program(executable_));
     if (quit_) quit_();
@@ -100,6 +103,7 @@ Result<void> ShellApp::restart() {
     tray_.reset();
     auto restarted = updater::exec_program(executable_, options_.args);
     std::fprintf(stderr, "%s\n", restarted.error().c_str());
+    if (resume_) resume_();
     if (auto tray = create_tray(); !tray) std::fprintf(stderr, "%s\n", tray.error().c_str());
     return restarted;
 }

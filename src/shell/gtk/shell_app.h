@@ -53,6 +53,8 @@ public:
     void set_single_instance(std::unique_ptr<SingleInstanceServer> server) { single_instance_ = std::move(server); }
     // Ends the back end's work when the application ends; nothing of it is waited for.
     void set_quit_hook(std::function<void()> hook) { quit_ = std::move(hook); }
+    // Takes that end back when a restart's exec fails and the application goes on.
+    void set_resume_hook(std::function<void()> hook) { resume_ = std::move(hook); }
 
     // Creates the window, runs set-up and the event loop (which a tray quit, the process
     // plugin or SIGTERM ends); returns the exit code only when set-up fails, else ends the
@@ -74,7 +76,8 @@ public:
     bool request_exit(int code) override;
     [[noreturn]] void exit_now(int code) override;
     // The program at the executable's path takes this process's place; returns only when it
-    // cannot (checked first, before anything ends), and the window then stays.
+    // cannot (checked first, before anything ends), and the window then stays with the back
+    // end working as before.
     Result<void> restart();
 
     // EventSink: sends an event with listeners to the page.
@@ -110,6 +113,7 @@ private:
     ShellOptions options_;
     SetupHook setup_;
     std::function<void()> quit_;
+    std::function<void()> resume_;
     WindowEventHook window_event_;
     std::unique_ptr<CommandHandler> dispatcher_;
     std::unique_ptr<SingleInstanceServer> single_instance_;

@@ -143,7 +143,7 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
                  kelo::test::modrinth_file("instance.json\0"s, b.service.put_file("r.json", "{}"), "{}");
              return b.import_args("p.mrpack", kelo::test::mrpack(plain_index({file})));
          },
-         "Path traversal detected in archive entry: 'instance.json\0'"s},
+         "Invalid archive entry: control character in 'instance.json\0'"s},
         {"catalogue pack file path cut at a NUL", "install_modpack",
          [](PathBackend& b) {
              const Json file = kelo::test::modrinth_file("mods/m.jar\0.txt"s, b.service.put_file("m.jar", "m"), "m");
@@ -153,12 +153,31 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
                  {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "p.mrpack"}}}}});
              return Json{{"provider", "modrinth"}, {"projectId", "MP"}, {"versionId", nullptr}};
          },
-         "Path traversal detected in archive entry: 'mods/m.jar\0.txt'"s},
+         "Invalid archive entry: control character in 'mods/m.jar\0.txt'"s},
         {"override name with a control character", "import_modpack",
          [](PathBackend& b) {
              return b.import_args("p.mrpack", kelo::test::mrpack(plain_index(), {{"overrides/a\x01.txt", "a"}}));
          },
-         "Path traversal detected in archive entry: 'a\x01.txt'"},
+         "Invalid archive entry: control character in 'a\x01.txt'"},
+        {"override name holding a NUL in the zip", "import_modpack",
+         [](PathBackend& b) {
+             return b.import_args("p.mrpack",
+                                  kelo::test::mrpack(plain_index(), {{"overrides/mods/evil.jar\0.txt"s, "e"}}));
+         },
+         "Refused archive entry 'overrides/mods/evil.jar\0.txt': control character"s},
+        {"zip entry to extract holding a NUL", "extract_instance_zip_folder",
+         [](PathBackend& b) {
+             kelo::test::ZipBuilder().file("cfg/ok.txt", "ok").file("cfg/a\0x"s, "x").write(b.instance() / "nul.zip");
+             return Json{
+                 {"instanceId", "pack"}, {"zipSubpath", "nul.zip"}, {"folderPrefix", "cfg"}, {"destSubpath", ""}};
+         },
+         "Refused archive entry 'cfg/a\0x': control character"s},
+        {"zip entry to read holding a NUL", "read_instance_zip_entry",
+         [](PathBackend& b) {
+             kelo::test::ZipBuilder().file("cfg/a\0x"s, "x").write(b.instance() / "nul.zip");
+             return Json{{"instanceId", "pack"}, {"zipSubpath", "nul.zip"}, {"entryPath", "cfg/a"}};
+         },
+         "Refused archive entry 'cfg/a\0x': control character"s},
         {"CurseForge file name cut at a NUL", "import_modpack",
          [](PathBackend& b) {
              b.service.put_resolve(1, 2,
@@ -170,7 +189,7 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
                                     {"files", {{{"projectID", 1}, {"fileID", 2}}}}};
              return b.import_args("p.zip", kelo::test::curseforge_zip(manifest));
          },
-         "Path traversal detected in archive entry: 'c.jar\0.txt'"s},
+         "Invalid archive entry: control character in 'c.jar\0.txt'"s},
     };
     for (const auto& c : cases) {
         PathBackend b;

@@ -89,6 +89,26 @@ TEST(ImportModpack, AVersionsFolderThatCannotTakeTheIdEndsTheImportWithItsError)
     }
 }
 
+TEST(ImportModpack, AFileNameTooLongForAFolderGivesAnIdCutToSixtyFourCharacters) {
+    ModpackBackend b;
+    const std::string name = std::string(300, 'a') + ".mrpack";
+    const std::string id(64, 'a');
+    const auto first = b.import(name, test::mrpack(plain_index()));
+    ASSERT_TRUE(first.ok) << first.text;
+    EXPECT_EQ(first.text, Json(id).dump());
+    const auto second = b.import(name, test::mrpack(plain_index()));
+    ASSERT_TRUE(second.ok) << second.text;
+    EXPECT_EQ(second.text, Json(id + "-2").dump());
+    EXPECT_TRUE(fs::is_regular_file(b.data / "instances" / (id + "-2") / "instance.json"));
+
+    const std::string url = b.service.put_file("pack.mrpack", test::mrpack(plain_index()));
+    b.service.put_versions("modrinth", "pack1",
+                           {{"versions", {{{"id", "v1"}, {"file_name", name}, {"download_url", url}}}}});
+    const auto installed = b.install(nullptr);
+    ASSERT_TRUE(installed.ok) << installed.text;
+    EXPECT_EQ(installed.text, Json(id + "-3").dump());
+}
+
 TEST(InstallModpack, PicksTheAskedVersionElseTheFirstAndNamesTheArchiveFromIt) {
     struct Case {
         const char* label;

@@ -41,6 +41,16 @@ TEST(ModpackBaseId, ShapesTheFileNameIntoAnId) {
     for (const auto& c : cases) EXPECT_EQ(modpack_base_id(c.file_name), c.id) << c.file_name;
 }
 
+TEST(ModpackBaseId, CutsALongIdToSixtyFourCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(300, 'a') + ".mrpack", std::string(64, 'a')},
+        {std::string(64, 'a') + ".zip", std::string(64, 'a')},
+        {std::string(63, 'a') + " " + std::string(300, 'b') + ".zip", std::string(63, 'a')},  // no dash at the end
+        {std::string(61, 'a') + "\xc4\xb0x.zip", std::string(61, 'a') + "i-x"},               // characters of the id
+    };
+    for (const auto& [file_name, id] : cases) EXPECT_EQ(modpack_base_id(file_name), id) << file_name;
+}
+
 TEST(ReservedInstance, TakesTheFirstIdFreeInBothFoldersAndRemovesItUnlessKept) {
     test::TempDir dir;
     fs::create_directories(dir / "instances" / "pack");

@@ -56,7 +56,7 @@ export const de: TranslationTable = {
     installing_version: "Version wird installiert...",
     installing_assets: "Ressourcen werden installiert...",
     installing_libraries: "Bibliotheken werden installiert...",
-    post_processing: "Nachbearbeitung",
+    post_processing: "Wird nachbearbeitet...",
     launching: "Minecraft wird gestartet...",
     running: "Das Spiel läuft",
     success: "Geschafft!",

@@ -55,7 +55,7 @@ export const en = {
     installing_version: "Installing version...",
     installing_assets: "Installing assets...",
     installing_libraries: "Installing libraries...",
-    post_processing: "Post-processing",
+    post_processing: "Post-processing...",
     launching: "Starting Minecraft...",
     running: "Game is running",
     success: "Success!",

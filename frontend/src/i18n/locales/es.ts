@@ -56,7 +56,7 @@ export const es: TranslationTable = {
     installing_version: "Instalando versión...",
     installing_assets: "Instalando recursos...",
     installing_libraries: "Instalando librerías...",
-    post_processing: "Procesando",
+    post_processing: "Posprocesando...",
     launching: "Iniciando Minecraft...",
     running: "El juego está en marcha",
     success: "¡Listo!",

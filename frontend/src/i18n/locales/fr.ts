@@ -56,7 +56,7 @@ export const fr: TranslationTable = {
     installing_version: "Installation de la version...",
     installing_assets: "Installation des ressources...",
     installing_libraries: "Installation des bibliothèques...",
-    post_processing: "Post-traitement",
+    post_processing: "Post-traitement...",
     launching: "Lancement de Minecraft...",
     running: "Le jeu est en cours",
     success: "Réussi !",

@@ -56,7 +56,7 @@ export const hi: TranslationTable = {
     installing_version: "संस्करण इंस्टॉल हो रहा है...",
     installing_assets: "एसेट इंस्टॉल हो रहे हैं...",
     installing_libraries: "लाइब्रेरी इंस्टॉल हो रही हैं...",
-    post_processing: "पोस्ट-प्रोसेसिंग",
+    post_processing: "पोस्ट-प्रोसेसिंग हो रही है...",
     launching: "Minecraft शुरू हो रहा है...",
     running: "गेम चल रहा है",
     success: "सफल!",

@@ -56,7 +56,7 @@ export const ja: TranslationTable = {
     installing_version: "バージョンをインストール中...",
     installing_assets: "アセットをインストール中...",
     installing_libraries: "ライブラリをインストール中...",
-    post_processing: "後処理",
+    post_processing: "後処理中...",
     launching: "Minecraft を起動中...",
     running: "ゲーム実行中",
     success: "成功！",

@@ -56,7 +56,7 @@ export const pt: TranslationTable = {
     installing_version: "Instalando a versão...",
     installing_assets: "Instalando recursos...",
     installing_libraries: "Instalando bibliotecas...",
-    post_processing: "Pós-processamento",
+    post_processing: "Pós-processando...",
     launching: "Iniciando o Minecraft...",
     running: "O jogo está rodando",
     success: "Sucesso!",

@@ -56,7 +56,7 @@ export const ru: TranslationTable = {
     installing_version: "Установка версии...",
     installing_assets: "Установка ресурсов...",
     installing_libraries: "Установка библиотек...",
-    post_processing: "Постобработка",
+    post_processing: "Постобработка...",
     launching: "Запуск Minecraft...",
     running: "Игра запущена",
     success: "Готово!",

@@ -56,7 +56,7 @@ export const tr: TranslationTable = {
     installing_version: "Sürüm kuruluyor...",
     installing_assets: "Kaynaklar kuruluyor...",
     installing_libraries: "Kütüphaneler kuruluyor...",
-    post_processing: "Son işleme",
+    post_processing: "Son işleme yapılıyor...",
     launching: "Minecraft başlatılıyor...",
     running: "Oyun çalışıyor",
     success: "Başarılı!",

@@ -56,7 +56,7 @@ export const zh: TranslationTable = {
     installing_version: "正在安装版本...",
     installing_assets: "正在安装资源...",
     installing_libraries: "正在安装依赖库...",
-    post_processing: "后处理",
+    post_processing: "正在后处理...",
     launching: "正在启动 Minecraft...",
     running: "游戏运行中",
     success: "成功！",

@@ -123,7 +123,7 @@ describe("LaunchButton", () => {
     await mount(<LaunchButton />);
     await click($("[data-launch-button]"));
     await act(() => fake.emit("launch-progress", { status: "post_processing", progress: 0.6, detail: null }));
-    expect(text()).toBe("Post-processing 60%");
+    expect(text()).toBe("Post-processing... 60%");
   });
 
   it("shows the raw message in an alert when the launch is refused", async () => {

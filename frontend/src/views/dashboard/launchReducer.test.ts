@@ -87,7 +87,7 @@ describe("launch stage texts", () => {
     ["installing_version", "Installing version..."],
     ["installing_assets", "Installing assets..."],
     ["installing_libraries", "Installing libraries..."],
-    ["post_processing", "Post-processing"],
+    ["post_processing", "Post-processing..."],
     ["launching", "Starting Minecraft..."],
     ["success", "Success!"],
   ];

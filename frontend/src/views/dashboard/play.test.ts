@@ -1,5 +1,5 @@
 // The play area's rules: event code, head pictures, instance ids, version groups and loaders.
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { GameVersionEntry } from "../../bridge/records";
 import { setSkinImagesUrl } from "../../config";
 import { eventCodeAfterKey, eventCodeOfText, eventCodeShown } from "./eventCode";
@@ -31,8 +31,10 @@ describe("event code field", () => {
 });
 
 describe("player head", () => {
-  const skins = "https://mc-heads.net";
+  const skins = "http://127.0.0.1:4041/skins";
   const avatars = "https://crafatar.com";
+  beforeEach(() => setSkinImagesUrl(skins));
+  afterEach(() => setSkinImagesUrl(""));
   it.each([
     [
       "a Microsoft profile with an id",
@@ -71,15 +73,12 @@ describe("player head", () => {
     expect(isSkinDataAddress(skin)).toBe(cut);
   });
 
-  it("asks the skin-image service the shell names", () => {
-    setSkinImagesUrl("http://127.0.0.1:4041/skins");
-    try {
-      expect(headCandidates({ name: "Steve", microsoft: false })[0]).toBe(
-        "http://127.0.0.1:4041/skins/avatar/Steve/32",
-      );
-    } finally {
-      setSkinImagesUrl("");
-    }
+  it("asks no skin-image service when the shell names none", () => {
+    setSkinImagesUrl("");
+    expect(headCandidates({ name: "Steve", id: "abc-123", microsoft: true })).toEqual([
+      `${avatars}/avatars/abc-123?overlay&size=32`,
+    ]);
+    expect(headCandidates({ name: "Steve", microsoft: false })).toEqual([`${avatars}/avatars/Steve?overlay&size=32`]);
   });
 });
 

@@ -187,6 +187,22 @@ describe("skins screen", () => {
     expect(fake.commands()).not.toContain("add_skin_to_wardrobe");
   });
 
+  it("asks no skin-image service when the shell names none: a popular skin is refused, its tile shows the head", async () => {
+    setSkinImagesUrl("");
+    const fake = backEnd();
+    view = await mountView(<SkinsView onBack={() => {}} />, fake);
+    const requested: string[] = [];
+    vi.stubGlobal("fetch", async (url: string) => {
+      requested.push(url);
+      return new Response(png(64, 64) as BlobPart, { status: 200 });
+    });
+    expect(view.find("[data-popular=Notch]").querySelector("[data-player-head=Notch]")).not.toBeNull();
+    await view.click("[data-popular=Notch]");
+    expect(requested).toEqual([]);
+    expect(view.find("[data-skin-error]").textContent).toBe("Could not download the skin");
+    expect(fake.commands()).not.toContain("add_skin_to_wardrobe");
+  });
+
   it("keeps a saved popular skin when applying it is refused", async () => {
     const fake = backEnd();
     fake.fail("apply_skin", "Este perfil no tiene una sesión de Microsoft");

@@ -14,7 +14,8 @@ import { imageAddress, POPULAR_SKINS, popularBodyUrl } from "./skinsRules";
 // A popular player's full-body render, or the player's head when the render cannot be loaded.
 function PopularSkinImage({ name, label }: { name: string; label: string }) {
   const [failed, setFailed] = useState(false);
-  if (failed) {
+  const body = popularBodyUrl(name);
+  if (failed || !body) {
     return (
       <span class="flex flex-col items-center gap-2">
         <PlayerHead name={name} microsoft={false} size={96} class="h-24 w-24" />
@@ -22,15 +23,7 @@ function PopularSkinImage({ name, label }: { name: string; label: string }) {
       </span>
     );
   }
-  return (
-    <Img
-      src={popularBodyUrl(name)}
-      alt={label}
-      loading="lazy"
-      class="h-36 object-contain"
-      onFailed={() => setFailed(true)}
-    />
-  );
+  return <Img src={body} alt={label} loading="lazy" class="h-36 object-contain" onFailed={() => setFailed(true)} />;
 }
 
 // A saved skin's image, or a drawn head when its data cannot be shown.

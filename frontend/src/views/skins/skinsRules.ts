@@ -1,6 +1,6 @@
 // The skins screen's rules: popular players, skin names, PNG sizes, capes and their images.
 import type { MinecraftCape } from "../../bridge/records";
-import { skinImagesUrl } from "../../config";
+import { skinImageUrl } from "../../config";
 
 export const POPULAR_SKINS: readonly { name: string; label: string }[] = [
   "Notch",
@@ -53,5 +53,6 @@ export function capeImage(cape: MinecraftCape | undefined): string | null {
   return imageAddress(cape.base64) ?? imageAddress(cape.url);
 }
 
-export const popularSkinUrl = (name: string) => `${skinImagesUrl()}/skin/${encodeURIComponent(name)}`;
-export const popularBodyUrl = (name: string) => `${skinImagesUrl()}/body/${encodeURIComponent(name)}/right`;
+// A popular player's skin file and body render; none without a skin-image service.
+export const popularSkinUrl = (name: string) => skinImageUrl(`/skin/${encodeURIComponent(name)}`);
+export const popularBodyUrl = (name: string) => skinImageUrl(`/body/${encodeURIComponent(name)}/right`);

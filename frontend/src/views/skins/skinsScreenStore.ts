@@ -101,8 +101,10 @@ export const useSkinsScreenStore = createStore<SkinsScreenStore>((set, get) => {
       }
       await run(name, async () => {
         let bytes: Uint8Array;
+        const address = popularSkinUrl(name);
+        if (!address) throw t("ui.skinDownloadFailed");
         try {
-          const response = await fetch(popularSkinUrl(name));
+          const response = await fetch(address);
           if (!response.ok) throw new Error("status");
           bytes = new Uint8Array(await response.arrayBuffer());
         } catch {
