@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/line_reader.h"
 #include "platform/process.h"
@@ -17,14 +19,17 @@ struct TestHostProcess {
     std::optional<platform::LineReader> out;  // what it prints after its port line
     int port = 0;
 
-    // Runs in `work` with its HOME there; throws when it does not start or name its port.
+    // Runs in `work` with its HOME there, and `env` besides; throws when it does not start or
+    // name its port.
     TestHostProcess(const std::filesystem::path& data, const std::filesystem::path& endpoints,
-                    const std::filesystem::path& work) {
+                    const std::filesystem::path& work,
+                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
         platform::Command command;
         command.program = KELO_TESTHOST_PATH;
         command.args = {"--data-dir", data.string(), "--port", "0", "--endpoints", endpoints.string()};
         command.working_dir = work;
         command.set_env("HOME", (work / "home").string()).unset_env("XDG_CONFIG_HOME");
+        for (const auto& [name, value] : env) command.set_env(name, value);
         command.stdout_mode = platform::Stdio::pipe;
         auto spawned = platform::spawn(command);
         if (!spawned) throw std::runtime_error(spawned.error());
