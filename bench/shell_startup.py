@@ -196,10 +196,31 @@ def private_copy(binary, folder):
     return copy
 
 
-def measure(name, binary, program, runs, work, date):
+def fill_instances(copy, count):
+    """`count` small files under the data folder's `instances`, as four instances' worlds, configs
+    and mods hold them, among them temporary files of the launcher's form that are not its own."""
+    instances = os.path.join(os.path.dirname(copy), ".kelo", "instances")
+    for n in range(count):
+        root = os.path.join(instances, f"pack-{n % 4}")
+        kind = n % 10
+        if kind < 8:
+            folder = os.path.join(root, "saves", f"world-{n // 40000}", "region", str(n // 1000))
+            name = f"r.{n}.mca" if kind else f"r.{n}.mca.{n:016x}.tmp"
+        elif kind == 8:
+            folder, name = os.path.join(root, "config", str(n // 1000)), f"mod-{n}.toml"
+        else:
+            folder, name = os.path.join(root, "mods"), f"mod-{n}.jar"
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"x")
+
+
+def measure(name, binary, program, runs, work, date, instance_files=0):
     folder = os.path.join(work, name)
     copy = private_copy(binary, folder)
     first_start(copy, program, os.path.join(folder, "first"))
+    if instance_files:
+        fill_instances(copy, instance_files)
     results = []
     for run in range(runs):
         results.append(one_start(copy, program, os.path.join(folder, f"run-{run}"), date))
@@ -218,14 +239,35 @@ def measure_first_starts(name, binary, program, runs, work, date):
     return medians(results)
 
 
+def measure_instance_files(args):
+    """The returning start with `--instance-files` files under `instances` against the one with none:
+    nothing at start-up walks them before the window is painted."""
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with tempfile.TemporaryDirectory(prefix="kelo-bench-") as work:
+        try:
+            empty = measure("launcher", args.launcher, LAUNCHER, args.runs, work, args.date)
+            name = f"launcher with {args.instance_files} instance files"
+            filled = measure(name, args.launcher, LAUNCHER, args.runs, work, args.date, args.instance_files)
+        finally:
+            wm.terminate()
+    print(f"{name}: complete paint {filled['complete'] * 1000:.0f} ms, first paint {filled['first'] * 1000:.0f} ms; "
+          f"without them {empty['complete'] * 1000:.0f} ms and {empty['first'] * 1000:.0f} ms; "
+          f"complete paint {filled['complete'] / empty['complete']:.2f}x")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--launcher", required=True)
     parser.add_argument("--blank", required=True)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--instance-files", type=int, default=0,
+                        help="instead: the launcher's returning start with this many files under instances/ "
+                             "against the same start with none")
     parser.add_argument("--date", help="the day the page's clock shows once painted (2027-03-15T12:00:00: "
                                        "no seasonal layer); by default the machine's")
     args = parser.parse_args()
+    if args.instance_files:
+        return measure_instance_files(args)
 
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with tempfile.TemporaryDirectory(prefix="kelo-bench-") as work:
