@@ -27,8 +27,8 @@ bool is_import_marker(int fd, std::string_view id) {
     if (::pread(fd, text.data(), size, 0) != static_cast<ssize_t>(size)) return false;
     const std::string_view view(text);
     return view.starts_with(kHead) && view.substr(kHead.size(), id.size()) == id &&
-           view[kHead.size() + id.size()] == ' ' && is_random_tag(view.substr(size - 1 - kTagDigits, kTagDigits), kTagDigits) &&
-           view.back() == '\n';
+           view[kHead.size() + id.size()] == ' ' &&
+           is_random_tag(view.substr(size - 1 - kTagDigits, kTagDigits), kTagDigits) && view.back() == '\n';
 }
 
 bool has_import_marker(const InstanceLayout& instance, std::string_view id) {

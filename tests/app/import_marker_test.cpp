@@ -2,7 +2,6 @@
 // it into an instance, and an instance holding anything of that name that the launcher did not
 // write is listed and still there, with its worlds, after the next start.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <functional>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "net/endpoints.h"
 #include "support/fixture_server.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
@@ -27,16 +25,9 @@ constexpr std::string_view kRefused = "The name .kelo-importing is kept for the 
 struct HostRun : TestHostProcess {
     using TestHostProcess::TestHostProcess;
 
-    Json ipc(const std::string& command, const Json& args = Json::object()) const {
-        httplib::Client client("127.0.0.1", port);
-        auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
-        if (!response) return Json{{"ok", false}, {"error", "no answer"}};
-        return Json::parse(response->body);
-    }
-
     std::vector<std::string> listed_instances() const {
         std::vector<std::string> ids;
-        for (const auto& entry : ipc("get_versions")["value"])
+        for (const auto& entry : answer("get_versions")["value"])
             if (entry["type"] == "instance") ids.push_back(entry["id"].get<std::string>());
         return ids;
     }
@@ -49,10 +40,7 @@ struct Data {
     fs::path world = dir / "data/instances/world";
 
     Data() {
-        Json endpoints = Json::object();  // every outside host is the fixture server
-        for (std::size_t i = 0; i < net::kEndpointCount; ++i)
-            endpoints[std::string(net::endpoint_key(static_cast<net::Endpoint>(i)))] = files.base_url();
-        test::write_file(dir / "endpoints.json", endpoints.dump());
+        test::write_file(dir / "endpoints.json", every_endpoint_at(files.base_url()));
         test::write_file(world / "instance.json", R"({"id":"world","inheritsFrom":"1.20.1"})");
         test::write_file(world / "saves/w/level.dat", "level");
         test::write_file(data / "versions/world/world.json", R"({"id":"world","inheritsFrom":"1.20.1"})");
@@ -87,7 +75,7 @@ TEST(ImportMarker, NoCommandWritesItsName) {
         HostRun run = d.start();
         for (const auto& c : cases) {
             SCOPED_TRACE(c.command + " " + c.args.dump());
-            EXPECT_EQ(run.ipc(c.command, c.args), (Json{{"ok", false}, {"error", c.error}}));
+            EXPECT_EQ(run.answer(c.command, c.args), (Json{{"ok", false}, {"error", c.error}}));
             EXPECT_FALSE(fs::exists(fs::symlink_status(d.world / ".kelo-importing")));
             EXPECT_EQ(run.listed_instances(), std::vector<std::string>{"world"});
         }
@@ -99,14 +87,15 @@ TEST(ImportMarker, NoCommandWritesItsName) {
 
 TEST(ImportMarker, APackThatHoldsItsNameIsRefused) {
     Data d;
-    const std::string pack = test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Planted"}},
-                                          {{"overrides/.kelo-importing", "kelo-importing planted 0123456789abcdef\n"}});
+    const std::string pack =
+        test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Planted"}},
+                     {{"overrides/.kelo-importing", "kelo-importing planted 0123456789abcdef\n"}});
     Json numbers = Json::array();
     for (unsigned char byte : pack) numbers.push_back(byte);
     HostRun run = d.start();
-    const Json answer = run.ipc("import_modpack", {{"fileName", "Planted.mrpack"}, {"fileBytes", numbers}});
-    EXPECT_EQ(answer["ok"], false);
-    EXPECT_NE(answer["error"].get<std::string>().find(kRefused), std::string::npos) << answer.dump();
+    const Json refused = run.answer("import_modpack", {{"fileName", "Planted.mrpack"}, {"fileBytes", numbers}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_NE(refused["error"].get<std::string>().find(kRefused), std::string::npos) << refused.dump();
     EXPECT_FALSE(fs::exists(d.data / "instances/planted"));
 }
 

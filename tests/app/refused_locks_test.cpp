@@ -3,7 +3,6 @@
 // refused with EBADF) and one where no lock daemon runs (ENOLCK). Every save succeeds and
 // survives a restart; a file whose lock is refused counts as held and is never swept.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <string>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "net/endpoints.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 #include "test_host_process.h"
@@ -37,13 +35,6 @@ struct HostRun : TestHostProcess {
         : TestHostProcess(dir / "data", dir / "endpoints.json", dir.path(),
                           {{"LD_PRELOAD", preload(standin.library)},
                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string()}}) {}
-
-    Json ipc(const std::string& command, const Json& args = Json::object()) const {
-        httplib::Client client("127.0.0.1", port);
-        auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
-        if (!response) return Json{{"ok", false}, {"error", "no answer"}};
-        return Json::parse(response->body);
-    }
 };
 
 TEST(RefusedLocks, EverySaveSucceedsAndSurvivesARestart) {
@@ -52,38 +43,36 @@ TEST(RefusedLocks, EverySaveSucceedsAndSurvivesARestart) {
         test::TempDir dir;
         test::FixtureServer files;
         files.route("/mod.jar", test::Reply::text("jar bytes"));
-        Json endpoints = Json::object();  // every outside host is the fixture server
-        for (std::size_t i = 0; i < net::kEndpointCount; ++i)
-            endpoints[std::string(net::endpoint_key(static_cast<net::Endpoint>(i)))] = files.base_url();
-        test::write_file(dir / "endpoints.json", endpoints.dump());
+        test::write_file(dir / "endpoints.json", every_endpoint_at(files.base_url()));
         // What a killed write left, or a live writer's file: with the lock refused, no one can tell.
         const fs::path left = dir / "data/instances/.modpack-upload.0123456789abcdef.tmp";
         test::write_file(left, "half a pack");
         {
             HostRun run(dir, standin);
-            const Json added = run.ipc("add_offline_profile", {{"username", "Steve"}});
+            const Json added = run.answer("add_offline_profile", {{"username", "Steve"}});
             EXPECT_EQ(added["ok"], true) << added.dump();
-            const Json created = run.ipc("create_instance", {{"id", "box"}, {"baseVersion", "1.20.1"}, {"loader", "vanilla"}});
+            const Json created =
+                run.answer("create_instance", {{"id", "box"}, {"baseVersion", "1.20.1"}, {"loader", "vanilla"}});
             EXPECT_EQ(created["ok"], true) << created.dump();
-            const Json placed = run.ipc(
-                "download_instance_file",
-                {{"instanceId", "box"}, {"url", files.url("/mod.jar")}, {"subpath", "mods/mod.jar"}});
+            const Json placed =
+                run.answer("download_instance_file",
+                           {{"instanceId", "box"}, {"url", files.url("/mod.jar")}, {"subpath", "mods/mod.jar"}});
             EXPECT_EQ(placed["ok"], true) << placed.dump();
-            Json state = run.ipc("get_launcher_state")["value"];
+            Json state = run.answer("get_launcher_state")["value"];
             state["memoryAmount"] = 6144;
-            const Json updated = run.ipc("update_launcher_state", {{"newState", state}});
+            const Json updated = run.answer("update_launcher_state", {{"newState", state}});
             EXPECT_EQ(updated["ok"], true) << updated.dump();
         }
         HostRun next(dir, standin);
-        const Json profiles = next.ipc("get_profiles")["value"];
+        const Json profiles = next.answer("get_profiles")["value"];
         ASSERT_EQ(profiles.size(), 1u) << profiles.dump();
         EXPECT_EQ(profiles[0]["username"], "Steve");
         std::vector<std::string> instances;
-        for (const auto& entry : next.ipc("get_versions")["value"])
+        for (const auto& entry : next.answer("get_versions")["value"])
             if (entry["type"] == "instance") instances.push_back(entry["id"]);
         EXPECT_EQ(instances, std::vector<std::string>{"box"});
         EXPECT_EQ(test::read_file(dir / "data/instances/box/mods/mod.jar"), "jar bytes");
-        EXPECT_EQ(next.ipc("get_launcher_state")["value"]["memoryAmount"], 6144);
+        EXPECT_EQ(next.answer("get_launcher_state")["value"]["memoryAmount"], 6144);
         EXPECT_TRUE(fs::exists(left));
     }
 }

@@ -1,6 +1,8 @@
 // The test host program started over a data folder, on a port of its own choice.
 #pragma once
 
+#include <httplib.h>
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -9,10 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include "base/json.h"
+#include "net/endpoints.h"
 #include "platform/line_reader.h"
 #include "platform/process.h"
 
 namespace kelo::app {
+
+// The endpoints file's text with every outside host at `base`, so nothing leaves the machine.
+inline std::string every_endpoint_at(const std::string& base) {
+    Json overrides = Json::object();
+    for (std::size_t i = 0; i < net::kEndpointCount; ++i)
+        overrides[std::string(net::endpoint_key(static_cast<net::Endpoint>(i)))] = base;
+    return overrides.dump();
+}
 
 struct TestHostProcess {
     std::optional<platform::Process> process;
@@ -39,6 +51,14 @@ struct TestHostProcess {
         const auto first = out->next_line();
         if (!first || !first->starts_with(prefix)) throw std::runtime_error("no port line");
         port = std::stoi(first->substr(prefix.size()));
+    }
+
+    // The command's whole answer: `ok` with `value` or `error` ("no answer" when none came).
+    Json answer(const std::string& command, const Json& args = Json::object()) const {
+        httplib::Client client("127.0.0.1", port);
+        auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
+        if (!response) return Json{{"ok", false}, {"error", "no answer"}};
+        return Json::parse(response->body);
     }
 };
 
