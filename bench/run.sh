@@ -7,6 +7,7 @@
 #        bench/run.sh skins_screen          the skins screen's 3D player (real window, Xvfb)
 #        bench/run.sh seasonal [--out DIR]   the seasonal layers' frame rate, Chromium and the real window
 #        bench/run.sh shell_startup [--runs N] [--date T]  the window's complete paint, frame rate and memory against a blank WebKitGTK window, returning and first starts
+#        bench/run.sh shell_startup --instance-files 200000 [--runs N]  the returning start's paint with that many files under instances/ against none
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/build/bench/bench"

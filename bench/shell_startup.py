@@ -227,6 +227,49 @@ def first_copy(name, binary, work, run):
     return private_copy(binary, os.path.join(work, f"{name}-{run}"))
 
 
+def fill_instances(copy, count):
+    """`count` small files under the data folder's `instances`, as four instances' worlds, configs
+    and mods hold them, among them temporary files of the launcher's form that are not its own."""
+    instances = os.path.join(os.path.dirname(copy), ".kelo", "instances")
+    for n in range(count):
+        root = os.path.join(instances, f"pack-{n % 4}")
+        kind = n % 10
+        if kind < 8:
+            folder = os.path.join(root, "saves", f"world-{n // 40000}", "region", str(n // 1000))
+            name = f"r.{n}.mca" if kind else f"r.{n}.mca.{n:016x}.tmp"
+        elif kind == 8:
+            folder, name = os.path.join(root, "config", str(n // 1000)), f"mod-{n}.toml"
+        else:
+            folder, name = os.path.join(root, "mods"), f"mod-{n}.jar"
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"x")
+
+
+def measure_instance_files(args):
+    """The returning start with `--instance-files` files under `instances` against the one with none,
+    taking turns: nothing at start-up walks them before the window is painted."""
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    name = f"launcher with {args.instance_files} instance files"
+    with tempfile.TemporaryDirectory(prefix="kelo-bench-") as work:
+        try:
+            empty_copy = returning("launcher", args.launcher, LAUNCHER, work)
+            filled_copy = returning("filled", args.launcher, LAUNCHER, work)
+            fill_instances(filled_copy, args.instance_files)
+            results = {"launcher": [], name: []}
+            for run in range(args.runs):
+                for key, copy in (("launcher", empty_copy), (name, filled_copy)):
+                    results[key].append(one_start(copy, LAUNCHER, os.path.join(os.path.dirname(copy), f"run-{run}"),
+                                                  args.date))
+                    report(key, run, results[key][-1])
+            empty, filled = medians(results["launcher"]), medians(results[name])
+        finally:
+            wm.terminate()
+    print(f"{name}: complete paint {filled['complete'] * 1000:.0f} ms, first paint {filled['first'] * 1000:.0f} ms; "
+          f"without them {empty['complete'] * 1000:.0f} ms and {empty['first'] * 1000:.0f} ms; "
+          f"complete paint {filled['complete'] / empty['complete']:.2f}x")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--launcher", required=True)
@@ -234,7 +277,12 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--date", help="the day the page's clock shows once painted (2027-03-15T12:00:00: "
                                        "no seasonal layer); by default the machine's")
+    parser.add_argument("--instance-files", type=int, default=0,
+                        help="instead: the launcher's returning start with this many files under instances/ "
+                             "against the same start with none")
     args = parser.parse_args()
+    if args.instance_files:
+        return measure_instance_files(args)
 
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with tempfile.TemporaryDirectory(prefix="kelo-bench-") as work:

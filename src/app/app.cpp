@@ -7,6 +7,7 @@
 
 #include "accounts/kelo/sign_in.h"
 #include "app/command_table.h"
+#include "instances/modpacks/modpack_id.h"
 #include "launch/launch_pipeline.h"
 #include "platform/secret_service_store.h"
 
@@ -79,6 +80,13 @@ void App::handle_second_start(const std::vector<std::string>& args) {
         (void)window->unminimize();
         (void)window->set_focus();
     }
+}
+
+void App::remove_stale_temporary_files_once() {
+    std::call_once(stale_files_swept_, [this] {
+        handle_.spawn(
+            [data_dir = handle_.data_dir] { instances::modpacks::remove_stale_instance_temporary_files(data_dir); });
+    });
 }
 
 void App::quit() {

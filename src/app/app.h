@@ -69,6 +69,9 @@ public:
     void handle_deep_link(const std::string& url);
     // A second start's arguments: its deep links, then the window brought forward.
     void handle_second_start(const std::vector<std::string>& args);
+    // Removes, once and on the pool, the temporary files that killed writes left in the
+    // instances (the front end calls it once its window is shown).
+    void remove_stale_temporary_files_once();
 
     // Ends what runs, at once, before the process ends: no game starts afterwards, and the
     // play time of a running game (which goes on in its own session) is recorded up to now.
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<AppServices> services_;
     core::CommandTable table_;
     std::mutex inline_commands_;
+    std::once_flag stale_files_swept_;
     // Last: ends first, before what its tasks use.
     std::unique_ptr<runtime::WorkerPool> pool_;
 };

@@ -1,6 +1,7 @@
 // Set-up's back-end steps, in their order: the legacy renames and the one-time migration,
-// what killed runs left in the instances (unfinished modpack imports, temporary files),
-// servers.dat and options.txt of every instance, then the settings load.
+// the modpack imports that killed runs left unfinished, servers.dat and options.txt of every
+// instance, then the settings load. The temporary files of killed writes are swept later, off
+// the main thread (App::remove_stale_temporary_files_once).
 #pragma once
 
 #include <filesystem>

@@ -6,26 +6,74 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "base/os_error.h"
 
 namespace kelo {
 namespace {
 
-// Holders share; a prober that gets the exclusive lock knows there is none.
-bool lock_exclusive_now(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+// A prober holds a file only while it checks and removes it.
+constexpr int kLockTries = 50;
+constexpr auto kLockPause = std::chrono::milliseconds(2);
 
-UniqueFd open_for_probe(const std::filesystem::path& path) {
-    return UniqueFd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+// The file system's own refusals of a lock, not another holder's.
+bool locks_refused(int error) {
+    return error == EBADF || error == ENOLCK || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+int lock(int fd, int operation) {
+    while (::flock(fd, operation | LOCK_NB) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+// 0 when held, or when the file system takes no locks; EWOULDBLOCK while a prober holds it.
+int hold_shared(int fd) {
+    int error = 0;
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        error = lock(fd, LOCK_SH);
+        if (error == 0 || locks_refused(error)) return 0;
+        if (error != EWOULDBLOCK) return error;
+        std::this_thread::sleep_for(kLockPause);
+    }
+    return error;
 }
 
 }  // namespace
 
-Result<void> hold_shared(int fd) {
-    while (::flock(fd, LOCK_SH) != 0)
-        if (errno != EINTR) return fail(os_error_text(errno));
-    return success();
+HeldEntry make_held_entry(const std::function<std::filesystem::path()>& next_name, const MakeEntry& make,
+                          int attempts) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::filesystem::path path = next_name();
+        UniqueFd fd;
+        if (const int made = make(path, fd); made == kNameTaken) continue;
+        else if (made != 0) return HeldEntry{{}, {}, made};
+        if (const int held = hold_shared(fd.get()); held == EWOULDBLOCK) {
+            continue;  // a prober kept it: it is being removed
+        } else if (held != 0) {
+            ::remove(path.c_str());
+            return HeldEntry{{}, {}, held};
+        }
+        if (!still_named(fd.get(), path)) continue;  // taken for a leftover before the hold
+        return HeldEntry{std::move(path), std::move(fd)};
+    }
+    return HeldEntry{{}, {}, EEXIST};
+}
+
+Result<UniqueFd> create_held_file(const std::filesystem::path& path, mode_t mode) {
+    auto created = make_held_entry(
+        [&] { return path; },
+        [mode](const std::filesystem::path& at, UniqueFd& fd) {
+            fd = UniqueFd{::open(at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode)};
+            return fd ? 0 : errno;
+        },
+        1);
+    if (!created.fd) return fail(os_error_text(created.error));
+    return std::move(created.fd);
 }
 
 bool still_named(int fd, const std::filesystem::path& path) {
@@ -35,30 +83,23 @@ bool still_named(int fd, const std::filesystem::path& path) {
            open_file.st_ino == named.st_ino;
 }
 
-bool is_held(const std::filesystem::path& path) {
-    const UniqueFd fd = open_for_probe(path);
-    return fd && !lock_exclusive_now(fd.get());
+UniqueFd open_to_probe(const std::filesystem::path& path) {
+    return UniqueFd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+}
+
+// Holders share; a prober that gets the exclusive lock knows there is none. A refused lock
+// leaves the file held.
+bool hold_if_unheld(int fd, const std::filesystem::path& path) {
+    return lock(fd, LOCK_EX) == 0 && still_named(fd, path);
 }
 
 void remove_if_unheld(const std::filesystem::path& path) {
-    const UniqueFd fd = open_for_probe(path);
-    if (!fd || !lock_exclusive_now(fd.get()) || !still_named(fd.get(), path)) return;
+    const UniqueFd fd = open_to_probe(path);
+    if (!fd || !hold_if_unheld(fd.get(), path)) return;
     struct stat status {};
     std::error_code ignored;
     if (::fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) std::filesystem::remove_all(path, ignored);
     else ::unlink(path.c_str());
-}
-
-Result<UniqueFd> create_held_file(const std::filesystem::path& path, mode_t mode) {
-    UniqueFd fd{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode)};
-    if (!fd) return fail(os_error_text(errno));
-    if (auto held = hold_shared(fd.get()); !held) {
-        ::unlink(path.c_str());
-        return fail(held.error());
-    }
-    // Taken for a leftover between its making and the lock.
-    if (!still_named(fd.get(), path)) return fail(os_error_text(ENOENT));
-    return fd;
 }
 
 }  // namespace kelo

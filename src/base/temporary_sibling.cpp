@@ -1,19 +1,16 @@
 #include "base/temporary_sibling.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <system_error>
 #include <utility>
 
 #include "base/held_file.h"
-#include "base/hex.h"
 #include "base/os_error.h"
+#include "base/random_tag.h"
 
 namespace kelo {
 namespace {
@@ -25,26 +22,16 @@ constexpr std::size_t kTagDigits = 16;
 // Random names hardly ever meet; a few tries cover a planted name or two.
 constexpr int kAttempts = 8;
 
-std::string random_tag() {
-    std::array<std::uint8_t, kTagDigits / 2> bytes{};
-    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-        const auto fallback = static_cast<std::uint64_t>(::getpid()) ^ reinterpret_cast<std::uintptr_t>(&bytes);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(fallback >> (8 * i));
-    }
-    return to_hex(bytes);
-}
-
 fs::path fresh_name(const fs::path& target) {
     fs::path path = target;
-    path += "." + random_tag() + std::string(kSuffix);
+    path += "." + random_tag(kTagDigits) + std::string(kSuffix);
     return path;
 }
 
-bool is_tag(std::string_view text) {
-    if (text.size() != kTagDigits) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+Result<HeldEntry> make_sibling(const fs::path& target, const MakeEntry& make) {
+    HeldEntry made = make_held_entry([&] { return fresh_name(target); }, make, kAttempts);
+    if (!made.fd) return fail(os_error_text(made.error));
+    return made;
 }
 
 // The name a temporary file stands in for, or empty.
@@ -52,7 +39,7 @@ std::string_view target_name_of(std::string_view entry) {
     const std::size_t fixed = 1 + kTagDigits + kSuffix.size();
     if (entry.size() <= fixed || !entry.ends_with(kSuffix)) return {};
     const std::size_t dot = entry.size() - fixed;
-    if (entry[dot] != '.' || !is_tag(entry.substr(dot + 1, kTagDigits))) return {};
+    if (entry[dot] != '.' || !is_random_tag(entry.substr(dot + 1, kTagDigits), kTagDigits)) return {};
     return entry.substr(0, dot);
 }
 
@@ -65,48 +52,34 @@ void remove_stale_siblings_of(const fs::path& target, const fs::path& own) {
     }
 }
 
+// Opens what was just made at `path`; `undo` removes it when that fails for another reason
+// than its being gone already.
+int open_made(const fs::path& path, int flags, UniqueFd& fd, int (*undo)(const char*)) {
+    fd = UniqueFd{::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW)};
+    if (fd) return 0;
+    const int error = errno;
+    if (error == ENOENT) return kNameTaken;
+    undo(path.c_str());
+    return error;
+}
+
 }  // namespace
 
 Result<TemporarySibling> TemporarySibling::create(const fs::path& target, mode_t mode) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        fs::path path = fresh_name(target);
-        UniqueFd fd{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode)};
-        if (!fd) {
-            if (errno == EEXIST) continue;
-            return fail(os_error_text(errno));
-        }
-        if (auto held = hold_shared(fd.get()); !held) {
-            ::unlink(path.c_str());
-            return fail(held.error());
-        }
-        if (!still_named(fd.get(), path)) continue;  // taken for a leftover before the lock
-        return TemporarySibling(target, std::move(path), std::move(fd));
-    }
-    return fail(os_error_text(EEXIST));
+    KELO_TRY_ASSIGN(auto made, make_sibling(target, [mode](const fs::path& path, UniqueFd& fd) {
+                        fd = UniqueFd{::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode)};
+                        if (fd) return 0;
+                        return errno == EEXIST ? kNameTaken : errno;
+                    }));
+    return TemporarySibling(target, std::move(made.path), std::move(made.fd));
 }
 
 Result<TemporarySibling> TemporarySibling::link_to(const fs::path& source, const fs::path& target) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        fs::path path = fresh_name(target);
-        if (::link(source.c_str(), path.c_str()) != 0) {
-            if (errno == EEXIST) continue;
-            return fail(os_error_text(errno));
-        }
-        UniqueFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
-        if (!fd) {
-            const int error = errno;
-            if (error == ENOENT) continue;
-            ::unlink(path.c_str());
-            return fail(os_error_text(error));
-        }
-        if (auto held = hold_shared(fd.get()); !held) {
-            ::unlink(path.c_str());
-            return fail(held.error());
-        }
-        if (!still_named(fd.get(), path)) continue;
-        return TemporarySibling(target, std::move(path), std::move(fd));
-    }
-    return fail(os_error_text(EEXIST));
+    KELO_TRY_ASSIGN(auto made, make_sibling(target, [&source](const fs::path& path, UniqueFd& fd) {
+                        if (::link(source.c_str(), path.c_str()) != 0) return errno == EEXIST ? kNameTaken : errno;
+                        return open_made(path, O_RDONLY | O_NONBLOCK, fd, ::unlink);
+                    }));
+    return TemporarySibling(target, std::move(made.path), std::move(made.fd));
 }
 
 TemporarySibling::TemporarySibling(TemporarySibling&& other) noexcept
@@ -159,27 +132,11 @@ void TemporarySibling::discard() {
 
 Result<TemporaryFolder> TemporaryFolder::create(const fs::path& target) {
     remove_stale_siblings_of(target, {});
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        fs::path path = fresh_name(target);
-        if (::mkdir(path.c_str(), 0755) != 0) {
-            if (errno == EEXIST) continue;
-            return fail(os_error_text(errno));
-        }
-        UniqueFd fd{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)};
-        if (!fd) {
-            if (errno == ENOENT) continue;
-            const int error = errno;
-            ::rmdir(path.c_str());
-            return fail(os_error_text(error));
-        }
-        if (auto held = hold_shared(fd.get()); !held) {
-            ::rmdir(path.c_str());
-            return fail(held.error());
-        }
-        if (!still_named(fd.get(), path)) continue;
-        return TemporaryFolder(target, std::move(path), std::move(fd));
-    }
-    return fail(os_error_text(EEXIST));
+    KELO_TRY_ASSIGN(auto made, make_sibling(target, [](const fs::path& path, UniqueFd& fd) {
+                        if (::mkdir(path.c_str(), 0755) != 0) return errno == EEXIST ? kNameTaken : errno;
+                        return open_made(path, O_RDONLY | O_DIRECTORY, fd, ::rmdir);
+                    }));
+    return TemporaryFolder(target, std::move(made.path), std::move(made.fd));
 }
 
 TemporaryFolder::TemporaryFolder(TemporaryFolder&& other) noexcept
@@ -209,11 +166,10 @@ bool is_temporary_sibling_name(std::string_view entry) { return !target_name_of(
 
 void remove_stale_temporary_files(const fs::path& folder) {
     std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code kind_error;
-        if (it->is_regular_file(kind_error) && !it->is_symlink(kind_error) &&
-            is_temporary_sibling_name(it->path().filename().string()))
+        if (is_temporary_sibling_name(it->path().filename().string()) && it->is_regular_file(kind_error) &&
+            !it->is_symlink(kind_error))
             remove_if_unheld(it->path());
     }
 }

@@ -22,7 +22,7 @@ namespace kelo {
 
 class TemporarySibling {
 public:
-    // An empty file, open for writing. The folder must exist; failures are the system's texts.
+    // An empty file, open for reading and writing. The folder must exist; failures are the system's texts.
     static Result<TemporarySibling> create(const std::filesystem::path& target, mode_t mode = 0644);
     // A second name (a hard link) of `source`'s file.
     static Result<TemporarySibling> link_to(const std::filesystem::path& source, const std::filesystem::path& target);
@@ -32,7 +32,6 @@ public:
     ~TemporarySibling() { discard(); }
 
     const std::filesystem::path& path() const { return path_; }
-    const std::filesystem::path& target() const { return target_; }
 
     Result<void> write(std::string_view bytes);
     // Flushes what was written to the disk.
@@ -81,8 +80,8 @@ Result<void> copy_file_atomically(const std::filesystem::path& from, const std::
 // True for `<name>.<16 lower-case hex digits>.tmp` with `name` not empty.
 bool is_temporary_sibling_name(std::string_view entry);
 
-// Removes the temporary files in `folder` and every folder below it (links not followed) that
-// no live writer holds.
+// Removes the temporary files directly in `folder` that no live writer holds; folders below
+// it are left alone, and so is a link.
 void remove_stale_temporary_files(const std::filesystem::path& folder);
 
 }  // namespace kelo

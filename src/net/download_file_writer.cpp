@@ -2,26 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "base/held_file.h"
+#include "base/random_tag.h"
+
 namespace kelo::net {
 namespace {
 
 constexpr std::string_view kTempSuffix = ".part";
-
-std::string random_tag() {
-    unsigned value = 0;
-    if (::getrandom(&value, sizeof value, 0) != sizeof value) value = static_cast<unsigned>(::getpid());
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string tag(8, '0');
-    for (int i = 0; i < 8; ++i) tag[i] = digits[(value >> (4 * i)) & 0xF];
-    return tag;
-}
 
 std::string error_text(std::string_view what, const std::filesystem::path& path, int error) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
@@ -39,32 +31,20 @@ DownloadFileWriter::~DownloadFileWriter() { discard(); }
 Result<void> DownloadFileWriter::open() {
     const std::filesystem::path folder = target_.parent_path();
     const std::string name = target_.filename().string();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string file = ".";
-        file.append(name).append(".").append(random_tag()).append(kTempSuffix);
-        std::filesystem::path candidate = folder / file;
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST) return fail(error_text("Cannot write", target_, errno));
-            continue;
-        }
-        // The lock tells a live file from one a killed run left (the kernel drops it with the
-        // process); a file removed before the lock was taken is given up.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            ::unlink(candidate.c_str());
-            continue;
-        }
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || status.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
-        fd_ = fd;
-        temp_ = std::move(candidate);
-        return success();
-    }
-    return fail(error_text("Cannot write", target_, EEXIST));
+    // The hold tells a live file from one a killed run left (the kernel drops it with the
+    // process).
+    HeldEntry made =
+        make_held_entry([&] { return folder / ("." + name + "." + random_tag(8) + std::string(kTempSuffix)); },
+                        [](const std::filesystem::path& path, UniqueFd& fd) {
+                            fd = UniqueFd{::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+                            if (fd) return 0;
+                            return errno == EEXIST ? kNameTaken : errno;
+                        },
+                        8);
+    if (!made.fd) return fail(error_text("Cannot write", target_, made.error));
+    fd_ = made.fd.release();
+    temp_ = std::move(made.path);
+    return success();
 }
 
 Result<void> DownloadFileWriter::write(std::string_view data) {

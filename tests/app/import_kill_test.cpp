@@ -25,14 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Every outside host is the pack server, so nothing leaves the machine.
-std::string every_endpoint_at(const std::string& base) {
-    Json overrides = Json::object();
-    for (std::size_t i = 0; i < net::kEndpointCount; ++i)
-        overrides[std::string(net::endpoint_key(static_cast<net::Endpoint>(i)))] = base;
-    return overrides.dump();
-}
-
 // One run of the test host program over the data folder.
 struct HostRun : TestHostProcess {
     using TestHostProcess::TestHostProcess;

@@ -1,31 +1,48 @@
 // The test host program started over a data folder, on a port of its own choice.
 #pragma once
 
+#include <httplib.h>
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "base/json.h"
+#include "net/endpoints.h"
 #include "platform/line_reader.h"
 #include "platform/process.h"
 
 namespace kelo::app {
+
+// The endpoints file's text with every outside host at `base`, so nothing leaves the machine.
+inline std::string every_endpoint_at(const std::string& base) {
+    Json overrides = Json::object();
+    for (std::size_t i = 0; i < net::kEndpointCount; ++i)
+        overrides[std::string(net::endpoint_key(static_cast<net::Endpoint>(i)))] = base;
+    return overrides.dump();
+}
 
 struct TestHostProcess {
     std::optional<platform::Process> process;
     std::optional<platform::LineReader> out;  // what it prints after its port line
     int port = 0;
 
-    // Runs in `work` with its HOME there; throws when it does not start or name its port.
+    // Runs in `work` with its HOME there, and `env` besides; throws when it does not start or
+    // name its port.
     TestHostProcess(const std::filesystem::path& data, const std::filesystem::path& endpoints,
-                    const std::filesystem::path& work)
+                    const std::filesystem::path& work,
+                    const std::vector<std::pair<std::string, std::string>>& env = {})
         : TestHostProcess([&] {
               platform::Command command;
               command.program = KELO_TESTHOST_PATH;
               command.args = {"--data-dir", data.string(), "--port", "0", "--endpoints", endpoints.string()};
               command.working_dir = work;
               command.set_env("HOME", (work / "home").string()).unset_env("XDG_CONFIG_HOME");
+              for (const auto& [name, value] : env) command.set_env(name, value);
               return command;
           }()) {}
 
@@ -40,6 +57,14 @@ struct TestHostProcess {
         const auto first = out->next_line();
         if (!first || !first->starts_with(prefix)) throw std::runtime_error("no port line");
         port = std::stoi(first->substr(prefix.size()));
+    }
+
+    // The command's whole answer: `ok` with `value` or `error` ("no answer" when none came).
+    Json answer(const std::string& command, const Json& args = Json::object()) const {
+        httplib::Client client("127.0.0.1", port);
+        auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
+        if (!response) return Json{{"ok", false}, {"error", "no answer"}};
+        return Json::parse(response->body);
     }
 };
 

@@ -85,6 +85,8 @@ TEST(TemporarySibling, IsRemovedWhenDroppedAndTheSweepSparesOnlyLiveOnes) {
     test::TempDir dir;
     test::write_file(dir / "deep/er/a.txt.00000000000000aa.tmp", "killed");
     test::write_file(dir / "b.txt.00000000000000bb.tmp", "killed");
+    // Below the folders swept: not the sweep's.
+    test::write_file(dir / "deep/er/world/f.txt.00000000000000ff.tmp", "a game's");
     test::TempDir outside;
     test::write_file(outside / "c.txt.00000000000000cc.tmp", "not below");
     std::filesystem::create_directories(dir / "linked");
@@ -100,10 +102,12 @@ TEST(TemporarySibling, IsRemovedWhenDroppedAndTheSweepSparesOnlyLiveOnes) {
     auto live = TemporarySibling::create(dir / "deep/e.txt");
     ASSERT_THAT(live, IsOk());
 
+    remove_stale_temporary_files(dir / "deep/er");
     remove_stale_temporary_files(dir / "deep");
     remove_stale_temporary_files(dir / "linked");
     remove_stale_temporary_files(dir.path());
-    EXPECT_EQ(test::temporary_files_below(dir.path()), std::vector<std::filesystem::path>{live->path()});
+    EXPECT_THAT(test::temporary_files_below(dir.path()),
+                testing::UnorderedElementsAre(live->path(), dir / "deep/er/world/f.txt.00000000000000ff.tmp"));
     EXPECT_TRUE(std::filesystem::exists(outside / "c.txt.00000000000000cc.tmp"));
 }
 

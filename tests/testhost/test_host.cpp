@@ -11,6 +11,7 @@
 #include "app/setup.h"
 #include "base/hex.h"
 #include "base/json_writer.h"
+#include "instances/modpacks/modpack_id.h"
 #include "platform/gio_opener.h"
 #include "testhost/event_stream.h"
 
@@ -72,6 +73,8 @@ public:
 
     void setup_and_serve() {
         auto settings = app::setup_data_folder(options_.data_dir, options_.legacy, options_.total_memory);
+        // The window's sweep after its first paint, done before any request is answered.
+        instances::modpacks::remove_stale_instance_temporary_files(options_.data_dir);
         auto built = std::make_unique<app::App>(app::AppInputs{
             .data_dir = options_.data_dir,
             .endpoints = options_.endpoints,

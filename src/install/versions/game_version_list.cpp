@@ -42,8 +42,7 @@ std::string instance_name(const std::filesystem::path& data_dir, const std::stri
 
 // A modpack still being installed there, or one a killed run left (removed at the next start).
 bool is_unfinished_import(const core::DataLayout& layout, const std::string& id) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(core::import_marker(layout.instance(id)), error));
+    return core::has_import_marker(layout.instance(id), id);
 }
 
 }  // namespace

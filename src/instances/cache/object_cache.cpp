@@ -11,6 +11,7 @@
 #include "core/data_layout.h"
 #include "core/http_client_factory.h"
 #include "core/identifier.h"
+#include "core/import_marker.h"
 #include "instances/files/windows_path.h"
 #include "net/status_text.h"
 
@@ -52,8 +53,9 @@ Result<std::string> download_instance_file(const fs::path& data_dir, const net::
                                            const std::string& subpath) {
     KELO_TRY(core::validate_identifier(instance_id));
     if (!is_accepted_subpath(subpath)) return fail("Invalid subpath (directory traversal forbidden)");
-    const fs::path target =
-        join_components(core::DataLayout(data_dir).instance(instance_id).root(), parse_windows_path(subpath));
+    const core::InstanceLayout instance = core::DataLayout(data_dir).instance(instance_id);
+    const fs::path target = join_components(instance.root(), parse_windows_path(subpath));
+    KELO_TRY(core::refuse_import_marker(instance, target));
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));

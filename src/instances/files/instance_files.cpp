@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "core/data_layout.h"
 #include "core/identifier.h"
+#include "core/import_marker.h"
 #include "instances/files/safe_join_entry.h"
 #include "instances/files/windows_path.h"
 
@@ -90,6 +91,10 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
                 return archive::Visit::next;
             auto target = safe_join_file_entry(destination, std::string_view(info.name).substr(prefix.size()));
             if (!target) return archive::Visit::next;
+            if (auto refused = core::refuse_import_marker(core::InstanceLayout(instance_dir), *target); !refused) {
+                note_failure(info.name, refused.error());
+                return archive::Visit::next;
+            }
             auto bytes = stream.read_all();
             if (!bytes) {
                 note_failure(info.name, bytes.error());

@@ -1,5 +1,8 @@
 #include "instances/modpacks/modpack_id.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "base/held_file.h"
@@ -93,8 +96,7 @@ Result<ReservedInstance> ReservedInstance::reserve(const fs::path& data_dir, con
             if (made_instance) {
                 if (fs::create_directory(version, error)) {
                     ReservedInstance reserved(data_dir, candidate);  // both folders go on a failure
-                    KELO_TRY_ASSIGN(reserved.marker_,
-                                    create_held_file(core::import_marker(layout.instance(candidate))));
+                    KELO_TRY(reserved.mark());
                     return reserved;
                 }
                 std::error_code ignored;
@@ -117,15 +119,30 @@ ReservedInstance::ReservedInstance(ReservedInstance&& other) noexcept
 
 ReservedInstance::~ReservedInstance() {
     if (kept_) return;
+    // A marker no longer its own means the folders went, and a later reservation may own them.
+    if (marker_ && !still_named(marker_.get(), marker_path())) return;
     std::error_code error;
     fs::remove_all(instance_dir(), error);
     fs::remove_all(version_dir(), error);
 }
 
+fs::path ReservedInstance::marker_path() const {
+    return core::import_marker(core::DataLayout(data_dir_).instance(id_));
+}
+
+// Held before its line is written, so a sweep that reads the line finds it held.
+Result<void> ReservedInstance::mark() {
+    KELO_TRY_ASSIGN(marker_, create_held_file(marker_path()));
+    const std::string text = core::import_marker_text(id_);
+    if (::pwrite(marker_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        return fail(os_error_text(errno == 0 ? EIO : errno));
+    return success();
+}
+
 Result<void> ReservedInstance::keep() {
-    std::error_code error;
-    fs::remove(core::import_marker(core::DataLayout(data_dir_).instance(id_)), error);
-    if (error) return fail(os_error_text(error));
+    const fs::path marker = marker_path();
+    if (!still_named(marker_.get(), marker) || ::unlink(marker.c_str()) != 0)
+        return fail("The instance " + id_ + " was removed while it was being installed");
     marker_.reset();
     kept_ = true;
     return success();
@@ -139,12 +156,27 @@ void remove_unfinished_imports(const fs::path& data_dir) {
         if (!it->is_directory(kind_error) || it->is_symlink(kind_error)) continue;
         const std::string id = it->path().filename().string();
         const fs::path marker = core::import_marker(layout.instance(id));
-        if (!taken(marker) || is_held(marker)) continue;
+        // Removed under the marker's hold, so no other sweep and no new reservation meet it.
+        const UniqueFd fd = open_to_probe(marker);
+        if (!fd || !core::is_import_marker(fd.get(), id) || !hold_if_unheld(fd.get(), marker)) continue;
         std::error_code ignored;
         fs::remove_all(layout.version_dir(id), ignored);
         fs::remove_all(it->path(), ignored);
     }
+}
+
+void remove_stale_instance_temporary_files(const fs::path& data_dir) {
+    const core::DataLayout layout(data_dir);
     remove_stale_temporary_files(layout.instances());
+    std::error_code error;
+    for (fs::directory_iterator it(layout.instances(), error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind_error;
+        if (!it->is_directory(kind_error) || it->is_symlink(kind_error)) continue;
+        const core::InstanceLayout instance(it->path());
+        for (const fs::path& folder : {instance.root(), instance.content_json().parent_path(), instance.mods(),
+                                       instance.resourcepacks(), instance.shaderpacks(), instance.datapacks()})
+            remove_stale_temporary_files(folder);
+    }
 }
 
 }  // namespace kelo::instances::modpacks

@@ -38,12 +38,15 @@ public:
     const std::string& id() const { return id_; }
     std::filesystem::path instance_dir() const { return core::DataLayout(data_dir_).instance(id_).root(); }
     std::filesystem::path version_dir() const { return core::DataLayout(data_dir_).version_dir(id_); }
-    // The last step of an installation: the marker goes and the instance stays.
+    // The last step of an installation: the marker goes and the instance stays. Fails when
+    // the marker is no longer the one it made (the instance was removed meanwhile).
     Result<void> keep();
 
 private:
     ReservedInstance(std::filesystem::path data_dir, std::string id)
         : data_dir_(std::move(data_dir)), id_(std::move(id)) {}
+    std::filesystem::path marker_path() const;
+    Result<void> mark();
     std::filesystem::path data_dir_;
     std::string id_;
     UniqueFd marker_;
@@ -51,7 +54,12 @@ private:
 };
 
 // Removes the instances (and their version folders) whose import marker no live installation
-// holds, and the temporary files of writes that killed runs left below `instances`.
+// holds, each while it holds the marker.
 void remove_unfinished_imports(const std::filesystem::path& data_dir);
+
+// Removes the temporary files that killed writes left where the launcher writes beside its own
+// files: `instances` (modpack uploads) and, in every instance, its root, `.kelo` and the four
+// content folders. Files elsewhere, whatever their names, are the game's and its mods'.
+void remove_stale_instance_temporary_files(const std::filesystem::path& data_dir);
 
 }  // namespace kelo::instances::modpacks

@@ -1,5 +1,6 @@
 #include "instances/modpacks/modrinth_pack.h"
 
+#include "core/import_marker.h"
 #include "instances/files/safe_join_entry.h"
 #include "instances/modpacks/pack_entry_path.h"
 #include "instances/modpacks/verified_download.h"
@@ -62,6 +63,7 @@ Result<void> fetch_files(const Json& index, const PackFiles& pack) {
             continue;
         auto target = safe_join_file_entry(pack.instance_dir, path->get<std::string>());
         if (!target) return fail(target.error());
+        KELO_TRY(core::refuse_import_marker(core::InstanceLayout(pack.instance_dir), *target));
         if (is_instance_record(pack.instance_dir, *target)) continue;
         std::string sha1;
         if (const auto hashes = file.find("hashes"); hashes != file.end())

@@ -6,6 +6,7 @@
 #include "base/json_reader.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
+#include "core/import_marker.h"
 #include "instances/files/safe_join_entry.h"
 #include "instances/modpacks/file_sink.h"
 #include "instances/modpacks/pack_entry_path.h"
@@ -68,6 +69,7 @@ Result<void> extract_overrides(const archive::ArchiveReader& archive, std::strin
         const bool folder = name.ends_with('/') || name.ends_with('\\') || info.kind == archive::EntryKind::directory;
         auto target = folder ? safe_join_entry(instance_dir, relative) : safe_join_file_entry(instance_dir, relative);
         if (!target) return fail(target.error());
+        KELO_TRY(core::refuse_import_marker(core::InstanceLayout(instance_dir), *target));
         if (is_instance_record(instance_dir, *target)) return Visit::next;
         KELO_TRY(make_folders(target->parent_path()));
         if (folder) {

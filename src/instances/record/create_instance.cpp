@@ -77,22 +77,16 @@ std::string unwritten_files_text(const CreatedInstance& created) {
     return text;
 }
 
-}  // namespace
-
-Result<CreatedInstance> create_instance_folders(const fs::path& data_dir, const CreateInstanceRequest& request,
-                                                const LoaderLookup& lookup) {
-    KELO_TRY(core::validate_identifier(request.id));
-    KELO_TRY(core::validate_identifier(request.baseVersion));
-    auto id = reserve_free_id(data_dir, request.id);
-    if (!id) return fail(id.error());
-
+// Fills the folders of the id just reserved.
+Result<CreatedInstance> fill_instance_folders(const fs::path& data_dir, const CreateInstanceRequest& request,
+                                              const LoaderLookup& lookup, const std::string& id) {
     const std::string loader = request.loader.value_or("fabric");
     auto loader_version = resolve_loader_version(request, loader, lookup);
     if (!loader_version) return fail(loader_version.error());
 
     InstanceInfo info;
-    info.id = *id;
-    info.name = *id;
+    info.id = id;
+    info.name = id;
     info.inheritsFrom = request.baseVersion;
     info.gameVersion = request.baseVersion;
     info.type = "custom";
@@ -103,22 +97,35 @@ Result<CreatedInstance> create_instance_folders(const fs::path& data_dir, const 
     const std::string text = instance_info_text(info);
 
     const core::DataLayout layout(data_dir);
-    KELO_TRY(write_text(layout.version_document(*id), text));
-    const core::InstanceLayout instance = layout.instance(*id);
-    const fs::path& instance_dir = instance.root();
+    KELO_TRY(write_text(layout.version_document(id), text));
+    const core::InstanceLayout instance = layout.instance(id);
     std::error_code error;
     fs::create_directories(instance.mods(), error);
     if (error) return fail(os_error_text(error));
-    KELO_TRY(write_servers_dat(instance_dir));
-    KELO_TRY(write_options_txt(instance_dir));
-    if (auto written = write_text(instance.instance_json(), text); !written) {
-        // Without its record the id would stay taken by an instance nothing lists.
-        fs::remove_all(instance_dir, error);
-        fs::remove_all(layout.version_dir(*id), error);
-        return fail(written.error());
-    }
-    CreatedInstance created{std::move(*id), {}};
+    KELO_TRY(write_servers_dat(instance.root()));
+    KELO_TRY(write_options_txt(instance.root()));
+    KELO_TRY(write_text(instance.instance_json(), text));
+    CreatedInstance created{id, {}};
     if (request.files) created.unwritten_files = write_starting_files(instance.mods(), *request.files);
+    return created;
+}
+
+}  // namespace
+
+Result<CreatedInstance> create_instance_folders(const fs::path& data_dir, const CreateInstanceRequest& request,
+                                                const LoaderLookup& lookup) {
+    KELO_TRY(core::validate_identifier(request.id));
+    KELO_TRY(core::validate_identifier(request.baseVersion));
+    auto id = reserve_free_id(data_dir, request.id);
+    if (!id) return fail(id.error());
+    auto created = fill_instance_folders(data_dir, request, lookup, *id);
+    if (!created) {
+        // Left half made, the id would stay taken by an instance nothing lists.
+        const core::DataLayout layout(data_dir);
+        std::error_code ignored;
+        fs::remove_all(layout.instance(*id).root(), ignored);
+        fs::remove_all(layout.version_dir(*id), ignored);
+    }
     return created;
 }
 

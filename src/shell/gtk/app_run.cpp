@@ -60,6 +60,12 @@ Result<void> setup_app(ShellApp& app, Backend& backend) {
     });
     KELO_TRY(app.create_tray());
     app.set_window_icon_from_program_icon();
+    // What killed writes left is swept off the main thread once the page has loaded.
+    g_signal_connect(app.web_view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, Backend* b) {
+                         if (event == WEBKIT_LOAD_FINISHED && b->app()) b->app()->remove_stale_temporary_files_once();
+                     }),
+                     &backend);
     return success();
 }
 

@@ -63,6 +63,7 @@ public:
 
     const AppContext& context() const { return context_; }
     DeepLinks& deep_links() { return deep_links_; }
+    WebKitWebView* web_view() { return web_view_; }
     // A second start's arguments, on the main thread, handed to `second_instance_callback`.
     void on_second_start(SecondStart start);
     std::function<void(ShellApp&, const SecondStart&)> second_instance_callback;

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 #include "base/os_error.h"
+#include "base/random_tag.h"
 #include "net/status_text.h"
 #include "shell/updater/transfer_limits.h"
 
@@ -16,14 +16,6 @@ namespace kelo::shell::updater {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string random_tag() {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::random_device device;
-    std::string tag;
-    for (int i = 0; i < 12; ++i) tag += digits[device() % 16];
-    return tag;
-}
 
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -45,7 +37,7 @@ StagedFile::~StagedFile() {
 
 Result<StagedFile> stage_beside(const fs::path& target) {
     const fs::path folder = target.parent_path();
-    const fs::path path = folder / ("." + target.filename().string() + ".update-" + random_tag());
+    const fs::path path = folder / ("." + target.filename().string() + ".update-" + random_tag(12));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail("The launcher cannot update itself: its folder " + folder.string() + " cannot be written (" +

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "base/temporary_sibling.h"
+#include "core/import_marker.h"
 #include "instances/modpacks/modpack_id.h"
 #include "support/temp_dir.h"
 
@@ -106,7 +108,7 @@ TEST(RemoveUnfinishedImports, RemovesWhatKilledImportsLeftAndSparesLiveOnesAndFi
     test::TempDir dir;
     const fs::path instances = dir / "instances";
     // A killed import: its marker, a record, one mod of three and a part of the next.
-    test::write_file(instances / "killed" / ".kelo-importing", "");
+    test::write_file(instances / "killed" / ".kelo-importing", "kelo-importing killed 0123456789abcdef\n");
     test::write_file(instances / "killed" / "instance.json", "{}");
     test::write_file(instances / "killed" / "mods" / "one.jar", "jar");
     test::write_file(instances / "killed" / "mods" / "two.jar.0123456789abcdef.tmp", "ja");
@@ -121,6 +123,7 @@ TEST(RemoveUnfinishedImports, RemovesWhatKilledImportsLeftAndSparesLiveOnesAndFi
     ASSERT_TRUE(writing) << writing.error();
 
     remove_unfinished_imports(dir.path());
+    remove_stale_instance_temporary_files(dir.path());
     EXPECT_FALSE(fs::exists(instances / "killed"));
     EXPECT_FALSE(fs::exists(dir / "versions" / "killed"));
     EXPECT_TRUE(fs::exists(instances / "done" / "mods" / "a.jar"));
@@ -132,6 +135,89 @@ TEST(RemoveUnfinishedImports, RemovesWhatKilledImportsLeftAndSparesLiveOnesAndFi
     EXPECT_FALSE(fs::exists(instances / "live" / ".kelo-importing"));
     remove_unfinished_imports(dir.path());
     EXPECT_TRUE(fs::is_directory(instances / "live"));
+}
+
+// Only the line a reservation writes makes a marker: anything else of that name, or a marker
+// line of another id, leaves the instance listed and kept with its worlds.
+TEST(RemoveUnfinishedImports, KeepsAnInstanceWhoseMarkerTheLauncherDidNotWrite) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& marker)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"an empty file", [](const fs::path& m) { test::write_file(m, ""); }},
+        {"a file of a game", [](const fs::path& m) { test::write_file(m, "importing\n"); }},
+        {"another id's line",
+         [](const fs::path& m) { test::write_file(m, "kelo-importing other 0123456789abcdef\n"); }},
+        {"a folder", [](const fs::path& m) { fs::create_directories(m / "x"); }},
+        {"a dangling link", [](const fs::path& m) { fs::create_symlink("nowhere", m); }},
+        {"a link to a marker",
+         [](const fs::path& m) {
+             test::write_file(m.parent_path() / "line", "kelo-importing world 0123456789abcdef\n");
+             fs::create_symlink("line", m);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path instance = dir / "instances" / "world";
+        test::write_file(instance / "instance.json", "{}");
+        test::write_file(instance / "saves" / "w" / "level.dat", "level");
+        test::write_file(dir / "versions" / "world" / "world.json", "{}");
+        c.plant(instance / ".kelo-importing");
+        remove_unfinished_imports(dir.path());
+        EXPECT_TRUE(fs::exists(instance / "saves" / "w" / "level.dat"));
+        EXPECT_TRUE(fs::exists(dir / "versions" / "world" / "world.json"));
+        EXPECT_FALSE(core::has_import_marker(core::InstanceLayout(instance), "world"));
+    }
+}
+
+// A reservation whose instance was removed under it (a sweep that took it for a killed
+// run's) reports the failure, and neither it nor its going touches a later reservation's.
+TEST(ReservedInstance, AnInstanceRemovedUnderItIsNotReportedKeptAndTheNextOwnerKeepsItsFolders) {
+    test::TempDir dir;
+    auto first = ReservedInstance::reserve(dir.path(), "pack");
+    ASSERT_TRUE(first) << first.error();
+    fs::remove_all(first->instance_dir());
+    fs::remove_all(first->version_dir());
+    {
+        auto second = ReservedInstance::reserve(dir.path(), "pack");
+        ASSERT_TRUE(second) << second.error();
+        ASSERT_EQ(second->id(), "pack");
+        test::write_file(second->instance_dir() / "instance.json", "{}");
+        EXPECT_FALSE(first->keep());
+        { auto gone = std::move(*first); }
+        EXPECT_TRUE(fs::exists(second->instance_dir() / "instance.json"));
+        EXPECT_TRUE(fs::is_directory(second->version_dir()));
+        EXPECT_TRUE(second->keep());
+    }
+    EXPECT_TRUE(fs::exists(dir / "instances" / "pack" / "instance.json"));
+}
+
+// Where the launcher writes beside its own files the sweep removes what killed writes left;
+// a file of that form that a game or a mod put elsewhere stays.
+TEST(RemoveStaleInstanceTemporaryFiles, RemovesOnlyWhereTheLauncherWritesTemporaryFiles) {
+    test::TempDir dir;
+    const fs::path instances = dir / "instances";
+    const std::vector<fs::path> swept = {
+        instances / ".modpack-upload.0123456789abcdef.tmp",
+        instances / "a" / "options.txt.0123456789abcdef.tmp",
+        instances / "a" / ".kelo" / "content.json.0123456789abcdef.tmp",
+        instances / "a" / "mods" / "m.jar.0123456789abcdef.tmp",
+        instances / "a" / "resourcepacks" / "r.zip.0123456789abcdef.tmp",
+        instances / "a" / "shaderpacks" / "s.zip.0123456789abcdef.tmp",
+        instances / "a" / "datapacks" / "d.zip.0123456789abcdef.tmp",
+    };
+    const std::vector<fs::path> kept = {
+        instances / "a" / "saves" / "w" / "region.0123456789abcdef.tmp",
+        instances / "a" / "config" / "mod.toml.0123456789abcdef.tmp",
+        instances / "a" / "mods" / "cache" / "x.0123456789abcdef.tmp",
+    };
+    for (const auto& path : swept) test::write_file(path, "left");
+    for (const auto& path : kept) test::write_file(path, "a game's");
+    remove_stale_instance_temporary_files(dir.path());
+    for (const auto& path : swept) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST(ModpackUpload, TheStartUpSweepRemovesOnlyTheStagingFilesNoLiveUploadHolds) 
     const std::string id = b.started("p.mrpack", 10);
     const fs::path left = b.data / "instances/.modpack-upload.0123456789abcdef.tmp";
     test::write_file(left, "half a pack");
-    remove_unfinished_imports(b.data);
+    remove_stale_instance_temporary_files(b.data);
     EXPECT_FALSE(fs::exists(left));
     ASSERT_THAT(b.staging_files(), SizeIs(1));
     EXPECT_TRUE(b.append(id, 0, "1").ok);

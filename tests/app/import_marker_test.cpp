@@ -1,0 +1,126 @@
+// The name of the launcher's import marker through the test host program: no command writes
+// it into an instance, and an instance holding anything of that name that the launcher did not
+// write is listed and still there, with its worlds, after the next start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "support/fixture_server.h"
+#include "support/modpack_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
+#include "test_host_process.h"
+
+namespace kelo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRefused = "The name .kelo-importing is kept for the launcher's own use";
+
+struct HostRun : TestHostProcess {
+    using TestHostProcess::TestHostProcess;
+
+    std::vector<std::string> listed_instances() const {
+        std::vector<std::string> ids;
+        for (const auto& entry : answer("get_versions")["value"])
+            if (entry["type"] == "instance") ids.push_back(entry["id"].get<std::string>());
+        return ids;
+    }
+};
+
+struct Data {
+    test::TempDir dir;
+    test::FixtureServer files;
+    fs::path data = dir / "data";
+    fs::path world = dir / "data/instances/world";
+
+    Data() {
+        test::write_file(dir / "endpoints.json", every_endpoint_at(files.base_url()));
+        test::write_file(world / "instance.json", R"({"id":"world","inheritsFrom":"1.20.1"})");
+        test::write_file(world / "saves/w/level.dat", "level");
+        test::write_file(data / "versions/world/world.json", R"({"id":"world","inheritsFrom":"1.20.1"})");
+    }
+    HostRun start() const { return HostRun(data, dir / "endpoints.json", dir.path()); }
+};
+
+TEST(ImportMarker, NoCommandWritesItsName) {
+    Data d;
+    d.files.route("/marker", test::Reply::text("kelo-importing world 0123456789abcdef\n"));
+    test::ZipBuilder zip;
+    zip.file(".kelo-importing", "kelo-importing world 0123456789abcdef\n").file("./.kelo-importing/x", "x");
+    zip.write(d.world / "saves/pack.zip");
+    struct Case {
+        std::string command;
+        Json args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"download_instance_file",
+         {{"instanceId", "world"}, {"url", d.files.url("/marker")}, {"subpath", ".kelo-importing"}},
+         std::string(kRefused)},
+        {"download_instance_file",
+         {{"instanceId", "world"}, {"url", d.files.url("/marker")}, {"subpath", "./.kelo-importing/x"}},
+         std::string(kRefused)},
+        {"extract_instance_zip_folder",
+         {{"instanceId", "world"}, {"zipSubpath", "saves/pack.zip"}, {"folderPrefix", ""}, {"destSubpath", ""}},
+         "No se pudieron extraer archivos: .kelo-importing: " + std::string(kRefused) +
+             "; ./.kelo-importing/x: " + std::string(kRefused)},
+    };
+    {
+        HostRun run = d.start();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.command + " " + c.args.dump());
+            EXPECT_EQ(run.answer(c.command, c.args), (Json{{"ok", false}, {"error", c.error}}));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(d.world / ".kelo-importing")));
+            EXPECT_EQ(run.listed_instances(), std::vector<std::string>{"world"});
+        }
+    }
+    HostRun next = d.start();
+    EXPECT_EQ(next.listed_instances(), std::vector<std::string>{"world"});
+    EXPECT_EQ(test::read_file(d.world / "saves/w/level.dat"), "level");
+}
+
+TEST(ImportMarker, APackThatHoldsItsNameIsRefused) {
+    Data d;
+    const std::string pack =
+        test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Planted"}},
+                     {{"overrides/.kelo-importing", "kelo-importing planted 0123456789abcdef\n"}});
+    Json numbers = Json::array();
+    for (unsigned char byte : pack) numbers.push_back(byte);
+    HostRun run = d.start();
+    const Json refused = run.answer("import_modpack", {{"fileName", "Planted.mrpack"}, {"fileBytes", numbers}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_NE(refused["error"].get<std::string>().find(kRefused), std::string::npos) << refused.dump();
+    EXPECT_FALSE(fs::exists(d.data / "instances/planted"));
+}
+
+// Anything of the marker's name that the launcher did not write: the instance stays listed, and
+// the next start keeps it with its worlds and its version folder.
+TEST(ImportMarker, OnlyTheLaunchersOwnMarkerHidesAndRemovesAnInstance) {
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> planted = {
+        {"an empty file", [](const fs::path& m) { test::write_file(m, ""); }},
+        {"a folder", [](const fs::path& m) { fs::create_directories(m); }},
+        {"a dangling link", [](const fs::path& m) { fs::create_symlink("nowhere", m); }},
+    };
+    for (const auto& [name, plant] : planted) {
+        SCOPED_TRACE(name);
+        Data d;
+        plant(d.world / ".kelo-importing");
+        {
+            HostRun run = d.start();
+            EXPECT_EQ(run.listed_instances(), std::vector<std::string>{"world"});
+        }
+        HostRun next = d.start();
+        EXPECT_EQ(next.listed_instances(), std::vector<std::string>{"world"});
+        EXPECT_EQ(test::read_file(d.world / "saves/w/level.dat"), "level");
+        EXPECT_TRUE(fs::exists(d.data / "versions/world/world.json"));
+    }
+}
+
+}  // namespace
+}  // namespace kelo::app
