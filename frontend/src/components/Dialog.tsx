@@ -1,7 +1,6 @@
 import type { ComponentChildren } from "preact";
-import { useEffect } from "preact/hooks";
 import { CloseButton } from "./CloseButton";
-import { isTopLayer, ModalLayer, useLayerHost } from "./Layer";
+import { ModalLayer, useCloseOnEscape } from "./Layer";
 
 interface DialogProps {
   title: string;
@@ -23,15 +22,7 @@ export function Dialog(props: DialogProps) {
 }
 
 function DialogPanel({ title, subtitle, maxWidth, onClose, children }: DialogProps) {
-  const host = useLayerHost();
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      // Only the top dialog answers; one under another layer is out of reach.
-      if (event.key === "Escape" && isTopLayer(host)) onClose();
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useCloseOnEscape(onClose);
 
   return (
     // biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: a press outside is the pointer's way; Escape is the keyboard's
