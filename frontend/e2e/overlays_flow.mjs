@@ -133,7 +133,8 @@ const WELCOME_GEOMETRY = `(() => {
   return {
     belowBar: card.top >= bar.bottom,
     inWindow: card.left >= 0 && card.right <= innerWidth && card.bottom <= innerHeight,
-    whole: ${DRAWN_WHOLE}(document.querySelector("[data-onboarding] > *")),
+    whole: ${DRAWN_WHOLE}(document.querySelector("[data-onboarding] > *"))
+      && ${DRAWN_WHOLE}(document.querySelector("[data-onboarding] [data-onboarding-next]")),
     settings: [bar.left + bar.width / 2, bar.top + bar.height / 2],
   };
 })()`;
