@@ -55,9 +55,12 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
   return (
     <div class="flex flex-col gap-4">
       {!available ? (
-        <div data-offline class="rounded-2xl border border-amber-500/40 bg-amber-500/10 p-4 text-sm text-kelo-warning">
-          <div class="font-semibold">{t("ui.offlineMode")}</div>
-          <div>{t("content.offline")}</div>
+        // The tint over a panel of the theme, not over the window's picture.
+        <div data-offline class="kelo-panel overflow-hidden rounded-2xl border-amber-500/40">
+          <div class="bg-amber-500/10 p-4 text-sm text-kelo-warning">
+            <div class="font-semibold">{t("ui.offlineMode")}</div>
+            <div>{t("content.offline")}</div>
+          </div>
         </div>
       ) : null}
       <div class="grid grid-cols-2 gap-2 md:grid-cols-4">
@@ -125,7 +128,7 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
           {available ? t("content.searchButton") : t("ui.unavailable")}
         </button>
       </form>
-      <div class="kelo-on-window flex items-center gap-3 text-sm text-kelo-text-muted">
+      <div class="kelo-panel flex items-center gap-3 self-start rounded-lg px-3 py-1 text-sm text-kelo-text-muted">
         <span data-result-count>{t("ui.results", { count: filtered.length })}</span>
         {s.searching ? (
           <span class="flex items-center gap-1.5">
