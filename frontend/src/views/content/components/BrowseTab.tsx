@@ -55,8 +55,8 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
   return (
     <div class="flex flex-col gap-4">
       {!available ? (
-        // The tint over a panel of the theme, not over the window's picture.
-        <div data-offline class="kelo-panel overflow-hidden rounded-2xl border-amber-500/40">
+        // On the theme's own panel colour, whatever part of the window's picture lies behind.
+        <div data-offline class="overflow-hidden rounded-2xl border border-amber-500/40 bg-kelo-panel">
           <div class="bg-amber-500/10 p-4 text-sm text-kelo-warning">
             <div class="font-semibold">{t("ui.offlineMode")}</div>
             <div>{t("content.offline")}</div>
@@ -128,7 +128,7 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
           {available ? t("content.searchButton") : t("ui.unavailable")}
         </button>
       </form>
-      <div class="kelo-panel flex items-center gap-3 self-start rounded-lg px-3 py-1 text-sm text-kelo-text-muted">
+      <div class="flex items-center gap-3 self-start rounded-lg border border-kelo-border bg-kelo-panel px-3 py-1 text-sm text-kelo-text-muted">
         <span data-result-count>{t("ui.results", { count: filtered.length })}</span>
         {s.searching ? (
           <span class="flex items-center gap-1.5">
