@@ -196,20 +196,21 @@ def window_property(window, name):
 
 def launch_alert(driver, page, shot):
     """A launch of a version nobody serves fails; its alert is a window of the launcher's own."""
-    product = "Kelo Launcher"
+    product = "^Kelo Launcher$"
     profile = driver.async_script(CALL, "add_offline_profile", {"username": "Steve"})["answer"]["value"][0]
     driver.async_script(CALL, "select_profile", {"id": profile["id"]})
     driver.async_script(CALL, "select_version", {"id": "0.0-nobody-serves"})
     driver.script("location.reload();")
     page.one('[data-launch-button][data-face="idle"]:not(:disabled)')
-    main = visible_windows(product)
+    main = visible_windows(r"^Kelo \| Launcher$")
+    if len(main) != 1 or visible_windows(product):
+        raise Failure(f"before the launch: windows {main} and {visible_windows(product)}")
     # Until the alert is answered the page's scripts wait; only the X server is asked meanwhile.
     driver.script("setTimeout(() => document.querySelector('[data-launch-button]').click(), 0)")
-    dialog = wait_for("a window of the launcher's own for the alert",
-                      lambda: (visible_windows(product) - main) or None)
-    dialog = dialog.pop()
+    dialog = wait_for("a window titled with the product's name for the alert",
+                      lambda: visible_windows(product)).pop()
     transient = window_property(dialog, "WM_TRANSIENT_FOR")
-    if not any(int(w) == int(transient.rsplit("#", 1)[-1].strip(), 16) for w in main):
+    if int(transient.rsplit("#", 1)[-1].strip(), 16) != int(next(iter(main))):
         raise Failure(f"the alert's window is not held to the launcher's: {transient.strip()}")
     if "_NET_WM_STATE_MODAL" not in window_property(dialog, "_NET_WM_STATE"):
         raise Failure("the alert's window is not modal")
