@@ -34,10 +34,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
     const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
-    GtkWidget* box = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                            confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                            webkit_script_dialog_get_message(dialog));
+    GtkWidget* box = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+        webkit_script_dialog_get_message(dialog));
     gtk_window_set_title(GTK_WINDOW(box), static_cast<const char*>(title));
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     auto* pending = new PendingDialog{webkit_script_dialog_ref(dialog), confirm};
@@ -50,8 +50,9 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 }  // namespace
 
 void answer_script_dialogs(WebKitWebView* view, const std::string& title) {
-    g_signal_connect_data(view, "script-dialog", G_CALLBACK(on_script_dialog), g_strdup(title.c_str()),
-                          [](gpointer data, GClosure*) { g_free(data); }, G_CONNECT_DEFAULT);
+    g_signal_connect_data(
+        view, "script-dialog", G_CALLBACK(on_script_dialog), g_strdup(title.c_str()),
+        [](gpointer data, GClosure*) { g_free(data); }, G_CONNECT_DEFAULT);
 }
 
 }  // namespace kelo::shell
