@@ -1,17 +1,23 @@
 // Every text of every screen, dialog and error state that the flow reaches is readable against
 // what lies behind it (4.5:1 or more) in the light, dark and OLED themes, in Chromium against
-// the test host; a screenshot of each state is kept.
+// the test host; the content browser also with no results and with the maker's service down,
+// each at the window's usual and smallest sizes. A screenshot of each state is kept.
 //   node e2e/contrast_flow.mjs <kelo-testhost> <screenshot folder>
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { test } from "node:test";
 import { scanContrast } from "./contrast.mjs";
-import { INSTANCE, invokeInPage, openView, startWorld, view } from "./manage_harness.mjs";
+import { INSTANCE, invokeInPage, NO_HITS_QUERY, openView, startWorld, view } from "./manage_harness.mjs";
 
 const [testhostArg, screenshotDir] = process.argv.slice(2);
 const MINIMUM = 4.5;
 const THEMES = ["LIGHT", "DARK", "OLED"];
+const WINDOW = { width: 1400, height: 900 };
+const SIZES = [
+  { width: 1280, height: 800 },
+  { width: 900, height: 600 },
+];
 const SETTINGS_TABS = ["appearance", "features", "behavior", "language", "java", "window", "hooks", "resources"];
 
 async function setTheme(page, theme) {
@@ -93,6 +99,27 @@ test("every text is readable in every theme", { timeout: 600_000 }, async () => 
       await content.locator("[data-back-to-results]").click();
       await content.locator('[data-segment="installed"]').click();
       await scan("content-installed");
+
+      // The content browser with no results, then with the maker's service down.
+      await content.locator('[data-segment="browse"]').click();
+      await content.locator("[data-search]").fill(NO_HITS_QUERY);
+      await content.locator("[data-search]").press("Enter");
+      await content.locator("[data-search-empty]").waitFor();
+      for (const size of SIZES) {
+        await page.setViewportSize(size);
+        await scan(`content-empty-${size.width}x${size.height}`);
+      }
+      await page.route("**/api/launcher/config", (route) => route.fulfill({ status: 503, body: "" }));
+      await page.reload();
+      await openView(page, "content");
+      await view(page, "content").locator("[data-offline]").waitFor();
+      for (const size of SIZES) {
+        await page.setViewportSize(size);
+        await scan(`content-offline-${size.width}x${size.height}`);
+      }
+      await page.unroute("**/api/launcher/config");
+      await page.setViewportSize(WINDOW);
+      await page.reload();
 
       // Screenshots and the viewer.
       await openView(page, "screenshots");

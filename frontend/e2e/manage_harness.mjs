@@ -58,7 +58,11 @@ export function png(width, height, [r, g, b, a] = [160, 40, 40, 255]) {
 const MOD_JAR = Buffer.from("PK\u0005\u0006 not really a jar, but bytes with a known digest");
 const MOD_SHA1 = createHash("sha1").update(MOD_JAR).digest("hex");
 
+// The search the content service finds nothing for.
+export const NO_HITS_QUERY = "nothing-matches-this";
+
 export function searchHits(query) {
+  if (query === NO_HITS_QUERY) return { hits: [] };
   const names = ["Sodium", "Lithium", "Iris Shaders", "Fabric API", "Mod Menu", "Cloth Config"];
   const hits = Array.from({ length: 50 }, (_, i) => {
     const name = i < names.length ? names[i] : `${names[i % names.length]} Addon ${i}`;

@@ -1,17 +1,31 @@
 // What covers the window, in Chromium against the test host on the fixture mirror: the seasonal
-// layers draw nothing over the first-run welcome; the add-profile, create-instance and
-// delete-confirm dialogs cover the whole window at two window sizes, with the top bar out of
-// reach of the pointer and the keyboard; the event-code field keeps the keyboard.
+// layers draw nothing over the first-run welcome; the welcome is drawn whole under the top bar at
+// two window sizes, the bar's view buttons out of reach; the add-profile, create-instance,
+// delete-confirm, account and capes dialogs cover the whole window at two window sizes, with the
+// top bar out of reach of the pointer and the keyboard and their header and actions in view; the
+// event-code field keeps the keyboard.
 //   node e2e/overlays_flow.mjs <kelo-testhost> <kelo-fixture-mirror> <screenshot folder>
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { test } from "node:test";
-import { startBrowser, startMirror, startTestHost, STEP_TIMEOUT_MS, stopProcess } from "./harness.mjs";
+import { invokeInPage, startBrowser, startMirror, startTestHost, STEP_TIMEOUT_MS, stopProcess } from "./harness.mjs";
 
 const [testhostArg, mirrorArg, screenshotDir] = process.argv.slice(2);
 const GAME = "1.20.4";
+const SIZES = [
+  { width: 1280, height: 800 },
+  { width: 900, height: 600 },
+];
+
+// Whether `element` is drawn whole: its corners, 2 px inside, hit the element itself.
+const DRAWN_WHOLE = `((element) => {
+  const r = element.getBoundingClientRect();
+  const points = [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2], [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]];
+  return points.every(([x, y]) => x >= 0 && y >= 0 && x < innerWidth && y < innerHeight
+    && element.contains(document.elementFromPoint(x, y)));
+})`;
 
 // The elements hit at a grid of points over the welcome card while every seasonal element takes
 // the pointer: each point must land in the welcome overlay.
@@ -50,6 +64,12 @@ const DIALOG_GEOMETRY = `(() => {
     viewport: [0, 0, innerWidth, innerHeight],
     topBarCovered,
     panelTopShown: !!at(panel.left + panel.width / 2, panel.top + 2)?.closest("[role=dialog]"),
+    // The title, the close button and the last button (the dialog's own action) drawn whole.
+    cut: [
+      document.querySelector("[role=dialog] h2"),
+      document.querySelector("[role=dialog] [data-dialog-close]"),
+      [...document.querySelectorAll("[role=dialog] button")].at(-1),
+    ].filter((element) => !${DRAWN_WHOLE}(element)).map((element) => element.outerHTML.slice(0, 60)),
     pageInert,
     settings: [settings.left + settings.width / 2, settings.top + settings.height / 2],
   };
@@ -106,6 +126,55 @@ test("nothing draws over the first-run welcome", { timeout: 120_000 }, async () 
   });
 });
 
+// The welcome card drawn whole below the top bar, the bar's settings button where it is.
+const WELCOME_GEOMETRY = `(() => {
+  const card = document.querySelector("[data-onboarding] > *").getBoundingClientRect();
+  const bar = document.querySelector('[data-topbar="settings"]').getBoundingClientRect();
+  return {
+    belowBar: card.top >= bar.bottom,
+    inWindow: card.left >= 0 && card.right <= innerWidth && card.bottom <= innerHeight,
+    whole: ${DRAWN_WHOLE}(document.querySelector("[data-onboarding] > *"))
+      && ${DRAWN_WHOLE}(document.querySelector("[data-onboarding] [data-onboarding-next]")),
+    settings: [bar.left + bar.width / 2, bar.top + bar.height / 2],
+  };
+})()`;
+
+test("the first-run welcome is whole and the view buttons are out of reach", { timeout: 120_000 }, async () => {
+  await withWorld(async ({ page, origin }) => {
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await page.goto(`${origin}/`);
+      await page.evaluate(() => localStorage.removeItem("hasCompletedOnboarding"));
+      await page.reload();
+      for (const step of [0, 1, 2]) {
+        const what = `step ${step} at ${size.width}x${size.height}`;
+        await page.locator(`[data-onboarding][data-step="${step}"]`).waitFor();
+        await settled(page);
+        const seen = await page.evaluate(WELCOME_GEOMETRY);
+        assert.deepEqual(
+          [seen.belowBar, seen.inWindow, seen.whole],
+          [true, true, true],
+          `${what}: below the bar, in the window, drawn whole`,
+        );
+        await shot(page, `welcome-step-${step}-${size.width}x${size.height}`);
+        await page.mouse.click(...seen.settings);
+        assert.equal(await page.locator('[data-shown-view="settings"]').count(), 0, `${what}: the settings opened`);
+        for (let i = 0; i < 14; i++) {
+          await page.keyboard.press("Tab");
+          const reached = await page.evaluate(() => document.activeElement?.closest("[data-topbar]")?.dataset.topbar);
+          assert.ok(
+            !["settings", "skins", "content", "screenshots", "account"].includes(reached),
+            `${what}: Tab reached ${reached}`,
+          );
+        }
+        await page.locator("[data-onboarding] [data-onboarding-next]").click();
+      }
+      await page.locator("[data-onboarding]").waitFor({ state: "detached" });
+    }
+  });
+});
+
 test("every dialog covers the window and leaves nothing else usable", { timeout: 240_000 }, async () => {
   await withWorld(async ({ page, origin }) => {
     await page.goto(`${origin}/`);
@@ -124,24 +193,34 @@ test("every dialog covers the window and leaves nothing else usable", { timeout:
     await dialog.waitFor({ state: "detached" });
     await page.locator("[data-instance-actions]").waitFor();
 
-    for (const size of [
-      { width: 1280, height: 800 },
-      { width: 900, height: 600 },
-    ]) {
+    // A player for the skins screen's capes dialog.
+    const added = await invokeInPage(page, "add_offline_profile", { username: "Steve" });
+    assert.equal(added.ok, true, JSON.stringify(added));
+    await invokeInPage(page, "select_profile", { id: added.value[0].id });
+
+    for (const size of SIZES) {
       await page.setViewportSize(size);
-      for (const [name, trigger] of [
+      for (const [name, trigger, shown = "dashboard", ready = "[role=dialog]"] of [
         ["add-profile", "[data-add-profile]"],
         ["create-instance", "[data-create-instance]"],
         ["delete-confirm", "[data-delete-instance]"],
+        ["account", '[data-topbar="account"]'],
+        ["capes", "[data-edit-skin]", "skins", "[data-cape-save]:not([disabled])"],
       ]) {
         const what = `${name} at ${size.width}x${size.height}`;
+        if (shown !== "dashboard") {
+          await page.locator(`[data-topbar="${shown}"]`).click();
+          await page.locator(`[data-shown-view="${shown}"] ${trigger}`).waitFor();
+        }
         await page.locator(trigger).click();
+        await page.locator(ready).waitFor();
         await dialog.waitFor();
         await settled(page);
         const seen = await page.evaluate(DIALOG_GEOMETRY);
         assert.deepEqual(seen.overlay, seen.viewport, `${what}: the overlay's box`);
         assert.equal(seen.topBarCovered, true, `${what}: the top bar is under the overlay`);
         assert.equal(seen.panelTopShown, true, `${what}: the dialog's top edge is drawn`);
+        assert.deepEqual(seen.cut, [], `${what}: cut from view`);
         assert.equal(seen.pageInert, true, `${what}: the page under it is inert`);
         await shot(page, `${name}-${size.width}x${size.height}`);
 
@@ -157,8 +236,12 @@ test("every dialog covers the window and leaves nothing else usable", { timeout:
         // A press where the settings button is reaches the overlay, not the top bar.
         await page.mouse.click(...seen.settings);
         await dialog.waitFor({ state: "detached" });
-        assert.equal(await page.locator('[data-shown-view="dashboard"]').count(), 1, `${what}: the view changed`);
+        assert.equal(await page.locator(`[data-shown-view="${shown}"]`).count(), 1, `${what}: the view changed`);
         assert.equal(await page.evaluate(() => document.getElementById("root").inert), false);
+        if (shown !== "dashboard") {
+          await page.locator(`[data-shown-view="${shown}"] [data-view-close]`).click();
+          await page.locator('[data-shown-view="dashboard"]').waitFor();
+        }
       }
     }
   });

@@ -1,11 +1,11 @@
 // The top bar's and the error notice's state colours as Chromium computes them from the real
-// style sheet, served by Vite.
+// style sheet, served by Vite; the update overlay's panel takes the focus without a ring.
 //   node --test e2e/styles_check.mjs
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { test } from "node:test";
+import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { createServer } from "vite";
 import { startBrowser } from "./harness.mjs";
@@ -87,24 +87,39 @@ const cases = [
   },
 ];
 
-test("state colours of the top bar and the error notice", { timeout: 120_000 }, async () => {
-  const profile = mkdtempSync(join(tmpdir(), "kelo-styles-"));
-  let server;
-  let context;
-  try {
-    server = await createServer({
-      root: frontend,
-      configFile: join(frontend, "vite.config.ts"),
-      logLevel: "warn",
-      server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
-    });
-    await server.listen();
-    const { port } = server.httpServer.address();
+// The fixture served by Vite in one browser for every test; page errors fail the test.
+let fixture;
 
-    const browser = await startBrowser(profile, { reducedMotion: "reduce" });
-    context = browser.context;
-    const { page, pageErrors } = browser;
-    await page.goto(`http://127.0.0.1:${port}/e2e/styles/index.html`);
+before(async () => {
+  const profile = mkdtempSync(join(tmpdir(), "kelo-styles-"));
+  fixture = { profile };
+  fixture.server = await createServer({
+    root: frontend,
+    configFile: join(frontend, "vite.config.ts"),
+    logLevel: "warn",
+    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
+  });
+  await fixture.server.listen();
+  const { port } = fixture.server.httpServer.address();
+  fixture.address = `http://127.0.0.1:${port}/e2e/styles/index.html`;
+  fixture.browser = await startBrowser(profile, { reducedMotion: "reduce" });
+});
+
+after(async () => {
+  await fixture?.browser?.context.close().catch(() => {});
+  await fixture?.server?.close();
+  if (fixture) rmSync(fixture.profile, { recursive: true, force: true });
+});
+
+async function withFixture(body) {
+  const { page, pageErrors } = fixture.browser;
+  await body(page, fixture.address);
+  assert.deepEqual(pageErrors, []);
+}
+
+test("state colours of the top bar and the error notice", { timeout: 120_000 }, () =>
+  withFixture(async (page, address) => {
+    await page.goto(address);
     await page.locator("body[data-ready=true] [role=alert]").waitFor();
 
     const failures = [];
@@ -118,10 +133,21 @@ test("state colours of the top bar and the error notice", { timeout: 120_000 }, 
       }
     }
     assert.deepEqual(failures, []);
-    assert.deepEqual(pageErrors, []);
-  } finally {
-    await context?.close().catch(() => {});
-    await server?.close();
-    rmSync(profile, { recursive: true, force: true });
-  }
-});
+  }),
+);
+
+test("the update overlay holds the focus without the engine's ring", { timeout: 120_000 }, () =>
+  withFixture(async (page, address) => {
+    await page.goto(`${address}?update`);
+    await page.locator("body[data-ready=true] [data-update-overlay]").waitFor();
+    const focused = await page.evaluate(() => {
+      const active = document.activeElement;
+      const style = getComputedStyle(active);
+      return {
+        inOverlay: !!active.closest("[data-update-overlay]"),
+        ring: active.matches(":focus-visible") && style.outlineStyle !== "none" ? style.outlineStyle : "none",
+      };
+    });
+    assert.deepEqual(focused, { inOverlay: true, ring: "none" });
+  }),
+);

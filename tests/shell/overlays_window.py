@@ -4,17 +4,20 @@
 Run inside xvfb-run and dbus-run-session, on the fixture mirror. The seasonal layers draw nothing
 over the first-run welcome; then, at 1280 x 800 and at 900 x 600, the add-profile, create-instance
 and delete-confirm dialogs each cover the whole window: the overlay's box is the viewport, the
-dialog's top edge is drawn, the top bar is under the overlay and out of reach (WebDriver's click
-on it is intercepted, the keyboard stays in the dialog, a press there leaves the view as it was).
-A screenshot of each goes to --out.
+dialog's top edge, title, close button and last button are drawn, the top bar is under the overlay
+and out of reach (WebDriver's click on it is intercepted, the keyboard stays in the dialog, a press
+there leaves the view as it was). At 900 x 600 the welcome is drawn whole below the top bar. A
+failed launch's alert is a window of the launcher's own: titled with the product's name and modal
+to the launcher's window. A screenshot of each goes to --out.
 """
 import argparse
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_window import Page, run_mirrored  # noqa: E402
-from window_smoke import SETTLED, Failure, run_window_test, wait_for  # noqa: E402
+from window_smoke import CALL, SETTLED, Failure, run_window_test, wait_for  # noqa: E402
 
 # Every point of a grid over the welcome card, hit while the seasonal elements take the pointer,
 # lands in the welcome overlay; answers the points that do not.
@@ -34,7 +37,25 @@ style.remove();
 return misses;
 """
 
-DIALOG_GEOMETRY = """
+# Whether an element is drawn whole: its corners, 2 px inside, hit the element itself.
+DRAWN_WHOLE = """
+const drawnWhole = (element) => {
+  const r = element.getBoundingClientRect();
+  return [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2], [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]]
+    .every(([x, y]) => x >= 0 && y >= 0 && x < innerWidth && y < innerHeight
+      && element.contains(document.elementFromPoint(x, y)));
+};
+"""
+
+# The welcome card below the top bar and drawn whole, its button too.
+WELCOME_GEOMETRY = DRAWN_WHOLE + """
+const card = document.querySelector('[data-onboarding] > *');
+const bar = document.querySelector('[data-topbar="settings"]').getBoundingClientRect();
+return card.getBoundingClientRect().top >= bar.bottom && drawnWhole(card)
+  && drawnWhole(document.querySelector('[data-onboarding] [data-onboarding-next]'));
+"""
+
+DIALOG_GEOMETRY = DRAWN_WHOLE + """
 const overlay = document.querySelector('[data-dialog-overlay]').getBoundingClientRect();
 const panel = document.querySelector('[role=dialog]').getBoundingClientRect();
 const settings = document.querySelector('[data-topbar="settings"]').getBoundingClientRect();
@@ -52,6 +73,11 @@ return {
   viewport: [0, 0, innerWidth, innerHeight],
   topBarCovered,
   panelTopShown: !!(at(panel.left + panel.width / 2, panel.top + 2) || document.body).closest('[role=dialog]'),
+  cut: [
+    document.querySelector('[role=dialog] h2'),
+    document.querySelector('[role=dialog] [data-dialog-close]'),
+    [...document.querySelectorAll('[role=dialog] button')].at(-1),
+  ].filter((element) => !drawnWhole(element)).map((element) => element.outerHTML.slice(0, 60)),
   pageInert,
   settings: centre,
 };
@@ -117,6 +143,8 @@ def cover_checks(driver, shot):
                                  ("pageInert", "the page under it is not inert")):
                 if seen[key] is not True:
                     raise Failure(f"{what}: {meaning}")
+            if seen["cut"]:
+                raise Failure(f"{what}: cut from view: {seen['cut']}")
             shot(f"{name}-{page_size[0]}x{page_size[1]}")
 
             # WebDriver's own click on the settings button is intercepted by the overlay.
@@ -142,6 +170,54 @@ def cover_checks(driver, shot):
                 raise Failure(f"{what}: a press on the top bar changed the view")
             if driver.script("return document.getElementById('root').inert"):
                 raise Failure(f"{what}: the page stayed inert after the dialog closed")
+
+    # The welcome in the smallest window, each step whole below the top bar.
+    driver.script("localStorage.removeItem('hasCompletedOnboarding'); location.reload();")
+    for step in range(3):
+        page.one(f'[data-onboarding][data-step="{step}"]')
+        wait_for("the animations to end", lambda: driver.script(SETTLED))
+        if driver.script(WELCOME_GEOMETRY) is not True:
+            raise Failure(f"the welcome's step {step + 1} is not drawn whole below the top bar at 900 x 600")
+        shot(f"welcome-step-{step}-900x600")
+        page.click("[data-onboarding] [data-onboarding-next]")
+    page.gone("[data-onboarding]")
+    launch_alert(driver, page, shot)
+
+
+def visible_windows(name):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True,
+                           timeout=30)
+    return set(found.stdout.split())
+
+
+def window_property(window, name):
+    return subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True, timeout=30).stdout
+
+
+def launch_alert(driver, page, shot):
+    """A launch of a version nobody serves fails; its alert is a window of the launcher's own."""
+    product = "^Kelo Launcher$"
+    profile = driver.async_script(CALL, "add_offline_profile", {"username": "Steve"})["answer"]["value"][0]
+    driver.async_script(CALL, "select_profile", {"id": profile["id"]})
+    driver.async_script(CALL, "select_version", {"id": "0.0-nobody-serves"})
+    driver.script("location.reload();")
+    page.one('[data-launch-button][data-face="idle"]:not(:disabled)')
+    main = visible_windows(r"^Kelo \| Launcher$")
+    if len(main) != 1 or visible_windows(product):
+        raise Failure(f"before the launch: windows {main} and {visible_windows(product)}")
+    # Until the alert is answered the page's scripts wait; only the X server is asked meanwhile.
+    driver.script("setTimeout(() => document.querySelector('[data-launch-button]').click(), 0)")
+    dialog = wait_for("a window titled with the product's name for the alert",
+                      lambda: visible_windows(product)).pop()
+    transient = window_property(dialog, "WM_TRANSIENT_FOR")
+    if int(transient.rsplit("#", 1)[-1].strip(), 16) != int(next(iter(main))):
+        raise Failure(f"the alert's window is not held to the launcher's: {transient.strip()}")
+    if "_NET_WM_STATE_MODAL" not in window_property(dialog, "_NET_WM_STATE"):
+        raise Failure("the alert's window is not modal")
+    subprocess.run(["xdotool", "windowactivate", "--sync", dialog, "key", "Return"], timeout=30, check=True)
+    wait_for("the alert's window to close", lambda: dialog not in visible_windows(product))
+    page.one('[data-launch-button][data-face="idle"]')
+    shot("launch-failed")
 
 
 def run(args, work):

@@ -4,10 +4,11 @@
 Run inside xvfb-run and dbus-run-session. Opens the settings (three tabs), content,
 screenshots and skins screens and saves a screenshot of each to --out; on the skins screen it
 checks that the 3D player is drawn (its canvas holds pixels) and prints how long the screen
-took from the button press until the player showed. The skin images cannot be had (the
-skin-image service is a closed local port): every popular tile and a saved skin that is no
-image show a drawn head, a current skin that is no image the placeholder, and no image on the
-screen is left broken. In the light, dark and OLED themes the capes dialog's backdrop dims the
+took from the button press until the player showed. A screenshot tile opens the viewer, which
+takes the focus; Escape closes it and gives the focus back to the tile. The skin images cannot
+be had (the skin-image service is a closed local port): every popular tile and a saved skin
+that is no image show a drawn head, a current skin that is no image the placeholder, and no
+image on the screen is left broken. In the light, dark and OLED themes the capes dialog's backdrop dims the
 page around it to at most 60 % of its brightness.
 """
 import argparse
@@ -195,6 +196,17 @@ def open_screens(driver, out, measure):
         "return document.querySelectorAll('[data-screenshot]').length === 8"))
     driver.script("return new Promise((r) => setTimeout(r, 600))")
     driver.screenshot(os.path.join(out, "window-screenshots.png"))
+    # A tile opens the viewer, which takes the focus; Escape closes it and the focus goes back.
+    tile = driver.request("POST", driver.s("/element"), {"using": "css selector", "value": "[data-screenshot]"})
+    tile = next(iter(tile.values()))
+    driver.request("POST", driver.s(f"/element/{tile}/click"), {})
+    wait_for("the viewer to take the focus", lambda: driver.script(
+        "return !!document.activeElement?.closest('[data-screenshot-viewer]')"))
+    driver.request("POST", driver.s("/actions"), {"actions": [{"type": "key", "id": "keyboard", "actions": [
+        {"type": "keyDown", "value": "\ue00c"}, {"type": "keyUp", "value": "\ue00c"}]}]})
+    wait_for("the viewer to close on Escape", lambda: driver.script(
+        "return !document.querySelector('[data-screenshot-viewer]')"
+        " && document.activeElement === document.querySelector('[data-screenshot]')"))
     back()
 
     def reload_page():

@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { connectTransport } from "../bridge";
 import { FakeTransport } from "../bridge/fakeTransport";
 import { setLocale } from "../i18n";
@@ -143,6 +143,24 @@ describe("App", () => {
         expect(button(name).getAttribute("aria-pressed")).toBe(String(name === expected));
       }
     }
+  });
+
+  it.each([
+    [null, ["screenshots", "skins", "content", "settings", "account"]],
+    ["true", []],
+  ])("with the welcome flag %s, makes %j of the top bar inert", async (flag, inert) => {
+    const before = localStorage.getItem("hasCompletedOnboarding");
+    onTestFinished(() => {
+      if (before === null) localStorage.removeItem("hasCompletedOnboarding");
+      else localStorage.setItem("hasCompletedOnboarding", before);
+    });
+    if (flag === null) localStorage.removeItem("hasCompletedOnboarding");
+    else localStorage.setItem("hasCompletedOnboarding", flag);
+    stubMedia(true);
+    backEnd(launcherState());
+    await mount();
+    const names = ["screenshots", "skins", "content", "settings", "account", "minimize", "maximize", "close"];
+    expect(names.filter((name) => button(name).closest("[inert]"))).toEqual(inert);
   });
 
   it("shows the account dialog while the account button is pressed", async () => {

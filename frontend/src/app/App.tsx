@@ -72,6 +72,7 @@ export function App() {
         accountOpen={accountOpen}
         onToggleView={(pressed) => setView((current) => toggleView(current, pressed))}
         onToggleAccount={() => setAccountOpen((open) => !open)}
+        viewsInert={onboarding}
       />
       <main class="absolute inset-0 z-10 overflow-y-auto pt-16">
         <div class="mx-auto flex w-full max-w-[1800px] justify-center gap-4 px-4 pb-8">

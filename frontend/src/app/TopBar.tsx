@@ -10,6 +10,9 @@ interface TopBarProps {
   accountOpen: boolean;
   onToggleView: (view: View) => void;
   onToggleAccount: () => void;
+  // The view and account buttons are out of reach (the first-run welcome is shown); the window
+  // buttons still answer.
+  viewsInert?: boolean;
 }
 
 const viewButtons: ReadonlyArray<{ view: View; label: string; icon: string }> = [
@@ -50,7 +53,7 @@ function BarButton(props: {
 
 const glyph = "h-5 w-5 stroke-current";
 
-export function TopBar({ view, accountOpen, onToggleView, onToggleAccount }: TopBarProps) {
+export function TopBar({ view, accountOpen, onToggleView, onToggleAccount, viewsInert = false }: TopBarProps) {
   const t = useTranslation();
   return (
     <>
@@ -64,20 +67,22 @@ export function TopBar({ view, accountOpen, onToggleView, onToggleAccount }: Top
         <span class="font-heading text-sm font-semibold tracking-[0.2em] text-white/70 uppercase">Launcher</span>
       </div>
       <nav class="fixed top-2 right-4 z-50 flex items-center gap-2" data-snow-ignore>
-        {viewButtons.map((b) => (
-          <BarButton
-            key={b.view}
-            name={b.view}
-            label={t(b.label)}
-            pressed={view === b.view}
-            onClick={() => onToggleView(b.view)}
-          >
-            <img src={b.icon} alt="" class="h-7 w-7" />
+        <div class="contents" inert={viewsInert}>
+          {viewButtons.map((b) => (
+            <BarButton
+              key={b.view}
+              name={b.view}
+              label={t(b.label)}
+              pressed={view === b.view}
+              onClick={() => onToggleView(b.view)}
+            >
+              <img src={b.icon} alt="" class="h-7 w-7" />
+            </BarButton>
+          ))}
+          <BarButton name="account" label={t("ui.account")} pressed={accountOpen} onClick={onToggleAccount}>
+            <img src={art.iconAccount} alt="" class="h-7 w-7" />
           </BarButton>
-        ))}
-        <BarButton name="account" label={t("ui.account")} pressed={accountOpen} onClick={onToggleAccount}>
-          <img src={art.iconAccount} alt="" class="h-7 w-7" />
-        </BarButton>
+        </div>
         <BarButton name="minimize" label={t("ui.minimize")} onClick={() => void minimizeWindow()}>
           <svg
             aria-hidden="true"

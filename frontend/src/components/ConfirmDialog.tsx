@@ -34,14 +34,20 @@ export function ConfirmDialog({
     }
   };
   return (
-    <Dialog title={title} maxWidth={440} onClose={onClose}>
+    <Dialog
+      title={title}
+      maxWidth={440}
+      onClose={onClose}
+      footer={
+        <div class="flex justify-end gap-2">
+          <Button onClick={onClose}>{t("common.cancel")}</Button>
+          <Button data-confirm variant={destructive ? "destructive" : "primary"} busy={running} onClick={confirm}>
+            {confirmLabel}
+          </Button>
+        </div>
+      }
+    >
       <p class="text-sm text-kelo-text-muted">{text}</p>
-      <div class="mt-6 flex justify-end gap-2">
-        <Button onClick={onClose}>{t("common.cancel")}</Button>
-        <Button data-confirm variant={destructive ? "destructive" : "primary"} busy={running} onClick={confirm}>
-          {confirmLabel}
-        </Button>
-      </div>
     </Dialog>
   );
 }

@@ -4,7 +4,7 @@
 // every other child of the body is inert. Popovers go to the layer they are opened from.
 import { type ComponentChildren, createContext } from "preact";
 import { createPortal } from "preact/compat";
-import { useContext, useLayoutEffect, useState } from "preact/hooks";
+import { useContext, useEffect, useLayoutEffect, useState } from "preact/hooks";
 
 // Modal ranks: a higher rank stays on top of a lower one opened later.
 export const DIALOG_RANK = 0;
@@ -79,6 +79,19 @@ export function usePortalHost(): HTMLElement {
 // The layer's host element, or null outside a layer.
 export function useLayerHost(): HTMLElement | null {
   return useContext(LayerHost);
+}
+
+// Escape runs `onClose` while the layer this is drawn in is the top one; one under another layer
+// is out of reach.
+export function useCloseOnEscape(onClose: () => void): void {
+  const host = useLayerHost();
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape" && isTopLayer(host)) onClose();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [onClose]);
 }
 
 interface ModalLayerProps {

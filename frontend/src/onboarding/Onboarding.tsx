@@ -58,14 +58,20 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
   };
 
   return (
-    // Over the effect layers (z-40) and under the drag region and the top bar; the card counts as a
-    // dialog for the layers, which draw nothing over it.
-    <div data-onboarding data-step={step} class="fixed inset-0 z-45 flex items-center justify-center bg-kelo-bg/85 p-6">
+    // Over the effect layers (z-40) and under the drag region and the top bar, the card placed below
+    // the bar (whose view buttons the shell makes inert meanwhile); the card counts as a dialog for
+    // the layers, which draw nothing over it. In a short window it packs closer and, as a last
+    // resort, scrolls.
+    <div
+      data-onboarding
+      data-step={step}
+      class="fixed inset-0 z-45 flex items-center justify-center bg-kelo-bg/85 px-6 pt-[66px] pb-6 short:pb-4"
+    >
       <div
         key={step}
         ref={card}
         data-slot="dialog-content"
-        class="kelo-panel kelo-floating w-full max-w-xl rounded-3xl p-8 text-center shadow-2xl"
+        class="kelo-panel kelo-floating max-h-full w-full max-w-xl overflow-y-auto rounded-3xl p-8 text-center shadow-2xl short:p-6"
       >
         {step === 0 ? <WelcomeStep onNext={next} /> : null}
         {step === 1 ? <ProfilesStep onNext={next} /> : null}
@@ -94,7 +100,7 @@ function WelcomeStep({ onNext }: { onNext: () => void }) {
       </svg>
       <h2 class="mt-4 font-heading text-2xl font-bold text-kelo-text">{t("onboarding.welcome")}</h2>
       <p class="mt-2 text-sm text-kelo-text-muted">{t("onboarding.description")}</p>
-      <div class="mt-6 grid grid-cols-2 gap-2" data-language-grid>
+      <div class="mt-6 grid grid-cols-2 gap-2 short:mt-4" data-language-grid>
         {LANGUAGES.map((language) => {
           const current = state?.language === language.code;
           return (
@@ -114,7 +120,7 @@ function WelcomeStep({ onNext }: { onNext: () => void }) {
           );
         })}
       </div>
-      <Button variant="primary" class="mt-6 w-full" data-onboarding-next onClick={onNext}>
+      <Button variant="primary" class="mt-6 w-full short:mt-4" data-onboarding-next onClick={onNext}>
         {t("onboarding.getStarted")}
       </Button>
     </>
@@ -128,10 +134,15 @@ function ProfilesStep({ onNext }: { onNext: () => void }) {
     <>
       <h2 class="font-heading text-2xl font-bold text-kelo-text">{t("onboarding.profilesTitle")}</h2>
       <p class="mt-2 text-sm text-kelo-text-muted">{t("onboarding.profilesDesc")}</p>
-      <div class="mt-6 text-left">
+      <div class="mt-6 text-left short:mt-4">
         <ProfileSelector />
       </div>
-      <Button variant={hasProfiles ? "primary" : "secondary"} class="mt-6 w-full" data-onboarding-next onClick={onNext}>
+      <Button
+        variant={hasProfiles ? "primary" : "secondary"}
+        class="mt-6 w-full short:mt-4"
+        data-onboarding-next
+        onClick={onNext}
+      >
         {t("onboarding.continue")}
       </Button>
     </>

@@ -1,6 +1,7 @@
 // The full-window overlay of a running update: its phase, the offered version and the
 // progress; nothing under it can be used (the rest of the page is inert, dialogs included), and
-// only its button in the error phase can be used in it.
+// only its button in the error phase can be used in it. The panel takes the focus, drawn without a
+// ring.
 import { ModalLayer, UPDATE_RANK } from "../components/Layer";
 import { useTranslation } from "../i18n";
 import type { UpdatePhase } from "./updateStore";
@@ -74,7 +75,7 @@ export function UpdateOverlay() {
           aria-modal="true"
           aria-label={t(TITLE_KEYS[phase])}
           tabIndex={-1}
-          class="kelo-panel kelo-floating w-full max-w-[672px] rounded-2xl p-8 shadow-2xl"
+          class="kelo-panel kelo-floating w-full max-w-[672px] rounded-2xl p-8 shadow-2xl outline-none"
         >
           <div class="flex items-center gap-4">
             <PhaseIcon phase={phase} />

@@ -1,5 +1,6 @@
 // The web view of the window `main`: its persistent data store, the application's two
-// schemes, the navigation and pop-up policy, edge resizing and the automation mode.
+// schemes, the navigation and pop-up policy, edge resizing, the page's script dialogs and the
+// automation mode.
 #include <cstdio>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "platform/gpu_device.h"
 #include "shell/bridge_request.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/script_dialog.h"
 #include "shell/gtk/shell_app.h"
 #include "shell/page_services.h"
 
@@ -126,6 +128,7 @@ void ShellApp::create_web_view() {
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(web_view_, "motion-notify-event", G_CALLBACK(on_motion), this);
+    answer_script_dialogs(web_view_, context_.config.product_name);
 }
 
 void ShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {

@@ -1,8 +1,9 @@
+import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { pageOf } from "../../components/paging";
 import { FakeTransport } from "../../bridge/fakeTransport";
 import type { ScreenshotInfo } from "../../bridge/records";
-import { type Mounted, mountView } from "../testing/renderView";
+import { type Mounted, mountView, settle } from "../testing/renderView";
 import { caption, SCREENSHOTS_PAGE_SIZE, useScreenshotsStore } from "./screenshotsStore";
 import { ScreenshotsView } from "./ScreenshotsView";
 
@@ -75,6 +76,23 @@ describe("screenshots screen", () => {
     expect(view.findAll("[data-screenshot-viewer]")).toHaveLength(1);
     await view.click("[data-screenshot-viewer]");
     expect(view.findAll("[data-screenshot-viewer]")).toHaveLength(0);
+  });
+
+  it("takes the focus when opened, closes on Escape and gives the focus back to the tile", async () => {
+    const fake = new FakeTransport().answer("list_screenshots", [shot(1)]);
+    view = await mountView(<ScreenshotsView onBack={() => {}} />, fake);
+    const tile = view.find("[data-screenshot=s1]");
+    tile.focus();
+    await view.click("[data-screenshot=s1]");
+    const viewer = view.find("[data-screenshot-viewer]");
+    expect(viewer.getAttribute("role")).toBe("dialog");
+    expect(viewer.contains(document.activeElement)).toBe(true);
+    await act(
+      () => void document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })),
+    );
+    await settle();
+    expect(view.findAll("[data-screenshot-viewer]")).toHaveLength(0);
+    expect(document.activeElement).toBe(tile);
   });
 
   it("shows the empty box when the list fails", async () => {

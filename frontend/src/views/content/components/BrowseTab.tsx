@@ -55,9 +55,12 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
   return (
     <div class="flex flex-col gap-4">
       {!available ? (
-        <div data-offline class="rounded-2xl border border-amber-500/40 bg-amber-500/10 p-4 text-sm text-kelo-warning">
-          <div class="font-semibold">{t("ui.offlineMode")}</div>
-          <div>{t("content.offline")}</div>
+        // On the theme's own panel colour, whatever part of the window's picture lies behind.
+        <div data-offline class="overflow-hidden rounded-2xl border border-amber-500/40 bg-kelo-panel">
+          <div class="bg-amber-500/10 p-4 text-sm text-kelo-warning">
+            <div class="font-semibold">{t("ui.offlineMode")}</div>
+            <div>{t("content.offline")}</div>
+          </div>
         </div>
       ) : null}
       <div class="grid grid-cols-2 gap-2 md:grid-cols-4">
@@ -125,7 +128,7 @@ export function BrowseTab({ available, installedIds, onInstall }: BrowseTabProps
           {available ? t("content.searchButton") : t("ui.unavailable")}
         </button>
       </form>
-      <div class="kelo-on-window flex items-center gap-3 text-sm text-kelo-text-muted">
+      <div class="flex items-center gap-3 self-start rounded-lg border border-kelo-border bg-kelo-panel px-3 py-1 text-sm text-kelo-text-muted">
         <span data-result-count>{t("ui.results", { count: filtered.length })}</span>
         {s.searching ? (
           <span class="flex items-center gap-1.5">

@@ -149,6 +149,23 @@ export function CreateInstanceDialog() {
           subtitle={t("version.createInstanceDesc")}
           maxWidth={560}
           onClose={close}
+          footer={
+            <div class="flex justify-end gap-2">
+              <Button data-create-cancel disabled={importBegun} onClick={close}>
+                {t("common.cancel")}
+              </Button>
+              <Button
+                type="submit"
+                form="create-instance"
+                variant="primary"
+                data-create
+                busy={creating}
+                disabled={!canCreate}
+              >
+                {t("version.create")}
+              </Button>
+            </div>
+          }
         >
           <div class="rounded-xl border border-dashed border-kelo-border bg-kelo-muted p-4" data-import-box>
             <div class="flex items-center gap-3">
@@ -200,6 +217,7 @@ export function CreateInstanceDialog() {
           </div>
 
           <form
+            id="create-instance"
             class="mt-5"
             onSubmit={(event) => {
               event.preventDefault();
@@ -241,14 +259,6 @@ export function CreateInstanceDialog() {
                 {error}
               </p>
             ) : null}
-            <div class="mt-6 flex justify-end gap-2">
-              <Button data-create-cancel disabled={importBegun} onClick={close}>
-                {t("common.cancel")}
-              </Button>
-              <Button type="submit" variant="primary" data-create busy={creating} disabled={!canCreate}>
-                {t("version.create")}
-              </Button>
-            </div>
           </form>
         </Dialog>
       ) : null}

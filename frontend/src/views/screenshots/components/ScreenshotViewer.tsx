@@ -1,27 +1,44 @@
 import { CloseButton } from "../../../components/CloseButton";
-import { ModalLayer } from "../../../components/Layer";
+import { ModalLayer, useCloseOnEscape } from "../../../components/Layer";
 import type { ScreenshotInfo } from "../../../bridge/records";
 
+interface ViewerProps {
+  item: ScreenshotInfo;
+  onClose: () => void;
+}
+
 // The opened screenshot over the whole window, the top bar included (drawn at the page's root, the
-// rest inert); a press outside the image closes it.
-export function ScreenshotViewer({ item, onClose }: { item: ScreenshotInfo; onClose: () => void }) {
+// rest inert). It takes the focus as a dialog does; Escape, its close button and a press outside
+// the image close it.
+export function ScreenshotViewer(props: ViewerProps) {
   return (
     <ModalLayer>
-      {/* biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: the close button is the keyboard's way */}
-      <div
-        data-screenshot-viewer
-        class="fixed inset-0 z-[60] flex items-center justify-center bg-black/85"
-        onClick={(event) => {
-          if (event.target === event.currentTarget) onClose();
-        }}
-      >
-        <img src={item.dataUrl} alt={item.fileName} class="max-h-[88vh] max-w-[90vw] object-contain" />
-        <CloseButton
-          data-viewer-close
-          class="absolute top-4 right-4 rounded-full bg-black/60 p-2 text-white hover:bg-primary"
-          onClose={onClose}
-        />
-      </div>
+      <ViewerPanel {...props} />
     </ModalLayer>
+  );
+}
+
+function ViewerPanel({ item, onClose }: ViewerProps) {
+  useCloseOnEscape(onClose);
+  return (
+    // biome-ignore lint/a11y/useKeyWithClickEvents: a press outside is the pointer's way; Escape is the keyboard's
+    <div
+      data-screenshot-viewer
+      role="dialog"
+      aria-modal="true"
+      aria-label={item.fileName}
+      tabIndex={-1}
+      class="fixed inset-0 z-[60] flex items-center justify-center bg-black/85 outline-none"
+      onClick={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <img src={item.dataUrl} alt={item.fileName} class="max-h-[88vh] max-w-[90vw] object-contain" />
+      <CloseButton
+        data-viewer-close
+        class="absolute top-4 right-4 rounded-full bg-black/60 p-2 text-white hover:bg-primary"
+        onClose={onClose}
+      />
+    </div>
   );
 }

@@ -16,7 +16,40 @@ export function CapesDialog({ skin }: { skin: string | null }) {
   const s = useSkinsScreenStore();
   const chosen = s.capes.find((c) => c.id === s.chosenCape);
   return (
-    <Dialog title={t("ui.editSkin")} subtitle={t("ui.editSkinDescription")} maxWidth={880} onClose={s.closeCapes}>
+    <Dialog
+      title={t("ui.editSkin")}
+      subtitle={t("ui.editSkinDescription")}
+      maxWidth={880}
+      onClose={s.closeCapes}
+      footer={
+        <>
+          <div class="flex justify-end gap-2">
+            <button
+              type="button"
+              data-cape-cancel
+              class="rounded-lg border border-kelo-border px-4 py-2 text-sm text-kelo-text hover:border-primary"
+              onClick={s.closeCapes}
+            >
+              {t("common.cancel")}
+            </button>
+            <button
+              type="button"
+              data-cape-save
+              disabled={s.capeSaving || s.capesLoading}
+              class="rounded-lg bg-primary px-4 py-2 text-sm font-semibold text-[#fff] hover:bg-accent disabled:cursor-not-allowed disabled:opacity-50"
+              onClick={() => void s.saveCape()}
+            >
+              {t("common.save")}
+            </button>
+          </div>
+          {s.capeError ? (
+            <p role="alert" data-cape-error class="mt-3 text-right text-sm text-kelo-danger">
+              {s.capeError}
+            </p>
+          ) : null}
+        </>
+      }
+    >
       <div class="flex flex-col gap-6 md:flex-row" data-capes-dialog>
         <SkinViewer skin={skin} cape={capeImage(chosen)} />
         <div class="min-w-0 flex-1">
@@ -62,30 +95,6 @@ export function CapesDialog({ skin }: { skin: string | null }) {
           )}
         </div>
       </div>
-      <div class="mt-6 flex justify-end gap-2">
-        <button
-          type="button"
-          data-cape-cancel
-          class="rounded-lg border border-kelo-border px-4 py-2 text-sm text-kelo-text hover:border-primary"
-          onClick={s.closeCapes}
-        >
-          {t("common.cancel")}
-        </button>
-        <button
-          type="button"
-          data-cape-save
-          disabled={s.capeSaving || s.capesLoading}
-          class="rounded-lg bg-primary px-4 py-2 text-sm font-semibold text-[#fff] hover:bg-accent disabled:cursor-not-allowed disabled:opacity-50"
-          onClick={() => void s.saveCape()}
-        >
-          {t("common.save")}
-        </button>
-      </div>
-      {s.capeError ? (
-        <p role="alert" data-cape-error class="mt-3 text-right text-sm text-kelo-danger">
-          {s.capeError}
-        </p>
-      ) : null}
     </Dialog>
   );
 }
