@@ -199,6 +199,8 @@ test("every dialog covers the window and leaves nothing else usable", { timeout:
     const added = await invokeInPage(page, "add_offline_profile", { username: "Steve" });
     assert.equal(added.ok, true, JSON.stringify(added));
     await invokeInPage(page, "select_profile", { id: added.value[0].id });
+    await page.reload();
+    await page.locator("[data-instance-actions]").waitFor();
 
     for (const size of SIZES) {
       await page.setViewportSize(size);
