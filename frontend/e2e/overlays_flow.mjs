@@ -19,12 +19,14 @@ const SIZES = [
   { width: 900, height: 600 },
 ];
 
-// Whether `element` is drawn whole: its corners, 2 px inside, hit the element itself.
+// Whether `element` is drawn whole: the middles of its edges, 2 px inside (rounded corners take
+// no pointer), hit the element itself.
 const DRAWN_WHOLE = `((element) => {
   const r = element.getBoundingClientRect();
-  const points = [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2], [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]];
-  return points.every(([x, y]) => x >= 0 && y >= 0 && x < innerWidth && y < innerHeight
-    && element.contains(document.elementFromPoint(x, y)));
+  const x = (r.left + r.right) / 2;
+  const y = (r.top + r.bottom) / 2;
+  return [[x, r.top + 2], [x, r.bottom - 2], [r.left + 2, y], [r.right - 2, y]].every(([px, py]) => px >= 0 && py >= 0
+    && px < innerWidth && py < innerHeight && element.contains(document.elementFromPoint(px, py)));
 })`;
 
 // The elements hit at a grid of points over the welcome card while every seasonal element takes
@@ -197,6 +199,8 @@ test("every dialog covers the window and leaves nothing else usable", { timeout:
     const added = await invokeInPage(page, "add_offline_profile", { username: "Steve" });
     assert.equal(added.ok, true, JSON.stringify(added));
     await invokeInPage(page, "select_profile", { id: added.value[0].id });
+    await page.reload();
+    await page.locator("[data-instance-actions]").waitFor();
 
     for (const size of SIZES) {
       await page.setViewportSize(size);

@@ -37,11 +37,13 @@ style.remove();
 return misses;
 """
 
-# Whether an element is drawn whole: its corners, 2 px inside, hit the element itself.
+# Whether an element is drawn whole: the middles of its edges, 2 px inside (rounded corners take
+# no pointer), hit the element itself.
 DRAWN_WHOLE = """
 const drawnWhole = (element) => {
   const r = element.getBoundingClientRect();
-  return [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2], [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]]
+  const x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  return [[x, r.top + 2], [x, r.bottom - 2], [r.left + 2, y], [r.right - 2, y]]
     .every(([x, y]) => x >= 0 && y >= 0 && x < innerWidth && y < innerHeight
       && element.contains(document.elementFromPoint(x, y)));
 };
