@@ -8,6 +8,12 @@ set(KELO_LAYERS base net archive runtime platform core service install accounts 
 # Re-run the configuration when a layer folder appears or goes.
 file(GLOB kelo_src_folders CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/src/*)
 
+# The version and the hosts are patched in the built program by the self-update test: each
+# stays one whole string only while nothing else is compiled with it (a unity batch lets the
+# optimiser copy it in pieces into its callers).
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/base/launcher_version.cpp
+  ${CMAKE_SOURCE_DIR}/src/net/endpoints.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 set(KELO_BUILT_LAYERS "")
 set(below "")
 foreach(layer IN LISTS KELO_LAYERS)

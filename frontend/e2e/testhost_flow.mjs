@@ -37,8 +37,11 @@ test("the interface runs against the test host and keeps theme and language", { 
     browser = await startBrowser(root);
     const { page, blocked, pageErrors } = browser;
 
-    // The root renders: top bar and, once the settings record has loaded, the dashboard.
+    // The root renders: top bar and, once the settings record has loaded, the dashboard (the
+    // first-run welcome passed, which keeps the view buttons out of reach while it shows).
     await page.goto(`${origin}/`);
+    await page.evaluate(() => localStorage.setItem("hasCompletedOnboarding", "true"));
+    await page.reload();
     await page.locator('nav [data-topbar="settings"]').waitFor({ state: "visible" });
     await page.locator('[data-shown-view="dashboard"] [data-view="dashboard"]').waitFor();
 

@@ -27,7 +27,8 @@ struct HostRun : TestHostProcess {
 
     std::vector<std::string> listed_instances() const {
         std::vector<std::string> ids;
-        for (const auto& entry : answer("get_versions")["value"])
+        const Json versions = answer("get_versions");
+        for (const auto& entry : versions["value"])
             if (entry["type"] == "instance") ids.push_back(entry["id"].get<std::string>());
         return ids;
     }

@@ -59,6 +59,7 @@ TEST(RefusedLocks, EverySaveSucceedsAndSurvivesARestart) {
                            {{"instanceId", "box"}, {"url", files.url("/mod.jar")}, {"subpath", "mods/mod.jar"}});
             EXPECT_EQ(placed["ok"], true) << placed.dump();
             Json state = run.answer("get_launcher_state")["value"];
+            state["autoMemory"] = false;
             state["memoryAmount"] = 6144;
             const Json updated = run.answer("update_launcher_state", {{"newState", state}});
             EXPECT_EQ(updated["ok"], true) << updated.dump();
@@ -68,7 +69,8 @@ TEST(RefusedLocks, EverySaveSucceedsAndSurvivesARestart) {
         ASSERT_EQ(profiles.size(), 1u) << profiles.dump();
         EXPECT_EQ(profiles[0]["username"], "Steve");
         std::vector<std::string> instances;
-        for (const auto& entry : next.answer("get_versions")["value"])
+        const Json versions = next.answer("get_versions");
+        for (const auto& entry : versions["value"])
             if (entry["type"] == "instance") instances.push_back(entry["id"]);
         EXPECT_EQ(instances, std::vector<std::string>{"box"});
         EXPECT_EQ(test::read_file(dir / "data/instances/box/mods/mod.jar"), "jar bytes");

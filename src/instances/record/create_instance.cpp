@@ -119,10 +119,11 @@ Result<CreatedInstance> create_instance_folders(const fs::path& data_dir, const 
     auto id = reserve_free_id(data_dir, request.id);
     if (!id) return fail(id.error());
     auto created = fill_instance_folders(data_dir, request, lookup, *id);
-    if (!created) {
-        // Left half made, the id would stay taken by an instance nothing lists.
-        const core::DataLayout layout(data_dir);
-        std::error_code ignored;
+    const core::DataLayout layout(data_dir);
+    std::error_code ignored;
+    if (!created && !fs::is_empty(layout.version_dir(*id), ignored)) {
+        // Left half written, the id would stay taken by an instance nothing lists. A failed
+        // lookup wrote nothing and keeps its empty folder.
         fs::remove_all(layout.instance(*id).root(), ignored);
         fs::remove_all(layout.version_dir(*id), ignored);
     }
