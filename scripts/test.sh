@@ -5,11 +5,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/format.sh" --check >/dev/null || { "$top/scripts/format.sh" --check; exit 1; }
-# Both trees are unity builds: the libraries then compile in about a third of the time.
-export KELO_UNITY=${KELO_UNITY:-ON}
-# The build players run is the one the self-update test proves (shell_self_update_release).
-"$top/scripts/build.sh" release kelo-launcher
-KELO_CMAKE_FLAGS="-DKELO_RELEASE_LAUNCHER=$top/build/release/src/shell/kelo-launcher" "$top/scripts/build.sh" test
+# The build players run is the one the self-update test proves (shell_self_update_release); it
+# is compiled file by file, as players get it.
+KELO_UNITY=OFF "$top/scripts/build.sh" release kelo-launcher
+# The test tree is a unity build: its libraries then compile in about a third of the time.
+KELO_UNITY=${KELO_UNITY:-ON} KELO_CMAKE_FLAGS="-DKELO_RELEASE_LAUNCHER=$top/build/release/src/shell/kelo-launcher" \
+  "$top/scripts/build.sh" test
 cd "$top/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
