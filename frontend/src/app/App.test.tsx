@@ -113,7 +113,8 @@ describe("App", () => {
     await mount();
     const commands = fake.commands();
     expect(commands).toEqual(expect.arrayContaining(["kelo_get_user", "plugin:webview|set_webview_zoom"]));
-    expect(commands.filter((c) => c.startsWith("get_"))).toEqual([
+    // Each read once; the profiles' read waits for its notice's listener, so the order may vary.
+    expect(commands.filter((c) => c.startsWith("get_")).sort()).toEqual([
       "get_launcher_state",
       "get_profiles",
       "get_versions",
