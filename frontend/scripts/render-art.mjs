@@ -15,8 +15,14 @@ const flags = join(root, "node_modules", "flag-icons", "flags", "4x3");
 // name, output format, width, height, and the source when it is not art/<name>.svg
 const artwork = [
   ["logo", "png", 96, 96],
-  ["window-background", "webp", 1536, 1024],
-  ["character", "webp", 1024, 1536],
+  // The window's picture and the character come in the sizes of common screens: the page decodes
+  // the smallest that covers the screen it is on (decoding costs by the pixel), and as PNG, which
+  // the engine decodes faster than WebP for such flat drawings.
+  ["window-background", "png", 1536, 1024],
+  ["window-background-1296", "png", 1296, 864, join(source, "window-background.svg")],
+  ["character", "png", 1024, 1536],
+  ["character-1152", "png", 768, 1152, join(source, "character.svg")],
+  ["character-768", "png", 512, 768, join(source, "character.svg")],
   // The top bar shows its icons at 28 px and the community tiles theirs at up to about 90 px:
   // twice that covers a doubled pixel ratio, and nothing larger is decoded.
   ["icon-screenshots", "webp", 64, 64],

@@ -8,6 +8,9 @@ import { setApiBaseUrl, setSkinImagesUrl } from "./config";
 import { installClockHook } from "./seasonal/clock";
 import "./styles/index.css";
 
+// Stages of the start-up, read by the start-up benchmark.
+performance.mark("kelo-script-run");
+
 preloadBackground();
 const environment = detectEnvironment();
 connectTransport(environment.transport);
@@ -17,3 +20,4 @@ installClockHook();
 markMissingBackdropBlur();
 
 render(<App />, document.getElementById("root")!);
+performance.mark("kelo-first-render");

@@ -1,5 +1,5 @@
 // The root of the interface: background, top bar, the shown view and the window-wide settings.
-import { Suspense } from "preact/compat";
+import { lazy, Suspense } from "preact/compat";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { AccountDialog } from "../account/AccountDialog";
 import { isPrivileged } from "../account/accountDisplay";
@@ -8,12 +8,11 @@ import { AdPanel } from "../ads/AdPanel";
 import { useApiStatusStore } from "../stores/apiStatusStore";
 import { useSettingsSync } from "../account/useSettingsSync";
 import { ONBOARDING_KEY, Onboarding } from "../onboarding/Onboarding";
-import { SeasonalLayers } from "../seasonal/SeasonalLayers";
 import { useLauncherStore } from "../stores/launcherStore";
 import { UpdateOverlay } from "../update/UpdateOverlay";
 import { useUpdateChecks } from "../update/useUpdateChecks";
 import { viewComponents } from "../views/registry";
-import { Background } from "./Background";
+import { Background, backgroundSettled } from "./Background";
 import { DragRegion } from "./DragRegion";
 import { ErrorNotice } from "./ErrorNotice";
 import { prefersReducedMotion } from "./media";
@@ -23,6 +22,14 @@ import { useWindowSettings } from "./useWindowSettings";
 import { useSystemPrefersDark, useWindowSize } from "./useWindowState";
 import { ViewHost } from "./ViewHost";
 import { toggleView, type View } from "./views";
+
+// The seasonal layers start once the window's background is painted whole: their code and their
+// first scenes stay off the first paint.
+const SeasonalLayers = lazy(() =>
+  backgroundSettled()
+    .then(() => import("../seasonal/SeasonalLayers"))
+    .then((layers) => ({ default: layers.SeasonalLayers })),
+);
 
 export function App() {
   const [view, setView] = useState<View>("dashboard");
@@ -65,7 +72,9 @@ export function App() {
     <div class="relative h-full w-full overflow-hidden bg-kelo-bg font-sans text-kelo-text">
       <Background width={size.width} height={size.height} />
       {onboarding ? <Onboarding onComplete={completeOnboarding} reduced={reduced} /> : null}
-      <SeasonalLayers visualEffects={state?.visualEffects !== false} reduced={reduced} privileged={privileged} />
+      <Suspense fallback={null}>
+        <SeasonalLayers visualEffects={state?.visualEffects !== false} reduced={reduced} privileged={privileged} />
+      </Suspense>
       <DragRegion />
       <TopBar
         view={view}

@@ -2,12 +2,11 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-// Pictures that load when their source is set and decode when the test says so; `fails` lists
-// the sources that cannot be had.
+// Pictures that load when the test says so; `fails` lists the sources that cannot be had.
 class FakeImage {
   static made: FakeImage[] = [];
   static fails = new Set<string>();
-  static decodes: Array<() => void> = [];
+  static loads: Array<() => void> = [];
   onload: (() => void) | null = null;
   onerror: (() => void) | null = null;
   naturalWidth = 100;
@@ -18,10 +17,8 @@ class FakeImage {
   }
   set src(value: string) {
     this.source = value;
-    queueMicrotask(() => (FakeImage.fails.has(value) ? this.onerror?.() : this.onload?.()));
-  }
-  decode() {
-    return new Promise<void>((done) => FakeImage.decodes.push(done));
+    if (FakeImage.fails.has(value)) queueMicrotask(() => this.onerror?.());
+    else FakeImage.loads.push(() => this.onload?.());
   }
 }
 
@@ -36,7 +33,7 @@ describe("Background", () => {
     vi.resetModules();
     FakeImage.made = [];
     FakeImage.fails = new Set();
-    FakeImage.decodes = [];
+    FakeImage.loads = [];
     drawn = [];
     vi.stubGlobal("Image", FakeImage);
     const gradient = { addColorStop: () => {} };
@@ -60,27 +57,28 @@ describe("Background", () => {
     vi.restoreAllMocks();
   });
 
-  it("asks for both pictures before the first render and paints them once, both decoded", async () => {
+  it("asks for both pictures before the first render and paints them once, when both are in", async () => {
     const { Background, backgroundSettled, preloadBackground } = await import("./Background");
-    const { art } = await import("./art");
+    const { windowBackgroundSources } = await import("./backgroundArt");
     let settled = false;
     void backgroundSettled().then(() => (settled = true));
     preloadBackground();
-    expect(FakeImage.made.map((i) => i.source)).toEqual([art.windowBackground, art.character]);
+    const sources = windowBackgroundSources(800, 600);
+    expect(FakeImage.made.map((i) => i.source)).toEqual([sources.picture, sources.character]);
 
     await act(() => render(<Background width={800} height={600} />, container));
     await settle();
     const canvas = container.querySelector<HTMLCanvasElement>("[data-window-background]")!;
-    // Loaded but not decoded yet: nothing is drawn.
+    // Asked for once each, not in yet: nothing is drawn.
     expect(drawn).toEqual([]);
     expect(FakeImage.made).toHaveLength(2);
 
     // The canvas is painted once, with both pictures.
-    expect(FakeImage.decodes).toHaveLength(2);
-    FakeImage.decodes[0]?.();
+    expect(FakeImage.loads).toHaveLength(2);
+    FakeImage.loads[0]?.();
     await settle();
     expect(drawn).toEqual([]);
-    FakeImage.decodes[1]?.();
+    FakeImage.loads[1]?.();
     await settle();
     expect(drawn).toEqual(FakeImage.made);
     expect(canvas.hasAttribute("data-painted")).toBe(true);
@@ -89,12 +87,12 @@ describe("Background", () => {
 
   it("settles without the painted mark when a picture cannot be had", async () => {
     const { Background, backgroundSettled, preloadBackground } = await import("./Background");
-    const { art } = await import("./art");
-    FakeImage.fails.add(art.character);
+    const { windowBackgroundSources } = await import("./backgroundArt");
+    FakeImage.fails.add(windowBackgroundSources(800, 600).character);
     preloadBackground();
     await act(() => render(<Background width={800} height={600} />, container));
+    for (const load of FakeImage.loads) load();
     await backgroundSettled();
-    for (const decoded of FakeImage.decodes) decoded();
     await settle();
     const canvas = container.querySelector<HTMLCanvasElement>("[data-window-background]")!;
     expect(drawn).toEqual([FakeImage.made[0]]);

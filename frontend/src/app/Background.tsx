@@ -1,5 +1,5 @@
-import { useEffect, useRef, useState } from "preact/hooks";
-import { art } from "./art";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { type BackgroundSources, windowBackgroundSources } from "./backgroundArt";
 import { characterLayout } from "./characterLayout";
 import { paintWindowBackground } from "./windowBackground";
 
@@ -16,8 +16,9 @@ export function backgroundSettled(): Promise<void> {
 
 const pictures = new Map<string, Promise<HTMLImageElement | null>>();
 
-// The picture fetched and decoded once, off the main thread where the engine can; nothing when it
-// cannot be had (the window then shows its plain colour).
+// The picture fetched once; nothing when it cannot be had (the window then shows its plain colour).
+// It is decoded where the canvas first draws it: the engine keeps no decode() made beforehand for a
+// canvas, and would decode it twice.
 export function loadPicture(source: string): Promise<HTMLImageElement | null> {
   let loading = pictures.get(source);
   if (!loading) {
@@ -27,12 +28,7 @@ export function loadPicture(source: string): Promise<HTMLImageElement | null> {
       image.onerror = () => done(null);
     }).then((loaded) => {
       if (!loaded) settle();
-      return loaded?.decode
-        ? loaded.decode().then(
-            () => loaded,
-            () => loaded,
-          )
-        : loaded;
+      return loaded;
     });
     image.src = source;
     pictures.set(source, loading);
@@ -41,10 +37,11 @@ export function loadPicture(source: string): Promise<HTMLImageElement | null> {
 }
 
 // Asked for as the page's script starts, before its first render, so that the two pictures arrive
-// and decode while the rest of the page is built.
+// while the rest of the page is built.
 export function preloadBackground(): void {
-  void loadPicture(art.windowBackground);
-  void loadPicture(art.character);
+  const sources = windowBackgroundSources(window.innerWidth, window.innerHeight);
+  void loadPicture(sources.picture);
+  void loadPicture(sources.character);
 }
 
 interface Pictures {
@@ -52,29 +49,32 @@ interface Pictures {
   character: HTMLImageElement | null;
 }
 
-// Both pictures at once, once each is decoded or known to be missing: the canvas is painted once.
-function usePictures(): Pictures {
+// Both pictures at once, once each is in or known to be missing: the canvas is painted once.
+// Pictures of a larger size (the window grew past its screen's) replace them once they are in.
+function usePictures({ picture, character }: BackgroundSources): Pictures {
   const [pictures, setPictures] = useState<Pictures>({ picture: null, character: null });
   useEffect(() => {
     let current = true;
-    void Promise.all([loadPicture(art.windowBackground), loadPicture(art.character)]).then(
+    void Promise.all([loadPicture(picture), loadPicture(character)]).then(
       ([picture, character]) => current && setPictures({ picture, character }),
     );
     return () => {
       current = false;
     };
-  }, []);
+  }, [picture, character]);
   return pictures;
 }
 
 // The window's picture, its two shades and the character are painted once per size into one
 // canvas: a frame that repaints the whole window (the snow) then copies it instead of scaling and
-// shading them again. It is painted once both pictures are decoded, and marked painted when both
-// are in.
+// shading them again. It is painted once both pictures are in or known missing, and marked painted
+// when both are in.
 export function Background({ width, height }: { width: number; height: number }) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const { picture, character } = usePictures();
-  useEffect(() => {
+  const sources = windowBackgroundSources(width, height);
+  const { picture, character } = usePictures(sources);
+  // Painted before the frame that shows it, not a frame later.
+  useLayoutEffect(() => {
     const element = canvas.current;
     if (!element || !picture) return;
     const ratio = window.devicePixelRatio || 1;
@@ -86,6 +86,7 @@ export function Background({ width, height }: { width: number; height: number })
     paintWindowBackground(ctx, { picture, character, layout: characterLayout(width, height) }, width, height);
     if (!character) return;
     element.dataset.painted = "";
+    performance.mark("kelo-background-painted");
     settle();
   }, [picture, character, width, height]);
   return (

@@ -1,5 +1,5 @@
 // The view transitions: out 12 px up, in from 18 px down.
-import { animate } from "motion";
+import { animate } from "../components/animate";
 
 export async function playExit(element: HTMLElement | null, reduced: boolean): Promise<void> {
   if (!element || reduced) return;

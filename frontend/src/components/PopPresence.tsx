@@ -1,6 +1,6 @@
 import type { ComponentChildren } from "preact";
-import { animate } from "motion";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { animate } from "./animate";
 
 // Shows its children while `show` holds: they pop in, and pop out before they go.
 export function PopPresence({ show, children }: { show: boolean; children: ComponentChildren }) {
@@ -8,7 +8,7 @@ export function PopPresence({ show, children }: { show: boolean; children: Compo
   // What was shown last, kept on screen while it pops out.
   const kept = useRef<ComponentChildren>(children);
   const box = useRef<HTMLDivElement>(null);
-  const spring = { type: "spring", bounce: 0.35, duration: 0.4 } as const;
+  const spring = { bounce: 0.35, duration: 0.4 };
 
   if (show) kept.current = children;
 

@@ -1,7 +1,7 @@
-import { animate } from "motion";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { backgroundSettled } from "../app/Background";
 import { LANGUAGES } from "../app/languages";
+import { animate } from "../components/animate";
 import { Button } from "../components/Button";
 import { useTranslation } from "../i18n";
 import { useLauncherStore } from "../stores/launcherStore";
@@ -45,11 +45,7 @@ export function Onboarding({ onComplete, reduced }: { onComplete: () => void; re
 
   useLayoutEffect(() => {
     if (card.current && !reduced)
-      void animate(
-        card.current,
-        { opacity: [0, 1], scale: [0.95, 1] },
-        { type: "spring", bounce: 0.3, duration: ENTRANCE_MS / 1000 },
-      );
+      void animate(card.current, { opacity: [0, 1], scale: [0.95, 1] }, { bounce: 0.3, duration: ENTRANCE_MS / 1000 });
   }, [step]);
 
   const next = async () => {
