@@ -46,9 +46,15 @@ const frame = (now) => {
   const at = wanted > 0 || painted ? now : paint;
   const origin = performance.timeOrigin;
   const [nav] = performance.getEntriesByType('navigation');
+  const mark = (name) => {
+    const [entry] = performance.getEntriesByName(name, 'mark');
+    return entry ? origin + entry.startTime : null;
+  };
   done({complete: origin + at, firstPaint: origin + paint, late, origin,
         document: nav ? origin + nav.responseEnd : null,
-        scripts: nav ? origin + nav.domContentLoadedEventStart : null});
+        scripts: nav ? origin + nav.domContentLoadedEventStart : null,
+        scriptRun: mark('kelo-script-run'), rendered: mark('kelo-first-render'),
+        background: mark('kelo-background-painted')});
 };
 requestAnimationFrame(frame);
 """
@@ -177,16 +183,20 @@ def one_start(binary, program, home, date):
         at = lambda ms: ms / 1000.0 - started if ms is not None else float("nan")  # noqa: E731
         return {"complete": at(painted["complete"]), "first": at(painted["firstPaint"]),
                 "origin": at(painted["origin"]), "document": at(painted["document"]),
-                "scripts": at(painted["scripts"]),
+                "scripts": at(painted["scripts"]), "script_run": at(painted["scriptRun"]),
+                "rendered": at(painted["rendered"]), "background": at(painted["background"]),
                 "late": painted["late"], "fps": idle, "changing": changing, "pss": memory, "web": web}
     finally:
         stop_driver(driver, process)
 
 
 # The stages of a start, in seconds after the process start: the page's navigation begins, its
-# document has arrived, its module scripts have run, the first paint (a page loaded from text, as
-# the blank window's, has no document stages).
-STAGES = (("origin", "navigation"), ("document", "document"), ("scripts", "scripts run"), ("first", "first paint"))
+# document has arrived, its script starts to run, its first render is done, its module scripts have
+# run, the first paint, the background painted (a page loaded from text, as the blank window's, has
+# none but the navigation and the first paint).
+STAGES = (("origin", "navigation"), ("document", "document"), ("script_run", "script starts"),
+          ("rendered", "first render"), ("scripts", "scripts run"), ("first", "first paint"),
+          ("background", "background painted"))
 
 
 def stages(r):

@@ -58,8 +58,16 @@ Result<void> setup_app(ShellApp& app, Backend& backend) {
     app.deep_links().listen([&backend](const std::vector<std::string>& urls) {
         for (const auto& url : urls) backend.app()->handle_deep_link(url);
     });
-    KELO_TRY(app.create_tray());
-    app.set_window_icon_from_program_icon();
+    // The tray and the program's icon on the window wait for the page's first load: made before the
+    // main loop ran, they held back the page's start.
+    g_signal_connect(app.web_view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, ShellApp* shell) {
+                         if (event != WEBKIT_LOAD_FINISHED || shell->has_tray()) return;
+                         if (auto tray = shell->create_tray(); !tray)
+                             std::fprintf(stderr, "Kelo Launcher tray: %s\n", tray.error().c_str());
+                         shell->set_window_icon_from_program_icon();
+                     }),
+                     &app);
     // What killed writes left is swept off the main thread once the page has loaded.
     g_signal_connect(app.web_view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, Backend* b) {

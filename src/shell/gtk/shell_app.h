@@ -70,6 +70,7 @@ public:
 
     // Set-up's steps that need the shell.
     Result<void> create_tray();
+    bool has_tray() const { return tray_ != nullptr; }
     void set_window_icon_from_program_icon();
 
     // AppHandle
