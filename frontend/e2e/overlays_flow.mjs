@@ -307,6 +307,22 @@ test("a settings tab chosen at the edge of its row is drawn whole", { timeout: 1
   });
 });
 
+test("every language of the settings is drawn whole at 1280x800", { timeout: 120_000 }, async () => {
+  await withWorld(async ({ page, origin }) => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(`${origin}/`);
+    await page.evaluate(() => localStorage.setItem("hasCompletedOnboarding", "true"));
+    await page.reload();
+    await page.locator('[data-topbar="settings"]').click();
+    await page.locator('[data-tab="language"]').click();
+    await page.locator('[data-tab-panel="language"] [data-language]').first().waitFor();
+    await settled(page);
+    const cut = await page.evaluate(`[...document.querySelectorAll('[data-tab-panel="language"] [data-language]')]
+      .filter((button) => !${DRAWN_WHOLE}(button)).map((button) => button.dataset.language)`);
+    assert.deepEqual(cut, [], "languages cut from view");
+  });
+});
+
 // The viewer's close button against the window's own buttons and the picture: the boxes it overlaps.
 const VIEWER_OVERLAPS = `(() => {
   const close = document.querySelector("[data-viewer-close]").getBoundingClientRect();
