@@ -4,9 +4,9 @@
   ui_sweep.py --launcher PATH --out DIR [--mirror PATH] [--themes dark,light,oled]
               [--sizes 1280x800,900x600] [--only NAME,...]
       (inside tests/tools/xvfb-session.sh) DIR/<size>-<theme>-<name>.png for: the first-run
-      welcome's three steps; the play screen with an instance and two profiles, its version list
-      open; the add-profile, create-instance (and its version list), delete-confirm and account
-      dialogs; an error notice; the content browser with results, a project's details, the
+      welcome's three steps; the play screen with an instance and two profiles, its profile and
+      version lists open; the add-profile (both kinds), create-instance (and its version list),
+      delete-confirm and account dialogs; an error notice; the content browser with results, a project's details, the
       installed tab, a search without results and the service down; the skins screen and its capes
       dialog; the screenshots screen and the viewer; each settings tab; and the update panel while
       it downloads and after the download failed.
@@ -233,9 +233,12 @@ def seed(driver):
     os.makedirs(os.path.join(data, "instances", INSTANCE, "mods"), exist_ok=True)
     shots = os.path.join(data, "screenshots")
     os.makedirs(shots, exist_ok=True)
+    # The newest at a game window's size, so that the viewer shows one scaled down.
     for i in range(10):
+        width, height = (1280, 720) if i == 9 else (160, 90)
         with open(os.path.join(shots, f"2026-03-{i + 1:02d}_12.00.00.png"), "wb") as f:
-            f.write(png(160, 90, lambda x, y, i=i: (20 * i, 60 + x, 90 + y, 255)))
+            f.write(png(width, height, lambda x, y, i=i: (20 * i, (60 + x) % 256, (90 + y) % 256, 255)))
+        os.utime(f.name, (1_770_000_000 + i * 3600,) * 2)
     call(driver, "select_version", {"id": INSTANCE})
 
 
@@ -319,6 +322,12 @@ class Sweep:
         self.page.one("[data-instance-actions]")
         if self.wanted("play"):
             self.shot("play")
+        if self.wanted("play-profiles"):
+            self.page.open("[data-profile-selector] [role=combobox]")
+            self.js(SETTLE, 400)
+            self.shot("play-profiles")
+            self.escape()
+            self.gone("[data-profile-selector] [aria-expanded=true]")
         if self.wanted("play-versions"):
             self.page.open("[data-version-selector] [role=combobox]")
             self.js(SETTLE, 400)
@@ -337,7 +346,13 @@ class Sweep:
                     self.page.click("[data-create-instance]")
                     self.page.one('[role="dialog"]')
 
-        self.dialog("add-profile", "[data-add-profile]")
+        def premium():
+            if self.wanted("add-profile-premium"):
+                self.click_js('[role=dialog] [data-profile-kind="premium"]')
+                self.js(SETTLE, 400)
+                self.shot("add-profile-premium")
+
+        self.dialog("add-profile", "[data-add-profile]", premium)
         self.dialog("create-instance", "[data-create-instance]", version_list)
         self.dialog("delete-confirm", "[data-delete-instance]")
         if self.wanted("account"):

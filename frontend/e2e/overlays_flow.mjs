@@ -287,42 +287,6 @@ const TAB_PLACE = `((id) => {
   return { whole: tab.left >= row.left && tab.right <= row.right, press: [(left + right) / 2, tab.top + tab.height / 2] };
 })`;
 
-test("a settings tab chosen at the edge of its row is drawn whole", { timeout: 120_000 }, async () => {
-  await withWorld(async ({ page, origin }) => {
-    await page.setViewportSize({ width: 900, height: 600 });
-    await page.goto(`${origin}/`);
-    await page.evaluate(() => localStorage.setItem("hasCompletedOnboarding", "true"));
-    await page.reload();
-    await page.locator('[data-topbar="settings"]').click();
-    await page.locator("[data-tab-row]").waitFor();
-    // The last tab is cut at the row's right edge at first; then the first one, scrolled away.
-    for (const tab of ["resources", "appearance"]) {
-      const before = await page.evaluate(`${TAB_PLACE}("${tab}")`);
-      assert.equal(before.whole, false, `the ${tab} tab is cut before it is chosen (the row holds every tab)`);
-      await page.mouse.click(...before.press);
-      await page.locator(`[data-tab-panel="${tab}"]`).waitFor();
-      await settled(page);
-      assert.equal((await page.evaluate(`${TAB_PLACE}("${tab}")`)).whole, true, `the chosen ${tab} tab is cut`);
-    }
-  });
-});
-
-test("every language of the settings is drawn whole at 1280x800", { timeout: 120_000 }, async () => {
-  await withWorld(async ({ page, origin }) => {
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(`${origin}/`);
-    await page.evaluate(() => localStorage.setItem("hasCompletedOnboarding", "true"));
-    await page.reload();
-    await page.locator('[data-topbar="settings"]').click();
-    await page.locator('[data-tab="language"]').click();
-    await page.locator('[data-tab-panel="language"] [data-language]').first().waitFor();
-    await settled(page);
-    const cut = await page.evaluate(`[...document.querySelectorAll('[data-tab-panel="language"] [data-language]')]
-      .filter((button) => !${DRAWN_WHOLE}(button)).map((button) => button.dataset.language)`);
-    assert.deepEqual(cut, [], "languages cut from view");
-  });
-});
-
 // The viewer's close button against the window's own buttons and the picture: the boxes it overlaps.
 const VIEWER_OVERLAPS = `(() => {
   const close = document.querySelector("[data-viewer-close]").getBoundingClientRect();
@@ -332,20 +296,50 @@ const VIEWER_OVERLAPS = `(() => {
     .map((element) => element.dataset.topbar ?? element.tagName);
 })()`;
 
-test("the screenshot viewer's close button stands clear of the window's buttons", { timeout: 120_000 }, async () => {
+test("the settings' tabs and languages and the screenshot viewer are drawn whole", { timeout: 180_000 }, async () => {
   await withWorld(async ({ page, origin, dataDir }) => {
     mkdirSync(join(dataDir, "screenshots"), { recursive: true });
     writeFileSync(join(dataDir, "screenshots", "2026-03-01_12.00.00.png"), png(1920, 1080, [40, 120, 90, 255]));
+    await page.setViewportSize({ width: 900, height: 600 });
     await page.goto(`${origin}/`);
     await page.evaluate(() => localStorage.setItem("hasCompletedOnboarding", "true"));
     await page.reload();
+
+    // At 900 x 600 the last tab is cut at the row's right edge at first; then the first one,
+    // scrolled away. Each is chosen with a press on the part of it in view.
+    await page.locator('[data-topbar="settings"]').click();
+    await page.locator("[data-tab-row]").waitFor();
+    for (const tab of ["resources", "appearance"]) {
+      const before = await page.evaluate(`${TAB_PLACE}("${tab}")`);
+      assert.equal(before.whole, false, `the ${tab} tab is cut before it is chosen (the row holds every tab)`);
+      await page.mouse.click(...before.press);
+      await page.locator(`[data-tab-panel="${tab}"]`).waitFor();
+      await settled(page);
+      assert.equal((await page.evaluate(`${TAB_PLACE}("${tab}")`)).whole, true, `the chosen ${tab} tab is cut`);
+    }
+
+    // At 1280 x 800 every language is in view at once.
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.locator('[data-tab="language"]').click();
+    await page.locator('[data-tab-panel="language"] [data-language]').first().waitFor();
+    await settled(page);
+    const cut = await page.evaluate(`[...document.querySelectorAll('[data-tab-panel="language"] [data-language]')]
+      .filter((button) => !${DRAWN_WHOLE}(button)).map((button) => button.dataset.language)`);
+    assert.deepEqual(cut, [], "languages cut from view at 1280x800");
+    await page.locator('[data-shown-view="settings"] [data-view-close]').click();
+    await page.locator('[data-shown-view="dashboard"]').waitFor();
+
     for (const size of SIZES) {
       await page.setViewportSize(size);
       await page.locator('[data-topbar="screenshots"]').click();
       await page.locator("[data-screenshot]").first().click();
       await page.locator("[data-screenshot-viewer] img").waitFor();
       await settled(page);
-      assert.deepEqual(await page.evaluate(VIEWER_OVERLAPS), [], `at ${size.width}x${size.height}`);
+      assert.deepEqual(
+        await page.evaluate(VIEWER_OVERLAPS),
+        [],
+        `the viewer's close button at ${size.width}x${size.height}`,
+      );
       await shot(page, `screenshot-viewer-${size.width}x${size.height}`);
       await page.keyboard.press("Escape");
       await page.locator("[data-screenshot-viewer]").waitFor({ state: "detached" });
