@@ -456,6 +456,14 @@ class Sweep:
             self.click_js(f"[data-tab={tab}]")
             w.wait_for(f"the {tab} tab", lambda tab=tab: self.js(
                 f"return !!document.querySelector('[data-tab-panel={tab}]')"))
+            if tab == "java":
+                # The runtimes are looked for each time the tab opens.
+                try:
+                    w.wait_for("the Java runtimes", lambda: self.js(
+                        "return document.querySelectorAll('[data-runtime]').length > 1"
+                        " || !!document.querySelector('[data-no-java]')"), timeout=10)
+                except w.Failure:
+                    pass
             self.js(SETTLE, 700)
             self.shot(f"settings-{tab}")
         self.back()
