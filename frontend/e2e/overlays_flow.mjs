@@ -3,14 +3,16 @@
 // two window sizes, the bar's view buttons out of reach; the add-profile, create-instance,
 // delete-confirm, account and capes dialogs cover the whole window at two window sizes, with the
 // top bar out of reach of the pointer and the keyboard and their header and actions in view; the
-// event-code field keeps the keyboard.
+// event-code field keeps the keyboard; a settings tab chosen at the row's edge is drawn whole; the
+// screenshot viewer's close button stands clear of the window's buttons and of the picture.
 //   node e2e/overlays_flow.mjs <kelo-testhost> <kelo-fixture-mirror> <screenshot folder>
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { test } from "node:test";
 import { invokeInPage, startBrowser, startMirror, startTestHost, STEP_TIMEOUT_MS, stopProcess } from "./harness.mjs";
+import { png } from "./manage_harness.mjs";
 
 const [testhostArg, mirrorArg, screenshotDir] = process.argv.slice(2);
 const GAME = "1.20.4";
@@ -93,7 +95,7 @@ async function withWorld(body) {
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(String(error)));
     mkdirSync(screenshotDir, { recursive: true });
-    await body({ page, origin: host.origin });
+    await body({ page, origin: host.origin, dataDir: join(root, "data") });
     assert.deepEqual(pageErrors, []);
   } finally {
     await browser?.context.close().catch(() => {});
@@ -273,5 +275,76 @@ test("the event-code field keeps the keyboard through refusals", { timeout: 120_
     await page.keyboard.press("Backspace");
     assert.equal(await field.inputValue(), "1234567-");
     assert.equal(await field.evaluate((input) => document.activeElement === input), true);
+  });
+});
+
+// Where a tab stands in its row: drawn whole, and the middle of the part of it in view.
+const TAB_PLACE = `((id) => {
+  const row = document.querySelector("[data-tab-row]").getBoundingClientRect();
+  const tab = document.querySelector(\`[data-tab="\${id}"]\`).getBoundingClientRect();
+  const left = Math.max(row.left, tab.left);
+  const right = Math.min(row.right, tab.right);
+  return { whole: tab.left >= row.left && tab.right <= row.right, press: [(left + right) / 2, tab.top + tab.height / 2] };
+})`;
+
+// The viewer's close button against the window's own buttons and the picture: the boxes it overlaps.
+const VIEWER_OVERLAPS = `(() => {
+  const close = document.querySelector("[data-viewer-close]").getBoundingClientRect();
+  const overlaps = (r) => close.left < r.right && r.left < close.right && close.top < r.bottom && r.top < close.bottom;
+  const boxes = [...document.querySelectorAll("[data-topbar]"), document.querySelector("[data-screenshot-viewer] img")];
+  return boxes.filter((element) => overlaps(element.getBoundingClientRect()))
+    .map((element) => element.dataset.topbar ?? element.tagName);
+})()`;
+
+test("the settings' tabs and languages and the screenshot viewer are drawn whole", { timeout: 180_000 }, async () => {
+  await withWorld(async ({ page, origin, dataDir }) => {
+    mkdirSync(join(dataDir, "screenshots"), { recursive: true });
+    writeFileSync(join(dataDir, "screenshots", "2026-03-01_12.00.00.png"), png(1920, 1080, [40, 120, 90, 255]));
+    await page.setViewportSize({ width: 900, height: 600 });
+    await page.goto(`${origin}/`);
+    await page.evaluate(() => localStorage.setItem("hasCompletedOnboarding", "true"));
+    await page.reload();
+
+    // At 900 x 600 the last tab is cut at the row's right edge at first; then the first one,
+    // scrolled away. Each is chosen with a press on the part of it in view.
+    await page.locator('[data-topbar="settings"]').click();
+    await page.locator("[data-tab-row]").waitFor();
+    for (const tab of ["resources", "appearance"]) {
+      const before = await page.evaluate(`${TAB_PLACE}("${tab}")`);
+      assert.equal(before.whole, false, `the ${tab} tab is cut before it is chosen (the row holds every tab)`);
+      await page.mouse.click(...before.press);
+      await page.locator(`[data-tab-panel="${tab}"]`).waitFor();
+      await settled(page);
+      assert.equal((await page.evaluate(`${TAB_PLACE}("${tab}")`)).whole, true, `the chosen ${tab} tab is cut`);
+    }
+
+    // At 1280 x 800 every language is in view at once.
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.locator('[data-tab="language"]').click();
+    await page.locator('[data-tab-panel="language"] [data-language]').first().waitFor();
+    await settled(page);
+    const cut = await page.evaluate(`[...document.querySelectorAll('[data-tab-panel="language"] [data-language]')]
+      .filter((button) => !${DRAWN_WHOLE}(button)).map((button) => button.dataset.language)`);
+    assert.deepEqual(cut, [], "languages cut from view at 1280x800");
+    await page.locator('[data-shown-view="settings"] [data-view-close]').click();
+    await page.locator('[data-shown-view="dashboard"]').waitFor();
+
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await page.locator('[data-topbar="screenshots"]').click();
+      await page.locator("[data-screenshot]").first().click();
+      await page.locator("[data-screenshot-viewer] img").waitFor();
+      await settled(page);
+      assert.deepEqual(
+        await page.evaluate(VIEWER_OVERLAPS),
+        [],
+        `the viewer's close button at ${size.width}x${size.height}`,
+      );
+      await shot(page, `screenshot-viewer-${size.width}x${size.height}`);
+      await page.keyboard.press("Escape");
+      await page.locator("[data-screenshot-viewer]").waitFor({ state: "detached" });
+      await page.locator('[data-shown-view="screenshots"] [data-view-close]').click();
+      await page.locator('[data-shown-view="dashboard"]').waitFor();
+    }
   });
 });

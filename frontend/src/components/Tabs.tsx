@@ -14,9 +14,12 @@ interface TabsProps<T extends string> {
 
 const DRAG_THRESHOLD_PX = 4;
 const FADE_EDGE_PX = 8;
+// The fades' width: the chosen tab is kept this far inside an edge with more beyond it.
+const FADE_WIDTH_PX = 40;
 
 // One row of tabs that scrolls sideways when narrow. A mouse drags it; the click that ends
-// a drag is swallowed. A fade marks each edge with more to scroll to.
+// a drag is swallowed. A fade marks each edge with more to scroll to. The chosen tab is
+// scrolled into the row whole.
 export function Tabs<T extends string>({ tabs, active, onChange, label }: TabsProps<T>) {
   const row = useRef<HTMLDivElement>(null);
   const drag = useRef<{ x: number; scroll: number; moved: boolean } | null>(null);
@@ -31,10 +34,23 @@ export function Tabs<T extends string>({ tabs, active, onChange, label }: TabsPr
     setFades((f) => (f.left === left && f.right === right ? f : { left, right }));
   };
 
+  const reveal = () => {
+    const el = row.current;
+    const tab = el?.querySelector<HTMLElement>('[aria-selected="true"]');
+    if (el && tab) {
+      const box = el.getBoundingClientRect();
+      const shown = tab.getBoundingClientRect();
+      if (shown.left < box.left + FADE_WIDTH_PX) el.scrollLeft -= box.left + FADE_WIDTH_PX - shown.left;
+      else if (shown.right > box.right - FADE_WIDTH_PX) el.scrollLeft += shown.right - (box.right - FADE_WIDTH_PX);
+    }
+    measure();
+  };
+
   useLayoutEffect(measure, [tabs.length]);
+  useLayoutEffect(reveal, [active]);
   useEffect(() => {
-    window.addEventListener("resize", measure);
-    return () => window.removeEventListener("resize", measure);
+    window.addEventListener("resize", reveal);
+    return () => window.removeEventListener("resize", reveal);
   }, []);
 
   const onPointerDown = (event: PointerEvent) => {

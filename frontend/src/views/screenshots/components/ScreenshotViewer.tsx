@@ -33,10 +33,16 @@ function ViewerPanel({ item, onClose }: ViewerProps) {
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <img src={item.dataUrl} alt={item.fileName} class="max-h-[88vh] max-w-[90vw] object-contain" />
+      {/* The close button stands below the top bar, clear of the window's own buttons, and the
+          picture clear of the close button. */}
+      <img
+        src={item.dataUrl}
+        alt={item.fileName}
+        class="max-h-[calc(100vh-144px)] max-w-[calc(100vw-144px)] object-contain"
+      />
       <CloseButton
         data-viewer-close
-        class="absolute top-4 right-4 rounded-full bg-black/60 p-2 text-white hover:bg-primary"
+        class="absolute top-[72px] right-4 rounded-full bg-black/60 p-2 text-white hover:bg-primary"
         onClose={onClose}
       />
     </div>

@@ -4,7 +4,8 @@ import { useSettingsWriter } from "./useSettingsWriter";
 export function LanguageTab() {
   const [state, write] = useSettingsWriter();
   return (
-    <div class="kelo-panel grid max-h-[320px] grid-cols-2 gap-2 overflow-y-auto rounded-2xl p-4">
+    // Every language in view at once: the page scrolls, not a box of its own.
+    <div class="kelo-panel grid grid-cols-2 gap-2 rounded-2xl p-4">
       {LANGUAGES.map((entry) => {
         const current = state.language === entry.code;
         return (
