@@ -12,7 +12,7 @@ import { useLauncherStore } from "../stores/launcherStore";
 import { UpdateOverlay } from "../update/UpdateOverlay";
 import { useUpdateChecks } from "../update/useUpdateChecks";
 import { viewComponents } from "../views/registry";
-import { Background, backgroundSettled } from "./Background";
+import { Background, backgroundShown } from "./Background";
 import { DragRegion } from "./DragRegion";
 import { ErrorNotice } from "./ErrorNotice";
 import { prefersReducedMotion } from "./media";
@@ -23,10 +23,10 @@ import { useSystemPrefersDark, useWindowSize } from "./useWindowState";
 import { ViewHost } from "./ViewHost";
 import { toggleView, type View } from "./views";
 
-// The seasonal layers start once the window's background is painted whole: their code and their
-// first scenes stay off the first paint.
+// The seasonal layers start once the window's background is shown whole: their code and their
+// first scenes stay off the first whole paint.
 const SeasonalLayers = lazy(() =>
-  backgroundSettled()
+  backgroundShown()
     .then(() => import("../seasonal/SeasonalLayers"))
     .then((layers) => ({ default: layers.SeasonalLayers })),
 );

@@ -14,6 +14,12 @@ export function backgroundSettled(): Promise<void> {
   return settled;
 }
 
+// Resolves once the frame that shows the settled background has been painted: what starts then
+// (the seasonal layers) holds no frame of the first whole paint back.
+export function backgroundShown(): Promise<void> {
+  return settled.then(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+}
+
 const pictures = new Map<string, Promise<HTMLImageElement | null>>();
 
 // The picture fetched once; nothing when it cannot be had (the window then shows its plain colour).
