@@ -14,7 +14,6 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/status_notifier_tray.h"
-#include "shell/page_document.h"
 #include "shell/program_icon.h"
 #include "shell/updater/restart.h"
 
@@ -165,12 +164,7 @@ void ShellApp::create_window() {
     main_window_ = std::make_shared<GtkMainWindow>(window);
 
     if (config->maximized) gtk_window_maximize(window);
-    // The page's document goes to the view with its address instead of through the scheme: that
-    // first fetch held the page back by a round trip to the web process. Reloads use the scheme.
-    const std::string address = std::string(app_origin) + "/" + config->url;
-    if (auto document = page_document(*context_.assets, "/" + config->url, context_.config.content_security_policy))
-        webkit_web_view_load_html(web_view_, document->c_str(), address.c_str());
-    else webkit_web_view_load_uri(web_view_, address.c_str());
+    webkit_web_view_load_uri(web_view_, (std::string(app_origin) + "/" + config->url).c_str());
     gtk_widget_show(GTK_WIDGET(web_view_));
     if (config->visible) gtk_widget_show(window_);
     if (config->focus) gtk_window_present(window);
