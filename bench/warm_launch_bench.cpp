@@ -176,7 +176,7 @@ struct Backend {
               .settings = kelo::core::LauncherState{},
               .events = events,
               .opener = opener,
-              .total_memory = [] { return std::optional<std::uint64_t>(kelo::core::test::kEightGiB); },
+              .total_memory = [] { return std::optional<std::uint64_t>(kelo::core::headless::kEightGiB); },
               .start = Clock::now(),
               .credentials = std::make_unique<kelo::test::FakeCredentialStore>(),
               .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); }}),
@@ -191,7 +191,7 @@ struct Backend {
     kelo::test::RecordingOpener opener;
     kelo::app::App app;
     kelo::core::AppState& state;
-    kelo::core::test::ThreadSpawner threads;  // last: its tasks end before what they use goes
+    kelo::core::headless::ThreadSpawner threads;  // last: its tasks end before what they use goes
 };
 
 // Times of one launch, from the dispatch of `launch_game`.

@@ -19,13 +19,16 @@ if ! $check; then
   exit 0
 fi
 
-# Each file that would change with its count of changed lines, the files checked side by side.
-report=$(printf '%s\0' "${files[@]}" | xargs -0 -r -P "${KELO_JOBS:-$(nproc)}" -n 20 sh -c '
-  for f; do
-    n=$(clang-format "$f" | diff "$f" - | grep -c "^<")
-    [ "$n" -gt 0 ] && echo "$f: $n lines"
-  done
-  true' sh | sort)
+# One pass over every file in batches (clang-format alone, side by side), then each file that
+# would change with its count of changed lines.
+mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -r -P "${KELO_JOBS:-$(nproc)}" -n 50 \
+  clang-format --dry-run 2>&1 | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning: .*clang-format-violations.*/\1/p' | sort -u)
+report=""
+for f in ${unformatted[@]+"${unformatted[@]}"}; do
+  n=$(clang-format "$f" | diff "$f" - | grep -c "^<" || true)
+  [ "$n" -gt 0 ] && report+="$f: $n lines"$'\n'
+done
+report=${report%$'\n'}
 changed_files=0
 changed_lines=0
 if [ -n "$report" ]; then

@@ -11,7 +11,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless xvfb xauth dbus dbus-x11 gnome-keyring chromium
   librsvg2-bin webp fonts-noto-core fonts-noto-cjk
-  libpng-dev libglib2.0-bin webkit2gtk-driver openbox python3 xdotool clang-format minisign
+  libpng-dev libglib2.0-bin webkit2gtk-driver openbox python3 xdotool clang-format minisign lld
 )
 
 missing=()

@@ -5,19 +5,27 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/format.sh" --check >/dev/null || { "$top/scripts/format.sh" --check; exit 1; }
-# The build players run is the one the self-update test proves (shell_self_update_release); it
-# is compiled file by file, as players get it.
-KELO_UNITY=OFF "$top/scripts/build.sh" release kelo-launcher
-# The test tree is a unity build: its libraries then compile in about a third of the time.
-KELO_UNITY=${KELO_UNITY:-ON} KELO_CMAKE_FLAGS="-DKELO_RELEASE_LAUNCHER=$top/build/release/src/shell/kelo-launcher" \
-  "$top/scripts/build.sh" test
+# Both trees are unity builds (the shared headers and their templates compiled once per batch
+# of eight files), with line tables as their only debug information (-g1): the code is the
+# same, the compile about half the time. The release launcher is the build the self-update
+# test proves (shell_self_update_release): the version, the hosts and the update key it
+# patches are each compiled alone, so no batch folds a copy of them into a caller.
+export KELO_UNITY=${KELO_UNITY:-ON}
+KELO_CMAKE_FLAGS="-DKELO_DEBUG_INFO=lines" "$top/scripts/build.sh" release kelo-launcher
+# The test tree embeds the interface the release tree built, and links with lld.
+test_flags="-DKELO_DEBUG_INFO=lines -DKELO_RELEASE_LAUNCHER=$top/build/release/src/shell/kelo-launcher"
+test_flags+=" -DKELO_FRONTEND_DIST=$top/build/release/src/shell/frontend-dist"
+test_flags+=" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld"
+KELO_CMAKE_FLAGS=$test_flags "$top/scripts/build.sh" test
 cd "$top/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 log=Testing/ctest-output.log
 mkdir -p Testing
 set +e
-ctest --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2 2>&1 | tee "$log"
+# One slot more than processors: a window or browser test takes two slots (two of them never
+# share two processors) yet keeps about one busy, so a short test runs beside it.
+ctest --output-on-failure -j "$(($(nproc) + 1))" --timeout 600 --repeat until-pass:2 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 

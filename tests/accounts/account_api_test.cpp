@@ -14,8 +14,8 @@ const std::string kProfile = R"({"id":"p","name":"Alex"})";
 const std::string kAccount = R"({"uuid":"u","name":"n"})";
 const std::string kMinecraft = R"({"access_token":"t","expires_in":1,"expires_at":2})";
 
-std::string auth(std::string session_token, std::string expires, std::string account, std::string minecraft,
-                 std::string profile) {
+std::string auth_body(std::string session_token, std::string expires, std::string account, std::string minecraft,
+                      std::string profile) {
     std::string out = "{";
     auto add = [&](const char* key, const std::string& value) {
         if (value.empty()) return;
@@ -38,26 +38,28 @@ struct ReadCase {
 
 TEST(ApiAuthResult, ReadsTheServiceAnswerOrNamesTheFirstProblem) {
     const ReadCase cases[] = {
-        {"complete", auth("\"s\"", "5", kAccount, kMinecraft, kProfile), ""},
+        {"complete", auth_body("\"s\"", "5", kAccount, kMinecraft, kProfile), ""},
         {"extra keys and negative expiry",
          R"({"x":1,"session_token":"s","session_expires_at":-9,"account":)" + kAccount +
              ",\"minecraft\":" + kMinecraft + ",\"profile\":" + kProfile + "}",
          ""},
-        {"no session token", auth("", "5", kAccount, kMinecraft, kProfile), "missing field `session_token`"},
-        {"no expiry", auth("\"s\"", "", kAccount, kMinecraft, kProfile), "missing field `session_expires_at`"},
-        {"no account or profile", auth("\"s\"", "5", "", kMinecraft, ""), "missing field `account`"},
-        {"no minecraft", auth("\"s\"", "5", kAccount, "", kProfile), "missing field `minecraft`"},
-        {"no profile", auth("\"s\"", "5", kAccount, kMinecraft, ""), "missing field `profile`"},
-        {"account without name", auth("\"s\"", "5", R"({"uuid":"u"})", kMinecraft, kProfile), "missing field `name`"},
-        {"capes null", auth("\"s\"", "5", kAccount, kMinecraft, R"({"id":"p","name":"A","capes":null})"),
+        {"no session token", auth_body("", "5", kAccount, kMinecraft, kProfile), "missing field `session_token`"},
+        {"no expiry", auth_body("\"s\"", "", kAccount, kMinecraft, kProfile), "missing field `session_expires_at`"},
+        {"no account or profile", auth_body("\"s\"", "5", "", kMinecraft, ""), "missing field `account`"},
+        {"no minecraft", auth_body("\"s\"", "5", kAccount, "", kProfile), "missing field `minecraft`"},
+        {"no profile", auth_body("\"s\"", "5", kAccount, kMinecraft, ""), "missing field `profile`"},
+        {"account without name", auth_body("\"s\"", "5", R"({"uuid":"u"})", kMinecraft, kProfile),
+         "missing field `name`"},
+        {"capes null", auth_body("\"s\"", "5", kAccount, kMinecraft, R"({"id":"p","name":"A","capes":null})"),
          "invalid type: null, expected a sequence"},
         {"skin without variant",
-         auth("\"s\"", "5", kAccount, kMinecraft,
-              R"({"id":"p","name":"A","skins":[{"id":"s","state":"ACTIVE","url":"u"}]})"),
+         auth_body("\"s\"", "5", kAccount, kMinecraft,
+                   R"({"id":"p","name":"A","skins":[{"id":"s","state":"ACTIVE","url":"u"}]})"),
          "missing field `variant`"},
-        {"cape as text", auth("\"s\"", "5", kAccount, kMinecraft, R"({"id":"p","name":"A","capes":["c"]})"),
+        {"cape as text", auth_body("\"s\"", "5", kAccount, kMinecraft, R"({"id":"p","name":"A","capes":["c"]})"),
          "invalid type: string \"c\", expected struct MinecraftCape"},
-        {"trailing characters", auth("\"s\"", "5", kAccount, kMinecraft, kProfile) + " x", "trailing characters"},
+        {"trailing characters", auth_body("\"s\"", "5", kAccount, kMinecraft, kProfile) + " x",
+         "trailing characters"},
     };
     for (const auto& c : cases) {
         auto read = parse_api_auth_result(c.body);
@@ -72,7 +74,7 @@ TEST(ApiAuthResult, ReadsTheServiceAnswerOrNamesTheFirstProblem) {
 }
 
 TEST(ApiAuthResult, FillsDefaults) {
-    auto read = parse_api_auth_result(auth("\"s\"", "-5", kAccount, kMinecraft, kProfile));
+    auto read = parse_api_auth_result(auth_body("\"s\"", "-5", kAccount, kMinecraft, kProfile));
     ASSERT_THAT(read, IsOk());
     EXPECT_EQ(read->status, "");
     EXPECT_EQ(read->session_expires_at, -5);

@@ -18,7 +18,7 @@ namespace {
 
 struct WindowedApp {
     kelo::test::TempDir dir;
-    core::test::RecordingEvents events;
+    core::headless::RecordingEvents events;
     kelo::test::RecordingOpener opener;
     launch::test_support::RecordingWindow window;
     App app{AppInputs{

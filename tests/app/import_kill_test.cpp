@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // One run of the test host program over the data folder.
-struct HostRun : TestHostProcess {
+struct KilledImportHost : TestHostProcess {
     using TestHostProcess::TestHostProcess;
 
     void kill() {
@@ -87,13 +87,13 @@ TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
     for (unsigned char byte : pack) numbers.push_back(byte);
 
     {
-        HostRun run(data, dir / "endpoints.json", dir.path());
+        KilledImportHost run(data, dir / "endpoints.json", dir.path());
         std::jthread import([&] {
             (void)run.ipc("import_modpack", {{"fileName", "Killed.mrpack"}, {"fileBytes", numbers}});
         });
         // Ends the program before the import's thread is joined, also when an assertion fails.
         struct KillFirst {
-            HostRun& run;
+            KilledImportHost& run;
             ~KillFirst() { (void)run.process->kill(); }
         } kill_first{run};
         const fs::path instance = data / "instances" / "killed";
@@ -113,7 +113,7 @@ TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
     }
     ASSERT_TRUE(fs::exists(data / "instances" / "killed"));
 
-    HostRun next(data, dir / "endpoints.json", dir.path());
+    KilledImportHost next(data, dir / "endpoints.json", dir.path());
     EXPECT_EQ(next.listed_instances(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(data / "instances" / "killed"));
     EXPECT_FALSE(fs::exists(data / "versions" / "killed"));

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kRefused = "The name .kelo-importing is kept for the launcher's own use";
 
-struct HostRun : TestHostProcess {
+struct MarkerHost : TestHostProcess {
     using TestHostProcess::TestHostProcess;
 
     std::vector<std::string> listed_instances() const {
@@ -46,7 +46,7 @@ struct Data {
         test::write_file(world / "saves/w/level.dat", "level");
         test::write_file(data / "versions/world/world.json", R"({"id":"world","inheritsFrom":"1.20.1"})");
     }
-    HostRun start() const { return HostRun(data, dir / "endpoints.json", dir.path()); }
+    MarkerHost start() const { return MarkerHost(data, dir / "endpoints.json", dir.path()); }
 };
 
 TEST(ImportMarker, NoCommandWritesItsName) {
@@ -73,7 +73,7 @@ TEST(ImportMarker, NoCommandWritesItsName) {
              "; ./.kelo-importing/x: " + std::string(kRefused)},
     };
     {
-        HostRun run = d.start();
+        MarkerHost run = d.start();
         for (const auto& c : cases) {
             SCOPED_TRACE(c.command + " " + c.args.dump());
             EXPECT_EQ(run.answer(c.command, c.args), (Json{{"ok", false}, {"error", c.error}}));
@@ -81,7 +81,7 @@ TEST(ImportMarker, NoCommandWritesItsName) {
             EXPECT_EQ(run.listed_instances(), std::vector<std::string>{"world"});
         }
     }
-    HostRun next = d.start();
+    MarkerHost next = d.start();
     EXPECT_EQ(next.listed_instances(), std::vector<std::string>{"world"});
     EXPECT_EQ(test::read_file(d.world / "saves/w/level.dat"), "level");
 }
@@ -93,7 +93,7 @@ TEST(ImportMarker, APackThatHoldsItsNameIsRefused) {
                      {{"overrides/.kelo-importing", "kelo-importing planted 0123456789abcdef\n"}});
     Json numbers = Json::array();
     for (unsigned char byte : pack) numbers.push_back(byte);
-    HostRun run = d.start();
+    MarkerHost run = d.start();
     const Json refused = run.answer("import_modpack", {{"fileName", "Planted.mrpack"}, {"fileBytes", numbers}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_NE(refused["error"].get<std::string>().find(kRefused), std::string::npos) << refused.dump();
@@ -113,10 +113,10 @@ TEST(ImportMarker, OnlyTheLaunchersOwnMarkerHidesAndRemovesAnInstance) {
         Data d;
         plant(d.world / ".kelo-importing");
         {
-            HostRun run = d.start();
+            MarkerHost run = d.start();
             EXPECT_EQ(run.listed_instances(), std::vector<std::string>{"world"});
         }
-        HostRun next = d.start();
+        MarkerHost next = d.start();
         EXPECT_EQ(next.listed_instances(), std::vector<std::string>{"world"});
         EXPECT_EQ(test::read_file(d.world / "saves/w/level.dat"), "level");
         EXPECT_TRUE(fs::exists(d.data / "versions/world/world.json"));

@@ -46,7 +46,7 @@ std::vector<std::string> texts(const std::vector<std::string>& lines, std::strin
 }
 
 // The wired back end with the FakeGame version on its mirror and the system's Java set.
-struct GameBackend : test::WiredBackend {
+struct GameBackend : wired::WiredBackend {
     FakeGameVersion version = kelo::test::serve_fake_game_version(mirror);
     std::string id{FakeGameVersion::id};
     fs::path instance = data / "instances" / id;

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::WiredBackend;
+using wired::WiredBackend;
 
 TEST(LaunchWiring, UnknownProfileEndsTheLaunchAndClearsTheRunningFlag) {
     WiredBackend b;

@@ -1,12 +1,10 @@
 // Modpacks through the real command table, from fixture archives to an instance that the
 // version list shows and that launches FakeGame.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 #include "base/digest.h"
 #include "base/json.h"
+#include "support/fake_game.h"
 #include "support/fake_game_version.h"
 #include "support/modpack_fixtures.h"
 #include "wired_backend.h"
@@ -16,26 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using kelo::test::FakeGameVersion;
+using kelo::test::system_java;
 
-const Json kFinished = {{"status", "finished"}, {"progress", 0.0}, {"detail", nullptr}};
-
-std::string system_java() {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "";
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const fs::path candidate = fs::path(rest.substr(0, colon)) / "java";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return "java";
-}
+const Json kPackFinished = {{"status", "finished"}, {"progress", 0.0}, {"detail", nullptr}};
 
 // The mirror with FakeGame's version, and the pack server as content service and file host.
 struct PackBackend {
     kelo::test::PackServer service;
-    test::WiredBackend b{service.base_url()};
+    wired::WiredBackend b{service.base_url()};
     FakeGameVersion version = kelo::test::serve_fake_game_version(b.mirror);
 
     PackBackend() {
@@ -61,7 +47,7 @@ struct PackBackend {
         const auto launched = b.call("launch_game", {{"versionId", id}, {"profileId", profile}});
         EXPECT_TRUE(launched.ok) << launched.text;
         if (!launched.ok) return {};
-        EXPECT_TRUE(b.events.wait_for("launch-progress", kFinished));
+        EXPECT_TRUE(b.events.wait_for("launch-progress", kPackFinished));
         std::vector<std::string> lines;
         for (const auto& [name, payload] : b.events.events())
             if (name == "minecraft-log") lines.push_back(payload.get<std::string>());

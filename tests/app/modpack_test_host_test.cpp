@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json ipc(int port, const std::string& command, const Json& body) {
+Json pack_ipc(int port, const std::string& command, const Json& body) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(120, 0);
     auto response = client.Post(("/ipc/" + command).c_str(), body.dump(), "application/json");
@@ -122,11 +122,12 @@ TEST(ModpackTestHost, BothFormatsImportAndInstallThroughTheInterfacesCalls) {
         test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}, {"fabric-loader", "0.16.10"}}},
                       {"files", {test::modrinth_file("mods/r.jar", h.service.put_file("r.jar", jar), jar)}}});
 
-    EXPECT_EQ(ipc(h.port(), "import_modpack", {{"fileName", "Curse.zip"}, {"fileBytes", byte_numbers(curse)}}),
+    EXPECT_EQ(pack_ipc(h.port(), "import_modpack", {{"fileName", "Curse.zip"}, {"fileBytes", byte_numbers(curse)}}),
               Json::parse(R"({"ok":true,"value":"curse"})"));
     EXPECT_EQ(test::read_file(h.instance("curse") / "mods/m.jar"), jar);
-    EXPECT_EQ(ipc(h.port(), "import_modpack", {{"fileName", "Rinth.mrpack"}, {"fileBytes", byte_numbers(modrinth)}}),
-              Json::parse(R"({"ok":true,"value":"rinth"})"));
+    EXPECT_EQ(
+        pack_ipc(h.port(), "import_modpack", {{"fileName", "Rinth.mrpack"}, {"fileBytes", byte_numbers(modrinth)}}),
+        Json::parse(R"({"ok":true,"value":"rinth"})"));
     EXPECT_EQ(test::read_file(h.instance("rinth") / "mods/r.jar"), jar);
 
     h.service.put_versions("modrinth", "abc",
@@ -134,12 +135,13 @@ TEST(ModpackTestHost, BothFormatsImportAndInstallThroughTheInterfacesCalls) {
                              {{{"id", "1"},
                                {"download_url", h.service.put_file("r.mrpack", modrinth)},
                                {"file_name", "Rinth.mrpack"}}}}});
+    EXPECT_EQ(pack_ipc(h.port(), "install_modpack",
+                       {{"provider", "modrinth"}, {"projectId", "abc"}, {"versionId", nullptr}}),
+              Json::parse(R"({"ok":true,"value":"rinth-2"})"));
+    EXPECT_EQ(pack_ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "rinth-2");
     EXPECT_EQ(
-        ipc(h.port(), "install_modpack", {{"provider", "modrinth"}, {"projectId", "abc"}, {"versionId", nullptr}}),
-        Json::parse(R"({"ok":true,"value":"rinth-2"})"));
-    EXPECT_EQ(ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "rinth-2");
-    EXPECT_EQ(ipc(h.port(), "import_modpack", {{"fileName", "x.zip"}, {"fileBytes", byte_numbers("nope")}})["ok"],
-              false);
+        pack_ipc(h.port(), "import_modpack", {{"fileName", "x.zip"}, {"fileBytes", byte_numbers("nope")}})["ok"],
+        false);
 }
 
 TEST(ModpackTestHost, ImportsAPackSentAsTheRawBody) {
@@ -148,7 +150,7 @@ TEST(ModpackTestHost, ImportsAPackSentAsTheRawBody) {
     EXPECT_EQ(ipc_raw(h.port(), "import_modpack", {{"fileName", "Raw Pack.mrpack"}}, pack),
               Json::parse(R"({"ok":true,"value":"raw-pack"})"));
     EXPECT_TRUE(fs::exists(h.instance("raw-pack")));
-    EXPECT_EQ(ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "raw-pack");
+    EXPECT_EQ(pack_ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "raw-pack");
     EXPECT_EQ(ipc_raw(h.port(), "import_modpack", {{"fileName", "x.zip"}}, "nope")["ok"], false);
 }
 
@@ -157,7 +159,7 @@ TEST(ModpackTestHost, ImportsAPackSentInSlicesAsRawBodies) {
     const std::string pack = test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"files", Json::array()}},
                                           {{"overrides/a.txt", std::string(5000, 'a')}});
     const Json started =
-        ipc(h.port(), "start_modpack_upload", {{"fileName", "Sliced Pack.mrpack"}, {"fileSize", pack.size()}});
+        pack_ipc(h.port(), "start_modpack_upload", {{"fileName", "Sliced Pack.mrpack"}, {"fileSize", pack.size()}});
     ASSERT_EQ(started["ok"], true) << started.dump();
     const Json id = started["value"];
     const std::size_t slice = 1000;
@@ -166,17 +168,17 @@ TEST(ModpackTestHost, ImportsAPackSentInSlicesAsRawBodies) {
                                   pack.substr(offset, slice));
         ASSERT_EQ(sent, Json({{"ok", true}, {"value", std::min(offset + slice, pack.size())}}));
     }
-    EXPECT_EQ(ipc(h.port(), "import_modpack_upload", {{"uploadId", id}}),
+    EXPECT_EQ(pack_ipc(h.port(), "import_modpack_upload", {{"uploadId", id}}),
               Json::parse(R"({"ok":true,"value":"sliced-pack"})"));
     EXPECT_TRUE(fs::exists(h.instance("sliced-pack") / "a.txt"));
-    EXPECT_EQ(ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "sliced-pack");
+    EXPECT_EQ(pack_ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], "sliced-pack");
 }
 
 // A slice over 16 MiB is refused from the length its head declares, before a byte of it is read,
 // and the upload goes on.
 TEST(ModpackTestHost, ASliceDeclaredOverItsLimitIsRefusedBeforeItsBodyIsRead) {
     PackHost h;
-    const Json id = ipc(h.port(), "start_modpack_upload", {{"fileName", "p.mrpack"}, {"fileSize", 10}})["value"];
+    const Json id = pack_ipc(h.port(), "start_modpack_upload", {{"fileName", "p.mrpack"}, {"fileSize", 10}})["value"];
     const std::string answer = answer_to_head(h.port(), "append_modpack_upload", {{"uploadId", id}, {"offset", 0}},
                                               std::uint64_t{200} << 20);
     ASSERT_FALSE(answer.empty()) << "no answer before the body";

@@ -44,7 +44,7 @@ std::optional<pid_t> process_in(const fs::path& folder) {
     return std::nullopt;
 }
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool wait_for_quit(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
@@ -139,13 +139,13 @@ TEST(Quit, CancelsALaunchThatHasNotStartedItsGame) {
     const std::size_t before = host.mirror.server().request_count(host.version.client_path);
     auto launch = host.launch_in_background(profile);
     ASSERT_TRUE(
-        wait_until([&] { return host.mirror.server().request_count(host.version.client_path) > before; }, 120s));
+        wait_for_quit([&] { return host.mirror.server().request_count(host.version.client_path) > before; }, 120s));
 
     EXPECT_TRUE(host.quit()) << "the quit waited for the stalled download";
     // What the launch waited for arrives after the quit: the game still never starts.
     host.mirror.server().release_stalls();
     EXPECT_FALSE(host.read_until("[MC STDOUT]"));
-    EXPECT_FALSE(wait_until([&] { return process_in(host.instance).has_value(); }, 3s));
+    EXPECT_FALSE(wait_for_quit([&] { return process_in(host.instance).has_value(); }, 3s));
 }
 
 TEST(Quit, LeavesARunningGameRunningAndRecordsItsPlayTimeUpToTheQuit) {
@@ -171,7 +171,7 @@ TEST(Quit, LeavesARunningGameRunningAndRecordsItsPlayTimeUpToTheQuit) {
     EXPECT_EQ(playtime["totalSeconds"].get<std::uint64_t>(), seconds);
 
     kelo::test::write_file(go, "");
-    EXPECT_TRUE(wait_until([&] { return ::kill(*game, 0) != 0; }, 60s));
+    EXPECT_TRUE(wait_for_quit([&] { return ::kill(*game, 0) != 0; }, 60s));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ std::string preload(const char* library) {
     return first.empty() ? std::string(library) : first + ":" + library;
 }
 
-struct HostRun : TestHostProcess {
-    HostRun(const test::TempDir& dir, const Standin& standin)
+struct RefusedLocksHost : TestHostProcess {
+    RefusedLocksHost(const test::TempDir& dir, const Standin& standin)
         : TestHostProcess(dir / "data", dir / "endpoints.json", dir.path(),
                           {{"LD_PRELOAD", preload(standin.library)},
                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string()}}) {}
@@ -48,7 +48,7 @@ TEST(RefusedLocks, EverySaveSucceedsAndSurvivesARestart) {
         const fs::path left = dir / "data/instances/.modpack-upload.0123456789abcdef.tmp";
         test::write_file(left, "half a pack");
         {
-            HostRun run(dir, standin);
+            RefusedLocksHost run(dir, standin);
             const Json added = run.answer("add_offline_profile", {{"username", "Steve"}});
             EXPECT_EQ(added["ok"], true) << added.dump();
             const Json created =
@@ -64,7 +64,7 @@ TEST(RefusedLocks, EverySaveSucceedsAndSurvivesARestart) {
             const Json updated = run.answer("update_launcher_state", {{"newState", state}});
             EXPECT_EQ(updated["ok"], true) << updated.dump();
         }
-        HostRun next(dir, standin);
+        RefusedLocksHost next(dir, standin);
         const Json profiles = next.answer("get_profiles")["value"];
         ASSERT_EQ(profiles.size(), 1u) << profiles.dump();
         EXPECT_EQ(profiles[0]["username"], "Steve");

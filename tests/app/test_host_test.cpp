@@ -21,7 +21,7 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-Json ipc(int port, const std::string& command, const std::string& body) {
+Json host_ipc(int port, const std::string& command, const std::string& body) {
     httplib::Client client("127.0.0.1", port);
     auto response = client.Post(("/ipc/" + command).c_str(), body, "application/json");
     EXPECT_TRUE(response) << command;
@@ -58,21 +58,22 @@ struct InProcessHost {
 
 TEST(TestHost, AnswersCommandsAsTheInterfaceWouldReceiveThem) {
     InProcessHost h;
-    const Json state = ipc(h.port(), "get_launcher_state", "{}");
+    const Json state = host_ipc(h.port(), "get_launcher_state", "{}");
     EXPECT_EQ(state["ok"], true);
     EXPECT_EQ(state["value"]["memoryAmount"], 8192);
     EXPECT_EQ(state["value"].size(), 53u);
 
-    EXPECT_EQ(ipc(h.port(), "select_version", R"({"id":"pack"})"), Json::parse(R"({"ok":true,"value":null})"));
-    EXPECT_EQ(ipc(h.port(), "get_launcher_state", "")["value"]["selectedVersionId"], "pack");
-    EXPECT_EQ(ipc(h.port(), "select_version", R"({"id":"a/b"})"),
+    EXPECT_EQ(host_ipc(h.port(), "select_version", R"({"id":"pack"})"), Json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(host_ipc(h.port(), "get_launcher_state", "")["value"]["selectedVersionId"], "pack");
+    EXPECT_EQ(host_ipc(h.port(), "select_version", R"({"id":"a/b"})"),
               Json::parse(R"({"ok":false,"error":"Invalid identifier"})"));
-    EXPECT_EQ(ipc(h.port(), "select_profile", "{}")["error"],
+    EXPECT_EQ(host_ipc(h.port(), "select_profile", "{}")["error"],
               "invalid args `id` for command `select_profile`: command select_profile missing required key id");
-    EXPECT_EQ(ipc(h.port(), "nope", "{}"), Json::parse(R"({"ok":false,"error":"Command nope not found"})"));
-    EXPECT_EQ(ipc(h.port(), "is%5Fgame%5Frunning", "{}"), Json::parse(R"({"ok":true,"value":false})"));
-    EXPECT_EQ(ipc(h.port(), "plugin%3Awindow%7Cminimize", "{}")["error"], "Command plugin:window|minimize not found");
-    EXPECT_EQ(ipc(h.port(), "delete_instance", R"({"versionId":"pack"})")["ok"], true);
+    EXPECT_EQ(host_ipc(h.port(), "nope", "{}"), Json::parse(R"({"ok":false,"error":"Command nope not found"})"));
+    EXPECT_EQ(host_ipc(h.port(), "is%5Fgame%5Frunning", "{}"), Json::parse(R"({"ok":true,"value":false})"));
+    EXPECT_EQ(host_ipc(h.port(), "plugin%3Awindow%7Cminimize", "{}")["error"],
+              "Command plugin:window|minimize not found");
+    EXPECT_EQ(host_ipc(h.port(), "delete_instance", R"({"versionId":"pack"})")["ok"], true);
     EXPECT_FALSE(fs::exists(h.dir / "data" / "instances" / "pack"));
 }
 
@@ -83,25 +84,25 @@ TEST(TestHost, AnswersTheContentCacheAndScreenshotCommands) {
     write_file(data / "instances" / "pack" / "config" / "a.toml", "a");
     write_file(data / "kelo_objects" / "ab" / "obj", "0123456789");
     write_file(data / "screenshots" / "a.png", "png");
-    EXPECT_EQ(ipc(h.port(), "get_instance_metadata", R"({"instanceId":"pack"})")["value"],
+    EXPECT_EQ(host_ipc(h.port(), "get_instance_metadata", R"({"instanceId":"pack"})")["value"],
               Json::parse(R"({"game_version":"1.20.1","id":"pack","loader":"quilt","loader_version":""})"));
-    EXPECT_EQ(ipc(h.port(), "list_installed_content", R"({"instanceId":"pack"})")["value"], Json::array());
-    EXPECT_EQ(ipc(h.port(), "verify_and_repair_content", "{}")["value"],
+    EXPECT_EQ(host_ipc(h.port(), "list_installed_content", R"({"instanceId":"pack"})")["value"], Json::array());
+    EXPECT_EQ(host_ipc(h.port(), "verify_and_repair_content", "{}")["value"],
               Json::parse(R"({"checked":0,"repaired":0})"));
-    EXPECT_EQ(ipc(h.port(), "get_storage_usage", "{}")["value"]["cacheBytes"], 10);
-    EXPECT_EQ(ipc(h.port(), "list_screenshots", "{}")["value"][0]["dataUrl"], "data:image/png;base64,cG5n");
-    EXPECT_EQ(ipc(h.port(), "clear_content_cache", "{}")["value"], 10);
-    EXPECT_EQ(ipc(h.port(), "delete_instance_file", R"({"instanceId":"pack","subpath":"config/a.toml"})")["ok"],
+    EXPECT_EQ(host_ipc(h.port(), "get_storage_usage", "{}")["value"]["cacheBytes"], 10);
+    EXPECT_EQ(host_ipc(h.port(), "list_screenshots", "{}")["value"][0]["dataUrl"], "data:image/png;base64,cG5n");
+    EXPECT_EQ(host_ipc(h.port(), "clear_content_cache", "{}")["value"], 10);
+    EXPECT_EQ(host_ipc(h.port(), "delete_instance_file", R"({"instanceId":"pack","subpath":"config/a.toml"})")["ok"],
               true);
     EXPECT_FALSE(fs::exists(data / "instances" / "pack" / "config" / "a.toml"));
-    EXPECT_EQ(ipc(h.port(), "read_instance_zip_entry",
-                  R"({"instanceId":"pack","zipSubpath":"../x","entryPath":"a"})")["error"],
+    EXPECT_EQ(host_ipc(h.port(), "read_instance_zip_entry",
+                       R"({"instanceId":"pack","zipSubpath":"../x","entryPath":"a"})")["error"],
               "Invalid zip_subpath");
-    EXPECT_EQ(ipc(h.port(), "download_instance_file",
-                  R"({"instanceId":"pack","url":"http://127.0.0.1:1/","subpath":"/x"})")["error"],
+    EXPECT_EQ(host_ipc(h.port(), "download_instance_file",
+                       R"({"instanceId":"pack","url":"http://127.0.0.1:1/","subpath":"/x"})")["error"],
               "Invalid subpath (directory traversal forbidden)");
-    EXPECT_EQ(ipc(h.port(), "install_content",
-                  R"({"instanceId":"pack","provider":"m","projectId":"p","kind":"modpack"})")["error"],
+    EXPECT_EQ(host_ipc(h.port(), "install_content",
+                       R"({"instanceId":"pack","provider":"m","projectId":"p","kind":"modpack"})")["error"],
               "Tipo de contenido no instalable: modpack");
 }
 
@@ -136,7 +137,7 @@ TEST(TestHost, ForwardsTheServiceProbeToALoopbackApiEndpoint) {
 
 TEST(TestHost, RanSetUpBeforeServing) {
     InProcessHost h;
-    EXPECT_EQ(ipc(h.port(), "is_game_running", "{}")["value"], false);
+    EXPECT_EQ(host_ipc(h.port(), "is_game_running", "{}")["value"], false);
     EXPECT_TRUE(fs::exists(h.dir / "data" / "launcher_state.json"));
     EXPECT_TRUE(fs::exists(h.dir / "data" / ".migration_completed"));
     EXPECT_EQ(read_file(h.dir / "data" / "instances" / "pack" / "options.txt"),

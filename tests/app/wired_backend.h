@@ -13,7 +13,7 @@
 #include "support/headless_backend.h"
 #include "support/install_mirror.h"
 
-namespace kelo::app::test {
+namespace kelo::app::wired {
 
 // The mirror's endpoints, with the account service at `api_base` when one is given.
 inline net::Endpoints wired_endpoints(const kelo::test::InstallMirror& mirror, const std::string& api_base) {
@@ -29,13 +29,13 @@ struct WiredBackend {
     std::filesystem::path data = dir / ".kelo";
     kelo::test::InstallMirror mirror{dir / "work"};
     net::Endpoints endpoints;
-    core::test::RecordingEvents events;
+    core::headless::RecordingEvents events;
     kelo::test::RecordingOpener opener;
     kelo::test::FakeCredentialStore* credentials = nullptr;  // owned by the App
     // Reset by a test to wait for the game sessions.
     std::unique_ptr<App> app;
     core::AppState& state;
-    core::test::ThreadSpawner threads;  // last: its tasks end before what they use goes
+    core::headless::ThreadSpawner threads;  // last: its tasks end before what they use goes
 
     explicit WiredBackend(const std::string& api_base = "")
         : endpoints(wired_endpoints(mirror, api_base)), app(make_app()), state(app->state()) {}
@@ -57,11 +57,11 @@ private:
                       .settings = core::LauncherState{},
                       .events = events,
                       .opener = opener,
-                      .total_memory = [] { return std::optional<std::uint64_t>(core::test::kEightGiB); },
+                      .total_memory = [] { return std::optional<std::uint64_t>(core::headless::kEightGiB); },
                       .start = std::chrono::steady_clock::now(),
                       .credentials = std::move(store),
                       .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); }});
     }
 };
 
-}  // namespace kelo::app::test
+}  // namespace kelo::app::wired

@@ -7,9 +7,9 @@ namespace kelo::core {
 namespace {
 
 namespace fs = std::filesystem;
+using headless::Backend;
 using kelo::test::read_file;
 using kelo::test::write_file;
-using test::Backend;
 
 constexpr std::string_view kDefaultsAnswer =
     R"({"scale":1,"language":"ENGLISH","theme":"LIGHT","memoryAmount":4096,"autoMemory":true,"screenWidth":)"

@@ -12,7 +12,7 @@
 namespace kelo::core {
 namespace {
 
-using test::Backend;
+using headless::Backend;
 
 // A command with every argument type, answering what it received.
 Command probe_command(Run run) {

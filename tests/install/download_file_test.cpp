@@ -23,7 +23,7 @@ using test::TempDir;
 
 const std::string kBody(70 * 1024, 'j');
 
-std::string upper(std::string text) {
+std::string upper_cased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
@@ -62,7 +62,7 @@ TEST(DownloadFile, StoresOnlyACompleteAndCorrectAnswer) {
     const DownloadCase cases[] = {
         {"hash match", Reply::text(kBody), good, 1, no_error},
         {"hash mismatch", Reply::text(kBody), sha1_hex("other"), 4, hash_mismatch},
-        {"upper-case hash", Reply::text(kBody), upper(good), 4, hash_mismatch},
+        {"upper-case hash", Reply::text(kBody), upper_cased(good), 4, hash_mismatch},
         {"64-character hash", Reply::text(kBody), sha256_hex("other"), 1, no_error},
         {"empty hash", Reply::text(kBody), "", 1, no_error},
         {"39-character hash", Reply::text(kBody), good.substr(1), 1, no_error},

@@ -12,7 +12,7 @@ namespace {
 using test::read_file;
 namespace fs = std::filesystem;
 
-std::vector<std::string> files_below(const fs::path& folder) {
+std::vector<std::string> world_files_below(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(folder, error);
@@ -24,7 +24,7 @@ std::vector<std::string> files_below(const fs::path& folder) {
 
 // Every object is stored under its own hash, and nothing temporary is left.
 void expect_sound_data_folder(const fs::path& root) {
-    for (const auto& name : files_below(root)) {
+    for (const auto& name : world_files_below(root)) {
         EXPECT_FALSE(name.ends_with(".tmp") || name.ends_with(".part")) << name;
         if (name.starts_with("assets/objects/")) {
             EXPECT_EQ(sha1_hex(read_file(root / name)), fs::path(name).filename().string()) << name;
@@ -46,7 +46,7 @@ TEST(InstallWorld, InstallsAModernVanillaVersionAndThenFindsEverythingInPlace) {
     EXPECT_EQ(read_file(root / "libraries/com/test/classified/1.0/classified-1.0-extra.jar"), "classified jar");
     EXPECT_FALSE(path_exists(root / "libraries/com/test/mac-only"));
     EXPECT_EQ(read_file(root / "assets/indexes/5.installed"), "1");
-    EXPECT_EQ(files_below(root / "assets/objects").size(), 3u);
+    EXPECT_EQ(world_files_below(root / "assets/objects").size(), 3u);
     EXPECT_FALSE(path_exists(root / "resources"));
     EXPECT_FALSE(path_exists(root / "versions/1.20.1-natives/natives.json"));
     expect_sound_data_folder(root);
@@ -70,7 +70,7 @@ TEST(InstallWorld, InstallsALegacyVersionWithNativesLoggingAndResourceCopies) {
     EXPECT_EQ(read_file(root / "resources/lang/en_US.lang"), "en=US");
 
     const fs::path natives = root / "versions/1.12.2-natives";
-    EXPECT_EQ(files_below(natives), (std::vector<std::string>{"liblwjgl.so", "natives.json", "sub/libsub.so"}));
+    EXPECT_EQ(world_files_below(natives), (std::vector<std::string>{"liblwjgl.so", "natives.json", "sub/libsub.so"}));
     EXPECT_FALSE(path_exists(root / "versions/x.so"));
     const Json expected_record = {
         {"org.lwjgl.lwjgl:lwjgl-platform:2.9.4",
@@ -205,7 +205,7 @@ TEST(InstallWorld, FailsForAVersionTheManifestDoesNotList) {
     InstallWorld world;
     auto installed = world.install("9.9.9");
     ASSERT_THAT(installed, FailsWith("Version 9.9.9 is not in the version manifest"));
-    EXPECT_TRUE(files_below(world.root / "versions/9.9.9").empty());
+    EXPECT_TRUE(world_files_below(world.root / "versions/9.9.9").empty());
 }
 
 TEST(InstallWorld, PostsTheStagesInOrder) {

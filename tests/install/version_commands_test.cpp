@@ -17,7 +17,7 @@ using kelo::test::write_file;
 
 struct CommandFixture {
     kelo::test::FixtureServer server;
-    core::test::Backend b;
+    core::headless::Backend b;
     kelo::test::TempDir machine;  // the only place the Java search looks
 
     CommandFixture() {

@@ -15,10 +15,10 @@ namespace {
 using test_support::make_launcher;
 
 // "{root}" in an expected argument stands for the data folder, "{cp}" for the class path.
-std::vector<std::string> expand(const std::vector<std::string>& args, const std::string& root,
+std::vector<std::string> expand(const std::vector<std::string>& arg_list, const std::string& root,
                                 const std::string& cp) {
     std::vector<std::string> out;
-    for (std::string arg : args) {
+    for (std::string arg : arg_list) {
         for (auto [token, value] : {std::pair<std::string, std::string>{"{root}", root}, {"{cp}", cp}}) {
             for (auto at = arg.find(token); at != std::string::npos; at = arg.find(token, at + value.size()))
                 arg.replace(at, token.size(), value);
@@ -58,7 +58,7 @@ std::vector<std::string> split_bars(const std::string& text) {
     }
 }
 
-std::vector<std::string> args(std::initializer_list<std::string> parts) {
+std::vector<std::string> arg_list(std::initializer_list<std::string> parts) {
     std::vector<std::string> out;
     for (const auto& part : parts)
         for (auto& piece : split_bars(part)) out.push_back(std::move(piece));
@@ -123,44 +123,45 @@ TEST(BuildLaunchCommand, AssemblesEveryKindOfDocument) {
          "",
          kWindow,
          {"-Xmx2048M"},
-         args({"-Xmx2048M|-Xss1M|-Djava.library.path={root}|-cp|{cp}", kDefaults4, "net.minecraft.client.main.Main",
-               modern_game, "--width|854|--height|480"})},
+         arg_list({"-Xmx2048M|-Xss1M|-Djava.library.path={root}|-cp|{cp}", kDefaults4,
+                   "net.minecraft.client.main.Main", modern_game, "--width|854|--height|480"})},
         {"modern with quick play",
          "1.20.1",
          modern,
          "",
          quick,
          {},
-         args({"-Xss1M|-Djava.library.path={root}|-cp|{cp}", kDefaults4, "net.minecraft.client.main.Main",
-               modern_game, "--width|854|--height|480|--quickPlayPath|qp.json|--quickPlaySingleplayer|My World"})},
+         arg_list({"-Xss1M|-Djava.library.path={root}|-cp|{cp}", kDefaults4, "net.minecraft.client.main.Main",
+                   modern_game,
+                   "--width|854|--height|480|--quickPlayPath|qp.json|--quickPlaySingleplayer|My World"})},
         {"legacy, square window, full screen",
          "1.12.2",
          legacy,
          "",
          square,
          {},
-         args({"-cp|{cp}", kDefaults4, "-Djava.library.path={root}/versions/1.12.2-natives",
-               "net.minecraft.launchwrapper.Launch",
-               "--username|Steve|--version|1.12.2|--assetsDir|{root}/resources|--userProperties|{}",
-               "--width|500|--height|500|--fullscreen"})},
+         arg_list({"-cp|{cp}", kDefaults4, "-Djava.library.path={root}/versions/1.12.2-natives",
+                   "net.minecraft.launchwrapper.Launch",
+                   "--username|Steve|--version|1.12.2|--assetsDir|{root}/resources|--userProperties|{}",
+                   "--width|500|--height|500|--fullscreen"})},
         {"loader with arguments but no jvm",
          "1.20.1",
          modern,
          loader_without_jvm,
          kWindow,
          {},
-         args({"-Xss1M|-Djava.library.path={root}|-cp|{cp}|-cp|{cp}", kDefaults4,
-               "net.fabricmc.loader.impl.launch.knot.KnotClient", modern_game,
-               "--width|854|--height|480|--loaderFlag"})},
+         arg_list({"-Xss1M|-Djava.library.path={root}|-cp|{cp}|-cp|{cp}", kDefaults4,
+                   "net.fabricmc.loader.impl.launch.knot.KnotClient", modern_game,
+                   "--width|854|--height|480|--loaderFlag"})},
         {"legacy forge loader arguments",
          "1.12.2",
          legacy,
          forge_legacy_loader,
          {},
          {},
-         args({"-cp|{cp}", kDefaults4, "-Djava.library.path={root}/versions/1.12.2-natives",
-               "net.minecraft.launchwrapper.Launch",
-               "--username|Steve|--tweakClass|net.minecraftforge.fml.common.launcher.FMLTweaker"})},
+         arg_list({"-cp|{cp}", kDefaults4, "-Djava.library.path={root}/versions/1.12.2-natives",
+                   "net.minecraft.launchwrapper.Launch",
+                   "--username|Steve|--tweakClass|net.minecraftforge.fml.common.launcher.FMLTweaker"})},
     };
 
     for (const auto& c : cases) {

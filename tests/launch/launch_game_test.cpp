@@ -26,9 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kFinished = R"({"status":"finished","progress":0.0,"detail":null})";
+constexpr std::string_view kGameFinished = R"({"status":"finished","progress":0.0,"detail":null})";
 
-using core::test::ThreadSpawner;
+using core::headless::ThreadSpawner;
 
 // A data folder with version 1.20.1 installed: its document and a client jar holding FakeGame.
 struct LaunchBackend {
@@ -141,7 +141,7 @@ TEST(LaunchGame, StartsTheGameWithItsArgumentsEnvironmentAndHooks) {
     auto reply = b.launch();
     ASSERT_TRUE(reply.ok) << reply.text;
     EXPECT_EQ(reply.text, "null");
-    ASSERT_TRUE(b.events.wait_for_event("launch-progress", kFinished));
+    ASSERT_TRUE(b.events.wait_for_event("launch-progress", kGameFinished));
 
     for (const char* line : {"arg: --username", "arg: Steve", "arg: --version", "arg: 1.20.1", "arg: --width",
                              "arg: 854", "hello", "env KELO_TEST=yes", "env OTHER=a b", "jvm: -Xmx1024M"})
@@ -240,7 +240,7 @@ TEST(LaunchGame, AJavaPathThatAnswersWinsOverTheProvidedRuntime) {
         });
         testing::internal::CaptureStdout();
         auto reply = b.launch();
-        const bool finished = reply.ok && b.events.wait_for_event("launch-progress", kFinished);
+        const bool finished = reply.ok && b.events.wait_for_event("launch-progress", kGameFinished);
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(reply.ok) << c.name << ": " << reply.text;
         EXPECT_TRUE(finished) << c.name;
@@ -256,7 +256,7 @@ TEST(LaunchGame, AFailingPreLaunchCommandIsOnlyLogged) {
     b.settings([](core::LauncherState& s) { s.preLaunchCommand = "exit 7"; });
     testing::internal::CaptureStdout();
     auto reply = b.launch();
-    const bool finished = reply.ok && b.events.wait_for_event("launch-progress", kFinished);
+    const bool finished = reply.ok && b.events.wait_for_event("launch-progress", kGameFinished);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(reply.ok) << reply.text;
     EXPECT_TRUE(finished);
@@ -275,7 +275,7 @@ TEST(LaunchGame, ASecondLaunchIsRefusedWhileTheFirstRuns) {
     EXPECT_FALSE(second.ok);
     EXPECT_EQ(second.text, std::string(kAlreadyRunning));
     test::write_file(go, "");
-    ASSERT_TRUE(b.events.wait_for_event("launch-progress", kFinished));
+    ASSERT_TRUE(b.events.wait_for_event("launch-progress", kGameFinished));
     EXPECT_EQ(b.statuses().back(), "finished");
 }
 
@@ -283,7 +283,7 @@ TEST(LaunchGame, ACrashIsDiagnosedAndItsActionsWorkOnTheGameFolder) {
     LaunchBackend b;
     b.script("eprint Exception in thread main java.lang.OutOfMemoryError: Java heap space\nexit 1\n");
     ASSERT_TRUE(b.launch().ok);
-    ASSERT_TRUE(b.events.wait_for_event("launch-progress", kFinished));
+    ASSERT_TRUE(b.events.wait_for_event("launch-progress", kGameFinished));
     const Json crash = Json::parse(b.call("get_last_crash_diagnostics").text);
     EXPECT_EQ(crash["exitCode"], 1);
     EXPECT_EQ(crash["actions"][0]["kind"], "set-ram");
@@ -302,7 +302,7 @@ TEST(LaunchGame, AWrapperStartsTheGameWithoutRelays) {
     b.settings([](core::LauncherState& s) { s.wrapperCommand = "env KELO_WRAPPED=1"; });
     testing::internal::CaptureStdout();
     ASSERT_TRUE(b.launch().ok);
-    ASSERT_TRUE(b.events.wait_for_event("launch-progress", kFinished));
+    ASSERT_TRUE(b.events.wait_for_event("launch-progress", kGameFinished));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("unseen"), std::string::npos);
     EXPECT_TRUE(b.events.payloads("minecraft-log").empty());

@@ -25,12 +25,12 @@ struct AccountServiceBackend {
     TempDir dir;
     std::filesystem::path data = dir / ".kelo";
     FakeAccountService service;
-    core::test::RecordingEvents events;
+    core::headless::RecordingEvents events;
     RecordingOpener opener;
     launch::test_support::RecordingWindow window;
     FakeCredentialStore* credentials = nullptr;  // owned by the App
     std::unique_ptr<app::App> app = make_app();
-    core::test::ThreadSpawner threads;  // last: its tasks end before what they use goes
+    core::headless::ThreadSpawner threads;  // last: its tasks end before what they use goes
 
     // kelo_login, then the browser follows the pages the opener was given to the callback
     // link; empty when a step fails.
@@ -53,7 +53,7 @@ private:
                            .events = events,
                            .opener = opener,
                            .window = &window,
-                           .total_memory = [] { return std::optional<std::uint64_t>(core::test::kEightGiB); },
+                           .total_memory = [] { return std::optional<std::uint64_t>(core::headless::kEightGiB); },
                            .start = std::chrono::steady_clock::now(),
                            .credentials = std::move(store),
                            .spawn = [this](std::function<void()> task) { threads.spawn()(std::move(task)); }});

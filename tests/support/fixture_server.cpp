@@ -67,7 +67,7 @@ void tune_listener(int port) {
     }
 }
 
-RecordedRequest record(const httplib::Request& req) {
+RecordedRequest recorded(const httplib::Request& req) {
     RecordedRequest out;
     out.method = req.method;
     out.target = req.target;
@@ -199,7 +199,7 @@ struct FixtureServer::Impl {
         return true;
     }
 
-    void answer(const httplib::Request& req, httplib::Response& res) { answer(req, res, record(req)); }
+    void answer(const httplib::Request& req, httplib::Response& res) { answer(req, res, recorded(req)); }
 
     void answer(const httplib::Request& req, httplib::Response& res, RecordedRequest request) {
         Handler handler = find(request.path);
@@ -270,7 +270,7 @@ FixtureServer::FixtureServer(FixtureOptions options) : impl_(std::make_unique<Im
     // POST bodies are read as they arrive, so multipart parts keep the order they were sent in.
     server.Post(any,
                 [&impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
-                    RecordedRequest request = record(req);
+                    RecordedRequest request = recorded(req);
                     if (req.is_multipart_form_data()) {
                         content(
                             [&](const httplib::MultipartFormData& part) {

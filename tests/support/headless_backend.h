@@ -20,7 +20,7 @@
 #include "support/temp_dir.h"
 #include "support/waitable_log.h"
 
-namespace kelo::core::test {
+namespace kelo::core::headless {
 
 class RecordingEvents final : public EventSink {
 public:
@@ -111,4 +111,4 @@ struct Backend {
     }
 };
 
-}  // namespace kelo::core::test
+}  // namespace kelo::core::headless

@@ -9,7 +9,7 @@ namespace {
 
 std::string top_folder(std::string_view version) { return "jdk-" + std::string(version) + "+9-jre/"; }
 
-std::string script(std::string_view version) { return fake_java_script({java_version_output(version), "", 0}); }
+std::string java_script(std::string_view version) { return fake_java_script({java_version_output(version), "", 0}); }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ std::string java_runtime_tar_gz(std::string_view version) {
     return TarGzBuilder()
         .directory(top)
         .file(top + "release", "JAVA_VERSION=\"" + std::string(version) + "\"\n")
-        .file(top + "bin/java", script(version), 0755)
+        .file(top + "bin/java", java_script(version), 0755)
         .bytes();
 }
 
@@ -26,7 +26,7 @@ std::string java_runtime_zip(std::string_view version) {
     const auto top = top_folder(version);
     return ZipBuilder()
         .file(top + "release", "JAVA_VERSION=\"" + std::string(version) + "\"\n")
-        .file(top + "bin/java", script(version), ZipMethod::deflate, 0755)
+        .file(top + "bin/java", java_script(version), ZipMethod::deflate, 0755)
         .bytes();
 }
 

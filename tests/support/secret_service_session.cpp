@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSessionVariable = "KELO_SECRET_SESSION";
 
-platform::Command program(std::string name, std::vector<std::string> args) {
+platform::Command command_of(std::string name, std::vector<std::string> args) {
     platform::Command command;
     command.program = std::move(name);
     command.args = std::move(args);
@@ -21,7 +21,7 @@ platform::Command program(std::string name, std::vector<std::string> args) {
 }
 
 bool on_path(const std::string& name) {
-    auto found = platform::run_and_capture(program("sh", {"-c", "command -v " + name}));
+    auto found = platform::run_and_capture(command_of("sh", {"-c", "command -v " + name}));
     return found && found->exit_code == 0;
 }
 

@@ -17,7 +17,7 @@ using Cert = std::unique_ptr<X509, decltype(&X509_free)>;
 using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
 using Extension = std::unique_ptr<X509_EXTENSION, decltype(&X509_EXTENSION_free)>;
 
-void check(bool ok, const char* what) {
+void check_ssl(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string("self-signed certificate: ") + what);
 }
 
@@ -32,18 +32,18 @@ void add_extension(X509* cert, int nid, const char* value) {
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
     Extension ext{X509V3_EXT_conf_nid(nullptr, &ctx, nid, value), &X509_EXTENSION_free};
-    check(ext != nullptr, "extension");
-    check(X509_add_ext(cert, ext.get(), -1) == 1, "add extension");
+    check_ssl(ext != nullptr, "extension");
+    check_ssl(X509_add_ext(cert, ext.get(), -1) == 1, "add extension");
 }
 
 }  // namespace
 
 SelfSignedCert make_self_signed_cert() {
     Key key{EVP_EC_gen("P-256"), &EVP_PKEY_free};
-    check(key != nullptr, "key");
+    check_ssl(key != nullptr, "key");
 
     Cert cert{X509_new(), &X509_free};
-    check(cert != nullptr, "certificate");
+    check_ssl(cert != nullptr, "certificate");
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
@@ -59,14 +59,14 @@ SelfSignedCert make_self_signed_cert() {
     add_extension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
     add_extension(cert.get(), NID_subject_key_identifier, "hash");
     add_extension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,IP:::1,DNS:localhost");
-    check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "sign");
+    check_ssl(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "sign");
 
     Bio cert_bio{BIO_new(BIO_s_mem()), &BIO_free};
     Bio key_bio{BIO_new(BIO_s_mem()), &BIO_free};
-    check(cert_bio && key_bio, "buffer");
-    check(PEM_write_bio_X509(cert_bio.get(), cert.get()) == 1, "write certificate");
-    check(PEM_write_bio_PrivateKey(key_bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
-          "write key");
+    check_ssl(cert_bio && key_bio, "buffer");
+    check_ssl(PEM_write_bio_X509(cert_bio.get(), cert.get()) == 1, "write certificate");
+    check_ssl(PEM_write_bio_PrivateKey(key_bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
+              "write key");
     return {bio_text(cert_bio.get()), bio_text(key_bio.get())};
 }
 

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CredentialStatus;
 
-void write_file(const fs::path& path, std::string_view bytes) {
+void write_token_file(const fs::path& path, std::string_view bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -39,7 +39,7 @@ TEST(AccessToken, IsFoundInTheCurrentEntryThenTheLegacyEntryThenTheFile) {
         KeloWorld w;
         if (c.current) w.credentials.put("kelo-launcher", "kelo-access-token", *c.current);
         if (c.legacy) w.credentials.put("vorn-launcher", "kelo-access-token", *c.legacy);
-        if (c.file) write_file(token_file_path(w.data), *c.file);
+        if (c.file) write_token_file(token_file_path(w.data), *c.file);
         EXPECT_EQ(load_access_token(w.credentials, w.data), c.expected) << c.name;
     }
 }
@@ -73,7 +73,7 @@ TEST(AccessToken, TheFileIsNeverWrittenOrReadThroughALink) {
     KeloWorld w;
     fs::create_directories(w.data);
     const auto target = w.dir / "elsewhere";
-    write_file(target, "planted");
+    write_token_file(target, "planted");
     fs::create_symlink(target, token_file_path(w.data));
     EXPECT_EQ(load_access_token(w.credentials, w.data), std::nullopt);
     w.credentials.fail_sets(CredentialStatus::failed);
@@ -86,7 +86,7 @@ TEST(AccessToken, SigningOutRemovesAllThreePlacesSoNoTokenComesBack) {
     KeloWorld w;
     w.credentials.put("kelo-launcher", "kelo-access-token", "tok-1");
     w.credentials.put("vorn-launcher", "kelo-access-token", "tok-old");
-    write_file(token_file_path(w.data), "tok-file");
+    write_token_file(token_file_path(w.data), "tok-file");
     clear_access_token(w.credentials, w.data);
     EXPECT_FALSE(w.credentials.entry("kelo-launcher", "kelo-access-token"));
     EXPECT_FALSE(w.credentials.entry("vorn-launcher", "kelo-access-token"));
@@ -111,7 +111,7 @@ TEST(CachedUser, ReadsAsTheServiceDescribedIt) {
     };
     for (const auto& c : cases) {
         KeloWorld w;
-        write_file(account_cache_path(w.data), c.text);
+        write_token_file(account_cache_path(w.data), c.text);
         EXPECT_EQ(load_cached_user(w.data), c.expected) << c.text;
     }
     KeloWorld none;
@@ -149,7 +149,7 @@ TEST(CachedUser, SavesAtTheSameTimeNeverMixAndLeaveNoTemporaryFile) {
 
 TEST(CachedUser, AFolderThatCannotBeWrittenFailsWithTheSystemText) {
     KeloWorld w;
-    write_file(w.data, "a file where the folder belongs");
+    write_token_file(w.data, "a file where the folder belongs");
     auto saved = save_cached_user(w.data, {"1", "ana", std::nullopt, "discord"});
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.error().find("os error"), std::string::npos) << saved.error();

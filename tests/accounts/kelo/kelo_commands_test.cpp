@@ -43,7 +43,7 @@ TEST(KeloGetUser, AConfirmedUserIsCachedAndAnnounced) {
     EXPECT_EQ(w.service.requests().back().target, "/auth/me?provider=github");
     EXPECT_EQ(w.service.requests().back().header("Authorization"), "Bearer tok");
     EXPECT_EQ(load_cached_user(w.data), (KeloUser{"1", "ana", "https://a/x.png", "github"}));
-    EXPECT_EQ(w.auth_events(), (std::vector<core::test::RecordingEvents::Event>{{"kelo-auth-changed", user}}));
+    EXPECT_EQ(w.auth_events(), (std::vector<core::headless::RecordingEvents::Event>{{"kelo-auth-changed", user}}));
 }
 
 TEST(KeloGetUser, ARefusedTokenFallsBackToTheCacheAndStays) {
@@ -90,7 +90,7 @@ TEST(KeloLogout, TellsTheServiceThenRemovesEverythingThenAnnounces) {
     EXPECT_FALSE(kelo_is_authenticated(w.account));
     EXPECT_FALSE(fs::exists(account_cache_path(w.data)));
     EXPECT_FALSE(fs::exists(token_file_path(w.data)));
-    EXPECT_EQ(w.auth_events(), (std::vector<core::test::RecordingEvents::Event>{{"kelo-auth-changed", nullptr}}));
+    EXPECT_EQ(w.auth_events(), (std::vector<core::headless::RecordingEvents::Event>{{"kelo-auth-changed", nullptr}}));
 }
 
 TEST(KeloLogout, WithoutATokenSendsNothingAndStillSignsOut) {
@@ -99,7 +99,7 @@ TEST(KeloLogout, WithoutATokenSendsNothingAndStillSignsOut) {
     kelo_logout(w.account, w.events);
     EXPECT_EQ(w.service.request_count(), 0u);
     EXPECT_FALSE(fs::exists(account_cache_path(w.data)));
-    EXPECT_EQ(w.auth_events(), (std::vector<core::test::RecordingEvents::Event>{{"kelo-auth-changed", nullptr}}));
+    EXPECT_EQ(w.auth_events(), (std::vector<core::headless::RecordingEvents::Event>{{"kelo-auth-changed", nullptr}}));
 }
 
 TEST(KeloLogout, AServiceThatStallsIsLeftAfterEightSecondsAndTheLocalSignOutGoesOn) {
@@ -119,7 +119,7 @@ TEST(KeloLogout, AServiceThatStallsIsLeftAfterEightSecondsAndTheLocalSignOutGoes
     w.service.release_stalls();
     EXPECT_FALSE(kelo_is_authenticated(w.account));
     EXPECT_FALSE(fs::exists(account_cache_path(w.data)));
-    EXPECT_EQ(w.auth_events(), (std::vector<core::test::RecordingEvents::Event>{{"kelo-auth-changed", nullptr}}));
+    EXPECT_EQ(w.auth_events(), (std::vector<core::headless::RecordingEvents::Event>{{"kelo-auth-changed", nullptr}}));
 }
 
 TEST(GetLauncherConfig, AnswersTheServiceValueOrOneText) {

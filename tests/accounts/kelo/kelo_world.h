@@ -22,14 +22,14 @@ struct KeloWorld {
     test::FakeAccountService service;
     test::FakeCredentialStore credentials;
     std::shared_ptr<std::atomic<std::int64_t>> now = std::make_shared<std::atomic<std::int64_t>>(1700000000);
-    core::test::RecordingEvents events;
+    core::headless::RecordingEvents events;
     test::RecordingOpener opener;
     std::shared_ptr<KeloAccount> shared =
         std::make_shared<KeloAccount>(data, service.endpoints(), credentials, [now = now] { return now->load(); });
     KeloAccount& account = *shared;
 
-    std::vector<core::test::RecordingEvents::Event> auth_events() const {
-        std::vector<core::test::RecordingEvents::Event> out;
+    std::vector<core::headless::RecordingEvents::Event> auth_events() const {
+        std::vector<core::headless::RecordingEvents::Event> out;
         for (auto& e : events.events())
             if (e.first.starts_with("kelo-auth-")) out.push_back(e);
         return out;

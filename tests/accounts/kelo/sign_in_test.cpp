@@ -71,7 +71,7 @@ struct SignInCase {
 };
 
 // The reply with a body that breaks off after its headers.
-Reply cut_short(Reply reply) {
+Reply cut_short_reply(Reply reply) {
     reply.body = R"({"authorization_url":"https://a.example/1"})";
     return FakeAccountService::cut_short(std::move(reply));
 }
@@ -97,11 +97,11 @@ TEST(KeloLogin, OpensTheAddressTheServiceNames) {
         {"500", Reply::text("down", 500), "La API Kelo respondio 500 al iniciar sesion", std::nullopt},
         {"no answer", FakeAccountService::no_answer(), "No se pudo iniciar sesion con Kelo: ", std::nullopt},
         // The status decides before the body that broke off.
-        {"302 https, body cut short", cut_short(Reply::redirect("https://discord.example/authorize?x=2")),
+        {"302 https, body cut short", cut_short_reply(Reply::redirect("https://discord.example/authorize?x=2")),
          "Navegador abierto para autenticacion Kelo", "https://discord.example/authorize?x=2"},
-        {"200, body cut short", cut_short(Reply::json("")), "La API no devolvio una URL de autorizacion",
+        {"200, body cut short", cut_short_reply(Reply::json("")), "La API no devolvio una URL de autorizacion",
          std::nullopt},
-        {"500, body cut short", cut_short(Reply::text("", 500)), "La API Kelo respondio 500 al iniciar sesion",
+        {"500, body cut short", cut_short_reply(Reply::text("", 500)), "La API Kelo respondio 500 al iniciar sesion",
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -174,7 +174,7 @@ TEST(AuthCallback, AWaitingSignInStoresTheTokenCachesTheUserAndAnnouncesIt) {
     handle_auth_callback(w.account, w.events, "kelo-launcher://auth/callback?token=tok%2B1&provider=github");
     const Json user = {{"id", "u1"}, {"username", "ana"}, {"avatar", "https://a/1.png"}, {"provider", "github"}};
     ASSERT_EQ(w.auth_events().size(), 1u);
-    EXPECT_EQ(w.auth_events()[0], (core::test::RecordingEvents::Event{"kelo-auth-changed", user}));
+    EXPECT_EQ(w.auth_events()[0], (core::headless::RecordingEvents::Event{"kelo-auth-changed", user}));
     EXPECT_EQ(w.credentials.entry("kelo-launcher", "kelo-access-token"), "tok+1");
     EXPECT_EQ(load_cached_user(w.data), (KeloUser{"u1", "ana", "https://a/1.png", "github"}));
     auto me = w.service.requests().back();
@@ -282,7 +282,7 @@ TEST(AuthCallback, ACacheThatCannotBeWrittenIsAnErrorButTheTokenStays) {
 TEST(DeepLinkUrls, ABatchHoldingATextThatIsNotAnAddressIsIgnoredWhole) {
     CallbackWorld w;
     core::StartupClock startup{std::nullopt};
-    core::test::ThreadSpawner threads;
+    core::headless::ThreadSpawner threads;
     core::AppHandle app{w.data,   w.service.endpoints(), w.events, nullptr,
                         w.opener, threads.spawn(),       startup,  [] { return std::optional<std::uint64_t>(); }};
     w.start_sign_in();

@@ -18,7 +18,7 @@ namespace {
 using test::Reply;
 
 constexpr std::string_view kRefresh = "/auth/microsoft/refresh";
-constexpr std::int64_t kNow = 1700000000;
+constexpr std::int64_t kRefreshNow = 1700000000;
 
 Profile stored_microsoft(std::string id = "m") {
     Profile p;
@@ -30,11 +30,11 @@ Profile stored_microsoft(std::string id = "m") {
     p.accessToken = "old-game-token";
     p.sessionToken = "old-session";
     p.sessionExpiresAt = 1;
-    p.tokenRefreshedAt = kNow - 3600;
+    p.tokenRefreshedAt = kRefreshNow - 3600;
     return p;
 }
 
-void store(AccountsHarness& h, std::vector<Profile> profiles) {
+void store_profiles(AccountsHarness& h, std::vector<Profile> profiles) {
     ASSERT_TRUE(h.accounts->profiles().update([&](std::vector<Profile>& list) -> Result<void> {
         list = profiles;
         return success();
@@ -50,18 +50,18 @@ struct FreshCase {
 
 TEST(Freshness, CountsTenMinutesFromTheLastRenewal) {
     const FreshCase cases[] = {
-        {"599 seconds old", kNow - 599, true, true},
-        {"600 seconds old", kNow - 600, true, false},
-        {"an hour in the future", kNow + 3600, true, true},
+        {"599 seconds old", kRefreshNow - 599, true, true},
+        {"600 seconds old", kRefreshNow - 600, true, false},
+        {"an hour in the future", kRefreshNow + 3600, true, true},
         {"the smallest time stamp", std::numeric_limits<std::int64_t>::min(), true, false},
         {"no time stamp", std::nullopt, true, false},
-        {"no access token", kNow, false, false},
+        {"no access token", kRefreshNow, false, false},
     };
     for (const auto& c : cases) {
         Profile p = stored_microsoft();
         p.tokenRefreshedAt = c.refreshed_at;
         if (!c.has_access_token) p.accessToken.reset();
-        EXPECT_EQ(is_fresh(p, kNow), c.fresh) << c.name;
+        EXPECT_EQ(is_fresh(p, kRefreshNow), c.fresh) << c.name;
     }
 }
 
@@ -71,10 +71,10 @@ TEST(RefreshProfileToken, SendsNothingForFreshOfflineOrMissingProfiles) {
     offline.id = "o";
     offline.username = "Steve";
     Profile fresh = stored_microsoft("fresh");
-    fresh.tokenRefreshedAt = kNow - 599;
+    fresh.tokenRefreshedAt = kRefreshNow - 599;
     Profile no_session = stored_microsoft("no-session");
     no_session.sessionToken.reset();
-    store(h, {offline, fresh, no_session});
+    store_profiles(h, {offline, fresh, no_session});
     h.service.script(std::string(kRefresh), {Reply::json(test::auth_result_body({}))});
 
     EXPECT_TRUE(refresh_profile_token(*h.accounts, "o"));
@@ -102,7 +102,7 @@ TEST(RefreshProfileToken, KeepsTheStoredProfileWhenTheServiceFails) {
     };
     for (const auto& c : cases) {
         AccountsHarness h;
-        store(h, {stored_microsoft()});
+        store_profiles(h, {stored_microsoft()});
         h.service.script(std::string(kRefresh), {c.reply});
         auto refreshed = refresh_profile_token(*h.accounts, "m");
         ASSERT_FALSE(refreshed) << c.name;
@@ -116,12 +116,12 @@ TEST(RefreshProfileToken, StoresTheRenewedSessionWithTheBearerToken) {
     AccountsHarness h;
     Profile second = stored_microsoft("m");
     second.username = "Second with the same id";
-    store(h, {stored_microsoft("m"), second});
+    store_profiles(h, {stored_microsoft("m"), second});
     test::FakeAccount account;
     account.id = "new-id";
     account.name = "Renamed";
     h.service.script(std::string(kRefresh), {Reply::json(test::auth_result_body(account))});
-    h.now = kNow;
+    h.now = kRefreshNow;
 
     ASSERT_TRUE(refresh_profile_token(*h.accounts, "m"));
     auto requests = h.service.requests();
@@ -136,7 +136,7 @@ TEST(RefreshProfileToken, StoresTheRenewedSessionWithTheBearerToken) {
     EXPECT_EQ(profiles[0].accessToken, "game-token");
     EXPECT_EQ(profiles[0].sessionToken, "session-token");
     EXPECT_EQ(profiles[0].sessionExpiresAt, 1900000000);
-    EXPECT_EQ(profiles[0].tokenRefreshedAt, kNow);
+    EXPECT_EQ(profiles[0].tokenRefreshedAt, kRefreshNow);
     EXPECT_EQ(profiles[0].capes, stored_microsoft().capes);  // an empty cape list keeps the stored one
     EXPECT_EQ(profiles[0].capePng, "old-cape");
     EXPECT_EQ(profiles[1], second);
@@ -145,7 +145,7 @@ TEST(RefreshProfileToken, StoresTheRenewedSessionWithTheBearerToken) {
 
 TEST(RefreshProfileToken, TakesTheAnswersCapesWhenItHasSome) {
     AccountsHarness h;
-    store(h, {stored_microsoft()});
+    store_profiles(h, {stored_microsoft()});
     test::FakeAccount account;
     account.id = "m";
     account.capes = {{"c1", "ACTIVE", "One", "AAAA"}, {"c2", "INACTIVE", std::nullopt, std::nullopt}};
@@ -159,7 +159,7 @@ TEST(RefreshProfileToken, TakesTheAnswersCapesWhenItHasSome) {
 
 TEST(RefreshProfileToken, AProfileRemovedDuringTheRequestStaysRemoved) {
     AccountsHarness h;
-    store(h, {stored_microsoft()});
+    store_profiles(h, {stored_microsoft()});
     core::AppState state(h.dir.path(), core::default_launcher_state());
     std::string removed_ok;
     // The refresh answer waits until the removal has saved the store.

@@ -212,7 +212,7 @@ TEST(PollMsaAuth, NoWornSkinOrCapeGivesClassicAndNoCapeImage) {
     }
 }
 
-Profile named(std::string id, std::string username, bool microsoft = false) {
+Profile profile_named(std::string id, std::string username, bool microsoft = false) {
     Profile p;
     p.id = std::move(id);
     p.username = std::move(username);
@@ -230,26 +230,34 @@ struct MergeCase {
 
 TEST(MergeProfile, ReplacesTheFirstEntryWithTheIdOrTheNameElseAppends) {
     const MergeCase cases[] = {
-        {"no match appends", {named("a", "A"), named("b", "B")}, named("m", "Alex", true), {"a", "b", "m"}, 2},
+        {"no match appends",
+         {profile_named("a", "A"), profile_named("b", "B")},
+         profile_named("m", "Alex", true),
+         {"a", "b", "m"},
+         2},
         {"same name, offline replaced by Microsoft",
-         {named("a", "A"), named("off", "Alex")},
-         named("m", "Alex", true),
+         {profile_named("a", "A"), profile_named("off", "Alex")},
+         profile_named("m", "Alex", true),
          {"a", "m"},
          1},
         {"second has the name, fourth the id",
-         {named("a", "A"), named("b", "Alex"), named("c", "C"), named("m", "Old")},
-         named("m", "Alex", true),
+         {profile_named("a", "A"), profile_named("b", "Alex"), profile_named("c", "C"), profile_named("m", "Old")},
+         profile_named("m", "Alex", true),
          {"a", "m", "c", "m"},
          1},
-        {"same account twice keeps the length", {named("m", "Alex", true)}, named("m", "Alex", true), {"m"}, 0},
+        {"same account twice keeps the length",
+         {profile_named("m", "Alex", true)},
+         profile_named("m", "Alex", true),
+         {"m"},
+         0},
         {"offline name replaces a Microsoft profile",
-         {named("m", "Steve", true), named("x", "X")},
-         named(offline_profile_id("Steve"), "Steve"),
+         {profile_named("m", "Steve", true), profile_named("x", "X")},
+         profile_named(offline_profile_id("Steve"), "Steve"),
          {offline_profile_id("Steve"), "x"},
          0},
         {"names compare case-sensitively",
-         {named(offline_profile_id("Steve"), "Steve")},
-         named(offline_profile_id("steve"), "steve"),
+         {profile_named(offline_profile_id("Steve"), "Steve")},
+         profile_named(offline_profile_id("steve"), "steve"),
          {offline_profile_id("Steve"), offline_profile_id("steve")},
          1},
     };

@@ -19,12 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CredentialStatus;
 
-constexpr std::int64_t kNow = 1700000000;
+constexpr std::int64_t kKeyringNow = 1700000000;
 
 // The data folder of the runs that share one home.
 fs::path data_folder() { return fs::path(std::getenv("HOME")) / "kelo"; }
 
-Profile offline_profile() {
+Profile steve_profile() {
     Profile p;
     p.id = "5f4dcc3b5aa765d61d8327deb882cf99";
     p.username = "Steve";
@@ -56,7 +56,7 @@ TEST(ProfileKeyKeyringInner, SavesWithoutASessionBus) {
     if (!test::inside_session("profiles-no-bus")) GTEST_SKIP() << "runs without a session bus";
     auto credentials = platform::make_secret_service_store();
     ASSERT_EQ(credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::unavailable);
-    ASSERT_TRUE(save_profiles_encrypted(data_folder() / "profiles.json", {offline_profile()}, *credentials));
+    ASSERT_TRUE(save_profiles_encrypted(data_folder() / "profiles.json", {steve_profile()}, *credentials));
     EXPECT_TRUE(fs::exists(data_folder() / "profiles.key"));
 }
 
@@ -65,7 +65,7 @@ TEST(ProfileKeyKeyringInner, LoadsWithTheKeyring) {
     auto credentials = platform::make_secret_service_store();
     ASSERT_EQ(credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::not_found);
     const auto path = data_folder() / "profiles.json";
-    EXPECT_EQ(load_profiles_encrypted(path, *credentials, kNow), std::vector<Profile>{offline_profile()});
+    EXPECT_EQ(load_profiles_encrypted(path, *credentials, kKeyringNow), std::vector<Profile>{steve_profile()});
     // The file's key went into the keyring, and the file is gone.
     auto entry = credentials->get(kKeyService, kKeyAccount);
     ASSERT_EQ(entry.status, CredentialStatus::ok) << entry.error;
@@ -77,8 +77,8 @@ TEST(ProfileKeyKeyringInner, LoadsWithTheKeyringAgain) {
     if (!test::inside_session("profiles-keyring")) GTEST_SKIP() << "runs inside a private Secret Service session";
     auto credentials = platform::make_secret_service_store();
     ASSERT_EQ(credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::ok);
-    EXPECT_EQ(load_profiles_encrypted(data_folder() / "profiles.json", *credentials, kNow),
-              std::vector<Profile>{offline_profile()});
+    EXPECT_EQ(load_profiles_encrypted(data_folder() / "profiles.json", *credentials, kKeyringNow),
+              std::vector<Profile>{steve_profile()});
 }
 
 // Starts of the launcher on desktops whose keyring goes away for one start and comes back;
@@ -131,20 +131,20 @@ TEST(ProfileKeyKeyring, OneStartWithoutTheKeyringLosesNoProfile) {
     }
 }
 
-Profile named(std::string id, std::string username) {
+Profile keyring_profile(std::string id, std::string username) {
     Profile p;
     p.id = std::move(id);
     p.username = std::move(username);
     return p;
 }
 
-const Profile kSteve = named("5f4dcc3b5aa765d61d8327deb882cf99", "Steve");
-const Profile kAlex = named("0f4e5b1c2d3a49e8b7c6a5f4e3d2c1b0", "Alex");
+const Profile kSteve = keyring_profile("5f4dcc3b5aa765d61d8327deb882cf99", "Steve");
+const Profile kAlex = keyring_profile("0f4e5b1c2d3a49e8b7c6a5f4e3d2c1b0", "Alex");
 
 // One start's store over the desktop's Secret Service.
 struct Start {
     std::unique_ptr<platform::CredentialStore> credentials = platform::make_secret_service_store();
-    ProfileStore store{data_folder() / "profiles.json", *credentials, [] { return kNow; }};
+    ProfileStore store{data_folder() / "profiles.json", *credentials, [] { return kKeyringNow; }};
 
     Result<void> add(const Profile& profile) {
         return store.update([&](std::vector<Profile>& profiles) -> Result<void> {

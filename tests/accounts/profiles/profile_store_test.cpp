@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CredentialStatus;
 
-constexpr std::int64_t kNow = 1700000000;
+constexpr std::int64_t kLoadedAt = 1700000000;
 
 std::vector<fs::path> aside_files(const fs::path& folder, std::string_view name) {
     std::vector<fs::path> found;
@@ -33,7 +33,7 @@ std::vector<fs::path> aside_files(const fs::path& folder, std::string_view name)
     return found;
 }
 
-Profile microsoft_profile() {
+Profile stored_microsoft_profile() {
     Profile p;
     p.id = "0f4e5b1c2d3a49e8b7c6a5f4e3d2c1b0";
     p.username = "Alex";
@@ -46,7 +46,7 @@ Profile microsoft_profile() {
     p.accessToken = "game-token";
     p.sessionToken = "session-token";
     p.sessionExpiresAt = -5;
-    p.tokenRefreshedAt = kNow;
+    p.tokenRefreshedAt = kLoadedAt;
     return p;
 }
 
@@ -74,7 +74,7 @@ TEST(ProfileStore, ReadsBackWhatItSaved) {
     RoundTripCase cases[] = {
         {"empty list", {}},
         {"optional members all null", {bare}},
-        {"profile with capes", {microsoft_profile(), bare}},
+        {"profile with capes", {stored_microsoft_profile(), bare}},
         {"full padding block", {}},
     };
     // A list whose JSON text fills whole blocks gets a block of padding of its own.
@@ -87,7 +87,7 @@ TEST(ProfileStore, ReadsBackWhatItSaved) {
         test::FakeCredentialStore credentials;
         const auto path = dir / "profiles.json";
         ASSERT_TRUE(save_profiles_encrypted(path, c.profiles, credentials)) << c.name;
-        EXPECT_EQ(load_profiles_encrypted(path, credentials, kNow), c.profiles) << c.name;
+        EXPECT_EQ(load_profiles_encrypted(path, credentials, kLoadedAt), c.profiles) << c.name;
         const std::string text = test::read_file(path);
         EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
         auto key = credentials.entry(kKeyService, kKeyAccount);
@@ -149,11 +149,11 @@ TEST(ProfileStore, ReadsACorruptStoreAsEmptyAndKeepsItAside) {
         const auto path = dir / "profiles.json";
         test::write_file(path, c.file_text);
 
-        EXPECT_TRUE(load_profiles_encrypted(path, credentials, kNow).empty()) << c.name;
+        EXPECT_TRUE(load_profiles_encrypted(path, credentials, kLoadedAt).empty()) << c.name;
         EXPECT_FALSE(fs::exists(path)) << c.name;
         auto aside = aside_files(dir.path(), "profiles.json");
         ASSERT_EQ(aside.size(), 1u) << c.name;
-        EXPECT_EQ(aside[0].filename(), "profiles.json.unreadable-" + std::to_string(kNow)) << c.name;
+        EXPECT_EQ(aside[0].filename(), "profiles.json.unreadable-" + std::to_string(kLoadedAt)) << c.name;
         EXPECT_EQ(test::read_file(aside[0]), c.file_text) << c.name;
     }
 }
@@ -163,17 +163,17 @@ TEST(ProfileStore, KeepsEachUnreadableStoreUnderItsOwnName) {
     test::FakeCredentialStore credentials;
     const auto path = dir / "profiles.json";
     test::write_file(path, "first");
-    (void)load_profiles_encrypted(path, credentials, kNow);
+    (void)load_profiles_encrypted(path, credentials, kLoadedAt);
     test::write_file(path, "second");
-    (void)load_profiles_encrypted(path, credentials, kNow);
-    EXPECT_EQ(test::read_file(dir / ("profiles.json.unreadable-" + std::to_string(kNow))), "first");
-    EXPECT_EQ(test::read_file(dir / ("profiles.json.unreadable-" + std::to_string(kNow) + "-2")), "second");
+    (void)load_profiles_encrypted(path, credentials, kLoadedAt);
+    EXPECT_EQ(test::read_file(dir / ("profiles.json.unreadable-" + std::to_string(kLoadedAt))), "first");
+    EXPECT_EQ(test::read_file(dir / ("profiles.json.unreadable-" + std::to_string(kLoadedAt) + "-2")), "second");
 }
 
 TEST(ProfileStore, NoFileReadsAsEmptyAndCreatesNoKey) {
     test::TempDir dir;
     test::FakeCredentialStore credentials;
-    EXPECT_TRUE(load_profiles_encrypted(dir / "profiles.json", credentials, kNow).empty());
+    EXPECT_TRUE(load_profiles_encrypted(dir / "profiles.json", credentials, kLoadedAt).empty());
     EXPECT_EQ(credentials.set_calls(), 0u);
     EXPECT_FALSE(fs::exists(dir / "profiles.key"));
 }
@@ -182,11 +182,11 @@ TEST(ProfileStore, AnUnreachableKeyLeavesTheStoreAloneAndFailsTheChange) {
     test::TempDir dir;
     test::FakeCredentialStore credentials;
     const auto path = dir / "profiles.json";
-    ASSERT_TRUE(save_profiles_encrypted(path, {microsoft_profile()}, credentials));
+    ASSERT_TRUE(save_profiles_encrypted(path, {stored_microsoft_profile()}, credentials));
     const std::string before = test::read_file(path);
 
     credentials.fail_gets(CredentialStatus::failed);
-    ProfileStore store(path, credentials, [] { return kNow; });
+    ProfileStore store(path, credentials, [] { return kLoadedAt; });
     EXPECT_TRUE(store.load().empty());
     auto changed = store.update([](std::vector<Profile>& profiles) -> Result<void> {
         profiles.clear();
@@ -197,10 +197,10 @@ TEST(ProfileStore, AnUnreachableKeyLeavesTheStoreAloneAndFailsTheChange) {
     EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty());
 
     credentials.heal();
-    EXPECT_EQ(store.load(), std::vector<Profile>{microsoft_profile()});
+    EXPECT_EQ(store.load(), std::vector<Profile>{stored_microsoft_profile()});
 }
 
-Profile offline(std::string id, std::string username) {
+Profile offline_named(std::string id, std::string username) {
     Profile p;
     p.id = std::move(id);
     p.username = std::move(username);
@@ -211,7 +211,7 @@ std::string store_text(std::string_view key, const std::vector<Profile>& profile
     return encrypt_store_text(key, profiles_plain_text(profiles));
 }
 
-Result<void> add(ProfileStore& store, const Profile& profile) {
+Result<void> add_to_store(ProfileStore& store, const Profile& profile) {
     return store.update([&](std::vector<Profile>& profiles) -> Result<void> {
         profiles.push_back(profile);
         return success();
@@ -234,11 +234,11 @@ TEST(ProfileStore, AStoreWhoseKeyCannotBeHadNowWaitsWhereItIs) {
         test::TempDir dir;
         test::FakeCredentialStore credentials;
         const auto path = dir / "profiles.json";
-        ASSERT_TRUE(save_profiles_encrypted(path, {microsoft_profile()}, credentials)) << c.name;
+        ASSERT_TRUE(save_profiles_encrypted(path, {stored_microsoft_profile()}, credentials)) << c.name;
         const std::string before = test::read_file(path);
         credentials.fail_gets(c.get_failure);
         if (c.key_file) test::write_file(dir / "profiles.key", *c.key_file);
-        ProfileStore store(path, credentials, [] { return kNow; });
+        ProfileStore store(path, credentials, [] { return kLoadedAt; });
 
         auto read = store.read();
         EXPECT_TRUE(read.profiles.empty()) << c.name;
@@ -253,7 +253,7 @@ TEST(ProfileStore, AStoreWhoseKeyCannotBeHadNowWaitsWhereItIs) {
 
         credentials.heal();
         read = store.read();
-        EXPECT_EQ(read.profiles, std::vector<Profile>{microsoft_profile()}) << c.name;
+        EXPECT_EQ(read.profiles, std::vector<Profile>{stored_microsoft_profile()}) << c.name;
         EXPECT_FALSE(read.notice) << c.name;
     }
 }
@@ -262,16 +262,16 @@ TEST(ProfileStore, AProfileAddedWhileTheStoreWaitsKeepsItAndBothComeBack) {
     test::TempDir dir;
     test::FakeCredentialStore credentials;
     const auto path = dir / "profiles.json";
-    const Profile steve = offline("steve-id", "Steve"), alex = offline("alex-id", "Alex");
-    ProfileStore store(path, credentials, [] { return kNow; });
-    ASSERT_TRUE(add(store, steve));
+    const Profile steve = offline_named("steve-id", "Steve"), alex = offline_named("alex-id", "Alex");
+    ProfileStore store(path, credentials, [] { return kLoadedAt; });
+    ASSERT_TRUE(add_to_store(store, steve));
     const auto key = credentials.entry(kKeyService, kKeyAccount);
     const std::string steve_store = test::read_file(path);
 
     credentials.fail_gets(CredentialStatus::unavailable);
     credentials.fail_sets(CredentialStatus::unavailable);
     EXPECT_TRUE(store.read().profiles.empty());
-    ASSERT_TRUE(add(store, alex));
+    ASSERT_TRUE(add_to_store(store, alex));
     auto read = store.read();
     EXPECT_EQ(read.profiles, std::vector<Profile>{alex});
     EXPECT_TRUE(read.notice);
@@ -296,10 +296,11 @@ TEST(ProfileStore, CopiesKeptAsideComeBackOnceAKeyAtHandReadsThem) {
     test::FakeCredentialStore credentials;
     credentials.put(std::string(kKeyService), std::string(kKeyAccount), "stored-key");
     const auto path = dir / "profiles.json";
-    Profile a1 = offline("a", "A"), a2 = offline("a", "A"), b = offline("b", "B"), b3 = offline("b", "B");
+    Profile a1 = offline_named("a", "A"), a2 = offline_named("a", "A"), b = offline_named("b", "B"),
+            b3 = offline_named("b", "B");
     a2.slim = true;
     b3.skinPng = "data:image/png;base64,AA==";
-    const Profile c = offline("c", "C"), d = offline("d", "D");
+    const Profile c = offline_named("c", "C"), d = offline_named("d", "D");
     const auto copy = [&](std::string_view seconds) {
         return dir / ("profiles.json.unreadable-" + std::string(seconds));
     };
@@ -309,7 +310,7 @@ TEST(ProfileStore, CopiesKeptAsideComeBackOnceAKeyAtHandReadsThem) {
     test::write_file(copy("400"), "damaged whatever the key");
     test::write_file(dir / "profiles.key", "file-key");
     test::write_file(path, store_text("stored-key", {d, b3}));
-    ProfileStore store(path, credentials, [] { return kNow; });
+    ProfileStore store(path, credentials, [] { return kLoadedAt; });
 
     // Later copies replace earlier ones' profiles of the same id, and the store's own win.
     auto read = store.read();
@@ -334,14 +335,14 @@ TEST(ProfileStore, AStoreUnderTheKeyFileMovesUnderTheCredentialStoresKey) {
     credentials.put(std::string(kKeyService), std::string(kKeyAccount), "stored-key");
     const auto path = dir / "profiles.json";
     test::write_file(dir / "profiles.key", "file-key");
-    test::write_file(path, store_text("file-key", {microsoft_profile()}));
+    test::write_file(path, store_text("file-key", {stored_microsoft_profile()}));
 
-    auto read = read_profile_store(path, credentials, kNow);
+    auto read = read_profile_store(path, credentials, kLoadedAt);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->profiles, std::vector<Profile>{microsoft_profile()});
+    EXPECT_EQ(read->profiles, std::vector<Profile>{stored_microsoft_profile()});
     EXPECT_FALSE(read->notice);
     EXPECT_EQ(decrypt_store_text("stored-key", test::read_file(path)).value(),
-              profiles_plain_text({microsoft_profile()}));
+              profiles_plain_text({stored_microsoft_profile()}));
     EXPECT_FALSE(fs::exists(dir / "profiles.key"));
     EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty());
 }
@@ -462,20 +463,20 @@ TEST(ProfileKey, AKeyFileMovesIntoTheCredentialStoreOnceItHasReadTheStore) {
             test::FakeCredentialStore away;
             away.fail_gets(CredentialStatus::unavailable);
             test::FakeCredentialStore other;
-            ASSERT_TRUE(
-                save_profiles_encrypted(path, {microsoft_profile()}, c.store_written_with_file_key ? away : other));
+            ASSERT_TRUE(save_profiles_encrypted(path, {stored_microsoft_profile()},
+                                                c.store_written_with_file_key ? away : other));
             if (!c.store_written_with_file_key) test::write_file(dir / "profiles.key", "another key");
         }
         const std::string file_key = test::read_file(dir / "profiles.key");
         test::FakeCredentialStore credentials;
         if (c.set_failure) credentials.fail_sets(*c.set_failure);
 
-        const auto loaded = load_profiles_encrypted(path, credentials, kNow);
+        const auto loaded = load_profiles_encrypted(path, credentials, kLoadedAt);
         EXPECT_EQ(loaded.empty(), !c.store_written_with_file_key) << c.name;
         EXPECT_EQ(fs::exists(dir / "profiles.key"), !c.moved) << c.name;
         if (c.moved) {
             EXPECT_EQ(credentials.entry(kKeyService, kKeyAccount), file_key) << c.name;
-            EXPECT_EQ(load_profiles_encrypted(path, credentials, kNow), loaded) << c.name;
+            EXPECT_EQ(load_profiles_encrypted(path, credentials, kLoadedAt), loaded) << c.name;
         } else if (!c.set_failure) {
             EXPECT_EQ(credentials.set_calls(), 0u) << c.name;
         }
@@ -535,10 +536,10 @@ TEST(ProfileKeyFile, TwoKeysCannotReadEachOthersStores) {
     test::TempDir dir;
     test::FakeCredentialStore first, second;
     const auto path = dir / "profiles.json";
-    ASSERT_TRUE(save_profiles_encrypted(path, {microsoft_profile()}, first));
-    EXPECT_TRUE(load_profiles_encrypted(path, second, kNow).empty());
+    ASSERT_TRUE(save_profiles_encrypted(path, {stored_microsoft_profile()}, first));
+    EXPECT_TRUE(load_profiles_encrypted(path, second, kLoadedAt).empty());
     ASSERT_TRUE(save_profiles_encrypted(path, {}, second));
-    EXPECT_TRUE(load_profiles_encrypted(path, second, kNow).empty());
+    EXPECT_TRUE(load_profiles_encrypted(path, second, kLoadedAt).empty());
     EXPECT_EQ(aside_files(dir.path(), "profiles.json").size(), 1u);
 }
 

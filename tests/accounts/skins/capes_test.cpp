@@ -13,7 +13,7 @@ using test::FakeAccountService;
 using test::FakeCape;
 using test::Reply;
 
-Profile microsoft_profile() {
+Profile cape_owner() {
     Profile p;
     p.id = "ms-1";
     p.username = "Alex";
@@ -39,14 +39,14 @@ test::FakeAccount account_with(std::vector<FakeCape> capes) {
     return account;
 }
 
-std::vector<std::string> ids(const std::vector<MinecraftCape>& capes) {
+std::vector<std::string> cape_ids(const std::vector<MinecraftCape>& capes) {
     std::vector<std::string> out;
     for (const auto& c : capes) out.push_back(c.id);
     return out;
 }
 
 TEST(GetAccountCapes, ListsAndKeepsTheAccountsCapes) {
-    CapeWorld w(microsoft_profile());
+    CapeWorld w(cape_owner());
     w.service.script(
         "/auth/microsoft/capes",
         {Reply::json(test::capes_body(account_with({{"c1", "ACTIVE", "Migrator", "Y2FwZQ=="}, {"c2"}})))});
@@ -57,7 +57,7 @@ TEST(GetAccountCapes, ListsAndKeepsTheAccountsCapes) {
                                                 {"url", "https://textures.example.invalid/c2"},
                                                 {"alias", nullptr},
                                                 {"base64", nullptr}}));
-    EXPECT_EQ(ids(w.stored().capes), (std::vector<std::string>{"c1", "c2"}));
+    EXPECT_EQ(cape_ids(w.stored().capes), (std::vector<std::string>{"c1", "c2"}));
     EXPECT_EQ(w.stored().capePng, "old-cape-image");
     auto request = w.service.requests().at(0);
     EXPECT_EQ(request.method, "GET");
@@ -98,7 +98,7 @@ TEST(SetActiveCape, StoresTheNewListAndTheWornCapesImage) {
         {"empty list", std::nullopt, {}, std::nullopt, {}},
     };
     for (const auto& c : cases) {
-        CapeWorld w(microsoft_profile());
+        CapeWorld w(cape_owner());
         w.service.script("/auth/microsoft/capes/active",
                          {Reply::json(test::minecraft_profile_body(account_with(c.answer)))});
         auto set = set_active_cape(*w.accounts, "ms-1", c.cape_id);
@@ -108,12 +108,12 @@ TEST(SetActiveCape, StoresTheNewListAndTheWornCapesImage) {
             << c.name;
         EXPECT_EQ(request.header("Content-Type"), "application/json") << c.name;
         EXPECT_EQ(w.stored().capePng, c.cape_png) << c.name;
-        EXPECT_EQ(ids(w.stored().capes), c.stored_ids) << c.name;
+        EXPECT_EQ(cape_ids(w.stored().capes), c.stored_ids) << c.name;
     }
 }
 
 TEST(CapeCommands, FailuresAnswerTheirTextsAndLeaveTheStore) {
-    Profile no_session = microsoft_profile();
+    Profile no_session = cape_owner();
     no_session.sessionToken.reset();
     struct Case {
         std::string_view name;
@@ -124,15 +124,15 @@ TEST(CapeCommands, FailuresAnswerTheirTextsAndLeaveTheStore) {
         std::string set_error;   // start of set_active_cape's failure
     };
     const Case cases[] = {
-        {"unknown profile", microsoft_profile(), "nobody", Reply::text(""), "Profile not found", "Profile not found"},
+        {"unknown profile", cape_owner(), "nobody", Reply::text(""), "Profile not found", "Profile not found"},
         {"no session", no_session, "ms-1", Reply::text(""),
          "La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft.",
          "La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft."},
-        {"401", microsoft_profile(), "ms-1", Reply::text("expired", 401), net::api_error_text(401, "expired"),
+        {"401", cape_owner(), "ms-1", Reply::text("expired", 401), net::api_error_text(401, "expired"),
          net::api_error_text(401, "expired")},
-        {"no answer", microsoft_profile(), "ms-1", FakeAccountService::no_answer(),
+        {"no answer", cape_owner(), "ms-1", FakeAccountService::no_answer(),
          "No se pudieron cargar las capas: ", "No se pudo cambiar la capa: "},
-        {"not the record", microsoft_profile(), "ms-1", Reply::json(R"({"capes":null})"), "invalid type",
+        {"not the record", cape_owner(), "ms-1", Reply::json(R"({"capes":null})"), "invalid type",
          "error decoding response body"},
     };
     for (const auto& c : cases) {
@@ -151,7 +151,7 @@ TEST(CapeCommands, FailuresAnswerTheirTextsAndLeaveTheStore) {
 }
 
 TEST(CapeCommands, AFailedAnswerWhoseBodyBreaksOff) {
-    CapeWorld w(microsoft_profile());
+    CapeWorld w(cape_owner());
     const Reply cut = FakeAccountService::cut_short(Reply::text("internal error", 500));
     w.service.script("/auth/microsoft/capes", {cut});
     w.service.script("/auth/microsoft/capes/active", {cut});

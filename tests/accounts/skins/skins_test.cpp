@@ -21,7 +21,7 @@ using test::Reply;
 
 constexpr std::string_view kMicrosoftId = "0f4e5b1c2d3a49e8b7c6a5f4e3d2c1b0";
 
-Profile microsoft_profile() {
+Profile skin_owner() {
     Profile p;
     p.id = std::string(kMicrosoftId);
     p.username = "Alex";
@@ -33,7 +33,7 @@ Profile microsoft_profile() {
     return p;
 }
 
-Profile offline_profile(std::string name) {
+Profile offline_player(std::string name) {
     Profile p;
     p.id = "offline-1";
     p.username = std::move(name);
@@ -102,7 +102,7 @@ TEST(TextureDescription, AnythingThatDoesNotDecodeIsNoDescription) {
 }
 
 TEST(RefreshProfileSkin, StoresTheWornSkinAndCapeOfAMicrosoftProfile) {
-    SkinWorld w({microsoft_profile()});
+    SkinWorld w({skin_owner()});
     w.serve_textures({w.url("/textures/skin"), "slim", w.url("/textures/cape")});
     w.service.script("/textures/skin", {Reply::text(test::fake_png(300, 's'))});
     w.service.script("/textures/cape", {Reply::text(test::fake_png(100, 'c'))});
@@ -130,7 +130,7 @@ TEST(RefreshProfileSkin, ASkinWithoutAWearableCapeClearsTheStoredCape) {
         {"cape over the cap", true, Reply::text(std::string(kMaxImageBytes + 1, 'x'))},
     };
     for (const auto& c : cases) {
-        SkinWorld w({microsoft_profile()});
+        SkinWorld w({skin_owner()});
         w.serve_textures({w.url("/textures/skin"), std::nullopt,
                           c.cape_address ? std::optional(w.url("/textures/cape")) : std::nullopt});
         w.service.script("/textures/skin", {Reply::text(test::fake_png(64))});
@@ -162,7 +162,7 @@ TEST(RefreshProfileSkin, AnyFailureOnTheWayLeavesTheStoreUntouched) {
         {"no answer", FakeAccountService::no_answer(), Reply::text(test::fake_png(64))},
     };
     for (const auto& c : cases) {
-        SkinWorld w({microsoft_profile()});
+        SkinWorld w({skin_owner()});
         Reply profile = c.profile;
         const std::string skin_url = c.skin_elsewhere ? "file:///etc/passwd" : w.url("/textures/skin");
         if (auto at = profile.body.find("@SKIN@"); at != std::string::npos) {
@@ -178,7 +178,7 @@ TEST(RefreshProfileSkin, AnyFailureOnTheWayLeavesTheStoreUntouched) {
 }
 
 TEST(RefreshProfileSkin, AnOfflineProfileAsksThePublicServiceByName) {
-    SkinWorld w({offline_profile("Steve Two")});
+    SkinWorld w({offline_player("Steve Two")});
     w.service.script("/skin/Steve Two", {Reply::text(test::fake_png(80))});
     ASSERT_TRUE(refresh_profile_skin(*w.accounts, "offline-1"));
     auto p = w.stored("offline-1");
@@ -188,7 +188,7 @@ TEST(RefreshProfileSkin, AnOfflineProfileAsksThePublicServiceByName) {
     ASSERT_EQ(w.service.requests().size(), 1u);
     EXPECT_EQ(w.service.requests()[0].target, "/skin/Steve%20Two");
 
-    SkinWorld missing({offline_profile("Nobody")});
+    SkinWorld missing({offline_player("Nobody")});
     missing.service.script("/skin/Nobody", {Reply::text("none", 404)});
     const std::string before = missing.store_bytes();
     ASSERT_TRUE(refresh_profile_skin(*missing.accounts, "offline-1"));
@@ -196,7 +196,7 @@ TEST(RefreshProfileSkin, AnOfflineProfileAsksThePublicServiceByName) {
 }
 
 TEST(RefreshProfileSkin, AnUnknownProfileIsRefused) {
-    SkinWorld w({offline_profile("a")});
+    SkinWorld w({offline_player("a")});
     auto refreshed = refresh_profile_skin(*w.accounts, "nobody");
     ASSERT_FALSE(refreshed);
     EXPECT_EQ(refreshed.error(), "Profile not found");
@@ -212,7 +212,7 @@ struct ApplyWorld : SkinWorld {
 };
 
 TEST(ApplySkin, AnOfflineProfileTakesTheWardrobeSkinWithoutNetwork) {
-    ApplyWorld w({offline_profile("Steve")}, "data:image/png;base64,AAAA", true);
+    ApplyWorld w({offline_player("Steve")}, "data:image/png;base64,AAAA", true);
     ASSERT_TRUE(apply_skin(*w.accounts, "offline-1", "skin-1"));
     auto p = w.stored("offline-1");
     EXPECT_EQ(p.skinPng, "data:image/png;base64,AAAA");
@@ -232,7 +232,7 @@ TEST(ApplySkin, UploadsTheVariantThenTheFileFromMemory) {
         {"with the prefix twice", "data:image/png;base64," + data_address(png)},
     };
     for (const auto& c : cases) {
-        ApplyWorld w({microsoft_profile()}, c.stored, true);
+        ApplyWorld w({skin_owner()}, c.stored, true);
         test::FakeAccount account;
         account.skins = {{"s1", "ACTIVE", "CLASSIC"}};
         account.capes = {{"c1", "ACTIVE", "Migrator", "Y2FwZQ=="}};
@@ -262,7 +262,7 @@ TEST(ApplySkin, UploadsTheVariantThenTheFileFromMemory) {
 }
 
 TEST(ApplySkin, AnAnswerWithoutCapesOrWornSkinKeepsWhatIsStored) {
-    ApplyWorld w({microsoft_profile()}, data_address("png"), true);
+    ApplyWorld w({skin_owner()}, data_address("png"), true);
     test::FakeAccount account;
     account.skins = {{"s1", "INACTIVE", "CLASSIC"}};
     w.service.script("/auth/microsoft/skin", {Reply::json(test::minecraft_profile_body(account))});
@@ -274,7 +274,7 @@ TEST(ApplySkin, AnAnswerWithoutCapesOrWornSkinKeepsWhatIsStored) {
 }
 
 TEST(ApplySkin, FailuresAnswerTheirTextsAndLeaveTheStore) {
-    Profile no_session = microsoft_profile();
+    Profile no_session = skin_owner();
     no_session.sessionToken.reset();
     struct Case {
         std::string_view name;
@@ -285,15 +285,15 @@ TEST(ApplySkin, FailuresAnswerTheirTextsAndLeaveTheStore) {
         std::string error_start;
     };
     const Case cases[] = {
-        {"unknown skin", microsoft_profile(), data_address("x"), "skin-2", Reply::text(""), "Skin not found"},
+        {"unknown skin", skin_owner(), data_address("x"), "skin-2", Reply::text(""), "Skin not found"},
         {"no session", no_session, data_address("x"), "skin-1", Reply::text(""),
          "La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion."},
-        {"not base64", microsoft_profile(), "data:image/png;base64,@@@", "skin-1", Reply::text(""), ""},
-        {"401", microsoft_profile(), data_address("x"), "skin-1", Reply::text("expired", 401),
+        {"not base64", skin_owner(), "data:image/png;base64,@@@", "skin-1", Reply::text(""), ""},
+        {"401", skin_owner(), data_address("x"), "skin-1", Reply::text("expired", 401),
          net::api_error_text(401, "expired")},
-        {"no answer", microsoft_profile(), data_address("x"), "skin-1", FakeAccountService::no_answer(),
+        {"no answer", skin_owner(), data_address("x"), "skin-1", FakeAccountService::no_answer(),
          "No se pudo subir la skin: "},
-        {"not a profile", microsoft_profile(), data_address("x"), "skin-1", Reply::json(R"({"id":"x"})"),
+        {"not a profile", skin_owner(), data_address("x"), "skin-1", Reply::json(R"({"id":"x"})"),
          "missing field `name`"},
     };
     for (const auto& c : cases) {
@@ -309,7 +309,7 @@ TEST(ApplySkin, FailuresAnswerTheirTextsAndLeaveTheStore) {
 }
 
 TEST(ApplySkin, AnUnsafeWardrobeIdMakesNoFileAnywhere) {
-    ApplyWorld w({microsoft_profile()}, data_address("x"));
+    ApplyWorld w({skin_owner()}, data_address("x"));
     auto saved = save_wardrobe(w.wardrobe_path(), {{"../../escape", "m", data_address("png"), false, std::nullopt}});
     ASSERT_TRUE(saved);
     w.service.script("/auth/microsoft/skin", {FakeAccountService::no_answer()});

@@ -15,9 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-WardrobeSkin skin(std::string id) { return {id, "skin " + id, "data:image/png;base64,", false, std::nullopt}; }
+WardrobeSkin wardrobe_skin(std::string id) {
+    return {id, "skin " + id, "data:image/png;base64,", false, std::nullopt};
+}
 
-std::vector<std::string> ids(const std::vector<WardrobeSkin>& skins) {
+std::vector<std::string> skin_ids(const std::vector<WardrobeSkin>& skins) {
     std::vector<std::string> out;
     for (const auto& s : skins) out.push_back(s.id);
     return out;
@@ -32,7 +34,7 @@ TEST(Wardrobe, KeepsTheThreeNewestSkins) {
         ASSERT_THAT(s, IsOk());
         added.push_back(s->id);
     }
-    EXPECT_EQ(ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{added[1], added[2], added[3]}));
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{added[1], added[2], added[3]}));
     auto last = get_wardrobe(*h.accounts).back();
     EXPECT_EQ(last.name, "s3");
     EXPECT_TRUE(last.slim);
@@ -43,20 +45,21 @@ TEST(Wardrobe, KeepsTheThreeNewestSkins) {
 
 TEST(Wardrobe, ALongerFileIsCutToItsLastThreeAndWrittenBack) {
     AccountsHarness h;
-    ASSERT_TRUE(save_wardrobe(h.wardrobe_path(), {skin("1"), skin("2"), skin("3"), skin("4"), skin("5")}));
-    EXPECT_EQ(ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"3", "4", "5"}));
-    EXPECT_EQ(ids(load_wardrobe(h.wardrobe_path(), 0)), (std::vector<std::string>{"3", "4", "5"}));
+    ASSERT_TRUE(save_wardrobe(h.wardrobe_path(), {wardrobe_skin("1"), wardrobe_skin("2"), wardrobe_skin("3"),
+                                                  wardrobe_skin("4"), wardrobe_skin("5")}));
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"3", "4", "5"}));
+    EXPECT_EQ(skin_ids(load_wardrobe(h.wardrobe_path(), 0)), (std::vector<std::string>{"3", "4", "5"}));
     auto added = add_skin_to_wardrobe(*h.accounts, {}, "new", false, "p");
     ASSERT_TRUE(added);
     EXPECT_EQ(added->base64Data, "data:image/png;base64,");
-    EXPECT_EQ(ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"4", "5", added->id}));
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"4", "5", added->id}));
 }
 
 TEST(Wardrobe, RemovesTheFirstSkinWithTheIdAndWritesNothingForAnUnknownOne) {
     AccountsHarness h;
-    ASSERT_TRUE(save_wardrobe(h.wardrobe_path(), {skin("a"), skin("b"), skin("a")}));
+    ASSERT_TRUE(save_wardrobe(h.wardrobe_path(), {wardrobe_skin("a"), wardrobe_skin("b"), wardrobe_skin("a")}));
     ASSERT_TRUE(remove_skin_from_wardrobe(*h.accounts, "a"));
-    EXPECT_EQ(ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"b", "a"}));
 
     const std::string before = test::read_file(h.wardrobe_path());
     test::write_file(h.wardrobe_path(), before + " ");  // any rewrite would drop the space
@@ -72,7 +75,7 @@ TEST(Wardrobe, WritesPrettyJsonWithANullProfileId) {
     EXPECT_EQ(test::read_file(h.wardrobe_path()),
               "[\n  {\n    \"id\": \"a\",\n    \"name\": \"n\",\n    \"base64Data\": \"d\",\n    \"slim\": true,\n"
               "    \"profileId\": null\n  }\n]");
-    EXPECT_EQ(write_json_compact(serialize_wardrobe_skin(skin("x"))),
+    EXPECT_EQ(write_json_compact(serialize_wardrobe_skin(wardrobe_skin("x"))),
               R"({"id":"x","name":"skin x","base64Data":"data:image/png;base64,","slim":false,"profileId":null})");
 }
 

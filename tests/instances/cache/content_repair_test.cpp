@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 using kelo::test::read_file;
 using kelo::test::write_file;
 
-struct RepairBackend : core::test::Backend {
+struct RepairBackend : core::headless::Backend {
     install::SharedHttpClient downloads;
     RepairBackend() { add_cache_commands(table, downloads); }
 

@@ -20,7 +20,7 @@ using kelo::test::read_file;
 using kelo::test::Reply;
 using kelo::test::write_file;
 
-struct CacheBackend : core::test::Backend {
+struct CacheBackend : core::headless::Backend {
     kelo::test::FixtureServer server;
     install::SharedHttpClient downloads;
 

@@ -24,7 +24,7 @@ using kelo::test::read_file;
 using kelo::test::Reply;
 using kelo::test::write_file;
 
-struct ContentBackend : core::test::Backend {
+struct ContentBackend : core::headless::Backend {
     FakeContentService service;
 
     ContentBackend() {

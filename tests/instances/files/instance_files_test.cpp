@@ -13,7 +13,7 @@ using kelo::test::write_file;
 using kelo::test::ZipBuilder;
 using kelo::test::ZipEntry;
 
-struct FilesBackend : core::test::Backend {
+struct FilesBackend : core::headless::Backend {
     FilesBackend() {
         add_instance_file_commands(table);
         fs::create_directories(instance());

@@ -23,7 +23,7 @@ using namespace std::string_literals;
 using kelo::test::read_file;
 using kelo::test::write_file;
 
-struct PathBackend : core::test::Backend {
+struct PathBackend : core::headless::Backend {
     kelo::test::PackServer service;
     install::SharedHttpClient downloads;
 
@@ -58,7 +58,7 @@ struct PathBackend : core::test::Backend {
     }
 };
 
-Json plain_index(Json files = Json::array()) {
+Json path_index(Json files = Json::array()) {
     return {{"dependencies", {{"minecraft", "1.20.1"}}}, {"files", std::move(files)}};
 }
 
@@ -141,13 +141,13 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
          [](PathBackend& b) {
              const Json file =
                  kelo::test::modrinth_file("instance.json\0"s, b.service.put_file("r.json", "{}"), "{}");
-             return b.import_args("p.mrpack", kelo::test::mrpack(plain_index({file})));
+             return b.import_args("p.mrpack", kelo::test::mrpack(path_index({file})));
          },
          "Invalid archive entry: control character in 'instance.json\0'"s},
         {"catalogue pack file path cut at a NUL", "install_modpack",
          [](PathBackend& b) {
              const Json file = kelo::test::modrinth_file("mods/m.jar\0.txt"s, b.service.put_file("m.jar", "m"), "m");
-             const std::string url = b.service.put_file("p.mrpack", kelo::test::mrpack(plain_index({file})));
+             const std::string url = b.service.put_file("p.mrpack", kelo::test::mrpack(path_index({file})));
              b.service.put_versions(
                  "modrinth", "MP",
                  {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "p.mrpack"}}}}});
@@ -156,13 +156,13 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
          "Invalid archive entry: control character in 'mods/m.jar\0.txt'"s},
         {"override name with a control character", "import_modpack",
          [](PathBackend& b) {
-             return b.import_args("p.mrpack", kelo::test::mrpack(plain_index(), {{"overrides/a\x01.txt", "a"}}));
+             return b.import_args("p.mrpack", kelo::test::mrpack(path_index(), {{"overrides/a\x01.txt", "a"}}));
          },
          "Invalid archive entry: control character in 'a\x01.txt'"},
         {"override name holding a NUL in the zip", "import_modpack",
          [](PathBackend& b) {
              return b.import_args("p.mrpack",
-                                  kelo::test::mrpack(plain_index(), {{"overrides/mods/evil.jar\0.txt"s, "e"}}));
+                                  kelo::test::mrpack(path_index(), {{"overrides/mods/evil.jar\0.txt"s, "e"}}));
          },
          "Refused archive entry 'overrides/mods/evil.jar\0.txt': control character"s},
         {"zip entry to extract holding a NUL", "extract_instance_zip_folder",

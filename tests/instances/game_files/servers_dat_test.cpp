@@ -14,7 +14,7 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
+std::span<const std::uint8_t> dat_bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -32,7 +32,7 @@ std::string gzip(const std::string& raw) {
     return out;
 }
 
-NbtValue entry(std::string name, std::string ip) {
+NbtValue server_entry(std::string name, std::string ip) {
     return NbtValue{NbtCompound{{"name", NbtValue{std::move(name)}}, {"ip", NbtValue{std::move(ip)}}}};
 }
 
@@ -45,7 +45,7 @@ std::string list_file(std::vector<NbtValue> entries, NbtCompound extra_top = {})
 ServerEntry principal() { return {"Principal", std::string(PRINCIPAL_SERVER_HOST), "", 1, 0}; }
 
 ServerList read_list(const fs::path& file) {
-    auto list = decode_server_list(bytes_of(read_file(file)));
+    auto list = decode_server_list(dat_bytes(read_file(file)));
     EXPECT_THAT(list, IsOk());
     return list ? *list : ServerList{};
 }
@@ -69,8 +69,9 @@ TEST(WriteServersDat, CreatesAListWithThePrincipalEntryOnly) {
 TEST(WriteServersDat, RenamesTheFirstEntryOfTheHostInPlace) {
     TempDir dir;
     const std::string host(PRINCIPAL_SERVER_HOST);
-    write_file(dir / "servers.dat", list_file({entry("a", "a.example"), entry("b", "b.example"),
-                                               entry("c", "c.example"), entry("Ours", host), entry("Again", host)}));
+    write_file(dir / "servers.dat",
+               list_file({server_entry("a", "a.example"), server_entry("b", "b.example"),
+                          server_entry("c", "c.example"), server_entry("Ours", host), server_entry("Again", host)}));
     ASSERT_TRUE(write_servers_dat(dir.path()));
     const auto list = read_list(dir / "servers.dat");
     ASSERT_EQ(list.servers.size(), 5u);
@@ -82,7 +83,7 @@ TEST(WriteServersDat, RenamesTheFirstEntryOfTheHostInPlace) {
 
 TEST(WriteServersDat, InsertsFirstWhenOnlyAHostWithPortIsListed) {
     TempDir dir;
-    write_file(dir / "servers.dat", list_file({entry("Port", std::string(PRINCIPAL_SERVER_HOST) + ":25565")}));
+    write_file(dir / "servers.dat", list_file({server_entry("Port", std::string(PRINCIPAL_SERVER_HOST) + ":25565")}));
     ASSERT_TRUE(write_servers_dat(dir.path()));
     const auto list = read_list(dir / "servers.dat");
     ASSERT_EQ(list.servers.size(), 2u);
@@ -150,7 +151,7 @@ struct UnreadableCase {
 };
 
 TEST(WriteServersDat, LeavesAnUnreadableFileAlone) {
-    const NbtValue good = entry("a", "a.example");
+    const NbtValue good = server_entry("a", "a.example");
     const auto with = [&](std::string key, NbtValue value) {
         NbtValue e = good;
         std::get<NbtCompound>(e.data).emplace_back(std::move(key), std::move(value));

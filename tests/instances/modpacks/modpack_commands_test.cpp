@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 
 Json plain_index() { return {{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Plain"}}; }
 
-struct ModpackBackend : core::test::Backend {
+struct ModpackBackend : core::headless::Backend {
     test::PackServer service;
 
     ModpackBackend() {

@@ -22,14 +22,14 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
 
-Json plain_index() { return {{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Plain"}}; }
+Json upload_index() { return {{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Plain"}}; }
 
 // The uploads' clock, before the back end so that it outlives the watcher.
 struct UploadClock {
     kelo::test::FakeClock clock;
 };
 
-struct UploadBackend : UploadClock, core::test::Backend {
+struct UploadBackend : UploadClock, core::headless::Backend {
     // `check_every`: how often the watcher looks for idle uploads.
     explicit UploadBackend(runtime::Duration check_every = std::chrono::hours(1))
         : uploads(std::make_shared<ModpackUploads>(clock, check_every)) {
@@ -70,7 +70,7 @@ struct UploadBackend : UploadClock, core::test::Backend {
 
 TEST(ModpackUpload, SlicesInOrderAreImportedFromTheStagingFileWhichThenGoes) {
     UploadBackend b;
-    const std::string pack = test::mrpack(plain_index(), {{"overrides/config/a.txt", std::string(100000, 'a')}});
+    const std::string pack = test::mrpack(upload_index(), {{"overrides/config/a.txt", std::string(100000, 'a')}});
     const std::string id = b.started("Plain Pack.mrpack", pack.size());
     ASSERT_THAT(b.staging_files(), SizeIs(1));
     const std::size_t third = pack.size() / 3;

@@ -13,7 +13,7 @@ using kelo::test::read_file;
 
 struct CommandFixture {
     kelo::test::FixtureServer server;
-    core::test::Backend b;
+    core::headless::Backend b;
 
     CommandFixture() {
         b.app.endpoints = kelo::test::endpoints_at(server);

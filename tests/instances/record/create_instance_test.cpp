@@ -33,7 +33,7 @@ struct Lookups {
     }
 };
 
-CreateInstanceRequest vanilla(std::string id, std::string base = "1.20.1") {
+CreateInstanceRequest vanilla_request(std::string id, std::string base = "1.20.1") {
     return {std::move(id), std::move(base), std::string("vanilla"), std::nullopt, std::nullopt};
 }
 
@@ -42,7 +42,7 @@ TEST(CreateInstance, MakesTheFoldersTheRecordAndTheSelection) {
     const auto data = dir / ".kelo";
     core::AppState state(data, core::LauncherState{});
     Lookups lookups;
-    auto id = create_instance(state, data, vanilla("a"), lookups.lookup());
+    auto id = create_instance(state, data, vanilla_request("a"), lookups.lookup());
     ASSERT_TRUE(id) << id.error();
     EXPECT_EQ(*id, "a");
 
@@ -80,7 +80,7 @@ TEST(CreateInstance, TakesTheFirstFreeIdOfTheRequestedStem) {
             else fs::create_directories(data / folder);
         }
         Lookups lookups;
-        auto id = create_instance_folders(data.path(), vanilla("a"), lookups.lookup());
+        auto id = create_instance_folders(data.path(), vanilla_request("a"), lookups.lookup());
         ASSERT_TRUE(id) << c.name << ": " << id.error();
         EXPECT_EQ(id->id, c.expected) << c.name;
         EXPECT_TRUE(fs::exists(data / "instances" / c.expected / "instance.json")) << c.name;
@@ -95,7 +95,7 @@ TEST(CreateInstance, ConcurrentCreationsNeverShareAnId) {
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&] {
             Lookups lookups;
-            auto id = create_instance_folders(data.path(), vanilla("same"), lookups.lookup());
+            auto id = create_instance_folders(data.path(), vanilla_request("same"), lookups.lookup());
             std::lock_guard lock(mutex);
             if (id) ids.insert(id->id);
         });
@@ -166,27 +166,27 @@ TEST(CreateInstance, RefusesBadIdentifiersBeforeTouchingAnything) {
     for (const auto& [id, base] : requests) {
         TempDir data;
         Lookups lookups;
-        auto made = create_instance_folders(data.path(), vanilla(id, base), lookups.lookup());
+        auto made = create_instance_folders(data.path(), vanilla_request(id, base), lookups.lookup());
         ASSERT_FALSE(made) << id << " " << base;
         EXPECT_EQ(made.error(), "Invalid identifier");
         EXPECT_TRUE(fs::is_empty(data.path()));
     }
 }
 
-core::NamedFile named(std::string name, std::string_view bytes) {
+core::NamedFile named_file(std::string name, std::string_view bytes) {
     return {std::move(name), core::Bytes(bytes.begin(), bytes.end())};
 }
 
 TEST(CreateInstance, WritesTheStartingFilesInOrderAndSkipsUnsafeNames) {
     TempDir data;
     Lookups lookups;
-    auto request = vanilla("a");
-    request.files = core::FileList{named("sodium.jar", "first"),
-                                   named("sodium.jar", "second"),
-                                   named("../escape.jar", "x"),
-                                   named("/abs.jar", "x"),
-                                   named("", "x"),
-                                   named("lithium.jar", std::string_view("\0\xff", 2))};
+    auto request = vanilla_request("a");
+    request.files = core::FileList{named_file("sodium.jar", "first"),
+                                   named_file("sodium.jar", "second"),
+                                   named_file("../escape.jar", "x"),
+                                   named_file("/abs.jar", "x"),
+                                   named_file("", "x"),
+                                   named_file("lithium.jar", std::string_view("\0\xff", 2))};
     auto id = create_instance_folders(data.path(), request, lookups.lookup());
     ASSERT_TRUE(id) << id.error();
     const auto mods = data / "instances" / "a" / "mods";
@@ -201,10 +201,10 @@ TEST(CreateInstance, WritesTheStartingFilesInOrderAndSkipsUnsafeNames) {
 TEST(CreateInstance, StartingFilesThatCannotBeWrittenAreListedAndTheOthersWritten) {
     TempDir data;
     Lookups lookups;
-    auto request = vanilla("a");
+    auto request = vanilla_request("a");
     const std::string too_long(300, 'n');
-    request.files = core::FileList{named("missing-folder/mod.jar", "x"), named("kept.jar", "kept"),
-                                   named(too_long + ".jar", "x")};
+    request.files = core::FileList{named_file("missing-folder/mod.jar", "x"), named_file("kept.jar", "kept"),
+                                   named_file(too_long + ".jar", "x")};
     auto created = create_instance_folders(data.path(), request, lookups.lookup());
     ASSERT_TRUE(created) << created.error();
     ASSERT_EQ(created->unwritten_files.size(), 2u);
@@ -223,7 +223,7 @@ TEST(CreateInstance, APoisonedSettingsLockLeavesTheInstanceUnselected) {
     } catch (const std::runtime_error&) {
     }
     Lookups lookups;
-    auto id = create_instance(state, data.path(), vanilla("a"), lookups.lookup());
+    auto id = create_instance(state, data.path(), vanilla_request("a"), lookups.lookup());
     ASSERT_FALSE(id);
     EXPECT_EQ(id.error(), "poisoned lock: another task failed inside");
     EXPECT_TRUE(fs::exists(data / "instances" / "a" / "instance.json"));

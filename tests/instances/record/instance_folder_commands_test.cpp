@@ -11,7 +11,7 @@ using kelo::test::read_file;
 using kelo::test::RecordingOpener;
 using kelo::test::write_file;
 
-struct FolderBackend : core::test::Backend {
+struct FolderBackend : core::headless::Backend {
     FolderBackend() { add_instance_folder_commands(table); }
 
     void make_instance(const std::string& id) {

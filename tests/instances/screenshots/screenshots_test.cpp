@@ -88,7 +88,7 @@ TEST(CollectScreenshots, KeepsTheNewest300AndFilesUpTo15MiB) {
 }
 
 TEST(ListScreenshots, AnswersThroughTheCommandTable) {
-    core::test::Backend b;
+    core::headless::Backend b;
     add_screenshot_commands(b.table);
     EXPECT_EQ(b.call("list_screenshots").text, "[]");
     shot(b.data / "screenshots/a.png", 1700000000, "png");
