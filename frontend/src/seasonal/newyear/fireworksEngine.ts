@@ -17,6 +17,7 @@ import {
   stepSpark,
 } from "./fireworks";
 import type { Phase } from "./phase";
+import { skylineFade } from "./skyline";
 
 export const NEW_YEAR_FIELD = {
   pileMax: 11,
@@ -45,8 +46,21 @@ export function startFireworks(
   let volleyLeft = 0;
   let volleyIn = FIRST_ROCKET_S;
   let rocketIn = FIRST_ROCKET_S;
+  let skylineStart: number | null = null;
 
-  const frame = ({ ctx, width, height, step, timeMs }: Frame) => {
+  // The skyline's lit windows fade in the parts of the frame's band only, so that their repaint
+  // stays inside the box the frame repaints anyway.
+  const fadeSkyline = (timeMs: number, bandIndex: number) => {
+    skylineStart ??= timeMs;
+    for (const part of document.querySelectorAll<SVGElement>(`[data-skyline-windows][data-band="${bandIndex}"]`)) {
+      const group = Number(part.dataset.skylineWindows) as 0 | 1 | 2;
+      const opacity = String(skylineFade(group, timeMs - skylineStart));
+      if (part.style.opacity !== opacity) part.style.opacity = opacity;
+    }
+  };
+
+  const frame = ({ ctx, width, height, step, timeMs, band, bandIndex }: Frame) => {
+    fadeSkyline(timeMs, bandIndex);
     const input = read();
     if (input.phase !== lastPhase) {
       lastPhase = input.phase;
@@ -99,7 +113,7 @@ export function startFireworks(
       return f.age < FLASH_LIFE;
     });
 
-    field.drawPiles(ctx, timeMs);
+    field.drawPiles(ctx, timeMs, band);
     field.drawSparkles(ctx);
     ctx.save();
     ctx.globalCompositeOperation = "lighter";
