@@ -8,6 +8,8 @@
 // that area: flakes all over the window made it repaint the window every frame. Every effect
 // canvas shows the same band of the window in a frame, so a frame's changes stay one box.
 
+import { effectsRunning, stepPulses } from "./pagePulse";
+
 export interface Frame {
   ctx: CanvasRenderingContext2D;
   width: number;
@@ -118,6 +120,7 @@ export function runFrameLoop(
   };
   resize();
   window.addEventListener("resize", resize);
+  effectsRunning(1);
 
   let last: number | null = null;
   let handle = requestAnimationFrame(function frame(timeMs: number) {
@@ -133,11 +136,13 @@ export function runFrameLoop(
     onFrame({ ctx, width, height, step, timeMs, band, bandIndex: ((number % BANDS) + BANDS) % BANDS });
     ctx.restore();
     showColumns(shown, scene, left, right);
+    stepPulses(number, timeMs, band);
   });
 
   return () => {
     cancelAnimationFrame(handle);
     window.removeEventListener("resize", resize);
+    effectsRunning(-1);
   };
 }
 

@@ -33,6 +33,13 @@ export interface FireworksInput {
   reduced: boolean;
 }
 
+// Whether a spark's dot or streak reaches into the band [left, right); the others would be clipped.
+export function reachesBand(s: Spark, band: { left: number; right: number }): boolean {
+  const left = (s.ember ? s.x : Math.min(s.x, s.px)) - s.size;
+  const right = (s.ember ? s.x : Math.max(s.x, s.px)) + s.size;
+  return right >= band.left && left < band.right;
+}
+
 export function startFireworks(
   canvas: HTMLCanvasElement,
   read: () => FireworksInput,
@@ -148,6 +155,7 @@ export function startFireworks(
     // One path per colour, size and opacity step.
     const batches = new Map<string, { path: Path2D; spark: Spark; alpha: number; size: number }>();
     for (const s of sparks) {
+      if (!reachesBand(s, band)) continue;
       const alpha = Math.round(Math.max(0, Math.min(1, sparkOpacity(s, timeMs))) * 12) / 12;
       if (alpha === 0) continue;
       const size = Math.round(s.size * 4) / 4;

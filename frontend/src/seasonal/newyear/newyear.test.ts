@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import type { Spark } from "./fireworks";
+import { reachesBand } from "./fireworksEngine";
 import { FIRST_LINE, SECOND_LINE } from "./Greetings";
 import { firstPhase, nextPhase, type PhaseState, splitCountdown } from "./phase";
 import { bandAt } from "../frameLoop";
@@ -123,6 +125,24 @@ describe("skyline windows' fade", () => {
       const holding = parts.filter((p) => p.group === w.group && p.band === band);
       expect(holding).toEqual([{ group: w.group, band, ...span }]);
     }
+  });
+});
+
+describe("sparks drawn band by band", () => {
+  const band = { left: 427, right: 853 };
+  it.each([
+    { what: "an ember inside", x: 600, px: 600, ember: true, reaches: true },
+    { what: "an ember whose dot touches the left edge", x: 425, px: 425, ember: true, reaches: true },
+    { what: "an ember left of it", x: 420, px: 420, ember: true, reaches: false },
+    { what: "an ember whose dot starts at the right edge", x: 855, px: 855, ember: true, reaches: false },
+    { what: "a streak from outside into it", x: 430, px: 410, ember: false, reaches: true },
+    { what: "a streak from it to outside", x: 870, px: 850, ember: false, reaches: true },
+    { what: "a streak wholly right of it", x: 880, px: 860, ember: false, reaches: false },
+    // An ember's last position does not count, only its dot.
+    { what: "an ember that was inside", x: 420, px: 500, ember: true, reaches: false },
+  ])("$what: $reaches", ({ x, px, ember, reaches }) => {
+    const spark = { x, px, y: 100, py: 100, size: 2, ember } as Spark;
+    expect(reachesBand(spark, band)).toBe(reaches);
   });
 });
 
