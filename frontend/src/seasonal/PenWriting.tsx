@@ -4,7 +4,7 @@ import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
 import { useEffect, useId, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
-import { context2d, pixelRatio, showBand } from "./frameLoop";
+import { bandColumns, context2d, frameNumber, pixelRatio, showColumns, windowBand } from "./frameLoop";
 import { between } from "./random";
 
 export interface WritingLine {
@@ -74,11 +74,11 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
     }
     const timeline = penTimeline(strokes, line.timing);
     const shown = strokes.map(() => -1);
-    // The sparks are drawn off the page and shown a band at a time, as the effect canvases are.
+    // The sparks are drawn off the page, and the page's canvas takes over only the part inside the
+    // window's band of the frame, as the effect canvases do.
     const page = canvas.current ? context2d(canvas.current) : null;
     const scene = document.createElement("canvas");
     const ctx = context2d(scene);
-    let count = 0;
     let sparks: Spark[] = [];
     let start: number | null = null;
     let last = 0;
@@ -160,7 +160,14 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         ctx.fill();
         return true;
       });
-      if (page) showBand(page, scene, count++);
+      if (page) {
+        const { left, right } = bandColumns(
+          windowBand(frameNumber(time)),
+          element.getBoundingClientRect(),
+          scene.width,
+        );
+        showColumns(page, scene, left, right);
+      }
     });
     return () => cancelAnimationFrame(handle);
   }, [strokes, reduced]);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { BANDS, bandAt, runFrameLoop } from "./frameLoop";
+import { BANDS, bandAt, bandColumns, runFrameLoop } from "./frameLoop";
 
 interface Call {
   canvas: HTMLCanvasElement;
@@ -85,6 +85,61 @@ describe("frame loop", () => {
     expect(first[BANDS - 1]!.right).toBe(1280);
     for (let i = 1; i < BANDS; i++) expect(first[i]!.left).toBe(first[i - 1]!.right);
     expect(spans.slice(BANDS)).toEqual(spans.slice(0, BANDS));
+  });
+
+  it("clips each frame's scene to the band it shows, and every loop of a frame shows the same band", () => {
+    const first = document.createElement("canvas");
+    const second = document.createElement("canvas");
+    const bands: { left: number; right: number }[][] = [[], []];
+    const stops = [first, second].map((canvas, i) =>
+      runFrameLoop(canvas, ({ band }) => {
+        bands[i]!.push(band);
+      }),
+    );
+    for (let i = 0; i < BANDS + 1; i++) {
+      calls = [];
+      runFrame(2000 + i * 16);
+      const frame = bands[0]![i]!;
+      expect(bands[1]![i]).toEqual(frame);
+      // The scene's clip is the band, set before the frame draws; the page's canvases change there only.
+      const clip = calls.findIndex((c) => c.canvas !== first && c.canvas !== second && c.name === "clip");
+      const rect = calls
+        .slice(0, clip)
+        .reverse()
+        .find((c) => c.name === "rect");
+      expect(rect?.args).toEqual([frame.left, 0, frame.right - frame.left, 800]);
+      for (const shown of [first, second]) expect(touched(shown, calls)).toEqual(frame);
+    }
+    for (const stop of stops) stop();
+  });
+
+  it.each([
+    // A writing 760 px wide at x = 260 in a 1280 px window, its canvas 760 pixels wide (ratio 1).
+    { band: { left: 0, right: 427 }, box: { left: 260, width: 760 }, pixels: 760, columns: { left: 0, right: 167 } },
+    {
+      band: { left: 427, right: 853 },
+      box: { left: 260, width: 760 },
+      pixels: 760,
+      columns: { left: 167, right: 593 },
+    },
+    {
+      band: { left: 853, right: 1280 },
+      box: { left: 260, width: 760 },
+      pixels: 760,
+      columns: { left: 593, right: 760 },
+    },
+    // At a pixel ratio of 2 the canvas has twice the pixels.
+    {
+      band: { left: 427, right: 853 },
+      box: { left: 260, width: 760 },
+      pixels: 1520,
+      columns: { left: 334, right: 1186 },
+    },
+    // A box outside the band, or without width, changes nothing.
+    { band: { left: 0, right: 427 }, box: { left: 500, width: 200 }, pixels: 200, columns: { left: 0, right: 0 } },
+    { band: { left: 0, right: 427 }, box: { left: 0, width: 0 }, pixels: 0, columns: { left: 0, right: 0 } },
+  ])("a canvas over $box shows columns $columns of band $band", ({ band, box, pixels, columns }) => {
+    expect(bandColumns(band, box, pixels)).toEqual(columns);
   });
 
   it.each([

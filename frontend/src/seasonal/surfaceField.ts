@@ -244,8 +244,13 @@ export class SurfaceField {
     });
   }
 
-  drawPiles(ctx: CanvasRenderingContext2D, timeMs: number): void {
-    for (const surface of this.surfaces) this.drawPile(ctx, surface, timeMs);
+  // The piles that reach into the band (all of them without one).
+  drawPiles(ctx: CanvasRenderingContext2D, timeMs: number, band?: { left: number; right: number }): void {
+    for (const surface of this.surfaces) {
+      const { left, width } = surface.box;
+      if (band && (left + width < band.left || left >= band.right)) continue;
+      this.drawPile(ctx, surface, timeMs);
+    }
   }
 
   private drawPile(ctx: CanvasRenderingContext2D, surface: Surface, timeMs: number): void {

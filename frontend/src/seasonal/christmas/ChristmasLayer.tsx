@@ -19,9 +19,9 @@ export const EVE_WRITING: WritingLine = {
   sparkColours: ["#FFF3C4", "#FFD36B"],
 };
 
-function SnowCanvas() {
+function SnowCanvas({ reduced }: { reduced: boolean }) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  useEffect(() => (canvas.current ? startSnow(canvas.current) : undefined), []);
+  useEffect(() => (canvas.current ? startSnow(canvas.current, reduced) : undefined), [reduced]);
   return (
     <canvas ref={canvas} data-seasonal-canvas="snow" class="pointer-events-none fixed inset-0 z-40 h-full w-full" />
   );
@@ -41,7 +41,7 @@ export function ChristmasLayer({ reduced }: { reduced: boolean }) {
           style={{ top: "80px", width: "min(86vw, 760px)", zIndex: 30 }}
         />
       ) : null}
-      <SnowCanvas />
+      <SnowCanvas reduced={reduced} />
     </div>
   );
 }

@@ -4,6 +4,7 @@ import type { Random } from "../random";
 import { flakeCount } from "../rates";
 import { SurfaceField } from "../surfaceField";
 import { CLUMP_GRAVITY, type Flake, makeClump, makeFlake, moveFlake, snowDeposit } from "./snow";
+import { middleIn, starPulse } from "./star";
 
 export const CHRISTMAS_FIELD = {
   pileMax: 12,
@@ -12,10 +13,41 @@ export const CHRISTMAS_FIELD = {
   sparkle: { probability: 0.06, threshold: 2.5, arm: 1, swell: 3, colour: "#FFFFFF" },
 };
 
-export function startSnow(canvas: HTMLCanvasElement, random: Random = Math.random): () => void {
+// Draws the flakes and clumps that reach into the band [left, right); the others would be clipped.
+export function drawFlakes(
+  ctx: CanvasRenderingContext2D,
+  lists: Flake[][],
+  band: { left: number; right: number },
+): void {
+  ctx.fillStyle = "#FFFFFF";
+  for (const list of lists) {
+    for (const f of list) {
+      if (f.x + f.r < band.left || f.x - f.r >= band.right) continue;
+      ctx.globalAlpha = f.opacity;
+      ctx.beginPath();
+      ctx.arc(f.x, f.y, f.r, 0, Math.PI * 2);
+      ctx.fill();
+    }
+  }
+  ctx.globalAlpha = 1;
+}
+
+// Sets the nativity star's pulse step when the frame shows the star's band and the step changed.
+export function pulseStar(star: HTMLElement | SVGElement, timeMs: number, band: { left: number; right: number }): void {
+  const pulse = starPulse(timeMs);
+  if (star.dataset.pulseStep === String(pulse.step)) return;
+  const box = star.getBoundingClientRect();
+  if (!middleIn(box, band)) return;
+  star.dataset.pulseStep = String(pulse.step);
+  star.style.opacity = pulse.opacity.toFixed(3);
+  star.style.transform = `scale(${pulse.scale.toFixed(4)})`;
+}
+
+export function startSnow(canvas: HTMLCanvasElement, reduced = false, random: Random = Math.random): () => void {
   const field = new SurfaceField(CHRISTMAS_FIELD, random);
   let flakes: Flake[] = [];
   let clumps: Flake[] = [];
+  let star: HTMLElement | SVGElement | null = null;
 
   const resize = (width: number, height: number) => {
     const count = flakeCount(width, height);
@@ -23,20 +55,22 @@ export function startSnow(canvas: HTMLCanvasElement, random: Random = Math.rando
     while (flakes.length < count) flakes.push(makeFlake(random, width, height, true));
   };
 
-  const frame = ({ ctx, width, height, step, timeMs }: Frame) => {
+  const frame = ({ ctx, width, height, step, timeMs, band }: Frame) => {
     field.scan(timeMs);
     field.measure(width, height);
     field.physics(step, (x, y) => clumps.push(makeClump(random, x, y)));
     field.updateSparkles(step);
 
-    flakes = flakes.map((flake) => {
+    for (let i = 0; i < flakes.length; i++) {
+      const flake = flakes[i]!;
       const next = moveFlake(flake, step, timeMs, width);
       const landed = field.tryLand(next.x, flake.y, next.y, snowDeposit(flake.r, false));
-      if (landed || next.y > height + 10) return makeFlake(random, width, height, false);
-      flake.x = next.x;
-      flake.y = next.y;
-      return flake;
-    });
+      if (landed || next.y > height + 10) flakes[i] = makeFlake(random, width, height, false);
+      else {
+        flake.x = next.x;
+        flake.y = next.y;
+      }
+    }
     clumps = clumps.filter((clump) => {
       const next = moveFlake(clump, step, timeMs, width);
       clump.vy += CLUMP_GRAVITY * step;
@@ -45,19 +79,15 @@ export function startSnow(canvas: HTMLCanvasElement, random: Random = Math.rando
       return clump.y <= height + 10 && clump.x >= -10 && clump.x <= width + 10;
     });
 
-    field.drawPiles(ctx, timeMs);
+    field.drawPiles(ctx, timeMs, band);
     field.drawSparkles(ctx);
-    ctx.fillStyle = "#FFFFFF";
-    for (const list of [flakes, clumps]) {
-      for (const f of list) {
-        ctx.globalAlpha = f.opacity;
-        ctx.beginPath();
-        ctx.arc(f.x, f.y, f.r, 0, Math.PI * 2);
-        ctx.fill();
-      }
-    }
-    ctx.globalAlpha = 1;
+    drawFlakes(ctx, [flakes, clumps], band);
     field.eraseOverlays(ctx);
+
+    if (!reduced) {
+      if (!star?.isConnected) star = document.querySelector<SVGElement>(".nativity-star");
+      if (star) pulseStar(star, timeMs, band);
+    }
   };
 
   return runFrameLoop(canvas, frame, resize);

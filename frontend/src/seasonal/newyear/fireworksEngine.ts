@@ -17,6 +17,7 @@ import {
   stepSpark,
 } from "./fireworks";
 import type { Phase } from "./phase";
+import { skylineFade } from "./skyline";
 
 export const NEW_YEAR_FIELD = {
   pileMax: 11,
@@ -32,6 +33,13 @@ export interface FireworksInput {
   reduced: boolean;
 }
 
+// Whether a spark's dot or streak reaches into the band [left, right); the others would be clipped.
+export function reachesBand(s: Spark, band: { left: number; right: number }): boolean {
+  const left = (s.ember ? s.x : Math.min(s.x, s.px)) - s.size;
+  const right = (s.ember ? s.x : Math.max(s.x, s.px)) + s.size;
+  return right >= band.left && left < band.right;
+}
+
 export function startFireworks(
   canvas: HTMLCanvasElement,
   read: () => FireworksInput,
@@ -45,8 +53,21 @@ export function startFireworks(
   let volleyLeft = 0;
   let volleyIn = FIRST_ROCKET_S;
   let rocketIn = FIRST_ROCKET_S;
+  let skylineStart: number | null = null;
 
-  const frame = ({ ctx, width, height, step, timeMs }: Frame) => {
+  // The skyline's lit windows fade in the parts of the frame's band only, so that their repaint
+  // stays inside the box the frame repaints anyway.
+  const fadeSkyline = (timeMs: number, bandIndex: number) => {
+    skylineStart ??= timeMs;
+    for (const part of document.querySelectorAll<SVGElement>(`[data-skyline-windows][data-band="${bandIndex}"]`)) {
+      const group = Number(part.dataset.skylineWindows) as 0 | 1 | 2;
+      const opacity = String(skylineFade(group, timeMs - skylineStart));
+      if (part.style.opacity !== opacity) part.style.opacity = opacity;
+    }
+  };
+
+  const frame = ({ ctx, width, height, step, timeMs, band, bandIndex }: Frame) => {
+    fadeSkyline(timeMs, bandIndex);
     const input = read();
     if (input.phase !== lastPhase) {
       lastPhase = input.phase;
@@ -99,7 +120,7 @@ export function startFireworks(
       return f.age < FLASH_LIFE;
     });
 
-    field.drawPiles(ctx, timeMs);
+    field.drawPiles(ctx, timeMs, band);
     field.drawSparkles(ctx);
     ctx.save();
     ctx.globalCompositeOperation = "lighter";
@@ -134,6 +155,7 @@ export function startFireworks(
     // One path per colour, size and opacity step.
     const batches = new Map<string, { path: Path2D; spark: Spark; alpha: number; size: number }>();
     for (const s of sparks) {
+      if (!reachesBand(s, band)) continue;
       const alpha = Math.round(Math.max(0, Math.min(1, sparkOpacity(s, timeMs))) * 12) / 12;
       if (alpha === 0) continue;
       const size = Math.round(s.size * 4) / 4;

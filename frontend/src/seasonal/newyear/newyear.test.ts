@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
+import type { Spark } from "./fireworks";
+import { reachesBand } from "./fireworksEngine";
 import { FIRST_LINE, SECOND_LINE } from "./Greetings";
 import { firstPhase, nextPhase, type PhaseState, splitCountdown } from "./phase";
-import { buildSkyline, SKYLINE_HEIGHT } from "./skyline";
+import { bandAt } from "../frameLoop";
+import { bandOf, buildSkyline, SKYLINE_FADE, SKYLINE_HEIGHT, skylineFade, windowParts } from "./skyline";
 
 const at = (text: string) => new Date(text).getTime();
 
@@ -83,6 +86,63 @@ describe("skyline", () => {
       expect(w.x + 3.5).toBeLessThanOrEqual(b.x + b.width);
     }
     expect(new Set(city.windows.map((w) => w.group))).toEqual(new Set([0, 1, 2]));
+  });
+});
+
+describe("skyline windows' fade", () => {
+  it.each([
+    // Group 0: 3.1 s a round from the start; half of it at 0.35.
+    { group: 0, ms: 0, opacity: 0.95 },
+    { group: 0, ms: 1550, opacity: 0.35 },
+    { group: 0, ms: 3100 / 4, opacity: 0.65 },
+    { group: 0, ms: 3100 + 1550, opacity: 0.35 },
+    { group: 0, ms: 3099, opacity: 0.942 },
+    // Group 1 starts 1.2 s in, group 2 2.6 s in, holding 0.95 until then.
+    { group: 1, ms: 1199, opacity: 0.95 },
+    { group: 1, ms: 1200 + 2150, opacity: 0.35 },
+    { group: 2, ms: 2599, opacity: 0.95 },
+    { group: 2, ms: 2600 + 1300, opacity: 0.65 },
+  ] as const)("group $group at $ms ms: $opacity", ({ group, ms, opacity }) => {
+    expect(skylineFade(group, ms)).toBe(opacity);
+  });
+
+  it("holds each step an even share of the round and moves at most 0.09 a step", () => {
+    const values = Array.from({ length: 24 }, (_, i) => skylineFade(0, (i * 3100) / 24 + 1));
+    expect(values).toEqual([...SKYLINE_FADE, ...SKYLINE_FADE.slice(1, -1).reverse()]);
+    for (let i = 1; i < 24; i++) expect(Math.abs(values[i]! - values[i - 1]!)).toBeLessThanOrEqual(0.09);
+  });
+
+  it.each([1280, 1001, 900])("puts each lit window of a %i px city in one part, in its band", (width) => {
+    const city = buildSkyline(width);
+    const parts = windowParts(width);
+    expect(parts).toHaveLength(9);
+    for (const w of city.windows) {
+      const band = bandOf(w.x + 1.75, width);
+      const span = bandAt(band, width);
+      expect(w.x + 1.75).toBeGreaterThanOrEqual(span.left);
+      // Windows of the last building past the window's edge go with the last band.
+      if (w.x + 1.75 < width) expect(w.x + 1.75).toBeLessThan(span.right);
+      const holding = parts.filter((p) => p.group === w.group && p.band === band);
+      expect(holding).toEqual([{ group: w.group, band, ...span }]);
+    }
+  });
+});
+
+describe("sparks drawn band by band", () => {
+  const band = { left: 427, right: 853 };
+  it.each([
+    { what: "an ember inside", x: 600, px: 600, ember: true, reaches: true },
+    { what: "an ember whose dot touches the left edge", x: 425, px: 425, ember: true, reaches: true },
+    { what: "an ember left of it", x: 420, px: 420, ember: true, reaches: false },
+    { what: "an ember whose dot starts at the right edge", x: 855, px: 855, ember: true, reaches: false },
+    { what: "a streak from outside into it", x: 430, px: 410, ember: false, reaches: true },
+    { what: "a streak from it to outside", x: 870, px: 850, ember: false, reaches: true },
+    { what: "a streak wholly right of it", x: 880, px: 860, ember: false, reaches: false },
+    // An ember's last position does not count, only its dot.
+    { what: "an ember that was inside", x: 420, px: 500, ember: true, reaches: false },
+  ])("$what: $reaches", ({ x, px, ember, reaches }) => {
+    const spark = { x, px, y: 100, py: 100, size: 2, ember } as Spark;
+    expect(reachesBand(spark, band)).toBe(reaches);
   });
 });
 

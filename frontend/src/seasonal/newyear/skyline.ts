@@ -1,5 +1,6 @@
 // The city along the bottom edge, generated from Mulberry32 with the seed 2027: the same width
 // always gives the same city.
+import { BANDS, bandAt } from "../frameLoop";
 import { between, mulberry32, type Random } from "../random";
 
 export const SKYLINE_HEIGHT = 130;
@@ -55,4 +56,36 @@ export function buildSkyline(width: number, seed = SKYLINE_SEED): Skyline {
     }
   }
   return { width, far, near, windows };
+}
+
+// The lit windows' fade: three groups, each from 0.95 to 0.35 and back in 24 held steps of the
+// ease-in-out curve, over 3.1 s, 4.3 s and 5.2 s, starting 0, 1.2 and 2.6 s in.
+export const SKYLINE_FADE = [0.95, 0.942, 0.916, 0.873, 0.811, 0.735, 0.65, 0.565, 0.489, 0.427, 0.384, 0.358, 0.35];
+const FADE_STEPS = 24;
+const GROUP_TIMING = [
+  { cycleMs: 3100, delayMs: 0 },
+  { cycleMs: 4300, delayMs: 1200 },
+  { cycleMs: 5200, delayMs: 2600 },
+];
+
+// The opacity of a group's windows `ms` after the skyline appeared.
+export function skylineFade(group: 0 | 1 | 2, ms: number): number {
+  const { cycleMs, delayMs } = GROUP_TIMING[group]!;
+  if (ms < delayMs) return SKYLINE_FADE[0]!;
+  const step = Math.floor((((ms - delayMs) % cycleMs) / cycleMs) * FADE_STEPS);
+  return SKYLINE_FADE[step <= 12 ? step : FADE_STEPS - step]!;
+}
+
+// The window band (by number) that a point x of a window `width` CSS pixels wide lies in.
+export function bandOf(x: number, width: number): number {
+  for (let band = 0; band < BANDS; band++) if (x < bandAt(band, width).right) return band;
+  return BANDS - 1;
+}
+
+// Each group's part in each band, with the band's edges in CSS pixels.
+export function windowParts(width: number): { group: 0 | 1 | 2; band: number; left: number; right: number }[] {
+  const parts: { group: 0 | 1 | 2; band: number; left: number; right: number }[] = [];
+  for (const group of [0, 1, 2] as const)
+    for (let band = 0; band < BANDS; band++) parts.push({ group, band, ...bandAt(band, width) });
+  return parts;
 }
