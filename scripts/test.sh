@@ -23,9 +23,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 log=Testing/ctest-output.log
 mkdir -p Testing
 set +e
-# One slot more than processors: a window or browser test takes two slots (two of them never
-# share two processors) yet keeps about one busy, so a short test runs beside it.
-ctest --output-on-failure -j "$(($(nproc) + 1))" --timeout 600 --repeat until-pass:2 2>&1 | tee "$log"
+ctest --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 
