@@ -2,22 +2,15 @@
 // an effect canvas runs. A dot pulsing on its own repaints every frame, and painting on the
 // processor the engine repaints the box around that dot and the frame's band together, up to all
 // of the window; the effect loops therefore step each dot on a frame that shows its band.
+import { cubicEase } from "./easing";
+
 export const PULSE_CYCLE_MS = 2000;
 export const PULSE_STEPS = 32;
 export const RUNNING_ATTRIBUTE = "data-effects-running";
 
 // cubic-bezier(0.4, 0, 0.6, 1) at progress t in [0, 1].
 function pulseCurve(t: number): number {
-  const x = (s: number) => 3 * 0.4 * s * (1 - s) ** 2 + 3 * 0.6 * s * s * (1 - s) + s ** 3;
-  let low = 0;
-  let high = 1;
-  for (let i = 0; i < 24; i++) {
-    const mid = (low + high) / 2;
-    if (x(mid) < t) low = mid;
-    else high = mid;
-  }
-  const s = (low + high) / 2;
-  return 3 * s * s * (1 - s) + s ** 3;
+  return cubicEase(0.4, 0.6, t);
 }
 
 // The dots' opacity at a time, in held steps.

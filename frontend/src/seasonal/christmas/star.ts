@@ -1,21 +1,14 @@
 // The nativity star's pulse: opacity 0.75 to 1 and size 0.94 to 1.08 and back every 2.6 s, eased
 // in and out, in held steps. The snow's loop sets it on a frame that shows the star's band, so
 // its repaint never widens that frame's box.
+import { cubicEase } from "../easing";
+
 export const STAR_CYCLE_MS = 2600;
 export const STAR_STEPS = 32;
 
 // CSS's ease-in-out, cubic-bezier(0.42, 0, 0.58, 1), at progress t in [0, 1].
 export function easeInOut(t: number): number {
-  const x = (s: number) => 3 * 0.42 * s * (1 - s) ** 2 + 3 * 0.58 * s * s * (1 - s) + s ** 3;
-  let low = 0;
-  let high = 1;
-  for (let i = 0; i < 24; i++) {
-    const mid = (low + high) / 2;
-    if (x(mid) < t) low = mid;
-    else high = mid;
-  }
-  const s = (low + high) / 2;
-  return 3 * s * s * (1 - s) + s ** 3;
+  return cubicEase(0.42, 0.58, t);
 }
 
 // The step of the pulse at a time, and the look it holds.
