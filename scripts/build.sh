@@ -3,7 +3,8 @@
 # KELO_CMAKE_FLAGS: further cache settings for the configure step (split on blanks).
 # KELO_UNITY=ON compiles each library's and test executable's sources in batches of eight (a
 # unity build: the shared headers and their templates compiled once per batch, not per file);
-# the default, OFF, compiles each file on its own, as an edit-and-rebuild loop wants.
+# OFF compiles each file on its own, as an edit-and-rebuild loop wants. Unset, a tree keeps the
+# setting it was configured with (a new tree: OFF).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -16,7 +17,7 @@ case "$kind" in
 esac
 dir="$top/build/$kind"
 read -r -a extra <<<"${KELO_CMAKE_FLAGS:-}"
-flags+=(-DCMAKE_UNITY_BUILD="${KELO_UNITY:-OFF}")
+if [[ -n ${KELO_UNITY:-} ]]; then flags+=(-DCMAKE_UNITY_BUILD="$KELO_UNITY"); fi
 cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" ${extra[@]+"${extra[@]}"} >/dev/null
 jobs=${KELO_JOBS:-$(nproc)}
 cmake --build "$dir" -j "$jobs" ${1:+--target "$@"}
