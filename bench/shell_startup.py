@@ -24,10 +24,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
 import window_smoke as w  # noqa: E402
 
-# Resolves with the first frame whose rendering holds every image the selector names, decoded, and
-# the element the second selector names (a canvas that marks itself painted); a page without either
-# is complete at its first paint. `late` says the script came after that frame, so the time is an
-# upper bound.
+# Resolves with the first frame whose rendering holds every image the selector names, loaded, and
+# the element the second selector names (the background, marked painted once its pictures are
+# decoded); a page without either is complete at its first paint. When a frame is ready before the
+# first paint has been reported, that paint is the complete one. `late` says the script came after
+# that frame, so the time is an upper bound.
 COMPLETE_PAINT = """
 const [selector, wanted, painted, done] = arguments;
 const ready = () => {
@@ -40,10 +41,12 @@ const firstPaint = () => {
   const paints = performance.getEntriesByType('paint');
   return paints.length ? paints[0].startTime : null;
 };
+let readyAt = null;
 const frame = (now) => {
+  if (readyAt === null && ready()) readyAt = now;
   const paint = firstPaint();
-  if (paint === null || !ready()) return requestAnimationFrame(frame);
-  const at = wanted > 0 || painted ? now : paint;
+  if (paint === null || readyAt === null) return requestAnimationFrame(frame);
+  const at = wanted > 0 || painted ? Math.max(readyAt, paint) : paint;
   const origin = performance.timeOrigin;
   const [nav] = performance.getEntriesByType('navigation');
   const mark = (name) => {
@@ -81,7 +84,8 @@ LAUNCHER_VIEWS = ("const buttons = [...document.querySelectorAll('nav button')].
 # The blank window's: its one word changes.
 BLANK_VIEWS = "document.body.textContent = 'blank ' + arguments[0];"
 
-# The logo, the five top-bar icons, and the background canvas with the picture and the character.
+# The logo, the five top-bar icons, and the background, marked once its picture and character are
+# decoded and shown.
 LAUNCHER = {"art": ("[data-snow-ignore] > img, nav img", 6, "[data-window-background][data-painted]"),
             "views": LAUNCHER_VIEWS}
 BLANK = {"art": ("img", 0, ""), "views": BLANK_VIEWS}

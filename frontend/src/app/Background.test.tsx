@@ -2,23 +2,18 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-// Pictures that load when the test says so; `fails` lists the sources that cannot be had.
+// Pictures whose decode() ends when the test says so; `fails` lists the sources that cannot be had.
 class FakeImage {
   static made: FakeImage[] = [];
   static fails = new Set<string>();
-  static loads: Array<() => void> = [];
-  onload: (() => void) | null = null;
-  onerror: (() => void) | null = null;
-  naturalWidth = 100;
-  naturalHeight = 100;
-  source = "";
+  static decodes = new Map<string, () => void>();
+  src = "";
   constructor() {
     FakeImage.made.push(this);
   }
-  set src(value: string) {
-    this.source = value;
-    if (FakeImage.fails.has(value)) queueMicrotask(() => this.onerror?.());
-    else FakeImage.loads.push(() => this.onload?.());
+  decode(): Promise<void> {
+    if (FakeImage.fails.has(this.src)) return Promise.reject(new Error("missing"));
+    return new Promise<void>((done) => FakeImage.decodes.set(this.src, done));
   }
 }
 
@@ -30,12 +25,7 @@ describe("Background", () => {
   let container: HTMLDivElement;
   let drawn: unknown[];
   beforeEach(() => {
-    vi.resetModules();
-    FakeImage.made = [];
-    FakeImage.fails = new Set();
-    FakeImage.loads = [];
     drawn = [];
-    vi.stubGlobal("Image", FakeImage);
     const gradient = { addColorStop: () => {} };
     const context = {
       scale: () => {},
@@ -47,6 +37,13 @@ describe("Background", () => {
     vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(
       () => context as unknown as CanvasRenderingContext2D,
     );
+    vi.resetModules();
+    FakeImage.made = [];
+    FakeImage.fails = new Set();
+    FakeImage.decodes = new Map();
+    vi.stubGlobal("Image", FakeImage);
+    // The shown elements' own decode(): their source is decoded already.
+    vi.spyOn(HTMLImageElement.prototype, "decode").mockResolvedValue(undefined);
     container = document.createElement("div");
     document.body.append(container);
   });
@@ -57,45 +54,104 @@ describe("Background", () => {
     vi.restoreAllMocks();
   });
 
-  it("asks for both pictures before the first render and paints them once, when both are in", async () => {
-    const { Background, backgroundSettled, preloadBackground } = await import("./Background");
+  const art = () => container.querySelector<HTMLElement>("[data-window-background]")!;
+  const shown = () => [...art().querySelectorAll("img")].map((image) => image.getAttribute("src"));
+  const box = (image: HTMLElement) =>
+    ["left", "top", "width", "height"].map((side) => Number.parseFloat(image.style.getPropertyValue(side)));
+
+  it("asks for both pictures before the first render, shows them from it, marks them painted once decoded and then paints them into one canvas", async () => {
+    const { Background, backgroundSettled, backgroundShown, preloadBackground } = await import("./Background");
     const { windowBackgroundSources } = await import("./backgroundArt");
     let settled = false;
     void backgroundSettled().then(() => (settled = true));
     preloadBackground();
-    const sources = windowBackgroundSources(800, 600);
-    expect(FakeImage.made.map((i) => i.source)).toEqual([sources.picture, sources.character]);
+    const sources = windowBackgroundSources(1280, 800);
+    expect(FakeImage.made.map((i) => i.src)).toEqual([sources.picture, sources.character]);
 
-    await act(() => render(<Background width={800} height={600} />, container));
-    await settle();
-    const canvas = container.querySelector<HTMLCanvasElement>("[data-window-background]")!;
-    // Asked for once each, not in yet: nothing is drawn.
-    expect(drawn).toEqual([]);
+    await act(() => render(<Background width={1280} height={800} />, container));
+    // The engine paints each once it is decoded, asked for once each; nothing is marked yet.
+    expect(shown()).toEqual([sources.picture, sources.character]);
+    expect([...art().querySelectorAll("img")].map((i) => i.getAttribute("decoding"))).toEqual(["async", "async"]);
     expect(FakeImage.made).toHaveLength(2);
+    // The picture covers the window, centred; the character at the lower left (as a 1024 by 1536 one).
+    const [picture, character] = [...art().querySelectorAll("img")];
+    const close = (got: number[], want: number[]) => {
+      for (const [i, g] of got.entries()) expect(g).toBeCloseTo(want[i] ?? 0, 3);
+    };
+    close(box(picture!), [0, -80 / 3, 1280, 2560 / 3]);
+    close(box(character!), [-102.4, 480, 394.6666, 592]);
+    // The two shades between them: the top one fading down, the bottom one solid at the bottom.
+    const shades = [...art().querySelectorAll<HTMLElement>("div")].map((d) => d.style.backgroundImage);
+    const probe = document.createElement("div");
+    const css = (gradient: string) => {
+      probe.style.backgroundImage = gradient;
+      return probe.style.backgroundImage;
+    };
+    expect(shades).toEqual([
+      css("linear-gradient(to bottom, rgba(10, 11, 15, 0.5), rgba(10, 11, 15, 0))"),
+      css("linear-gradient(to top, rgba(10, 11, 15, 1), rgba(10, 11, 15, 0.4))"),
+    ]);
 
-    // The canvas is painted once, with both pictures.
-    expect(FakeImage.loads).toHaveLength(2);
-    FakeImage.loads[0]?.();
+    FakeImage.decodes.get(sources.picture)?.();
     await settle();
-    expect(drawn).toEqual([]);
-    FakeImage.loads[1]?.();
+    expect(art().hasAttribute("data-painted")).toBe(false);
+    expect(settled).toBe(false);
+    FakeImage.decodes.get(sources.character)?.();
     await settle();
-    expect(drawn).toEqual(FakeImage.made);
-    expect(canvas.hasAttribute("data-painted")).toBe(true);
+    expect(art().hasAttribute("data-painted")).toBe(true);
     expect(settled).toBe(true);
+    expect(drawn).toEqual([]);
+
+    // Once that frame is shown, one canvas holds them instead.
+    await backgroundShown();
+    await settle();
+    expect(shown()).toEqual([]);
+    expect(art().querySelectorAll("canvas")).toHaveLength(1);
+    expect(drawn).toEqual(FakeImage.made);
+    expect(art().hasAttribute("data-painted")).toBe(true);
   });
 
-  it("settles without the painted mark when a picture cannot be had", async () => {
-    const { Background, backgroundSettled, preloadBackground } = await import("./Background");
+  it.each([
+    { missing: "character", left: ["picture"] },
+    { missing: "picture", left: [] },
+  ] as const)("settles unmarked without the $missing, showing $left", async ({ missing, left }) => {
+    const { Background, backgroundSettled, backgroundShown, preloadBackground } = await import("./Background");
     const { windowBackgroundSources } = await import("./backgroundArt");
-    FakeImage.fails.add(windowBackgroundSources(800, 600).character);
+    const sources = windowBackgroundSources(800, 600);
+    FakeImage.fails.add(sources[missing]);
     preloadBackground();
     await act(() => render(<Background width={800} height={600} />, container));
-    for (const load of FakeImage.loads) load();
+    for (const decoded of FakeImage.decodes.values()) decoded();
     await backgroundSettled();
     await settle();
-    const canvas = container.querySelector<HTMLCanvasElement>("[data-window-background]")!;
-    expect(drawn).toEqual([FakeImage.made[0]]);
-    expect(canvas.hasAttribute("data-painted")).toBe(false);
+    expect(shown()).toEqual(left.map((name) => sources[name]));
+    expect(art().querySelectorAll("div")).toHaveLength(left.length ? 2 : 0);
+    expect(art().hasAttribute("data-painted")).toBe(false);
+    // The canvas then holds what there is.
+    await backgroundShown();
+    await settle();
+    expect(drawn).toEqual(left.length ? [FakeImage.made[0]] : []);
+    expect(art().querySelectorAll("canvas")).toHaveLength(left.length);
+  });
+
+  it("keeps the pictures shown until larger ones for a grown window are decoded", async () => {
+    const { Background, backgroundShown } = await import("./Background");
+    const { windowBackgroundSources } = await import("./backgroundArt");
+    const small = windowBackgroundSources(800, 600);
+    const large = windowBackgroundSources(4000, 3000);
+    expect(large).not.toEqual(small);
+    await act(() => render(<Background width={800} height={600} />, container));
+    for (const decoded of FakeImage.decodes.values()) decoded();
+    await backgroundShown();
+    await settle();
+    const painted = () => drawn.slice(-2).map((image) => (image as FakeImage).src);
+    expect(painted()).toEqual([small.picture, small.character]);
+    await act(() => render(<Background width={4000} height={3000} />, container));
+    await settle();
+    expect(painted()).toEqual([small.picture, small.character]);
+    FakeImage.decodes.get(large.picture)?.();
+    FakeImage.decodes.get(large.character)?.();
+    await settle();
+    expect(painted()).toEqual([large.picture, large.character]);
   });
 });

@@ -1,7 +1,12 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { type BackgroundSources, windowBackgroundSources } from "./backgroundArt";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import {
+  type BackgroundSources,
+  characterSizes,
+  windowBackgroundSizes,
+  windowBackgroundSources,
+} from "./backgroundArt";
 import { characterLayout } from "./characterLayout";
-import { paintWindowBackground } from "./windowBackground";
+import { type Box, characterBox, coverBox, paintWindowBackground, SHADE } from "./windowBackground";
 
 let settle: () => void = () => {};
 const settled = new Promise<void>((done) => {
@@ -22,82 +27,138 @@ export function backgroundShown(): Promise<void> {
 
 const pictures = new Map<string, Promise<HTMLImageElement | null>>();
 
-// The picture fetched once; nothing when it cannot be had (the window then shows its plain colour).
-// It is decoded where the canvas first draws it: the engine keeps no decode() made beforehand for a
-// canvas, and would decode it twice.
+// The picture fetched and decoded once, on the engine's decoding thread while the page's script
+// runs: a picture element of the same source that asks for no synchronous decode paints that
+// bitmap. Nothing when it cannot be had.
 export function loadPicture(source: string): Promise<HTMLImageElement | null> {
   let loading = pictures.get(source);
   if (!loading) {
     const image = new Image();
-    loading = new Promise<HTMLImageElement | null>((done) => {
-      image.onload = () => done(image);
-      image.onerror = () => done(null);
-    }).then((loaded) => {
-      if (!loaded) settle();
-      return loaded;
-    });
     image.src = source;
+    loading = image.decode().then(
+      () => image,
+      () => {
+        settle();
+        return null;
+      },
+    );
     pictures.set(source, loading);
   }
   return loading;
 }
 
-// Asked for as the page's script starts, before its first render, so that the two pictures arrive
-// while the rest of the page is built.
+// Asked for as the page's script starts, before its first render (index.html has them fetched
+// already on most screens), so that the two pictures are decoded while the rest of the page is built.
 export function preloadBackground(): void {
   const sources = windowBackgroundSources(window.innerWidth, window.innerHeight);
   void loadPicture(sources.picture);
   void loadPicture(sources.character);
 }
 
-interface Pictures {
+interface Shown {
   picture: HTMLImageElement | null;
   character: HTMLImageElement | null;
 }
 
-// Both pictures at once, once each is in or known to be missing: the canvas is painted once.
-// Pictures of a larger size (the window grew past its screen's) replace them once they are in.
-function usePictures({ picture, character }: BackgroundSources): Pictures {
-  const [pictures, setPictures] = useState<Pictures>({ picture: null, character: null });
-  useEffect(() => {
+// The pictures shown, both at once once each is decoded or known missing; the first ones are
+// shown before, painted by the engine as each is decoded. Pictures of a larger size (the window
+// grew past its screen's) replace them once both are in.
+function useShownPictures({ picture, character }: BackgroundSources, decoded: (shown: Shown) => void) {
+  const [shown, setShown] = useState<Shown | null>(null);
+  useLayoutEffect(() => {
     let current = true;
-    void Promise.all([loadPicture(picture), loadPicture(character)]).then(
-      ([picture, character]) => current && setPictures({ picture, character }),
-    );
+    void Promise.all([loadPicture(picture), loadPicture(character)]).then(([picture, character]) => {
+      if (!current) return;
+      setShown({ picture, character });
+      decoded({ picture, character });
+    });
     return () => {
       current = false;
     };
-  }, [picture, character]);
-  return pictures;
+  }, [picture, character, decoded]);
+  return shown;
 }
 
-// The window's picture, its two shades and the character are painted once per size into one
-// canvas: a frame that repaints the whole window (the snow) then copies it instead of scaling and
-// shading them again. It is painted once both pictures are in or known missing, and marked painted
-// when both are in.
+const at = (box: Box) => ({
+  left: `${box.x}px`,
+  top: `${box.y}px`,
+  width: `${box.width}px`,
+  height: `${box.height}px`,
+});
+
+// Every size keeps the largest's shape, so the boxes are the same whichever is shown.
+const pictureShape = windowBackgroundSizes[windowBackgroundSizes.length - 1]!;
+const characterShape = characterSizes[characterSizes.length - 1]!;
+
+const topShade = `linear-gradient(to bottom, rgba(${SHADE}, 0.5), rgba(${SHADE}, 0))`;
+const bottomShade = `linear-gradient(to top, rgba(${SHADE}, 1), rgba(${SHADE}, 0.4))`;
+
+// The window's picture, its two shades and the character, first as picture elements: the engine
+// decodes them beside the script and the first paint can hold them. Once that paint is shown they
+// are painted once per size into one canvas instead, so that a frame that repaints the whole window
+// (the snow) copies one bitmap instead of scaling and shading them again. Marked painted once both
+// pictures are decoded; it settles then, or once one cannot be had.
 export function Background({ width, height }: { width: number; height: number }) {
+  const art = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
+  const [onCanvas, setOnCanvas] = useState(false);
   const sources = windowBackgroundSources(width, height);
-  const { picture, character } = usePictures(sources);
-  // Painted before the frame that shows it, not a frame later.
+  // The first time: once the shown elements' own pictures are decoded too, so the next frame holds them.
+  const decoded = useRef(({ picture, character }: Shown) => {
+    const element = art.current;
+    if (!element || element.dataset.painted !== undefined) return;
+    if (picture) void backgroundShown().then(() => setOnCanvas(true));
+    if (!picture || !character) {
+      settle();
+      return;
+    }
+    const images = [...element.querySelectorAll("img")].map((image) => image.decode());
+    void Promise.all(images)
+      .then(
+        () => {
+          element.dataset.painted = "";
+          performance.mark("kelo-background-painted");
+        },
+        () => {},
+      )
+      .finally(settle);
+  }).current;
+  const shown = useShownPictures(sources, decoded);
+  // Painted before the frame that shows it.
   useLayoutEffect(() => {
     const element = canvas.current;
-    if (!element || !picture) return;
+    if (!element || !shown?.picture) return;
     const ratio = window.devicePixelRatio || 1;
     element.width = Math.round(width * ratio);
     element.height = Math.round(height * ratio);
     const ctx = element.getContext("2d");
     if (!ctx) return;
     ctx.scale(ratio, ratio);
-    paintWindowBackground(ctx, { picture, character, layout: characterLayout(width, height) }, width, height);
-    if (!character) return;
-    element.dataset.painted = "";
-    performance.mark("kelo-background-painted");
-    settle();
-  }, [picture, character, width, height]);
+    const layout = characterLayout(width, height);
+    paintWindowBackground(ctx, { picture: shown.picture, character: shown.character, layout }, width, height);
+  }, [onCanvas, shown, width, height]);
+
+  const first = !onCanvas && (shown === null || shown.picture !== null);
+  const picture = first ? coverBox(pictureShape.width, pictureShape.height, width, height) : null;
+  const character = first
+    ? characterBox(characterLayout(width, height), width, height, characterShape.width, characterShape.height)
+    : null;
+  const characterShown = shown === null || shown.character !== null;
   return (
     <div class="pointer-events-none absolute inset-0 overflow-hidden" data-snow-ignore>
-      <canvas ref={canvas} data-window-background class="absolute inset-0 h-full w-full" />
+      <div ref={art} data-window-background class="absolute inset-0">
+        {onCanvas ? <canvas ref={canvas} class="absolute inset-0 h-full w-full" /> : null}
+        {picture && character ? (
+          <>
+            <img src={sources.picture} alt="" decoding="async" class="absolute max-w-none" style={at(picture)} />
+            <div class="absolute inset-0" style={{ backgroundImage: topShade }} />
+            <div class="absolute inset-0" style={{ backgroundImage: bottomShade }} />
+            {characterShown ? (
+              <img src={sources.character} alt="" decoding="async" class="absolute max-w-none" style={at(character)} />
+            ) : null}
+          </>
+        ) : null}
+      </div>
     </div>
   );
 }

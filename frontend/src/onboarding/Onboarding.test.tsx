@@ -68,15 +68,16 @@ describe("Onboarding", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     let decoded = () => {};
     const pending = new Promise<void>((done) => (decoded = done));
+    const engineDecode = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, "decode");
     Object.defineProperty(HTMLImageElement.prototype, "decode", { configurable: true, value: () => pending });
     // The window's pictures are not to be had: the background settles on its plain colour.
     const unreachable: Array<() => void> = [];
     vi.stubGlobal(
       "Image",
       class {
-        onerror: (() => void) | null = null;
-        set src(_: string) {
-          unreachable.push(() => this.onerror?.());
+        src = "";
+        decode() {
+          return new Promise<void>((_, fail) => unreachable.push(() => fail(new Error("unreachable"))));
         }
       },
     );
@@ -97,7 +98,8 @@ describe("Onboarding", () => {
       });
       expect(played).toHaveBeenCalledTimes(1);
     } finally {
-      delete (HTMLImageElement.prototype as { decode?: unknown }).decode;
+      if (engineDecode) Object.defineProperty(HTMLImageElement.prototype, "decode", engineDecode);
+      else delete (HTMLImageElement.prototype as { decode?: unknown }).decode;
       vi.unstubAllGlobals();
       vi.useRealTimers();
     }
