@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "core/data_dir.h"
 #include "shell/bridge_request.h"
+#include "shell/first_page.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/status_notifier_tray.h"
@@ -164,7 +165,11 @@ void ShellApp::create_window() {
     main_window_ = std::make_shared<GtkMainWindow>(window);
 
     if (config->maximized) gtk_window_maximize(window);
-    webkit_web_view_load_uri(web_view_, (std::string(app_origin) + "/" + config->url).c_str());
+    // The first document whole, with the policy in it; its scripts and pictures then come by the scheme.
+    const std::string address = std::string(app_origin) + "/" + config->url;
+    if (const auto page = first_page(*context_.assets, "/" + config->url, context_.config.content_security_policy))
+        webkit_web_view_load_html(web_view_, page->c_str(), address.c_str());
+    else webkit_web_view_load_uri(web_view_, address.c_str());
     gtk_widget_show(GTK_WIDGET(web_view_));
     if (config->visible) gtk_widget_show(window_);
     if (config->focus) gtk_window_present(window);
