@@ -24,17 +24,18 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
 import window_smoke as w  # noqa: E402
 
-# Resolves with the first frame whose rendering holds every image the selector names, loaded, and
-# the element the second selector names (the background, marked painted once its pictures are
-# decoded); a page without either is complete at its first paint. When a frame is ready before the
-# first paint has been reported, that paint is the complete one. `late` says the script came after
+# Resolves with the first frame whose rendering holds every image the selector names, loaded, the
+# element the second selector names (the background, marked painted once its pictures are decoded)
+# and the text in its web fonts (none loading); a page without images or mark is complete at its
+# first paint. When a frame is ready before the first paint has been reported, that paint is the
+# complete one, unless the paint's layout then asked for a font. `late` says the script came after
 # that frame, so the time is an upper bound.
 COMPLETE_PAINT = """
 const [selector, wanted, painted, done] = arguments;
 const ready = () => {
   const images = [...document.querySelectorAll(selector)];
   return images.length >= wanted && images.every((i) => i.complete && i.naturalWidth > 0) &&
-    (!painted || document.querySelector(painted) !== null);
+    (!painted || document.querySelector(painted) !== null) && document.fonts.status === 'loaded';
 };
 const late = (wanted > 0 || painted) && ready();
 const firstPaint = () => {
@@ -43,7 +44,8 @@ const firstPaint = () => {
 };
 let readyAt = null;
 const frame = (now) => {
-  if (readyAt === null && ready()) readyAt = now;
+  if (!ready()) readyAt = null;
+  else if (readyAt === null) readyAt = now;
   const paint = firstPaint();
   if (paint === null || readyAt === null) return requestAnimationFrame(frame);
   const at = wanted > 0 || painted ? Math.max(readyAt, paint) : paint;
