@@ -17,6 +17,7 @@ import {
   stepSpark,
 } from "./fireworks";
 import type { Phase } from "./phase";
+import { stepCountdown } from "./countdownSteps";
 import { SKYLINE_HEIGHT, skylineFade } from "./skyline";
 
 export const NEW_YEAR_FIELD = {
@@ -54,6 +55,7 @@ export function startFireworks(
   let volleyIn = FIRST_ROCKET_S;
   let rocketIn = FIRST_ROCKET_S;
   let skylineStart: number | null = null;
+  const countdownParts = new WeakMap<Element, number>();
 
   // The skyline's lit windows fade on a frame whose band holds the city, so that their repaint
   // stays inside the box the frame repaints anyway.
@@ -70,6 +72,7 @@ export function startFireworks(
   const frame = ({ ctx, width, height, step, timeMs, band }: Frame) => {
     fadeSkyline(timeMs, band, height);
     const input = read();
+    stepCountdown(timeMs, band, input.reduced, countdownParts);
     if (input.phase !== lastPhase) {
       lastPhase = input.phase;
       const volley = volleyOnEntering(input.phase);
