@@ -1,5 +1,6 @@
 /* A blank WebKitGTK 4.1 window: the floor the launcher's window is measured against.
- * Run with --automation to be driven by WebKitWebDriver, as the launcher is. */
+ * Run with --automation to be driven by WebKitWebDriver, as the launcher is, and with --software
+ * to paint on the processor, as the launcher does where there is no GPU. */
 #include <string.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -23,7 +24,12 @@ static void on_automation_started(WebKitWebContext *context, WebKitAutomationSes
 }
 
 int main(int argc, char **argv) {
-    gboolean automation = argc > 1 && strcmp(argv[1], "--automation") == 0;
+    gboolean automation = FALSE;
+    gboolean software = FALSE;
+    for (int i = 1; i < argc; i++) {
+        automation = automation || strcmp(argv[i], "--automation") == 0;
+        software = software || strcmp(argv[i], "--software") == 0;
+    }
     gtk_init(&argc, &argv);
     WebKitWebContext *context = webkit_web_context_new();
     if (automation) {
@@ -32,6 +38,9 @@ int main(int argc, char **argv) {
     }
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                         "is-controlled-by-automation", automation, NULL));
+    if (software)
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1100, 700);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

@@ -4,7 +4,9 @@ the time from the process start to the first frame that holds the background art
 icon, the page's own frame rate (requestAnimationFrame over 5 s) while idle and while the view
 changes, and the idle sum of PSS of the window's process and every WebKit process it started.
 Targets: complete paint (median) within 1.2x the blank window's first paint, 50 frames a second or
-more, memory at most 1.15x the blank window's. The starts of the three kinds take turns.
+more, memory at most 1.15x the blank window's. A second blank window paints on the processor, as
+the launcher does without a GPU, and its one view-sized panel leaves and comes in as the launcher's
+view does: what a view change costs the engine itself. The starts of the four kinds take turns.
 Each program runs from a copy in a fresh folder, so its data folder (kept beside the executable) is
 new; one start before the measured ones passes the first-run welcome, as a returning player has.
 The launcher's first start is measured too: five more starts, each from a copy of its own with an
@@ -85,12 +87,44 @@ LAUNCHER_VIEWS = ("const buttons = [...document.querySelectorAll('nav button')].
                   "buttons[Math.floor(arguments[0] / 2) % buttons.length]?.click();")
 # The blank window's: its one word changes.
 BLANK_VIEWS = "document.body.textContent = 'blank ' + arguments[0];"
+# What the view change itself costs the engine: over a window-sized picture painted once, one
+# panel as large as the launcher's play screen at 1280x800 (1152x400) leaves and comes in as the
+# launcher's view does (out 12 px up in 0.18 s, in from 18 px down in 0.35 s).
+FADING_VIEWS = """
+let view = document.getElementById('view');
+if (!view) {
+  document.body.style.cssText = 'margin:0;height:100vh;overflow:hidden;background:#0a0b0f';
+  const picture = document.createElement('canvas');
+  picture.style.cssText = 'position:absolute;inset:0;width:100%;height:100%';
+  picture.width = innerWidth;
+  picture.height = innerHeight;
+  const ctx = picture.getContext('2d');
+  const shade = ctx.createLinearGradient(0, 0, innerWidth, innerHeight);
+  shade.addColorStop(0, '#233047');
+  shade.addColorStop(1, '#6b3d22');
+  ctx.fillStyle = shade;
+  ctx.fillRect(0, 0, innerWidth, innerHeight);
+  view = document.createElement('div');
+  view.id = 'view';
+  view.style.cssText = 'position:absolute;left:calc(50% - 576px);top:72px;width:1152px;height:400px;' +
+    'border-radius:16px;background:rgba(24,26,33,.78);color:#e6e8ee;font:15px sans-serif;padding:24px;' +
+    'box-sizing:border-box';
+  view.innerHTML = Array.from({length: 14}, (_, i) => `<p>Line ${i + 1} of the view's text</p>`).join('');
+  document.body.replaceChildren(picture, view);
+}
+view.animate([{opacity: 1, transform: 'none'}, {opacity: 0, transform: 'translateY(-12px)'}],
+             {duration: 180, easing: 'cubic-bezier(0.42, 0, 1, 1)'}).finished.then(() =>
+  view.animate([{opacity: 0, transform: 'translateY(18px)'}, {opacity: 1, transform: 'none'}],
+               {duration: 350, easing: 'cubic-bezier(0, 0, 0.58, 1)'}));
+"""
 
 # The logo, the five top-bar icons, and the background, marked once its picture and character are
 # decoded and shown.
 LAUNCHER = {"art": ("[data-snow-ignore] > img, nav img", 6, "[data-window-background][data-painted]"),
             "views": LAUNCHER_VIEWS}
 BLANK = {"art": ("img", 0, ""), "views": BLANK_VIEWS}
+# The blank window painting on the processor, as the launcher does without a GPU, its view fading.
+BLANK_FADING = {"art": ("img", 0, ""), "views": FADING_VIEWS, "args": ["--software"]}
 # A first start: the same art and the welcome's ten flags over it.
 LAUNCHER_WELCOME = {"art": ("[data-snow-ignore] > img, nav img, [data-onboarding] img", 16,
                             "[data-window-background][data-painted]"),
@@ -124,7 +158,7 @@ def pss_kb(pid):
     return 0
 
 
-def start_driver(binary, home):
+def start_driver(binary, home, args=()):
     """The WebDriver and a session on `binary` started under a fresh XDG home; returns the driver,
     its process and the files where the wrapper notes the start time and the program's pid."""
     runtime = os.path.join(home, "runtime")
@@ -144,7 +178,7 @@ def start_driver(binary, home):
     process = subprocess.Popen(["WebKitWebDriver", f"--port={driver.base.rsplit(':', 1)[1]}"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     w.wait_for("the WebDriver", lambda: driver.request("GET", "/status", timeout=5).get("ready"))
-    driver.start(wrapper, ["--automation"])
+    driver.start(wrapper, ["--automation", *args])
     return driver, process, stamp, pid_file
 
 
@@ -163,7 +197,7 @@ def stop_driver(driver, process):
 def first_start(binary, program, home):
     """A start that is not measured: the program's data folder comes into being and the welcome is
     marked as seen."""
-    driver, process, _, _ = start_driver(binary, home)
+    driver, process, _, _ = start_driver(binary, home, program.get("args", ()))
     try:
         driver.async_script(COMPLETE_PAINT, *program["art"])
         driver.script(f"try {{ {WELCOME_SEEN} }} catch (e) {{}}")
@@ -173,7 +207,7 @@ def first_start(binary, program, home):
 
 
 def one_start(binary, program, home, date):
-    driver, process, stamp, pid_file = start_driver(binary, home)
+    driver, process, stamp, pid_file = start_driver(binary, home, program.get("args", ()))
     try:
         painted = driver.async_script(COMPLETE_PAINT, *program["art"])
         if date:
@@ -303,12 +337,14 @@ def main():
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with tempfile.TemporaryDirectory(prefix="kelo-bench-") as work:
         try:
-            # The three kinds of start take turns, so a load on the machine falls on each alike.
+            # The kinds of start take turns, so a load on the machine falls on each alike.
             blank_copy = returning("blank", args.blank, BLANK, work)
+            fading_copy = returning("blank fading", args.blank, BLANK_FADING, work)
             launcher_copy = returning("launcher", args.launcher, LAUNCHER, work)
-            results = {"blank": [], "launcher": [], "launcher first": []}
+            results = {"blank": [], "blank fading": [], "launcher": [], "launcher first": []}
             for run in range(args.runs):
                 starts = (("blank", blank_copy, BLANK, f"run-{run}"),
+                          ("blank fading", fading_copy, BLANK_FADING, f"run-{run}"),
                           ("launcher", launcher_copy, LAUNCHER, f"run-{run}"),
                           ("launcher first", first_copy("launcher first", args.launcher, work, run), LAUNCHER_WELCOME,
                            "home"))
@@ -316,10 +352,12 @@ def main():
                     results[name].append(one_start(copy, program, os.path.join(os.path.dirname(copy), home),
                                                    args.date))
                     report(name, run, results[name][-1])
-            blank, launcher, welcome = (medians(results[k]) for k in ("blank", "launcher", "launcher first"))
+            blank, fading, launcher, welcome = (medians(results[k])
+                                                for k in ("blank", "blank fading", "launcher", "launcher first"))
         finally:
             wm.terminate()
-    for name, m in (("blank", blank), ("launcher", launcher), ("launcher first start", welcome)):
+    for name, m in (("blank", blank), ("blank painting on the processor, its view fading", fading),
+                    ("launcher", launcher), ("launcher first start", welcome)):
         print(f"{name} median: first paint {m['first'] * 1000:.0f} ms, complete paint {m['complete'] * 1000:.0f} ms, "
               f"idle {m['fps']:.1f} fps, {m['changing']:.1f} fps while the view changes, "
               f"PSS {m['pss'] / 1024:.1f} MB (web process {m['web'] / 1024:.1f} MB); ms: {stages(m)}")
@@ -330,7 +368,9 @@ def main():
           f"paint {welcome['complete'] * 1000:.0f} ms, {welcome['complete'] / floor:.2f}x (target <= 1.2x), first "
           f"paint {welcome['first'] / floor:.2f}x; idle {launcher['fps']:.1f} fps and {launcher['changing']:.1f} fps "
           f"while the view changes (target >= 50), {launcher['fps'] / blank['fps']:.2f}x and "
-          f"{launcher['changing'] / blank['changing']:.2f}x the blank window's; PSS {launcher['pss'] / 1024:.1f} MB, "
+          f"{launcher['changing'] / blank['changing']:.2f}x the blank window's (while the view changes "
+          f"{launcher['changing'] / fading['changing']:.2f}x the blank window's painting on the processor with "
+          f"a view that fades as the launcher's, {fading['changing']:.1f} fps); PSS {launcher['pss'] / 1024:.1f} MB, "
           f"{launcher['pss'] / blank['pss']:.2f}x the blank window's, first start {welcome['pss'] / blank['pss']:.2f}x "
           f"(target <= 1.15x)")
 

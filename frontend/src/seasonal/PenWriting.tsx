@@ -4,7 +4,7 @@ import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
 import { useEffect, useId, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
-import { bandColumns, context2d, frameNumber, pixelRatio, showColumns, windowBand } from "./frameLoop";
+import { bandRows, context2d, frameNumber, pixelRatio, showRows, windowBand } from "./frameLoop";
 import { between } from "./random";
 
 export interface WritingLine {
@@ -161,12 +161,8 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         return true;
       });
       if (page) {
-        const { left, right } = bandColumns(
-          windowBand(frameNumber(time)),
-          element.getBoundingClientRect(),
-          scene.width,
-        );
-        showColumns(page, scene, left, right);
+        const { top, bottom } = bandRows(windowBand(frameNumber(time)), element.getBoundingClientRect(), scene.height);
+        showRows(page, scene, top, bottom);
       }
     });
     return () => cancelAnimationFrame(handle);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { BANDS, bandAt, bandColumns, runFrameLoop } from "./frameLoop";
+import { BANDS, bandAt, bandRows, runFrameLoop } from "./frameLoop";
 
 interface Call {
   canvas: HTMLCanvasElement;
@@ -47,18 +47,19 @@ function runFrame(timeMs: number) {
   for (const callback of pending) callback(timeMs);
 }
 
-// The horizontal span of the page's canvas that a frame's calls touch.
-function touched(shown: HTMLCanvasElement, list: Call[]): { left: number; right: number } {
-  let left = Number.POSITIVE_INFINITY;
-  let right = Number.NEGATIVE_INFINITY;
+// The rows of the page's canvas that a frame's calls touch; every call spans its whole width.
+function touched(shown: HTMLCanvasElement, list: Call[]): { top: number; bottom: number } {
+  let top = Number.POSITIVE_INFINITY;
+  let bottom = Number.NEGATIVE_INFINITY;
   for (const call of list) {
     if (call.canvas !== shown) continue;
-    const [x, , w] = call.name === "drawImage" ? (call.args.slice(5) as number[]) : (call.args as number[]);
+    const [x, y, w, h] = call.name === "drawImage" ? (call.args.slice(5) as number[]) : (call.args as number[]);
     expect(["clearRect", "drawImage"]).toContain(call.name);
-    left = Math.min(left, x!);
-    right = Math.max(right, x! + w!);
+    expect([x, w]).toEqual([0, 1280]);
+    top = Math.min(top, y!);
+    bottom = Math.max(bottom, y! + h!);
   }
-  return { left, right };
+  return { top, bottom };
 }
 
 describe("frame loop", () => {
@@ -69,7 +70,7 @@ describe("frame loop", () => {
       scenes.push(timeMs);
       ctx.fillRect(0, 0, 1280, 800);
     });
-    const spans: { left: number; right: number }[] = [];
+    const spans: { top: number; bottom: number }[] = [];
     for (let i = 0; i < BANDS * 2; i++) {
       calls = [];
       runFrame(1000 + i * 16);
@@ -78,19 +79,19 @@ describe("frame loop", () => {
     }
     stop();
     expect(scenes).toHaveLength(BANDS * 2);
-    for (const span of spans) expect(span.right - span.left).toBeLessThanOrEqual(Math.ceil(1280 / BANDS));
-    // Consecutive frames show the whole width, each part once.
-    const first = spans.slice(0, BANDS).sort((a, b) => a.left - b.left);
-    expect(first[0]!.left).toBe(0);
-    expect(first[BANDS - 1]!.right).toBe(1280);
-    for (let i = 1; i < BANDS; i++) expect(first[i]!.left).toBe(first[i - 1]!.right);
+    for (const span of spans) expect(span.bottom - span.top).toBeLessThanOrEqual(Math.ceil(800 / BANDS));
+    // Consecutive frames show the whole height, each part once.
+    const first = spans.slice(0, BANDS).sort((a, b) => a.top - b.top);
+    expect(first[0]!.top).toBe(0);
+    expect(first[BANDS - 1]!.bottom).toBe(800);
+    for (let i = 1; i < BANDS; i++) expect(first[i]!.top).toBe(first[i - 1]!.bottom);
     expect(spans.slice(BANDS)).toEqual(spans.slice(0, BANDS));
   });
 
   it("clips each frame's scene to the band it shows, and every loop of a frame shows the same band", () => {
     const first = document.createElement("canvas");
     const second = document.createElement("canvas");
-    const bands: { left: number; right: number }[][] = [[], []];
+    const bands: { top: number; bottom: number }[][] = [[], []];
     const stops = [first, second].map((canvas, i) =>
       runFrameLoop(canvas, ({ band }) => {
         bands[i]!.push(band);
@@ -107,48 +108,32 @@ describe("frame loop", () => {
         .slice(0, clip)
         .reverse()
         .find((c) => c.name === "rect");
-      expect(rect?.args).toEqual([frame.left, 0, frame.right - frame.left, 800]);
+      expect(rect?.args).toEqual([0, frame.top, 1280, frame.bottom - frame.top]);
       for (const shown of [first, second]) expect(touched(shown, calls)).toEqual(frame);
     }
     for (const stop of stops) stop();
   });
 
   it.each([
-    // A writing 760 px wide at x = 260 in a 1280 px window, its canvas 760 pixels wide (ratio 1).
-    { band: { left: 0, right: 427 }, box: { left: 260, width: 760 }, pixels: 760, columns: { left: 0, right: 167 } },
-    {
-      band: { left: 427, right: 853 },
-      box: { left: 260, width: 760 },
-      pixels: 760,
-      columns: { left: 167, right: 593 },
-    },
-    {
-      band: { left: 853, right: 1280 },
-      box: { left: 260, width: 760 },
-      pixels: 760,
-      columns: { left: 593, right: 760 },
-    },
+    // A writing 200 px high at y = 80 in an 800 px window, its canvas 200 pixels high (ratio 1).
+    { band: { top: 0, bottom: 267 }, box: { top: 80, height: 200 }, pixels: 200, rows: { top: 0, bottom: 187 } },
+    { band: { top: 267, bottom: 533 }, box: { top: 80, height: 200 }, pixels: 200, rows: { top: 187, bottom: 200 } },
     // At a pixel ratio of 2 the canvas has twice the pixels.
-    {
-      band: { left: 427, right: 853 },
-      box: { left: 260, width: 760 },
-      pixels: 1520,
-      columns: { left: 334, right: 1186 },
-    },
-    // A box outside the band, or without width, changes nothing.
-    { band: { left: 0, right: 427 }, box: { left: 500, width: 200 }, pixels: 200, columns: { left: 0, right: 0 } },
-    { band: { left: 0, right: 427 }, box: { left: 0, width: 0 }, pixels: 0, columns: { left: 0, right: 0 } },
-  ])("a canvas over $box shows columns $columns of band $band", ({ band, box, pixels, columns }) => {
-    expect(bandColumns(band, box, pixels)).toEqual(columns);
+    { band: { top: 0, bottom: 267 }, box: { top: 80, height: 200 }, pixels: 400, rows: { top: 0, bottom: 374 } },
+    // A box outside the band, or without height, changes nothing.
+    { band: { top: 533, bottom: 800 }, box: { top: 80, height: 200 }, pixels: 200, rows: { top: 0, bottom: 0 } },
+    { band: { top: 0, bottom: 267 }, box: { top: 80, height: 0 }, pixels: 0, rows: { top: 0, bottom: 0 } },
+  ])("a canvas over $box shows rows $rows of band $band", ({ band, box, pixels, rows }) => {
+    expect(bandRows(band, box, pixels)).toEqual(rows);
   });
 
   it.each([
-    [0, 1280, { left: 0, right: 427 }],
-    [1, 1280, { left: 427, right: 853 }],
-    [2, 1280, { left: 853, right: 1280 }],
-    [3, 1280, { left: 0, right: 427 }],
-    [2, 1001, { left: 667, right: 1001 }],
-  ])("frame %i of a canvas %i wide shows %o", (frame, width, band) => {
-    expect(bandAt(frame, width)).toEqual(band);
+    [0, 800, { top: 0, bottom: 267 }],
+    [1, 800, { top: 267, bottom: 533 }],
+    [2, 800, { top: 533, bottom: 800 }],
+    [3, 800, { top: 0, bottom: 267 }],
+    [2, 601, { top: 401, bottom: 601 }],
+  ])("frame %i of a canvas %i high shows %o", (frame, height, band) => {
+    expect(bandAt(frame, height)).toEqual(band);
   });
 });

@@ -1,12 +1,14 @@
 // One full-window canvas per layer and its animation-frame loop. A hidden page only records the
 // frame's time; the step is at most 0.05 s; the pixel ratio is at most 2.
 //
-// Each frame moves the whole scene but draws only one band of it, a third of the window's width,
+// Each frame moves the whole scene but draws only one band of it, a third of the window's height,
 // into a canvas outside the page; the page's canvas then takes over that band. Painting on the
 // processor, the web engine repaints the whole box around whatever a canvas drew in a frame (and
 // the whole window once a frame's changes lie in more than a few places), and what it costs is
 // that area: flakes all over the window made it repaint the window every frame. Every effect
-// canvas shows the same band of the window in a frame, so a frame's changes stay one box.
+// canvas shows the same band of the window in a frame, so a frame's changes stay one box. The
+// bands are rows: what else repaints (a view coming in, the countdown, the city along the bottom)
+// is wide and short, so a band of rows adds little to its box, where a column crossed them all.
 
 import { effectsRunning, stepPulses } from "./pagePulse";
 
@@ -16,9 +18,14 @@ export interface Frame {
   height: number;
   step: number;
   timeMs: number;
-  // The part of the scene, in CSS pixels, that this frame shows: [left, right), and its number.
-  band: { left: number; right: number };
-  bandIndex: number;
+  // The rows of the scene, in CSS pixels, that this frame shows: [top, bottom), and their number.
+  band: Band;
+}
+
+// Rows [top, bottom) of the window or a canvas.
+export interface Band {
+  top: number;
+  bottom: number;
 }
 
 export const MAX_STEP_S = 0.05;
@@ -28,10 +35,21 @@ export function pixelRatio(): number {
   return Math.min(2, window.devicePixelRatio || 1);
 }
 
-// The band of a canvas `width` pixels wide that frame number `frame` shows: [left, right).
-export function bandAt(frame: number, width: number): { left: number; right: number } {
+// The band of a canvas `height` pixels high that frame number `frame` shows.
+export function bandAt(frame: number, height: number): Band {
   const band = ((frame % BANDS) + BANDS) % BANDS;
-  return { left: Math.round((band * width) / BANDS), right: Math.round(((band + 1) * width) / BANDS) };
+  return { top: Math.round((band * height) / BANDS), bottom: Math.round(((band + 1) * height) / BANDS) };
+}
+
+// Whether a box's rows [top, bottom) have their middle in the band.
+export function middleIn(box: { top: number; bottom: number }, band: Band): boolean {
+  const middle = (box.top + box.bottom) / 2;
+  return middle >= band.top && middle < band.bottom;
+}
+
+// Whether the rows [top, bottom) of something reach into the band.
+export function reachesRows(top: number, bottom: number, band: Band): boolean {
+  return bottom >= band.top && top < band.bottom;
 }
 
 // The number of the animation frame whose time is `timeMs`: every loop of one frame gets the same
@@ -47,46 +65,37 @@ export function frameNumber(timeMs: number): number {
 }
 
 // The window's band, in CSS pixels, that frame number `frame` shows.
-export function windowBand(frame: number): { left: number; right: number } {
+export function windowBand(frame: number): Band {
   const ratio = pixelRatio();
-  const { left, right } = bandAt(frame, Math.round(window.innerWidth * ratio));
-  return { left: left / ratio, right: right / ratio };
+  const { top, bottom } = bandAt(frame, Math.round(window.innerHeight * ratio));
+  return { top: top / ratio, bottom: bottom / ratio };
 }
 
-// The columns, in canvas pixels, of a canvas `pixels` wide laid over `box` (CSS pixels) that lie in
+// The rows, in canvas pixels, of a canvas `pixels` high laid over `box` (CSS pixels) that lie in
 // the window's band; empty when it does not reach into the band.
-export function bandColumns(
-  band: { left: number; right: number },
-  box: { left: number; width: number },
-  pixels: number,
-): { left: number; right: number } {
-  if (box.width <= 0) return { left: 0, right: 0 };
-  const scale = pixels / box.width;
-  const left = Math.max(0, Math.round((band.left - box.left) * scale));
-  const right = Math.min(pixels, Math.round((band.right - box.left) * scale));
-  return right > left ? { left, right } : { left: 0, right: 0 };
+export function bandRows(band: Band, box: { top: number; height: number }, pixels: number): Band {
+  if (box.height <= 0) return { top: 0, bottom: 0 };
+  const scale = pixels / box.height;
+  const top = Math.max(0, Math.round((band.top - box.top) * scale));
+  const bottom = Math.min(pixels, Math.round((band.bottom - box.top) * scale));
+  return bottom > top ? { top, bottom } : { top: 0, bottom: 0 };
 }
 
-// The page's canvas takes over the columns [left, right) of the scene (canvas pixels).
-export function showColumns(
-  shown: CanvasRenderingContext2D,
-  scene: HTMLCanvasElement,
-  left: number,
-  right: number,
-): void {
-  const width = Math.min(right, scene.width) - Math.max(0, left);
-  if (width <= 0) return;
-  const x = Math.max(0, left);
-  shown.clearRect(x, 0, width, scene.height);
-  shown.drawImage(scene, x, 0, width, scene.height, x, 0, width, scene.height);
+// The page's canvas takes over the rows [top, bottom) of the scene (canvas pixels).
+export function showRows(shown: CanvasRenderingContext2D, scene: HTMLCanvasElement, top: number, bottom: number): void {
+  const height = Math.min(bottom, scene.height) - Math.max(0, top);
+  if (height <= 0) return;
+  const y = Math.max(0, top);
+  shown.clearRect(0, y, scene.width, height);
+  shown.drawImage(scene, 0, y, scene.width, height, 0, y, scene.width, height);
 }
 
-// Keeps the drawing of `ctx` (transformed to CSS pixels) inside the columns [left, right).
-export function clipColumns(ctx: CanvasRenderingContext2D, left: number, right: number, height: number): void {
+// Keeps the drawing of `ctx` (transformed to CSS pixels) inside the rows [top, bottom).
+export function clipRows(ctx: CanvasRenderingContext2D, top: number, bottom: number, width: number): void {
   ctx.beginPath();
-  ctx.rect(left, 0, right - left, height);
+  ctx.rect(0, top, width, bottom - top);
   ctx.clip();
-  ctx.clearRect(left, 0, right - left, height);
+  ctx.clearRect(0, top, width, bottom - top);
 }
 
 // An unaccelerated canvas: drawn by the processor, it costs far less than a GPU canvas where the
@@ -129,13 +138,13 @@ export function runFrameLoop(
     last = timeMs;
     if (document.visibilityState === "hidden") return;
     const number = frameNumber(timeMs);
-    const { left, right } = bandAt(number, scene.width);
-    const band = { left: left / ratio, right: right / ratio };
+    const { top, bottom } = bandAt(number, scene.height);
+    const band = { top: top / ratio, bottom: bottom / ratio };
     ctx.save();
-    clipColumns(ctx, band.left, band.right, height);
-    onFrame({ ctx, width, height, step, timeMs, band, bandIndex: ((number % BANDS) + BANDS) % BANDS });
+    clipRows(ctx, band.top, band.bottom, width);
+    onFrame({ ctx, width, height, step, timeMs, band });
     ctx.restore();
-    showColumns(shown, scene, left, right);
+    showRows(shown, scene, top, bottom);
     stepPulses(number, timeMs, band);
   });
 

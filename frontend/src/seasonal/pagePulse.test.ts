@@ -5,11 +5,11 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-function dots(lefts: number[]): HTMLElement[] {
-  document.body.innerHTML = lefts.map(() => '<span class="animate-pulse"></span>').join("");
+function dots(tops: number[]): HTMLElement[] {
+  document.body.innerHTML = tops.map(() => '<span class="animate-pulse"></span>').join("");
   const found = [...document.querySelectorAll<HTMLElement>(".animate-pulse")];
   found.forEach((dot, i) => {
-    dot.getBoundingClientRect = () => ({ left: lefts[i]!, width: 8, top: 100, height: 8 }) as DOMRect;
+    dot.getBoundingClientRect = () => ({ left: 100, width: 8, top: tops[i]!, height: 8 }) as DOMRect;
   });
   return found;
 }
@@ -36,21 +36,22 @@ describe("the page's pulsing dots while the effects run", () => {
   });
 
   it("steps only the dots whose middle is in the frame's band, once a frame", () => {
-    const [left, middle, right] = dots([58, 500, 900]);
-    stepPulses(1, 1000, { left: 427, right: 853 });
-    expect([left!.style.opacity, middle!.style.opacity, right!.style.opacity]).toEqual(["", "0.5", ""]);
+    // The top bar's dot, one in the middle, one near the bottom, and one on the band's edge.
+    const [top, middle, bottom, edge] = dots([26, 400, 700, 263]);
+    stepPulses(1, 1000, { top: 267, bottom: 533 });
+    expect([top, middle, bottom, edge].map((d) => d!.style.opacity)).toEqual(["", "0.5", "", "0.5"]);
     // A second loop in the same frame changes nothing more, even with another band.
-    stepPulses(1, 1000, { left: 0, right: 427 });
-    expect(left!.style.opacity).toBe("");
-    stepPulses(2, 1000, { left: 0, right: 427 });
-    expect(left!.style.opacity).toBe("0.5");
+    stepPulses(1, 1000, { top: 0, bottom: 267 });
+    expect(top!.style.opacity).toBe("");
+    stepPulses(2, 1000, { top: 0, bottom: 267 });
+    expect(top!.style.opacity).toBe("0.5");
   });
 
   it("turns the page's own pulse off while a loop runs and gives it back after the last", () => {
     const [dot] = dots([58]);
     effectsRunning(1);
     effectsRunning(1);
-    stepPulses(10, 1000, { left: 0, right: 427 });
+    stepPulses(10, 1000, { top: 0, bottom: 267 });
     effectsRunning(-1);
     expect(document.documentElement.hasAttribute(RUNNING_ATTRIBUTE)).toBe(true);
     expect(dot!.style.opacity).toBe("0.5");

@@ -3,6 +3,7 @@
 // processor the engine repaints the box around that dot and the frame's band together, up to all
 // of the window; the effect loops therefore step each dot on a frame that shows its band.
 import { cubicEase } from "./easing";
+import type { Band } from "./frameLoop";
 
 export const PULSE_CYCLE_MS = 2000;
 export const PULSE_STEPS = 32;
@@ -37,14 +38,14 @@ export function effectsRunning(change: 1 | -1): void {
 }
 
 // Once a frame: the dots whose middle lies in the band take the step of the time.
-export function stepPulses(frame: number, timeMs: number, band: { left: number; right: number }): void {
+export function stepPulses(frame: number, timeMs: number, band: Band): void {
   if (frame === stepped) return;
   stepped = frame;
   const opacity = String(pulseOpacity(timeMs));
   for (const dot of document.querySelectorAll<HTMLElement>(".animate-pulse")) {
     if (dot.style.opacity === opacity) continue;
     const box = dot.getBoundingClientRect();
-    const middle = box.left + box.width / 2;
-    if (box.width > 0 && middle >= band.left && middle < band.right) dot.style.opacity = opacity;
+    const middle = box.top + box.height / 2;
+    if (box.width > 0 && middle >= band.top && middle < band.bottom) dot.style.opacity = opacity;
   }
 }

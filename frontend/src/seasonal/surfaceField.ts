@@ -1,6 +1,6 @@
 // What the three layers share: the current surfaces with their piles, the overlays, the pile
 // physics, landing, sparkles, and drawing the piles and erasing the overlays.
-import { roundedRect } from "./frameLoop";
+import { type Band, reachesRows, roundedRect } from "./frameLoop";
 import {
   columnAt,
   deposit,
@@ -245,10 +245,11 @@ export class SurfaceField {
   }
 
   // The piles that reach into the band (all of them without one).
-  drawPiles(ctx: CanvasRenderingContext2D, timeMs: number, band?: { left: number; right: number }): void {
+  drawPiles(ctx: CanvasRenderingContext2D, timeMs: number, band?: Band): void {
     for (const surface of this.surfaces) {
-      const { left, width } = surface.box;
-      if (band && (left + width < band.left || left >= band.right)) continue;
+      const { top, height } = surface.box;
+      // A pile stands on its surface's top edge, its line up to 3 px wide around it.
+      if (band && !reachesRows(top - tallest(surface.pile.v) - 4, top + height, band)) continue;
       this.drawPile(ctx, surface, timeMs);
     }
   }

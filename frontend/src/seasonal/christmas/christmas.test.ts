@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { BANDS, bandAt } from "../frameLoop";
+import { BANDS, bandAt, middleIn } from "../frameLoop";
 import { mulberry32 } from "../random";
 import { makeFlake } from "./snow";
 import { drawFlakes, pulseStar } from "./snowEngine";
-import { middleIn, STAR_CYCLE_MS, STAR_STEPS, starPulse } from "./star";
+import { STAR_CYCLE_MS, STAR_STEPS, starPulse } from "./star";
 
 afterEach(() => {
   document.body.innerHTML = "";
@@ -34,13 +34,13 @@ describe("flakes drawn band by band", () => {
     const random = mulberry32(7);
     const flakes = Array.from({ length: 260 }, () => makeFlake(random, 1280, 800, true));
     // Flakes on the band edges and just outside the window.
-    flakes.push({ ...flakes[0]!, x: 427, r: 2 }, { ...flakes[0]!, x: 426, r: 2 }, { ...flakes[0]!, x: -2, r: 3 });
+    flakes.push({ ...flakes[0]!, y: 267, r: 2 }, { ...flakes[0]!, y: 266, r: 2 }, { ...flakes[0]!, y: -2, r: 3 });
     const seen = new Map<string, number>();
     for (let band = 0; band < BANDS; band++) {
-      const span = bandAt(band, 1280);
+      const span = bandAt(band, 800);
       const { ctx, drawn } = arcRecorder();
       drawFlakes(ctx, [flakes], span);
-      const expected = flakes.filter((f) => f.x + f.r >= span.left && f.x - f.r < span.right);
+      const expected = flakes.filter((f) => f.y + f.r >= span.top && f.y - f.r < span.bottom);
       expect(drawn).toEqual(expected.map((f) => ({ x: f.x, y: f.y })));
       for (const d of drawn) seen.set(`${d.x},${d.y}`, (seen.get(`${d.x},${d.y}`) ?? 0) + 1);
     }
@@ -74,10 +74,10 @@ describe("nativity star pulse", () => {
   });
 
   it.each([
-    { box: { left: 494, right: 531 }, band: { left: 341, right: 683 }, inside: true },
-    { box: { left: 322, right: 362 }, band: { left: 341, right: 683 }, inside: true },
-    { box: { left: 300, right: 360 }, band: { left: 341, right: 683 }, inside: false },
-    { box: { left: 662, right: 704 }, band: { left: 341, right: 683 }, inside: false },
+    { box: { top: 494, bottom: 531 }, band: { top: 400, bottom: 600 }, inside: true },
+    { box: { top: 380, bottom: 422 }, band: { top: 400, bottom: 600 }, inside: true },
+    { box: { top: 360, bottom: 420 }, band: { top: 400, bottom: 600 }, inside: false },
+    { box: { top: 580, bottom: 622 }, band: { top: 400, bottom: 600 }, inside: false },
   ])("a star $box has its middle in band $band: $inside", ({ box, band, inside }) => {
     expect(middleIn(box, band)).toBe(inside);
   });
@@ -87,14 +87,14 @@ describe("nativity star pulse", () => {
     const star = document.querySelector<SVGElement>(".nativity-star")!;
     star.getBoundingClientRect = () =>
       ({ left: 494, right: 531, top: 459, bottom: 496, width: 37, height: 37 }) as DOMRect;
-    pulseStar(star, 1300, { left: 0, right: 341 });
+    pulseStar(star, 1300, { top: 0, bottom: 400 });
     expect(star.style.opacity).toBe("");
-    pulseStar(star, 1300, { left: 341, right: 683 });
+    pulseStar(star, 1300, { top: 400, bottom: 600 });
     expect([star.style.opacity, star.style.transform]).toEqual(["1", "scale(1.0800)"]);
     star.style.opacity = "0.5";
-    pulseStar(star, 1310, { left: 341, right: 683 });
+    pulseStar(star, 1310, { top: 400, bottom: 600 });
     expect(star.style.opacity).toBe("0.5");
-    pulseStar(star, 1300 + STAR_CYCLE_MS / STAR_STEPS, { left: 341, right: 683 });
+    pulseStar(star, 1300 + STAR_CYCLE_MS / STAR_STEPS, { top: 400, bottom: 600 });
     expect(Number(star.style.opacity)).toBeLessThan(1);
   });
 });

@@ -1,10 +1,10 @@
 // The Christmas canvas: piles on the surfaces and the ground, sparkles, flakes and clumps.
-import { type Frame, runFrameLoop } from "../frameLoop";
+import { type Band, type Frame, middleIn, reachesRows, runFrameLoop } from "../frameLoop";
 import type { Random } from "../random";
 import { flakeCount } from "../rates";
 import { SurfaceField } from "../surfaceField";
 import { CLUMP_GRAVITY, type Flake, makeClump, makeFlake, moveFlake, snowDeposit } from "./snow";
-import { middleIn, starPulse } from "./star";
+import { starPulse } from "./star";
 
 export const CHRISTMAS_FIELD = {
   pileMax: 12,
@@ -13,16 +13,12 @@ export const CHRISTMAS_FIELD = {
   sparkle: { probability: 0.06, threshold: 2.5, arm: 1, swell: 3, colour: "#FFFFFF" },
 };
 
-// Draws the flakes and clumps that reach into the band [left, right); the others would be clipped.
-export function drawFlakes(
-  ctx: CanvasRenderingContext2D,
-  lists: Flake[][],
-  band: { left: number; right: number },
-): void {
+// Draws the flakes and clumps that reach into the band; the others would be clipped.
+export function drawFlakes(ctx: CanvasRenderingContext2D, lists: Flake[][], band: Band): void {
   ctx.fillStyle = "#FFFFFF";
   for (const list of lists) {
     for (const f of list) {
-      if (f.x + f.r < band.left || f.x - f.r >= band.right) continue;
+      if (!reachesRows(f.y - f.r, f.y + f.r, band)) continue;
       ctx.globalAlpha = f.opacity;
       ctx.beginPath();
       ctx.arc(f.x, f.y, f.r, 0, Math.PI * 2);
@@ -33,7 +29,7 @@ export function drawFlakes(
 }
 
 // Sets the nativity star's pulse step when the frame shows the star's band and the step changed.
-export function pulseStar(star: HTMLElement | SVGElement, timeMs: number, band: { left: number; right: number }): void {
+export function pulseStar(star: HTMLElement | SVGElement, timeMs: number, band: Band): void {
   const pulse = starPulse(timeMs);
   if (star.dataset.pulseStep === String(pulse.step)) return;
   const box = star.getBoundingClientRect();

@@ -19,9 +19,3 @@ export function starPulse(timeMs: number): { step: number; opacity: number; scal
   const eased = easeInOut(t <= 0.5 ? t * 2 : (1 - t) * 2);
   return { step, opacity: 0.75 + 0.25 * eased, scale: 0.94 + 0.14 * eased };
 }
-
-// Whether a box [left, right) lies with its middle in the band [left, right).
-export function middleIn(box: { left: number; right: number }, band: { left: number; right: number }): boolean {
-  const middle = (box.left + box.right) / 2;
-  return middle >= band.left && middle < band.right;
-}

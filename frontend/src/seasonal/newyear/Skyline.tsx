@@ -1,6 +1,6 @@
 // The city along the bottom edge, rebuilt 150 ms after the last resize.
 import { useEffect, useMemo, useState } from "preact/hooks";
-import { bandOf, buildSkyline, SKYLINE_FADE, SKYLINE_HEIGHT, windowParts } from "./skyline";
+import { buildSkyline, SKYLINE_FADE, SKYLINE_HEIGHT } from "./skyline";
 
 const REBUILD_DELAY_MS = 150;
 
@@ -48,23 +48,22 @@ export function Skyline() {
         </g>
         <g fill="#070B1F">{city.near.map(building)}</g>
       </svg>
-      {/* Each group of windows is cut at the window's bands, each part an element of its own, so
-          the fireworks' loop fades a part on a frame that shows its band (skylineFade). */}
-      {windowParts(width).map(({ group, band, left, right }) => (
+      {/* Each group of windows is an element of its own, faded by the fireworks' loop on a frame
+          whose band holds the city (skylineFade). */}
+      {([0, 1, 2] as const).map((group) => (
         <svg
-          key={`${group}-${band}`}
+          key={group}
           data-skyline-windows={group}
-          data-band={band}
-          class="absolute top-0"
-          style={{ left: `${left}px`, overflow: "visible", opacity: SKYLINE_FADE[0] }}
-          width={right - left}
+          class="absolute inset-0"
+          style={{ opacity: SKYLINE_FADE[0] }}
+          width={width}
           height={SKYLINE_HEIGHT}
-          viewBox={`${left} 0 ${right - left} ${SKYLINE_HEIGHT}`}
+          viewBox={`0 0 ${width} ${SKYLINE_HEIGHT}`}
           aria-hidden="true"
           fill="#FFCF5A"
         >
           {city.windows
-            .filter((w) => w.group === group && bandOf(w.x + 1.75, width) === band)
+            .filter((w) => w.group === group)
             .map((w) => (
               <rect key={`${w.x}-${w.y}`} x={w.x} y={w.y} width={3.5} height={5} />
             ))}

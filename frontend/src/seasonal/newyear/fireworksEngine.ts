@@ -1,5 +1,5 @@
 // The New Year canvas: gold piles, rockets and their bursts, sparks and embers, flashes.
-import { type Frame, runFrameLoop } from "../frameLoop";
+import { type Band, type Frame, middleIn, reachesRows, runFrameLoop } from "../frameLoop";
 import { between, type Random } from "../random";
 import { FIRST_ROCKET_S, MAX_SPARKS, rocketsPerSecond, VOLLEY_SPACING_S, volleyOnEntering } from "../rates";
 import { SurfaceField } from "../surfaceField";
@@ -17,7 +17,8 @@ import {
   stepSpark,
 } from "./fireworks";
 import type { Phase } from "./phase";
-import { skylineFade } from "./skyline";
+import { stepCountdown } from "./countdownSteps";
+import { SKYLINE_HEIGHT, skylineFade } from "./skyline";
 
 export const NEW_YEAR_FIELD = {
   pileMax: 11,
@@ -33,11 +34,11 @@ export interface FireworksInput {
   reduced: boolean;
 }
 
-// Whether a spark's dot or streak reaches into the band [left, right); the others would be clipped.
-export function reachesBand(s: Spark, band: { left: number; right: number }): boolean {
-  const left = (s.ember ? s.x : Math.min(s.x, s.px)) - s.size;
-  const right = (s.ember ? s.x : Math.max(s.x, s.px)) + s.size;
-  return right >= band.left && left < band.right;
+// Whether a spark's dot or streak reaches into the band; the others would be clipped.
+export function reachesBand(s: Spark, band: Band): boolean {
+  const top = (s.ember ? s.y : Math.min(s.y, s.py)) - s.size;
+  const bottom = (s.ember ? s.y : Math.max(s.y, s.py)) + s.size;
+  return reachesRows(top, bottom, band);
 }
 
 export function startFireworks(
@@ -54,21 +55,24 @@ export function startFireworks(
   let volleyIn = FIRST_ROCKET_S;
   let rocketIn = FIRST_ROCKET_S;
   let skylineStart: number | null = null;
+  const countdownParts = new WeakMap<Element, number>();
 
-  // The skyline's lit windows fade in the parts of the frame's band only, so that their repaint
+  // The skyline's lit windows fade on a frame whose band holds the city, so that their repaint
   // stays inside the box the frame repaints anyway.
-  const fadeSkyline = (timeMs: number, bandIndex: number) => {
+  const fadeSkyline = (timeMs: number, band: Band, height: number) => {
     skylineStart ??= timeMs;
-    for (const part of document.querySelectorAll<SVGElement>(`[data-skyline-windows][data-band="${bandIndex}"]`)) {
+    if (!middleIn({ top: height - SKYLINE_HEIGHT, bottom: height }, band)) return;
+    for (const part of document.querySelectorAll<SVGElement>("[data-skyline-windows]")) {
       const group = Number(part.dataset.skylineWindows) as 0 | 1 | 2;
       const opacity = String(skylineFade(group, timeMs - skylineStart));
       if (part.style.opacity !== opacity) part.style.opacity = opacity;
     }
   };
 
-  const frame = ({ ctx, width, height, step, timeMs, band, bandIndex }: Frame) => {
-    fadeSkyline(timeMs, bandIndex);
+  const frame = ({ ctx, width, height, step, timeMs, band }: Frame) => {
+    fadeSkyline(timeMs, band, height);
     const input = read();
+    stepCountdown(timeMs, band, input.reduced, countdownParts);
     if (input.phase !== lastPhase) {
       lastPhase = input.phase;
       const volley = volleyOnEntering(input.phase);

@@ -3,8 +3,7 @@ import type { Spark } from "./fireworks";
 import { reachesBand } from "./fireworksEngine";
 import { FIRST_LINE, SECOND_LINE } from "./Greetings";
 import { firstPhase, nextPhase, type PhaseState, splitCountdown } from "./phase";
-import { bandAt } from "../frameLoop";
-import { bandOf, buildSkyline, SKYLINE_FADE, SKYLINE_HEIGHT, skylineFade, windowParts } from "./skyline";
+import { buildSkyline, SKYLINE_FADE, SKYLINE_HEIGHT, skylineFade } from "./skyline";
 
 const at = (text: string) => new Date(text).getTime();
 
@@ -111,37 +110,22 @@ describe("skyline windows' fade", () => {
     expect(values).toEqual([...SKYLINE_FADE, ...SKYLINE_FADE.slice(1, -1).reverse()]);
     for (let i = 1; i < 24; i++) expect(Math.abs(values[i]! - values[i - 1]!)).toBeLessThanOrEqual(0.09);
   });
-
-  it.each([1280, 1001, 900])("puts each lit window of a %i px city in one part, in its band", (width) => {
-    const city = buildSkyline(width);
-    const parts = windowParts(width);
-    expect(parts).toHaveLength(9);
-    for (const w of city.windows) {
-      const band = bandOf(w.x + 1.75, width);
-      const span = bandAt(band, width);
-      expect(w.x + 1.75).toBeGreaterThanOrEqual(span.left);
-      // Windows of the last building past the window's edge go with the last band.
-      if (w.x + 1.75 < width) expect(w.x + 1.75).toBeLessThan(span.right);
-      const holding = parts.filter((p) => p.group === w.group && p.band === band);
-      expect(holding).toEqual([{ group: w.group, band, ...span }]);
-    }
-  });
 });
 
 describe("sparks drawn band by band", () => {
-  const band = { left: 427, right: 853 };
+  const band = { top: 267, bottom: 533 };
   it.each([
-    { what: "an ember inside", x: 600, px: 600, ember: true, reaches: true },
-    { what: "an ember whose dot touches the left edge", x: 425, px: 425, ember: true, reaches: true },
-    { what: "an ember left of it", x: 420, px: 420, ember: true, reaches: false },
-    { what: "an ember whose dot starts at the right edge", x: 855, px: 855, ember: true, reaches: false },
-    { what: "a streak from outside into it", x: 430, px: 410, ember: false, reaches: true },
-    { what: "a streak from it to outside", x: 870, px: 850, ember: false, reaches: true },
-    { what: "a streak wholly right of it", x: 880, px: 860, ember: false, reaches: false },
+    { what: "an ember inside", y: 400, py: 400, ember: true, reaches: true },
+    { what: "an ember whose dot touches the top edge", y: 265, py: 265, ember: true, reaches: true },
+    { what: "an ember above it", y: 260, py: 260, ember: true, reaches: false },
+    { what: "an ember whose dot starts at the bottom edge", y: 535, py: 535, ember: true, reaches: false },
+    { what: "a streak from outside into it", y: 270, py: 250, ember: false, reaches: true },
+    { what: "a streak from it to outside", y: 550, py: 530, ember: false, reaches: true },
+    { what: "a streak wholly below it", y: 560, py: 540, ember: false, reaches: false },
     // An ember's last position does not count, only its dot.
-    { what: "an ember that was inside", x: 420, px: 500, ember: true, reaches: false },
-  ])("$what: $reaches", ({ x, px, ember, reaches }) => {
-    const spark = { x, px, y: 100, py: 100, size: 2, ember } as Spark;
+    { what: "an ember that was inside", y: 260, py: 400, ember: true, reaches: false },
+  ])("$what: $reaches", ({ y, py, ember, reaches }) => {
+    const spark = { x: 100, px: 100, y, py, size: 2, ember } as Spark;
     expect(reachesBand(spark, band)).toBe(reaches);
   });
 });

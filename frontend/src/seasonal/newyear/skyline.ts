@@ -1,6 +1,5 @@
 // The city along the bottom edge, generated from Mulberry32 with the seed 2027: the same width
 // always gives the same city.
-import { BANDS, bandAt } from "../frameLoop";
 import { between, mulberry32, type Random } from "../random";
 
 export const SKYLINE_HEIGHT = 130;
@@ -74,18 +73,4 @@ export function skylineFade(group: 0 | 1 | 2, ms: number): number {
   if (ms < delayMs) return SKYLINE_FADE[0]!;
   const step = Math.floor((((ms - delayMs) % cycleMs) / cycleMs) * FADE_STEPS);
   return SKYLINE_FADE[step <= 12 ? step : FADE_STEPS - step]!;
-}
-
-// The window band (by number) that a point x of a window `width` CSS pixels wide lies in.
-export function bandOf(x: number, width: number): number {
-  for (let band = 0; band < BANDS; band++) if (x < bandAt(band, width).right) return band;
-  return BANDS - 1;
-}
-
-// Each group's part in each band, with the band's edges in CSS pixels.
-export function windowParts(width: number): { group: 0 | 1 | 2; band: number; left: number; right: number }[] {
-  const parts: { group: 0 | 1 | 2; band: number; left: number; right: number }[] = [];
-  for (const group of [0, 1, 2] as const)
-    for (let band = 0; band < BANDS; band++) parts.push({ group, band, ...bandAt(band, width) });
-  return parts;
 }

@@ -1,0 +1,77 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { dotsOpacity, FLIP_MS, flipOpacity, stepCountdown, SWAY_CYCLE_MS, swayAt } from "./countdownSteps";
+
+afterEach(() => {
+  document.body.innerHTML = "";
+});
+
+describe("the countdown's motions in held steps", () => {
+  it.each([
+    // The sway's old keyframes (step-end, 48 steps over 7 s).
+    { ms: 0, x: 16, y: -7 },
+    { ms: SWAY_CYCLE_MS / 48, x: 15.987, y: -6.953 },
+    { ms: SWAY_CYCLE_MS / 4, x: 14, y: 0 },
+    { ms: (SWAY_CYCLE_MS * 13) / 48, x: 13.714, y: 1.001 },
+    { ms: SWAY_CYCLE_MS / 2, x: 12, y: 7 },
+    { ms: (SWAY_CYCLE_MS * 47) / 48, x: 15.987, y: -6.953 },
+    { ms: SWAY_CYCLE_MS + 1, x: 16, y: -7 },
+  ])("sways to rotateX($x) rotateY($y) at $ms ms", ({ ms, x, y }) => {
+    expect(swayAt(ms)).toEqual({ x, y });
+  });
+
+  it("flips a digit in from nothing over 0.55 s, eased out, and then holds it", () => {
+    const values = Array.from({ length: 12 }, (_, i) => flipOpacity((i * FLIP_MS) / 11));
+    expect(values[0]).toBe(0);
+    expect(values[11]).toBe(1);
+    for (let i = 1; i < values.length; i++) expect(values[i]!).toBeGreaterThan(values[i - 1]!);
+    // Eased out: most of the way in the first half.
+    expect(flipOpacity(FLIP_MS / 2)).toBeGreaterThan(0.6);
+    expect(flipOpacity(10 * FLIP_MS)).toBe(1);
+  });
+
+  it.each([
+    [0, 1],
+    [249, 1],
+    [250, 0.25],
+    [749, 0.25],
+    [750, 1],
+    [1250, 0.25],
+  ])("dims the dots %i ms after they appeared: %f", (ms, opacity) => {
+    expect(dotsOpacity(ms)).toBe(opacity);
+  });
+});
+
+describe("the countdown stepped by the loop", () => {
+  function countdown() {
+    document.body.innerHTML =
+      '<div class="countdown"><span class="countdown-digit">5</span><span class="countdown-dots">:</span></div>';
+    const element = document.querySelector<HTMLElement>(".countdown")!;
+    element.getBoundingClientRect = () => ({ top: 80, bottom: 182, left: 380, right: 900 }) as DOMRect;
+    return {
+      element,
+      digit: document.querySelector<HTMLElement>(".countdown-digit")!,
+      dots: document.querySelector<HTMLElement>(".countdown-dots")!,
+    };
+  }
+
+  it("changes only on a frame whose band holds it, each part aged from when the loop first saw it", () => {
+    const { element, digit, dots } = countdown();
+    const seen = new WeakMap<Element, number>();
+    stepCountdown(1000, { top: 267, bottom: 533 }, false, seen);
+    expect([element.style.transform, digit.style.opacity, dots.style.opacity]).toEqual(["", "", ""]);
+    stepCountdown(1050, { top: 0, bottom: 267 }, false, seen);
+    expect([element.style.transform, digit.style.opacity, dots.style.opacity]).toEqual([
+      "rotateX(15.292deg) rotateY(-4.522deg)",
+      "0",
+      "1",
+    ]);
+    stepCountdown(1050 + FLIP_MS, { top: 0, bottom: 267 }, false, seen);
+    expect([digit.style.opacity, dots.style.opacity]).toEqual(["1", "0.25"]);
+  });
+
+  it("does not sway without motion, but still flips its digits in", () => {
+    const { element, digit } = countdown();
+    stepCountdown(3500, { top: 0, bottom: 267 }, true, new WeakMap());
+    expect([element.style.transform, digit.style.opacity]).toEqual(["", "0"]);
+  });
+});
