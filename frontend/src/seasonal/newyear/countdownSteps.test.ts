@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { dotsOpacity, FLIP_MS, flipOpacity, stepCountdown, SWAY_CYCLE_MS, swayAt } from "./countdownSteps";
+import { beatScale, dotsOpacity, FLIP_MS, flipOpacity, stepCountdown, SWAY_CYCLE_MS, swayAt } from "./countdownSteps";
 
 afterEach(() => {
   document.body.innerHTML = "";
@@ -39,6 +39,22 @@ describe("the countdown's motions in held steps", () => {
   ])("dims the dots %i ms after they appeared: %f", (ms, opacity) => {
     expect(dotsOpacity(ms)).toBe(opacity);
   });
+
+  it.each([
+    // The old keyframes: 1.07 at each second's start, back to 1 by 35 %, eased out.
+    [0, 1.07],
+    [350, 1],
+    [999, 1],
+    [1000, 1.07],
+  ])("beats %i ms after the beat began at %f", (ms, scale) => {
+    expect(beatScale(ms)).toBe(scale);
+  });
+
+  it("shrinks the beat most at its start", () => {
+    const values = Array.from({ length: 8 }, (_, i) => beatScale((i * 350) / 7));
+    for (let i = 1; i < values.length; i++) expect(values[i]!).toBeLessThan(values[i - 1]!);
+    expect(values[0]! - values[1]!).toBeGreaterThan(values[6]! - values[7]!);
+  });
 });
 
 describe("the countdown stepped by the loop", () => {
@@ -67,6 +83,17 @@ describe("the countdown stepped by the loop", () => {
     ]);
     stepCountdown(1050 + FLIP_MS, { top: 0, bottom: 267 }, false, seen);
     expect([digit.style.opacity, dots.style.opacity]).toEqual(["1", "0.25"]);
+  });
+
+  it("beats the face in the last ten seconds from when the loop first saw it beating", () => {
+    const { element } = countdown();
+    element.innerHTML = '<div class="countdown-face countdown-beat"></div>';
+    const face = element.querySelector<HTMLElement>(".countdown-beat")!;
+    const seen = new WeakMap<Element, number>();
+    stepCountdown(5000, { top: 0, bottom: 267 }, false, seen);
+    expect(face.style.transform).toBe("scale(1.07)");
+    stepCountdown(5400, { top: 0, bottom: 267 }, false, seen);
+    expect(face.style.transform).toBe("scale(1)");
   });
 
   it("does not sway without motion, but still flips its digits in", () => {

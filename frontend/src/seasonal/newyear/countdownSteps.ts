@@ -1,5 +1,5 @@
 // The countdown's motions, stepped by the fireworks' loop on a frame whose band holds the
-// countdown: its sway, each new digit's flip in and the blinking dots. Moving on CSS timing of
+// countdown: its sway, each new digit's flip in, the blinking dots and the last ten seconds' beat. Moving on CSS timing of
 // their own, they changed the countdown's box on frames that showed another band, and the engine
 // then repainted everything between that band and the countdown.
 import { cubicEase } from "../easing";
@@ -9,6 +9,7 @@ export const SWAY_CYCLE_MS = 7000;
 export const SWAY_STEPS = 48;
 export const FLIP_MS = 550;
 export const DOTS_CYCLE_MS = 1000;
+export const BEAT_MS = 1000;
 
 // The sway's tilt at a time: from rotateX(16deg) rotateY(-7deg) to rotateX(12deg) rotateY(7deg) and
 // back, eased in and out, in held steps.
@@ -39,6 +40,14 @@ export function dotsOpacity(ageMs: number): number {
   return phase >= 0.25 && phase < 0.75 ? 0.25 : 1;
 }
 
+// The beat's size `ageMs` after it began: from 1.07 back to 1 in the first 0.35 s of each second,
+// eased out.
+export function beatScale(ageMs: number): number {
+  const into = (((ageMs % BEAT_MS) + BEAT_MS) % BEAT_MS) / BEAT_MS;
+  if (into >= 0.35) return 1;
+  return Math.round((1.07 - 0.07 * cubicEase(0, 0.58, into / 0.35)) * 10000) / 10000;
+}
+
 function setStyle(element: HTMLElement, name: "opacity" | "transform", value: string): void {
   if (element.style[name] !== value) element.style[name] = value;
 }
@@ -62,4 +71,6 @@ export function stepCountdown(timeMs: number, band: Band, reduced: boolean, appe
     setStyle(digit, "opacity", String(flipOpacity(age(digit))));
   for (const dots of countdown.querySelectorAll<HTMLElement>(".countdown-dots"))
     setStyle(dots, "opacity", String(dotsOpacity(age(dots))));
+  const beat = countdown.querySelector<HTMLElement>(".countdown-beat");
+  if (beat) setStyle(beat, "transform", `scale(${beatScale(age(beat))})`);
 }
