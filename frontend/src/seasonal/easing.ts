@@ -1,3 +1,8 @@
+// Where `timeMs` lies in a cycle of `cycleMs`, as a fraction in [0, 1), for times before zero too.
+export function cyclePhase(timeMs: number, cycleMs: number): number {
+  return (((timeMs % cycleMs) + cycleMs) % cycleMs) / cycleMs;
+}
+
 // CSS's cubic-bezier(x1, 0, x2, 1) at progress t in [0, 1]: the curve's parameter found by
 // bisection on its x, then its y there.
 export function cubicEase(x1: number, x2: number, t: number): number {

@@ -2,7 +2,7 @@
 // an effect canvas runs. A dot pulsing on its own repaints every frame, and painting on the
 // processor the engine repaints the box around that dot and the frame's band together, up to all
 // of the window; the effect loops therefore step each dot on a frame that shows its band.
-import { cubicEase } from "./easing";
+import { cubicEase, cyclePhase } from "./easing";
 import type { Band } from "./frameLoop";
 
 export const PULSE_CYCLE_MS = 2000;
@@ -16,7 +16,7 @@ function pulseCurve(t: number): number {
 
 // The dots' opacity at a time, in held steps.
 export function pulseOpacity(timeMs: number): number {
-  const phase = (((timeMs % PULSE_CYCLE_MS) + PULSE_CYCLE_MS) % PULSE_CYCLE_MS) / PULSE_CYCLE_MS;
+  const phase = cyclePhase(timeMs, PULSE_CYCLE_MS);
   const t = Math.min(PULSE_STEPS - 1, Math.floor(phase * PULSE_STEPS)) / PULSE_STEPS;
   const eased = pulseCurve(t <= 0.5 ? t * 2 : (1 - t) * 2);
   return Math.round((1 - 0.5 * eased) * 1000) / 1000;

@@ -2,7 +2,7 @@
 // countdown: its sway, each new digit's flip in, the blinking dots and the last ten seconds' beat. Moving on CSS timing of
 // their own, they changed the countdown's box on frames that showed another band, and the engine
 // then repainted everything between that band and the countdown.
-import { cubicEase } from "../easing";
+import { cubicEase, cyclePhase } from "../easing";
 import { type Band, middleIn } from "../frameLoop";
 
 export const SWAY_CYCLE_MS = 7000;
@@ -14,7 +14,7 @@ export const BEAT_MS = 1000;
 // The sway's tilt at a time: from rotateX(16deg) rotateY(-7deg) to rotateX(12deg) rotateY(7deg) and
 // back, eased in and out, in held steps.
 export function swayAt(timeMs: number): { x: number; y: number } {
-  const phase = (((timeMs % SWAY_CYCLE_MS) + SWAY_CYCLE_MS) % SWAY_CYCLE_MS) / SWAY_CYCLE_MS;
+  const phase = cyclePhase(timeMs, SWAY_CYCLE_MS);
   // A step's start, such as 7000 / 48 ms, counts as that step whatever the rounding.
   const step = Math.min(SWAY_STEPS - 1, Math.floor(phase * SWAY_STEPS + 1e-9));
   const half = SWAY_STEPS / 2;
@@ -36,14 +36,14 @@ export function flipOpacity(ageMs: number): number {
 
 // The dots' opacity `ageMs` after they appeared: dimmed through the middle half of each second.
 export function dotsOpacity(ageMs: number): number {
-  const phase = (((ageMs % DOTS_CYCLE_MS) + DOTS_CYCLE_MS) % DOTS_CYCLE_MS) / DOTS_CYCLE_MS;
+  const phase = cyclePhase(ageMs, DOTS_CYCLE_MS);
   return phase >= 0.25 && phase < 0.75 ? 0.25 : 1;
 }
 
 // The beat's size `ageMs` after it began: from 1.07 back to 1 in the first 0.35 s of each second,
 // eased out.
 export function beatScale(ageMs: number): number {
-  const into = (((ageMs % BEAT_MS) + BEAT_MS) % BEAT_MS) / BEAT_MS;
+  const into = cyclePhase(ageMs, BEAT_MS);
   if (into >= 0.35) return 1;
   return Math.round((1.07 - 0.07 * cubicEase(0, 0.58, into / 0.35)) * 10000) / 10000;
 }
