@@ -173,6 +173,14 @@ def open_screens(driver, out, measure):
             "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
 
     open_view("settings")
+    # The view scrolls with the page's own scrollbar, which takes its width beside the content: the
+    # engine's overlay scrollbar takes none, and painting on the processor it repainted its strip
+    # about 30 times a second for as long as the view could scroll.
+    gutter = driver.script("const main = document.querySelector('main'); main.style.overflowY = 'scroll';"
+                           "const width = main.offsetWidth - main.clientWidth; main.style.overflowY = '';"
+                           "return width;")
+    if gutter != 8:
+        raise Failure(f"the settings view's scrollbar is {gutter} px wide, not the page's own 8 px")
     for tab in ("appearance", "java", "resources"):
         driver.script(f"document.querySelector('[data-tab={tab}]').click()")
         wait_for(f"the {tab} tab", lambda tab=tab: driver.script(
