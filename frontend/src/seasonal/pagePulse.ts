@@ -2,7 +2,8 @@
 // an effect canvas runs. A dot pulsing on its own repaints every frame, and painting on the
 // processor the engine repaints the box around that dot and the frame's band together, up to all
 // of the window; the effect loops therefore step each dot on a frame that shows its band.
-import { cubicEase, cyclePhase } from "./easing";
+import { cubicEase } from "../components/easing";
+import { cyclePhase } from "./easing";
 import type { Band } from "./frameLoop";
 
 export const PULSE_CYCLE_MS = 2000;

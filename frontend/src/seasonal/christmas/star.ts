@@ -1,7 +1,8 @@
 // The nativity star's pulse: opacity 0.75 to 1 and size 0.94 to 1.08 and back every 2.6 s, eased
 // in and out, in held steps. The snow's loop sets it on a frame that shows the star's band, so
 // its repaint never widens that frame's box.
-import { cubicEase, cyclePhase } from "../easing";
+import { cubicEase } from "../../components/easing";
+import { cyclePhase } from "../easing";
 
 export const STAR_CYCLE_MS = 2600;
 export const STAR_STEPS = 32;

@@ -2,7 +2,8 @@
 // countdown: its sway, each new digit's flip in, the blinking dots and the last ten seconds' beat. Moving on CSS timing of
 // their own, they changed the countdown's box on frames that showed another band, and the engine
 // then repainted everything between that band and the countdown.
-import { cubicEase, cyclePhase } from "../easing";
+import { cubicEase } from "../../components/easing";
+import { cyclePhase } from "../easing";
 import { type Band, middleIn } from "../frameLoop";
 
 export const SWAY_CYCLE_MS = 7000;
