@@ -81,6 +81,19 @@ describe("seasonal layers", () => {
     }
   });
 
+  it("takes a clock set and a window maximized between the first render and the layers' listeners", async () => {
+    setClock("2026-12-17T20:00:00");
+    Object.assign(window, { innerWidth: 1024, innerHeight: 600 });
+    // Outside act the effects, and so the listeners, wait for the next frame.
+    render(<SeasonalLayers visualEffects reduced={false} privileged={false} />, container);
+    setClock("2026-12-24T20:00:00");
+    Object.assign(window, { innerWidth: 1280, innerHeight: 800 });
+    window.dispatchEvent(new Event("resize"));
+    expect(shown().writing).toBe(false);
+    await act(() => new Promise((settled) => setTimeout(settled, 100)));
+    expect(shown().writing).toBe(true);
+  });
+
   it("follows the clock from one season into the next", () => {
     setClock("2026-12-30T23:00:00");
     act(() => render(<SeasonalLayers visualEffects reduced={false} privileged />, container));
