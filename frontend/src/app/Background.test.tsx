@@ -21,6 +21,25 @@ async function settle() {
   for (let i = 0; i < 5; i++) await act(() => new Promise<void>((r) => setTimeout(r, 0)));
 }
 
+// The page's frames come only when a test shows them: a frame that came on its own timer while the
+// test settled would swap the pictures for the canvas before the test looked at them.
+let frames: FrameRequestCallback[] = [];
+
+// Shows frames, settling after each, until `shown` has resolved.
+async function showFramesUntil(shown: Promise<void>) {
+  let done = false;
+  void shown.then(() => {
+    done = true;
+  });
+  for (let i = 0; i < 10 && !done; i++) {
+    const waiting = frames;
+    frames = [];
+    for (const callback of waiting) callback(performance.now());
+    await settle();
+  }
+  expect(done).toBe(true);
+}
+
 describe("Background", () => {
   let container: HTMLDivElement;
   let drawn: unknown[];
@@ -42,6 +61,8 @@ describe("Background", () => {
     FakeImage.fails = new Set();
     FakeImage.decodes = new Map();
     vi.stubGlobal("Image", FakeImage);
+    frames = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
     // The shown elements' own decode(): their source is decoded already.
     vi.spyOn(HTMLImageElement.prototype, "decode").mockResolvedValue(undefined);
     container = document.createElement("div");
@@ -103,7 +124,7 @@ describe("Background", () => {
     expect(drawn).toEqual([]);
 
     // Once that frame is shown, one canvas holds them instead.
-    await backgroundShown();
+    await showFramesUntil(backgroundShown());
     await settle();
     expect(shown()).toEqual([]);
     expect(art().querySelectorAll("canvas")).toHaveLength(1);
@@ -128,7 +149,7 @@ describe("Background", () => {
     expect(art().querySelectorAll("div")).toHaveLength(left.length ? 2 : 0);
     expect(art().hasAttribute("data-painted")).toBe(false);
     // The canvas then holds what there is.
-    await backgroundShown();
+    await showFramesUntil(backgroundShown());
     await settle();
     expect(drawn).toEqual(left.length ? [FakeImage.made[0]] : []);
     expect(art().querySelectorAll("canvas")).toHaveLength(left.length);
@@ -142,7 +163,7 @@ describe("Background", () => {
     expect(large).not.toEqual(small);
     await act(() => render(<Background width={800} height={600} />, container));
     for (const decoded of FakeImage.decodes.values()) decoded();
-    await backgroundShown();
+    await showFramesUntil(backgroundShown());
     await settle();
     const painted = () => drawn.slice(-2).map((image) => (image as FakeImage).src);
     expect(painted()).toEqual([small.picture, small.character]);
