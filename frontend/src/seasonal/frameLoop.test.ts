@@ -114,6 +114,42 @@ describe("frame loop", () => {
     for (const stop of stops) stop();
   });
 
+  it("shows no band on a frame that steps the page's own animations, and moves the scene by both frames' time", () => {
+    document.documentElement.dataset.backdrop = "none";
+    const target = document.body.appendChild(document.createElement("div"));
+    let state: AnimationPlayState = "running";
+    const motion = {
+      get playState() {
+        return state;
+      },
+      playbackRate: 1,
+      currentTime: 0,
+      effect: { target, getComputedTiming: () => ({ endTime: 10_000 }) },
+      pause: () => void (state = "paused"),
+      play: () => void (state = "running"),
+      finish: () => void (state = "finished"),
+    };
+    Object.defineProperty(document, "getAnimations", { configurable: true, value: () => [motion] });
+    const shown = document.createElement("canvas");
+    const steps: number[] = [];
+    const stop = runFrameLoop(shown, ({ step }) => void steps.push(step));
+    const showsBand: boolean[] = [];
+    for (let i = 0; i < 6; i++) {
+      calls = [];
+      runFrame(3000 + i * 16);
+      showsBand.push(calls.some((c) => c.canvas === shown));
+    }
+    expect(state).toBe("paused");
+    stop();
+    expect(showsBand).toEqual([false, true, false, true, false, true]);
+    expect(steps.slice(1)).toEqual([0.032, 0.032]);
+    // With no loop left, the page's animations run on their own.
+    expect(state).toBe("running");
+    Reflect.deleteProperty(document, "getAnimations");
+    delete document.documentElement.dataset.backdrop;
+    target.remove();
+  });
+
   it.each([
     // A writing 200 px high at y = 80 in an 800 px window, its canvas 200 pixels high (ratio 1).
     { band: { top: 0, bottom: 267 }, box: { top: 80, height: 200 }, pixels: 200, rows: { top: 0, bottom: 187 } },

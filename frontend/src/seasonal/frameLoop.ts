@@ -10,6 +10,7 @@
 // bands are rows: what else repaints (a view coming in, the countdown, the city along the bottom)
 // is wide and short, so a band of rows adds little to its box, where a column crossed them all.
 
+import { pageMotionTurn, releaseMotions } from "./pageMotions";
 import { effectsRunning, stepPulses } from "./pagePulse";
 
 export interface Frame {
@@ -134,10 +135,16 @@ export function runFrameLoop(
   let last: number | null = null;
   let handle = requestAnimationFrame(function frame(timeMs: number) {
     handle = requestAnimationFrame(frame);
+    if (document.visibilityState === "hidden") {
+      last = timeMs;
+      releaseMotions(timeMs);
+      return;
+    }
+    const number = frameNumber(timeMs);
+    // A frame that steps the page's own animations shows no band; the scene moves on the next.
+    if (pageMotionTurn(number, timeMs)) return;
     const step = last === null ? 0 : Math.min(MAX_STEP_S, Math.max(0, (timeMs - last) / 1000));
     last = timeMs;
-    if (document.visibilityState === "hidden") return;
-    const number = frameNumber(timeMs);
     const { top, bottom } = bandAt(number, scene.height);
     const band = { top: top / ratio, bottom: bottom / ratio };
     ctx.save();
@@ -151,7 +158,7 @@ export function runFrameLoop(
   return () => {
     cancelAnimationFrame(handle);
     window.removeEventListener("resize", resize);
-    effectsRunning(-1);
+    if (effectsRunning(-1) === 0) releaseMotions(performance.now());
   };
 }
 

@@ -27,8 +27,8 @@ let running = 0;
 let stepped = -1;
 
 // One effect loop more or less; while any runs, the page's own pulse animation is off
-// (seasonal.css) and the dots keep the opacity the loops give them.
-export function effectsRunning(change: 1 | -1): void {
+// (seasonal.css) and the dots keep the opacity the loops give them. Returns how many run.
+export function effectsRunning(change: 1 | -1): number {
   running = Math.max(0, running + change);
   const root = document.documentElement;
   if (running > 0) root.setAttribute(RUNNING_ATTRIBUTE, "");
@@ -36,6 +36,7 @@ export function effectsRunning(change: 1 | -1): void {
     root.removeAttribute(RUNNING_ATTRIBUTE);
     for (const dot of document.querySelectorAll<HTMLElement>(".animate-pulse")) dot.style.removeProperty("opacity");
   }
+  return running;
 }
 
 // Once a frame: the dots whose middle lies in the band take the step of the time.

@@ -1,0 +1,93 @@
+// The page's own animations (the views' motions, the buttons' colour fades, the settings tabs'
+// fades) while an effect loop runs and the window paints on the processor. Each frame the engine
+// repaints the box around all that changed: a view's step together with the band made it repaint
+// most of the window, and as frames grew slower more of them held a new step. The loops therefore
+// hold every such animation and step them on every other frame, one that shows no band; the
+// frames between show the band alone.
+
+export interface HeldAnimation {
+  animation: Animation;
+  // Where its current time was zero, on the document's timeline.
+  start: number;
+}
+
+const held = new Map<Animation, HeldAnimation>();
+let decided = -1;
+let motionTurn = false;
+
+function paintsOnProcessor(): boolean {
+  return document.documentElement.dataset.backdrop === "none";
+}
+
+function timelineNow(fallbackMs: number): number {
+  const now = document.timeline?.currentTime;
+  return typeof now === "number" ? now : fallbackMs;
+}
+
+function ownedByLayer(animation: Animation): boolean {
+  const target = (animation.effect as KeyframeEffect | null)?.target;
+  return target instanceof Element && target.closest("[data-seasonal-layer]") !== null;
+}
+
+// Holds the page's animations that began since the last frame, and forgets those that ended,
+// were cancelled or lost their element.
+function collect(nowMs: number): void {
+  for (const animation of held.keys()) {
+    const target = (animation.effect as KeyframeEffect | null)?.target;
+    if (animation.playState === "idle" || animation.playState === "finished" || !target?.isConnected) {
+      held.delete(animation);
+    }
+  }
+  if (typeof document.getAnimations !== "function") return;
+  for (const animation of document.getAnimations()) {
+    if (held.has(animation) || animation.playState !== "running" || ownedByLayer(animation)) continue;
+    const current = Number(animation.currentTime ?? 0);
+    const rate = animation.playbackRate || 1;
+    animation.pause();
+    held.set(animation, { animation, start: nowMs - current / rate });
+  }
+}
+
+// Moves each held animation to the time; one that reaches its end finishes.
+function step(nowMs: number): void {
+  for (const [animation, { start }] of held) {
+    const time = (nowMs - start) * (animation.playbackRate || 1);
+    const end = animation.effect?.getComputedTiming().endTime;
+    if (typeof end === "number" && Number.isFinite(end) && time >= end) {
+      held.delete(animation);
+      animation.finish();
+    } else animation.currentTime = time;
+  }
+}
+
+// Once a frame: whether frame number `frame` steps the page's animations and shows no band. While
+// any is held, the frames take turns; otherwise every frame shows its band.
+export function pageMotionTurn(frame: number, timeMs: number): boolean {
+  if (frame === decided) return motionTurn;
+  const wasMotion = decided === frame - 1 && motionTurn;
+  decided = frame;
+  motionTurn = false;
+  if (!paintsOnProcessor()) {
+    releaseMotions(timeMs);
+    return false;
+  }
+  const now = timelineNow(timeMs);
+  collect(now);
+  if (held.size > 0 && !wasMotion) {
+    step(now);
+    motionTurn = true;
+  }
+  return motionTurn;
+}
+
+// The animations run on their own again, from where their time has come to (no loop runs any more,
+// or the page is hidden).
+export function releaseMotions(timeMs: number): void {
+  if (held.size === 0) return;
+  const now = timelineNow(timeMs);
+  for (const [animation, { start }] of held) {
+    animation.currentTime = (now - start) * (animation.playbackRate || 1);
+    animation.play();
+  }
+  held.clear();
+}
