@@ -198,3 +198,33 @@ export function scanContrast(minimum) {
   }
   return offenders;
 }
+
+// Run in the page: whether the effect canvases show nothing inside an open dialog or list. The
+// seasonal layers look for them a few times a second and erase them band by band, so a scan
+// right after one opens could find a flake behind it. The rounded corners are left out.
+export function effectsClearOfOverlays() {
+  const overlays = [...document.querySelectorAll('[role="dialog"], [role="alertdialog"], [data-popover]')];
+  for (const canvas of document.querySelectorAll("[data-seasonal-canvas]")) {
+    if (canvas.width === 0 || canvas.height === 0) continue;
+    const ctx = canvas.getContext("2d", { willReadFrequently: true });
+    if (!ctx) continue;
+    const ratio = canvas.width / innerWidth;
+    for (const overlay of overlays) {
+      const box = overlay.getBoundingClientRect();
+      const inset = Number.parseFloat(getComputedStyle(overlay).borderTopLeftRadius) || 0;
+      const left = Math.max(0, box.left + inset);
+      const top = Math.max(0, box.top + inset);
+      const right = Math.min(innerWidth, box.right - inset);
+      const bottom = Math.min(innerHeight, box.bottom - inset);
+      if (right - left < 1 || bottom - top < 1) continue;
+      const { data } = ctx.getImageData(
+        Math.floor(left * ratio),
+        Math.floor(top * ratio),
+        Math.max(1, Math.floor((right - left) * ratio)),
+        Math.max(1, Math.floor((bottom - top) * ratio)),
+      );
+      for (let i = 3; i < data.length; i += 4) if (data[i] > 0) return false;
+    }
+  }
+  return true;
+}

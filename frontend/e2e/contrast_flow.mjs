@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { test } from "node:test";
-import { scanContrast } from "./contrast.mjs";
+import { effectsClearOfOverlays, scanContrast } from "./contrast.mjs";
 import { INSTANCE, invokeInPage, NO_HITS_QUERY, openView, startWorld, view } from "./manage_harness.mjs";
 
 const [testhostArg, screenshotDir] = process.argv.slice(2);
@@ -53,6 +53,7 @@ test("every text is readable in every theme", { timeout: 600_000 }, async () => 
     for (const theme of THEMES) {
       const scan = async (state) => {
         await page.waitForTimeout(450); // entry animations and late images
+        await page.waitForFunction(effectsClearOfOverlays, undefined, { timeout: 10_000 });
         await page.screenshot({ path: join(screenshotDir, `contrast-${theme.toLowerCase()}-${state}.png`) });
         for (const offender of await page.evaluate(scanContrast, MINIMUM))
           offenders.push({ theme, state, ...offender });

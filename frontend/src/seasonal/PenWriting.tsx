@@ -4,7 +4,8 @@ import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
 import { useEffect, useId, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
-import { bandRows, context2d, frameNumber, pixelRatio, showRows, windowBand } from "./frameLoop";
+import { bandRows, context2d, frameNumber, pixelRatio, reachesRows, showRows, windowBand } from "./frameLoop";
+import { pageMotionTurn } from "./pageMotions";
 import { between } from "./random";
 
 export interface WritingLine {
@@ -104,23 +105,35 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         last = time;
         return;
       }
+      if (document.visibilityState === "hidden") {
+        last = time;
+        return;
+      }
+      const number = frameNumber(time);
+      // A frame that steps the page's own animations shows nothing of the layers.
+      if (pageMotionTurn(number, time)) return;
       const step = Math.min(0.05, (time - last) / 1000);
       last = time;
-      if (document.visibilityState === "hidden") return;
+      const band = windowBand(number);
+      const area = canvas.current?.getBoundingClientRect();
       const state = penAt(strokes, timeline, time - start);
-      state.drawn.forEach((drawn, i) => {
-        if (drawn !== shown[i]) {
-          shown[i] = drawn;
-          show(i, drawn);
+      // The strokes and the pen move on a frame whose band reaches the writing, so that a frame's
+      // changes stay one box (once written, the whole lettering shows without the strokes' mask).
+      if (!area || reachesRows(area.top, area.bottom, band)) {
+        state.drawn.forEach((drawn, i) => {
+          if (drawn !== shown[i]) {
+            shown[i] = drawn;
+            show(i, drawn);
+          }
+        });
+        const dot = pen.current;
+        if (dot) {
+          if (state.pen) {
+            dot.setAttribute("cx", String(state.pen.x));
+            dot.setAttribute("cy", String(state.pen.y));
+            dot.setAttribute("opacity", state.writing ? "1" : "0.5");
+          } else dot.setAttribute("opacity", "0");
         }
-      });
-      const dot = pen.current;
-      if (dot) {
-        if (state.pen) {
-          dot.setAttribute("cx", String(state.pen.x));
-          dot.setAttribute("cy", String(state.pen.y));
-          dot.setAttribute("opacity", state.writing ? "1" : "0.5");
-        } else dot.setAttribute("opacity", "0");
       }
       if (state.done && !finished) {
         finished = true;
@@ -161,7 +174,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         return true;
       });
       if (page) {
-        const { top, bottom } = bandRows(windowBand(frameNumber(time)), element.getBoundingClientRect(), scene.height);
+        const { top, bottom } = bandRows(band, area ?? element.getBoundingClientRect(), scene.height);
         showRows(page, scene, top, bottom);
       }
     });

@@ -125,9 +125,15 @@ describe("frame loop", () => {
       playbackRate: 1,
       currentTime: 0,
       effect: { target, getComputedTiming: () => ({ endTime: 10_000 }) },
-      pause: () => void (state = "paused"),
-      play: () => void (state = "running"),
-      finish: () => void (state = "finished"),
+      pause() {
+        state = "paused";
+      },
+      play() {
+        state = "running";
+      },
+      finish() {
+        state = "finished";
+      },
     };
     Object.defineProperty(document, "getAnimations", { configurable: true, value: () => [motion] });
     const shown = document.createElement("canvas");

@@ -62,6 +62,8 @@ function frames(count: number): boolean[] {
 beforeEach(() => {
   animations = [];
   now = 1000;
+  // A gap in the frames' numbers: each case starts on a frame that follows none.
+  frame += 10;
   document.documentElement.dataset.backdrop = "none";
   Object.defineProperty(document, "getAnimations", {
     configurable: true,
@@ -94,6 +96,17 @@ describe("page motions under the effect loops", () => {
     // come between.
     expect(turns).toEqual([true, false, true, false, true, false, true, false, true]);
     expect(motion.times).toEqual([0, 32, 64, 96]);
+    expect(motion.playState).toBe("finished");
+  });
+
+  it("finishes an animation played backwards once its time is back at zero", () => {
+    const motion = new FakeAnimation(element(), 100);
+    motion.playbackRate = -1;
+    motion.currentTime = 40;
+    motion.times = [];
+    animations.push(motion);
+    frames(5);
+    expect(motion.times).toEqual([40, 8]);
     expect(motion.playState).toBe("finished");
   });
 

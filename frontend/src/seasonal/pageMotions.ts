@@ -51,9 +51,11 @@ function collect(nowMs: number): void {
 // Moves each held animation to the time; one that reaches its end finishes.
 function step(nowMs: number): void {
   for (const [animation, { start }] of held) {
-    const time = (nowMs - start) * (animation.playbackRate || 1);
+    const rate = animation.playbackRate || 1;
+    const time = (nowMs - start) * rate;
     const end = animation.effect?.getComputedTiming().endTime;
-    if (typeof end === "number" && Number.isFinite(end) && time >= end) {
+    const ended = rate < 0 ? time <= 0 : typeof end === "number" && Number.isFinite(end) && time >= end;
+    if (ended) {
       held.delete(animation);
       animation.finish();
     } else animation.currentTime = time;

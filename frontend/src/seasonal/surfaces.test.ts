@@ -6,6 +6,7 @@ import {
   collects,
   cornerRadius,
   dropCovered,
+  findOverlays,
   findSurfaceElements,
   isSurfaceElement,
   landsOn,
@@ -37,6 +38,17 @@ describe("surface filter", () => {
     const element = document.getElementById("t")!;
     expect(isSurfaceElement(element)).toBe(surface);
     expect(findSurfaceElements().includes(element)).toBe(surface);
+  });
+
+  it.each([
+    { html: '<div role="dialog" id="t"></div>', overlay: true },
+    { html: '<div role="alertdialog" id="t"></div>', overlay: true },
+    // The lists that open from a field (the version and profile pickers).
+    { html: '<div data-popover class="kelo-panel" id="t"><div role="listbox"></div></div>', overlay: true },
+    { html: '<div class="kelo-panel rounded-2xl" id="t"></div>', overlay: false },
+  ])("$html is kept clear of the effects: $overlay", ({ html, overlay }) => {
+    document.body.innerHTML = html;
+    expect(findOverlays().includes(document.getElementById("t")!)).toBe(overlay);
   });
 
   it("leaves out an element no longer in the page", () => {

@@ -4,8 +4,8 @@
 export const SURFACE_SELECTOR =
   '[data-snow-surface], [role="dialog"], [role="alertdialog"], .hv-card, [class~="bg-card"], .kelo-panel';
 export const OVERLAY_SELECTOR =
-  '[role="dialog"], [role="alertdialog"], [data-slot="dialog-content"], [data-slot="popover-content"], ' +
-  '[data-slot="dropdown-menu-content"], [data-slot="select-content"]';
+  '[role="dialog"], [role="alertdialog"], [data-popover], [data-slot="dialog-content"], ' +
+  '[data-slot="popover-content"], [data-slot="dropdown-menu-content"], [data-slot="select-content"]';
 // Buttons stay above the effects: their boxes are kept clear too, so no flake crosses a label.
 export const RAISED_SELECTOR = 'button, [role="button"]';
 const OVERLAP_LIMIT = 0.82;

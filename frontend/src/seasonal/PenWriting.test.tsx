@@ -1,0 +1,64 @@
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { frameNumber, reachesRows, windowBand } from "./frameLoop";
+import { FIRST_LINE } from "./newyear/Greetings";
+import { PenWriting } from "./PenWriting";
+
+let container: HTMLDivElement;
+let frames: FrameRequestCallback[] = [];
+
+beforeEach(() => {
+  container = document.createElement("div");
+  document.body.appendChild(container);
+  frames = [];
+  Object.assign(window, { innerWidth: 1280, innerHeight: 800, devicePixelRatio: 1 });
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
+  vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+  vi.stubGlobal("cancelAnimationFrame", () => {});
+});
+
+afterEach(() => {
+  render(null, container);
+  container.remove();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
+
+function runFrame(timeMs: number) {
+  const pending = frames;
+  frames = [];
+  for (const callback of pending) callback(timeMs);
+}
+
+describe("pen writing", () => {
+  it("moves its strokes only on a frame whose band reaches the writing, and ends when its strokes are done", () => {
+    // The first line's box at the top of the window: rows 80 to 245.
+    vi.spyOn(HTMLCanvasElement.prototype, "getBoundingClientRect").mockReturnValue(
+      DOMRect.fromRect({ x: 190, y: 80, width: 900, height: 165 }),
+    );
+    const done = vi.fn();
+    act(() =>
+      render(<PenWriting line={FIRST_LINE} reduced={false} style={{ top: "80px" }} onDone={done} />, container),
+    );
+    const offsets = () =>
+      [...container.querySelectorAll("[data-pen-stroke]")].map((p) => p.getAttribute("stroke-dashoffset")).join();
+    runFrame(1000);
+    let before = offsets();
+    const moved: boolean[] = [];
+    const reaches: boolean[] = [];
+    for (let t = 1016; t <= 1000 + FIRST_LINE.timing.totalMs + 600; t += 16) {
+      act(() => runFrame(t));
+      const now = offsets();
+      moved.push(now !== before);
+      reaches.push(reachesRows(80, 245, windowBand(frameNumber(t))));
+      before = now;
+    }
+    expect(moved.some(Boolean)).toBe(true);
+    moved.forEach((m, i) => {
+      if (m) expect(reaches[i]).toBe(true);
+    });
+    expect(done).toHaveBeenCalledOnce();
+    expect(container.querySelector(".pen-glow")).not.toBeNull();
+  });
+});
