@@ -2,6 +2,7 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { frameNumber, reachesRows, windowBand } from "./frameLoop";
+import { GLOW_CYCLE_MS, GLOW_MARGIN_PX } from "./lettering";
 import { FIRST_LINE } from "./newyear/Greetings";
 import { PenWriting } from "./PenWriting";
 
@@ -59,6 +60,20 @@ describe("pen writing", () => {
       if (m) expect(reaches[i]).toBe(true);
     });
     expect(done).toHaveBeenCalledOnce();
-    expect(container.querySelector(".pen-glow")).not.toBeNull();
+    // Written, the glow pulses in steps, each set on a frame whose band reaches the glow.
+    const glow = container.querySelector<HTMLElement>(".pen-glow");
+    expect(glow).not.toBeNull();
+    const end = 1000 + FIRST_LINE.timing.totalMs + 600;
+    const opacities = new Set<string>();
+    let opacity = glow!.style.opacity;
+    for (let t = end + 16; t <= end + GLOW_CYCLE_MS; t += 16) {
+      act(() => runFrame(t));
+      if (glow!.style.opacity !== opacity) {
+        opacity = glow!.style.opacity;
+        opacities.add(opacity);
+        expect(reachesRows(80 - GLOW_MARGIN_PX, 245 + GLOW_MARGIN_PX, windowBand(frameNumber(t)))).toBe(true);
+      }
+    }
+    expect(opacities.size).toBeGreaterThan(10);
   });
 });

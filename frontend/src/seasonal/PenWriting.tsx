@@ -2,10 +2,11 @@
 // drawn in order, with a pen dot that drops sparks; when done the lettering glows.
 import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
-import { useEffect, useId, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
 import { bandRows, context2d, frameNumber, pixelRatio, reachesRows, showRows, windowBand } from "./frameLoop";
 import { pageMotionTurn } from "./pageMotions";
+import { drawLettering, GLOW_MARGIN_PX, glowOpacity, LETTERING_FONT } from "./lettering";
 import { between } from "./random";
 
 export interface WritingLine {
@@ -55,6 +56,8 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   const svg = useRef<SVGSVGElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const pen = useRef<SVGCircleElement>(null);
+  const glow = useRef<HTMLCanvasElement>(null);
+  const letters = useRef<HTMLCanvasElement>(null);
   const done = useRef(onDone);
   done.current = onDone;
   const [written, setWritten] = useState(false);
@@ -84,6 +87,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
     let start: number | null = null;
     let last = 0;
     let finished = false;
+    let writtenAt: number | null = null;
     const addSpark = (x: number, y: number, scale: number) => {
       if (sparks.length >= MAX_SPARKS) return;
       sparks.push({
@@ -137,8 +141,19 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
       }
       if (state.done && !finished) {
         finished = true;
+        writtenAt = time;
         setWritten(true);
         done.current?.();
+      }
+      const halo = glow.current;
+      if (
+        halo &&
+        writtenAt !== null &&
+        area &&
+        reachesRows(area.top - GLOW_MARGIN_PX, area.bottom + GLOW_MARGIN_PX, band)
+      ) {
+        const opacity = String(glowOpacity(time - writtenAt));
+        if (halo.style.opacity !== opacity) halo.style.opacity = opacity;
       }
       const element = canvas.current;
       if (!ctx || !element) return;
@@ -182,14 +197,28 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   }, [strokes, reduced]);
 
   const fontSize = line.height * 0.62;
-  const lettering = (fill: string, mask?: string) => (
+  // Once written, the lettering and its glow are pictures drawn once (again when the size changes),
+  // before the frame that shows them.
+  useLayoutEffect(() => {
+    if (!written) return;
+    const spec = { text: line.text, width: line.width, height: line.height, box, fontSize };
+    const draw = () => {
+      if (glow.current) drawLettering(glow.current, spec, "#FFD36B", pixelRatio(), true);
+      if (letters.current) drawLettering(letters.current, spec, GOLD, pixelRatio());
+    };
+    draw();
+    void document.fonts?.load(`${fontSize}px ${LETTERING_FONT}`).then(draw, () => {});
+    window.addEventListener("resize", draw);
+    return () => window.removeEventListener("resize", draw);
+  }, [written, line]);
+  const lettering = (fill: string, mask: string) => (
     <text
       x={line.width / 2}
       y={line.height * 0.7}
       text-anchor="middle"
       textLength={box.right - box.left}
       lengthAdjust="spacingAndGlyphs"
-      font-family="'Great Vibes', cursive"
+      font-family={LETTERING_FONT}
       font-size={fontSize}
       fill={fill}
       mask={mask}
@@ -200,13 +229,17 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   return (
     <div class="pointer-events-none fixed left-1/2 -translate-x-1/2" style={style}>
       {written ? (
-        <svg
-          viewBox={`0 0 ${line.width} ${line.height}`}
-          class="pen-glow absolute inset-0 h-full w-full overflow-visible"
-          aria-hidden="true"
-        >
-          {lettering("#FFD36B")}
-        </svg>
+        <canvas
+          ref={glow}
+          data-pen-glow
+          class="pen-glow pointer-events-none absolute"
+          style={{
+            left: `-${GLOW_MARGIN_PX}px`,
+            top: `-${GLOW_MARGIN_PX}px`,
+            width: `calc(100% + ${2 * GLOW_MARGIN_PX}px)`,
+            height: `calc(100% + ${2 * GLOW_MARGIN_PX}px)`,
+          }}
+        />
       ) : null}
       <svg
         ref={svg}
@@ -238,9 +271,12 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
             ))}
           </mask>
         </defs>
-        {lettering(`url(#${id}-gold)`, written ? undefined : `url(#${id}-mask)`)}
+        {written ? null : lettering(`url(#${id}-gold)`, `url(#${id}-mask)`)}
         <circle ref={pen} r={PEN_RADIUS} fill="#FFFBE6" opacity="0" />
       </svg>
+      {written ? (
+        <canvas ref={letters} data-pen-lettering class="pointer-events-none absolute inset-0 h-full w-full" />
+      ) : null}
       <canvas ref={canvas} class="pointer-events-none absolute inset-0 h-full w-full" />
     </div>
   );

@@ -1,0 +1,83 @@
+// A written greeting's lettering, once the pen is done, drawn once into a canvas: repainting a
+// canvas copies its pixels, where the script's large glyphs and the glow's blur were drawn anew on
+// every frame whose band reached them.
+import { cubicEase } from "../components/easing";
+import { cyclePhase } from "./easing";
+import type { TextBox } from "./pen";
+
+export interface LetteringSpec {
+  text: string;
+  // The drawing's own units (as the writing's viewBox), its text box and font size in them.
+  width: number;
+  height: number;
+  box: TextBox;
+  fontSize: number;
+}
+
+export const LETTERING_FONT = "'Great Vibes', cursive";
+// The glow: the lettering blurred by this many CSS pixels, on a canvas that much larger each side.
+export const GLOW_BLUR_PX = 7;
+export const GLOW_MARGIN_PX = 3 * GLOW_BLUR_PX + 3;
+
+// Draws the lettering centred on the text box's width at 70 % of the height, stretched (glyphs and
+// spacing) to the box's width; `fill` a colour or the gradient's stops across the box. With `glow`,
+// only its blurred copy, in a canvas GLOW_MARGIN_PX larger on each side.
+export function drawLettering(
+  canvas: HTMLCanvasElement,
+  spec: LetteringSpec,
+  fill: string | readonly (readonly [string, string])[],
+  ratio: number,
+  glow = false,
+): void {
+  const margin = glow ? GLOW_MARGIN_PX : 0;
+  const cssWidth = canvas.clientWidth;
+  const cssHeight = canvas.clientHeight;
+  canvas.width = Math.max(1, Math.round(cssWidth * ratio));
+  canvas.height = Math.max(1, Math.round(cssHeight * ratio));
+  const ctx = canvas.getContext("2d");
+  if (!ctx || cssWidth <= 2 * margin) return;
+  const scale = ((cssWidth - 2 * margin) / spec.width) * ratio;
+  ctx.clearRect(0, 0, canvas.width, canvas.height);
+  ctx.font = `${spec.fontSize}px ${LETTERING_FONT}`;
+  const measured = ctx.measureText(spec.text).width || 1;
+  const stretch = (spec.box.right - spec.box.left) / measured;
+  const originX = margin * ratio + (spec.width / 2) * scale;
+  const originY = margin * ratio + spec.height * 0.7 * scale;
+  // Far to the left, so that only its shadow (the blur, in canvas pixels) lands on the canvas.
+  const away = glow ? canvas.width + 1000 : 0;
+  if (glow) {
+    ctx.shadowColor = typeof fill === "string" ? fill : (fill[0]?.[1] ?? "#FFD36B");
+    ctx.shadowBlur = 2 * GLOW_BLUR_PX * ratio;
+    ctx.shadowOffsetX = away;
+  }
+  ctx.setTransform(scale * stretch, 0, 0, scale, originX - away, originY);
+  ctx.textAlign = "center";
+  ctx.textBaseline = "alphabetic";
+  if (typeof fill === "string") ctx.fillStyle = fill;
+  else {
+    const toText = (x: number) => (x - spec.width / 2) / stretch;
+    const gradient = ctx.createLinearGradient(
+      toText(spec.box.left),
+      spec.box.top - spec.height * 0.7,
+      toText(spec.box.right),
+      spec.box.bottom - spec.height * 0.7,
+    );
+    for (const [at, colour] of fill) gradient.addColorStop(Number(at), colour);
+    ctx.fillStyle = gradient;
+  }
+  ctx.fillText(spec.text, 0, 0);
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+}
+
+// The glow's pulse: opacity 0.3 to 0.85 and back every 3.2 s, eased in and out, in 24 held steps
+// (as the pen-glow keyframes show it without an effect loop). The writing's loop sets it on a
+// frame whose band reaches the glow, so its repaint never widens that frame's box.
+export const GLOW_CYCLE_MS = 3200;
+export const GLOW_STEPS = 24;
+
+export function glowOpacity(timeMs: number): number {
+  const step = Math.min(GLOW_STEPS - 1, Math.floor(cyclePhase(timeMs, GLOW_CYCLE_MS) * GLOW_STEPS));
+  const t = step / GLOW_STEPS;
+  const eased = cubicEase(0.42, 0.58, t <= 0.5 ? t * 2 : (1 - t) * 2);
+  return Math.round((0.3 + 0.55 * eased) * 1000) / 1000;
+}
