@@ -110,11 +110,17 @@ describe("page motions under the effect loops", () => {
     expect(motion.playState).toBe("finished");
   });
 
-  it("leaves alone the layers' own animations, and every animation where the window has a GPU", () => {
+  it("leaves alone the layers' own animations, endless ones, and every animation where the window has a GPU", () => {
     const own = new FakeAnimation(element(true), 1000);
     animations.push(own);
     expect(frames(4)).toEqual([false, false, false, false]);
     expect(own.playState).toBe("running");
+
+    // Nor one that never ends, such as a spinner's.
+    const spinner = new FakeAnimation(element(), Number.POSITIVE_INFINITY);
+    animations.push(spinner);
+    expect(frames(4)).toEqual([false, false, false, false]);
+    expect(spinner.playState).toBe("running");
 
     delete document.documentElement.dataset.backdrop;
     const view = new FakeAnimation(element(), 1000);

@@ -1,9 +1,9 @@
-// The page's own animations (the views' motions, the buttons' colour fades, the settings tabs'
-// fades) while an effect loop runs and the window paints on the processor. Each frame the engine
-// repaints the box around all that changed: a view's step together with the band made it repaint
-// most of the window, and as frames grew slower more of them held a new step. The loops therefore
-// hold every such animation and step them on every other frame, one that shows no band; the
-// frames between show the band alone.
+// The page's own animations that end (the views' motions, the buttons' colour fades, the
+// settings tabs' fades) while an effect loop runs and the window paints on the processor. Each
+// frame the engine repaints the box around all that changed: a view's step together with the band
+// made it repaint most of the window, and as frames grew slower more of them held a new step. The
+// loops therefore hold every such animation and step them on every other frame, one that shows no
+// band; the frames between show the band alone.
 
 export interface HeldAnimation {
   animation: Animation;
@@ -41,6 +41,9 @@ function collect(nowMs: number): void {
   if (typeof document.getAnimations !== "function") return;
   for (const animation of document.getAnimations()) {
     if (held.has(animation) || animation.playState !== "running" || ownedByLayer(animation)) continue;
+    // One that never ends (a spinner) keeps running on its own: held, every band would show half as often.
+    const end = animation.effect?.getComputedTiming().endTime;
+    if (typeof end !== "number" || !Number.isFinite(end)) continue;
     const current = Number(animation.currentTime ?? 0);
     const rate = animation.playbackRate || 1;
     animation.pause();
@@ -53,8 +56,8 @@ function step(nowMs: number): void {
   for (const [animation, { start }] of held) {
     const rate = animation.playbackRate || 1;
     const time = (nowMs - start) * rate;
-    const end = animation.effect?.getComputedTiming().endTime;
-    const ended = rate < 0 ? time <= 0 : typeof end === "number" && Number.isFinite(end) && time >= end;
+    const end = Number(animation.effect?.getComputedTiming().endTime);
+    const ended = rate < 0 ? time <= 0 : time >= end;
     if (ended) {
       held.delete(animation);
       animation.finish();
