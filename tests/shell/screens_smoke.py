@@ -21,10 +21,8 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_image import decode_png  # noqa: E402
-from window_smoke import CALL, Failure, free_port, launcher_window, run_window_test, start_keyring, wait_for  # noqa: E402
-
-SETTLED = ("return document.getAnimations().every((a) => a.playState !== 'running'"
-           " || a.effect.getComputedTiming().iterations === Infinity)")
+from window_smoke import (  # noqa: E402
+    CALL, SETTLED, Failure, free_port, launcher_window, run_window_test, start_keyring, wait_for)
 
 
 def png(width, height, pixel):

@@ -468,8 +468,10 @@ def launcher_window(launcher, work, exports="", arguments=""):
             driver_process.kill()
 
 
-SETTLED = ("return document.getAnimations().every((a) => a.playState !== 'running'"
-           " || a.effect.getComputedTiming().iterations === Infinity)")
+# Every animation has ended, the endless ones aside. A paused one has not: while a seasonal layer
+# runs on a window painted on the processor, its loop holds the page's animations and steps them.
+SETTLED = ("return document.getAnimations().every((a) => a.effect.getComputedTiming().iterations === Infinity"
+           " || (a.playState !== 'running' && a.playState !== 'paused'))")
 
 
 def settled_screenshot(driver, path):

@@ -67,7 +67,9 @@ beforeEach(() => {
   document.documentElement.dataset.backdrop = "none";
   Object.defineProperty(document, "getAnimations", {
     configurable: true,
-    value: () => animations.filter((a) => a.playState !== "idle" && a.playState !== "finished"),
+    // As the engine's: running or paused, of an element in the page.
+    value: () =>
+      animations.filter((a) => a.playState !== "idle" && a.playState !== "finished" && a.effect.target.isConnected),
   });
   Object.defineProperty(document, "timeline", {
     configurable: true,
@@ -130,7 +132,7 @@ describe("page motions under the effect loops", () => {
     expect(view.times).toEqual([]);
   });
 
-  it("forgets an animation that was cancelled or lost its element", () => {
+  it("forgets an animation that was cancelled, and lets one whose element left run on its own", () => {
     const cancelled = new FakeAnimation(element(), 1000);
     const removed = new FakeAnimation(element(), 1000);
     animations.push(cancelled, removed);
@@ -139,7 +141,8 @@ describe("page motions under the effect loops", () => {
     removed.effect.target.remove();
     const before = [cancelled.times.length, removed.times.length];
     expect(frames(4)).toEqual([false, false, false, false]);
-    expect([cancelled.times.length, removed.times.length]).toEqual(before);
+    expect(removed.playState).toBe("running");
+    expect([cancelled.times.length, removed.times.length]).toEqual([before[0], before[1]! + 1]);
   });
 
   it("lets the held animations run on their own again from the time they have come to", () => {

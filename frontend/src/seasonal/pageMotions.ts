@@ -29,13 +29,16 @@ function ownedByLayer(animation: Animation): boolean {
   return target instanceof Element && target.closest("[data-seasonal-layer]") !== null;
 }
 
-// Holds the page's animations that began since the last frame, and forgets those that ended,
-// were cancelled or lost their element.
+// Holds the page's animations that began since the last frame, and forgets those that ended or
+// were cancelled; one whose element left the page runs on its own again, so that whoever waits for
+// its end is not kept waiting.
 function collect(nowMs: number): void {
-  for (const animation of held.keys()) {
+  for (const [animation, { start }] of held) {
     const target = (animation.effect as KeyframeEffect | null)?.target;
-    if (animation.playState === "idle" || animation.playState === "finished" || !target?.isConnected) {
+    if (animation.playState === "idle" || animation.playState === "finished") held.delete(animation);
+    else if (!target?.isConnected) {
       held.delete(animation);
+      resume(animation, start, nowMs);
     }
   }
   if (typeof document.getAnimations !== "function") return;
@@ -90,9 +93,11 @@ export function pageMotionTurn(frame: number, timeMs: number): boolean {
 export function releaseMotions(timeMs: number): void {
   if (held.size === 0) return;
   const now = timelineNow(timeMs);
-  for (const [animation, { start }] of held) {
-    animation.currentTime = (now - start) * (animation.playbackRate || 1);
-    animation.play();
-  }
+  for (const [animation, { start }] of held) resume(animation, start, now);
   held.clear();
+}
+
+function resume(animation: Animation, start: number, nowMs: number): void {
+  animation.currentTime = (nowMs - start) * (animation.playbackRate || 1);
+  animation.play();
 }
