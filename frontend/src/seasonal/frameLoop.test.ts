@@ -146,6 +146,13 @@ describe("frame loop", () => {
       showsBand.push(calls.some((c) => c.canvas === shown));
     }
     expect(state).toBe("paused");
+    // A hidden page shows no frames: the page's animations run on their own meanwhile.
+    Object.defineProperty(document, "visibilityState", { configurable: true, value: "hidden" });
+    runFrame(3100);
+    expect(state).toBe("running");
+    Reflect.deleteProperty(document, "visibilityState");
+    runFrame(3116);
+    expect(state).toBe("paused");
     stop();
     expect(showsBand).toEqual([false, true, false, true, false, true]);
     expect(steps.slice(1)).toEqual([0.032, 0.032]);
