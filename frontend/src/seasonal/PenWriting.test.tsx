@@ -1,22 +1,21 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { stubAnimationFrames } from "./animationFrameStub";
 import { frameNumber, reachesRows, windowBand } from "./frameLoop";
 import { GLOW_CYCLE_MS, GLOW_MARGIN_PX } from "./lettering";
 import { FIRST_LINE } from "./newyear/Greetings";
 import { PenWriting } from "./PenWriting";
 
 let container: HTMLDivElement;
-let frames: FrameRequestCallback[] = [];
+let runFrame: (timeMs: number) => void;
 
 beforeEach(() => {
   container = document.createElement("div");
   document.body.appendChild(container);
-  frames = [];
+  runFrame = stubAnimationFrames();
   Object.assign(window, { innerWidth: 1280, innerHeight: 800, devicePixelRatio: 1 });
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
-  vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
-  vi.stubGlobal("cancelAnimationFrame", () => {});
 });
 
 afterEach(() => {
@@ -25,12 +24,6 @@ afterEach(() => {
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
 });
-
-function runFrame(timeMs: number) {
-  const pending = frames;
-  frames = [];
-  for (const callback of pending) callback(timeMs);
-}
 
 describe("pen writing", () => {
   it("moves its strokes only on a frame whose band reaches the writing, and ends when its strokes are done", () => {

@@ -119,7 +119,8 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
       const step = Math.min(0.05, (time - last) / 1000);
       last = time;
       const band = windowBand(number);
-      const area = canvas.current?.getBoundingClientRect();
+      const element = canvas.current;
+      const area = element?.getBoundingClientRect();
       const state = penAt(strokes, timeline, time - start);
       // The strokes and the pen move on a frame whose band reaches the writing, so that a frame's
       // changes stay one box (once written, the whole lettering shows without the strokes' mask).
@@ -155,8 +156,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         const opacity = String(glowOpacity(time - writtenAt));
         if (halo.style.opacity !== opacity) halo.style.opacity = opacity;
       }
-      const element = canvas.current;
-      if (!ctx || !element) return;
+      if (!ctx || !element || !area) return;
       const cssWidth = element.clientWidth;
       const cssHeight = element.clientHeight;
       const ratio = pixelRatio();
@@ -189,7 +189,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         return true;
       });
       if (page) {
-        const { top, bottom } = bandRows(band, area ?? element.getBoundingClientRect(), scene.height);
+        const { top, bottom } = bandRows(band, area, scene.height);
         showRows(page, scene, top, bottom);
       }
     });
@@ -201,10 +201,10 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   // before the frame that shows them.
   useLayoutEffect(() => {
     if (!written) return;
-    const spec = { text: line.text, width: line.width, height: line.height, box, fontSize };
+    const layout = { text: line.text, width: line.width, height: line.height, box, fontSize };
     const draw = () => {
-      if (glow.current) drawLettering(glow.current, spec, "#FFD36B", pixelRatio(), true);
-      if (letters.current) drawLettering(letters.current, spec, GOLD, pixelRatio());
+      if (glow.current) drawLettering(glow.current, layout, "#FFD36B", pixelRatio(), true);
+      if (letters.current) drawLettering(letters.current, layout, GOLD, pixelRatio());
     };
     draw();
     void document.fonts?.load(`${fontSize}px ${LETTERING_FONT}`).then(draw, () => {});

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { stubAnimationFrames } from "./animationFrameStub";
 import { BANDS, bandAt, bandRows, runFrameLoop } from "./frameLoop";
 
 interface Call {
@@ -8,7 +9,7 @@ interface Call {
 }
 
 let calls: Call[] = [];
-let frames: FrameRequestCallback[] = [];
+let runFrame: (timeMs: number) => void;
 
 // A 2D context that records what is drawn on which canvas.
 function recordingContext(canvas: HTMLCanvasElement) {
@@ -27,25 +28,17 @@ function recordingContext(canvas: HTMLCanvasElement) {
 
 beforeEach(() => {
   calls = [];
-  frames = [];
+  runFrame = stubAnimationFrames();
   Object.assign(window, { innerWidth: 1280, innerHeight: 800, devicePixelRatio: 1 });
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
     return recordingContext(this) as unknown as CanvasRenderingContext2D;
   } as never);
-  vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
-  vi.stubGlobal("cancelAnimationFrame", () => {});
 });
 
 afterEach(() => {
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
 });
-
-function runFrame(timeMs: number) {
-  const pending = frames;
-  frames = [];
-  for (const callback of pending) callback(timeMs);
-}
 
 // The rows of the page's canvas that a frame's calls touch; every call spans its whole width.
 function touched(shown: HTMLCanvasElement, list: Call[]): { top: number; bottom: number } {

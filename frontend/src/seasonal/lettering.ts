@@ -5,7 +5,7 @@ import { cubicEase } from "../components/easing";
 import { cyclePhase } from "./easing";
 import type { TextBox } from "./pen";
 
-export interface LetteringSpec {
+export interface LetteringLayout {
   text: string;
   // The drawing's own units (as the writing's viewBox), its text box and font size in them.
   width: number;
@@ -21,10 +21,10 @@ export const GLOW_MARGIN_PX = 3 * GLOW_BLUR_PX + 3;
 
 // Draws the lettering centred on the text box's width at 70 % of the height, stretched (glyphs and
 // spacing) to the box's width; `fill` a colour or the gradient's stops across the box. With `glow`,
-// only its blurred copy, in a canvas GLOW_MARGIN_PX larger on each side.
+// only its blurred copy in that colour, in a canvas GLOW_MARGIN_PX larger on each side.
 export function drawLettering(
   canvas: HTMLCanvasElement,
-  spec: LetteringSpec,
+  layout: LetteringLayout,
   fill: string | readonly (readonly [string, string])[],
   ratio: number,
   glow = false,
@@ -36,17 +36,17 @@ export function drawLettering(
   canvas.height = Math.max(1, Math.round(cssHeight * ratio));
   const ctx = canvas.getContext("2d");
   if (!ctx || cssWidth <= 2 * margin) return;
-  const scale = ((cssWidth - 2 * margin) / spec.width) * ratio;
+  const scale = ((cssWidth - 2 * margin) / layout.width) * ratio;
   ctx.clearRect(0, 0, canvas.width, canvas.height);
-  ctx.font = `${spec.fontSize}px ${LETTERING_FONT}`;
-  const measured = ctx.measureText(spec.text).width || 1;
-  const stretch = (spec.box.right - spec.box.left) / measured;
-  const originX = margin * ratio + (spec.width / 2) * scale;
-  const originY = margin * ratio + spec.height * 0.7 * scale;
+  ctx.font = `${layout.fontSize}px ${LETTERING_FONT}`;
+  const measured = ctx.measureText(layout.text).width || 1;
+  const stretch = (layout.box.right - layout.box.left) / measured;
+  const originX = margin * ratio + (layout.width / 2) * scale;
+  const originY = margin * ratio + layout.height * 0.7 * scale;
   // Far to the left, so that only its shadow (the blur, in canvas pixels) lands on the canvas.
   const away = glow ? canvas.width + 1000 : 0;
   if (glow) {
-    ctx.shadowColor = typeof fill === "string" ? fill : (fill[0]?.[1] ?? "#FFD36B");
+    ctx.shadowColor = typeof fill === "string" ? fill : "transparent";
     ctx.shadowBlur = 2 * GLOW_BLUR_PX * ratio;
     ctx.shadowOffsetX = away;
   }
@@ -55,17 +55,17 @@ export function drawLettering(
   ctx.textBaseline = "alphabetic";
   if (typeof fill === "string") ctx.fillStyle = fill;
   else {
-    const toText = (x: number) => (x - spec.width / 2) / stretch;
+    const toText = (x: number) => (x - layout.width / 2) / stretch;
     const gradient = ctx.createLinearGradient(
-      toText(spec.box.left),
-      spec.box.top - spec.height * 0.7,
-      toText(spec.box.right),
-      spec.box.bottom - spec.height * 0.7,
+      toText(layout.box.left),
+      layout.box.top - layout.height * 0.7,
+      toText(layout.box.right),
+      layout.box.bottom - layout.height * 0.7,
     );
     for (const [at, colour] of fill) gradient.addColorStop(Number(at), colour);
     ctx.fillStyle = gradient;
   }
-  ctx.fillText(spec.text, 0, 0);
+  ctx.fillText(layout.text, 0, 0);
   ctx.setTransform(1, 0, 0, 1, 0, 0);
 }
 

@@ -5,13 +5,8 @@
 // loops therefore hold every such animation and step them on every other frame, one that shows no
 // band; the frames between show the band alone.
 
-export interface HeldAnimation {
-  animation: Animation;
-  // Where its current time was zero, on the document's timeline.
-  start: number;
-}
-
-const held = new Map<Animation, HeldAnimation>();
+// Each held animation and where its current time was zero, on the document's timeline.
+const held = new Map<Animation, number>();
 let decided = -1;
 let motionTurn = false;
 
@@ -24,19 +19,21 @@ function timelineNow(fallbackMs: number): number {
   return typeof now === "number" ? now : fallbackMs;
 }
 
+function targetOf(animation: Animation): Element | null | undefined {
+  return (animation.effect as KeyframeEffect | null)?.target;
+}
+
 function ownedByLayer(animation: Animation): boolean {
-  const target = (animation.effect as KeyframeEffect | null)?.target;
-  return target instanceof Element && target.closest("[data-seasonal-layer]") !== null;
+  return targetOf(animation)?.closest("[data-seasonal-layer]") != null;
 }
 
 // Holds the page's animations that began since the last frame, and forgets those that ended or
 // were cancelled; one whose element left the page runs on its own again, so that whoever waits for
 // its end is not kept waiting.
 function collect(nowMs: number): void {
-  for (const [animation, { start }] of held) {
-    const target = (animation.effect as KeyframeEffect | null)?.target;
+  for (const [animation, start] of held) {
     if (animation.playState === "idle" || animation.playState === "finished") held.delete(animation);
-    else if (!target?.isConnected) {
+    else if (!targetOf(animation)?.isConnected) {
       held.delete(animation);
       resume(animation, start, nowMs);
     }
@@ -50,13 +47,13 @@ function collect(nowMs: number): void {
     const current = Number(animation.currentTime ?? 0);
     const rate = animation.playbackRate || 1;
     animation.pause();
-    held.set(animation, { animation, start: nowMs - current / rate });
+    held.set(animation, nowMs - current / rate);
   }
 }
 
 // Moves each held animation to the time; one that reaches its end finishes.
 function step(nowMs: number): void {
-  for (const [animation, { start }] of held) {
+  for (const [animation, start] of held) {
     const rate = animation.playbackRate || 1;
     const time = (nowMs - start) * rate;
     const end = Number(animation.effect?.getComputedTiming().endTime);
@@ -93,7 +90,7 @@ export function pageMotionTurn(frame: number, timeMs: number): boolean {
 export function releaseMotions(timeMs: number): void {
   if (held.size === 0) return;
   const now = timelineNow(timeMs);
-  for (const [animation, { start }] of held) resume(animation, start, now);
+  for (const [animation, start] of held) resume(animation, start, now);
   held.clear();
 }
 
