@@ -1,5 +1,15 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { beatScale, dotsOpacity, FLIP_MS, flipOpacity, stepCountdown, SWAY_CYCLE_MS, swayAt } from "./countdownSteps";
+import {
+  BURST_MS,
+  beatScale,
+  dotsOpacity,
+  FLIP_MS,
+  flipOpacity,
+  stepCountdown,
+  SWAY_CYCLE_MS,
+  swayAt,
+  zeroLook,
+} from "./countdownSteps";
 
 afterEach(() => {
   document.body.innerHTML = "";
@@ -55,6 +65,19 @@ describe("the countdown's motions in held steps", () => {
     for (let i = 1; i < values.length; i++) expect(values[i]!).toBeLessThan(values[i - 1]!);
     expect(values[0]! - values[1]!).toBeGreaterThan(values[6]! - values[7]!);
   });
+
+  it("bursts the face away at midnight: larger, brighter and fainter, eased out, then gone", () => {
+    expect(zeroLook(0)).toEqual({ scale: 1, brightness: 1, opacity: 1 });
+    expect(zeroLook(BURST_MS)).toEqual({ scale: 1.8, brightness: 1.9, opacity: 0 });
+    expect(zeroLook(10 * BURST_MS)).toEqual({ scale: 1.8, brightness: 1.9, opacity: 0 });
+    const looks = Array.from({ length: 9 }, (_, i) => zeroLook((i * BURST_MS) / 8));
+    for (let i = 1; i < looks.length; i++) {
+      expect(looks[i]!.scale).toBeGreaterThan(looks[i - 1]!.scale);
+      expect(looks[i]!.brightness).toBeGreaterThan(looks[i - 1]!.brightness);
+      expect(looks[i]!.opacity).toBeLessThan(looks[i - 1]!.opacity);
+    }
+    expect(zeroLook(BURST_MS / 2).opacity).toBeLessThan(0.35);
+  });
 });
 
 describe("the countdown stepped by the loop", () => {
@@ -94,6 +117,20 @@ describe("the countdown stepped by the loop", () => {
     expect(face.style.transform).toBe("scale(1.07)");
     stepCountdown(5400, { top: 0, bottom: 267 }, false, seen);
     expect(face.style.transform).toBe("scale(1)");
+  });
+
+  it("bursts the face away on the frames whose band holds it, from when the loop first saw it", () => {
+    const { element } = countdown();
+    element.innerHTML = '<div class="countdown-face countdown-zero"></div>';
+    const face = element.querySelector<HTMLElement>(".countdown-zero")!;
+    const look = () => [face.style.transform, face.style.filter, face.style.opacity];
+    const seen = new WeakMap<Element, number>();
+    stepCountdown(9000, { top: 267, bottom: 533 }, true, seen);
+    expect(look()).toEqual(["", "", ""]);
+    stepCountdown(9050, { top: 0, bottom: 267 }, true, seen);
+    expect(look()).toEqual(["scale(1)", "brightness(1)", "1"]);
+    stepCountdown(9050 + BURST_MS, { top: 0, bottom: 267 }, true, seen);
+    expect(look()).toEqual(["scale(1.8)", "brightness(1.9)", "0"]);
   });
 
   it("does not sway without motion, but still flips its digits in", () => {

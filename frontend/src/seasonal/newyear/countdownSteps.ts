@@ -1,5 +1,6 @@
 // The countdown's motions, stepped by the fireworks' loop on a frame whose band holds the
-// countdown: its sway, each new digit's flip in, the blinking dots and the last ten seconds' beat. Moving on CSS timing of
+// countdown: its sway, each new digit's flip in, the blinking dots, the last ten seconds' beat and
+// the burst away at midnight. Moving on CSS timing of
 // their own, they changed the countdown's box on frames that showed another band, and the engine
 // then repainted everything between that band and the countdown.
 import { cubicEase } from "../../components/easing";
@@ -11,6 +12,7 @@ export const SWAY_STEPS = 48;
 export const FLIP_MS = 550;
 export const DOTS_CYCLE_MS = 1000;
 export const BEAT_MS = 1000;
+export const BURST_MS = 1700;
 
 // The sway's tilt at a time: from rotateX(16deg) rotateY(-7deg) to rotateX(12deg) rotateY(7deg) and
 // back, eased in and out, in held steps.
@@ -49,7 +51,15 @@ export function beatScale(ageMs: number): number {
   return Math.round((1.07 - 0.07 * cubicEase(0, 0.58, into / 0.35)) * 10000) / 10000;
 }
 
-function setStyle(element: HTMLElement, name: "opacity" | "transform", value: string): void {
+// The burst away `ageMs` after midnight: over 1.7 s, eased out, the face grows to 1.8 times its
+// size, brightens to 1.9 and fades out, and then stays away.
+export function zeroLook(ageMs: number): { scale: number; brightness: number; opacity: number } {
+  const eased = ageMs >= BURST_MS ? 1 : cubicEase(0, 0.58, Math.max(0, ageMs) / BURST_MS);
+  const round = (value: number) => Math.round(value * 1000) / 1000;
+  return { scale: round(1 + 0.8 * eased), brightness: round(1 + 0.9 * eased), opacity: round(1 - eased) };
+}
+
+function setStyle(element: HTMLElement, name: "opacity" | "transform" | "filter", value: string): void {
   if (element.style[name] !== value) element.style[name] = value;
 }
 
@@ -74,4 +84,11 @@ export function stepCountdown(timeMs: number, band: Band, reduced: boolean, appe
     setStyle(dots, "opacity", String(dotsOpacity(age(dots))));
   const beat = countdown.querySelector<HTMLElement>(".countdown-beat");
   if (beat) setStyle(beat, "transform", `scale(${beatScale(age(beat))})`);
+  const zero = countdown.querySelector<HTMLElement>(".countdown-zero");
+  if (zero) {
+    const { scale, brightness, opacity } = zeroLook(age(zero));
+    setStyle(zero, "transform", `scale(${scale})`);
+    setStyle(zero, "filter", `brightness(${brightness})`);
+    setStyle(zero, "opacity", String(opacity));
+  }
 }

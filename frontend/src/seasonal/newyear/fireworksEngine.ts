@@ -16,6 +16,7 @@ import {
   stepRocket,
   stepSpark,
 } from "./fireworks";
+import { stepFlash } from "./flash";
 import type { Phase } from "./phase";
 import { stepCountdown } from "./countdownSteps";
 import { SKYLINE_HEIGHT, skylineFade } from "./skyline";
@@ -55,7 +56,8 @@ export function startFireworks(
   let volleyIn = FIRST_ROCKET_S;
   let rocketIn = FIRST_ROCKET_S;
   let skylineStart: number | null = null;
-  const countdownParts = new WeakMap<Element, number>();
+  // When the loop first saw each part of the countdown and the flash at midnight.
+  const appeared = new WeakMap<Element, number>();
 
   // The skyline's lit windows fade on a frame whose band holds the city, so that their repaint
   // stays inside the box the frame repaints anyway.
@@ -72,7 +74,8 @@ export function startFireworks(
   const frame = ({ ctx, width, height, step, timeMs, band }: Frame) => {
     fadeSkyline(timeMs, band, height);
     const input = read();
-    stepCountdown(timeMs, band, input.reduced, countdownParts);
+    stepCountdown(timeMs, band, input.reduced, appeared);
+    stepFlash(timeMs, appeared);
     if (input.phase !== lastPhase) {
       lastPhase = input.phase;
       const volley = volleyOnEntering(input.phase);

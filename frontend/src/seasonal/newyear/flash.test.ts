@@ -1,0 +1,40 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { FLASH_MS, FLASH_STEPS, flashOpacity, stepFlash } from "./flash";
+
+afterEach(() => {
+  document.body.innerHTML = "";
+});
+
+describe("the flash at midnight", () => {
+  it("lights up by 12 % of its time, fades out by its end and stays away, in twelfths", () => {
+    expect(flashOpacity(0)).toBe(0);
+    expect(flashOpacity(0.12 * FLASH_MS)).toBe(1);
+    const times = Array.from({ length: 151 }, (_, i) => i * 10);
+    const values = times.map(flashOpacity);
+    for (const v of values) expect(Number.isInteger(v * FLASH_STEPS)).toBe(true);
+    const peak = values.indexOf(1);
+    for (let i = 1; i < values.length; i++) {
+      const change = values[i]! - values[i - 1]!;
+      expect(i <= peak ? change >= 0 : change <= 0).toBe(true);
+      // No step larger than one twelfth, however it is sampled.
+      expect(Math.abs(change)).toBeLessThanOrEqual(1 / FLASH_STEPS + 1e-9);
+    }
+    // Eased out: most of the fade in its first half.
+    expect(flashOpacity(180 + (FLASH_MS - 180) / 2)).toBeLessThan(0.35);
+    for (const ms of [FLASH_MS, 5000, -1, Number.NaN]) expect(flashOpacity(ms)).toBe(0);
+  });
+
+  it("steps the flash from when the loop first saw it", () => {
+    document.body.innerHTML = '<div class="new-year-flash"></div>';
+    const flash = document.querySelector<HTMLElement>(".new-year-flash")!;
+    const seen = new WeakMap<Element, number>();
+    stepFlash(4000, seen);
+    expect(flash.style.opacity).toBe("0");
+    stepFlash(4000 + 0.12 * FLASH_MS, seen);
+    expect(flash.style.opacity).toBe("1");
+    stepFlash(4000 + FLASH_MS, seen);
+    expect(flash.style.opacity).toBe("0");
+    document.body.innerHTML = "";
+    expect(() => stepFlash(9000, seen)).not.toThrow();
+  });
+});
