@@ -9,13 +9,35 @@ import { PenWriting } from "./PenWriting";
 
 let container: HTMLDivElement;
 let runFrame: (timeMs: number) => void;
+let strokes: { canvas: HTMLCanvasElement; x: number; y: number }[] = [];
+
+// A 2D context that records where each path it strokes goes to, on which canvas.
+function recordingContext(canvas: HTMLCanvasElement) {
+  let ends: { x: number; y: number }[] = [];
+  const ctx: Record<string, unknown> = {
+    canvas,
+    measureText: () => ({ width: 100 }),
+    createLinearGradient: () => ({ addColorStop: () => {} }),
+    beginPath: () => {
+      ends = [];
+    },
+    lineTo: (x: number, y: number) => void ends.push({ x, y }),
+    stroke: () => {
+      for (const end of ends) strokes.push({ canvas, ...end });
+    },
+  };
+  return new Proxy(ctx, { get: (target, key: string) => (key in target ? target[key] : () => {}) });
+}
 
 beforeEach(() => {
   container = document.createElement("div");
   document.body.appendChild(container);
   runFrame = stubAnimationFrames();
   Object.assign(window, { innerWidth: 1280, innerHeight: 800, devicePixelRatio: 1 });
-  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
+  strokes = [];
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
+    return recordingContext(this) as unknown as CanvasRenderingContext2D;
+  } as never);
 });
 
 afterEach(() => {
@@ -35,8 +57,10 @@ describe("pen writing", () => {
     act(() =>
       render(<PenWriting line={FIRST_LINE} reduced={false} style={{ top: "80px" }} onDone={done} />, container),
     );
-    const offsets = () =>
-      [...container.querySelectorAll("[data-pen-stroke]")].map((p) => p.getAttribute("stroke-dashoffset")).join();
+    // What the lettering canvas shows: the ends of the strokes drawn over it, each time it is drawn.
+    const lettering = container.querySelector<HTMLCanvasElement>("[data-pen-lettering]")!;
+    Object.defineProperties(lettering, { clientWidth: { value: 900 }, clientHeight: { value: 165 } });
+    const offsets = () => JSON.stringify(strokes.filter((s) => s.canvas === lettering).slice(-FIRST_LINE.strokes));
     runFrame(1000);
     let before = offsets();
     const moved: boolean[] = [];

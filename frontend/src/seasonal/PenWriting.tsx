@@ -1,12 +1,12 @@
-// A greeting written by an animated pen: the gold lettering shows through a mask of pen strokes
-// drawn in order, with a pen dot that drops sparks; when done the lettering glows.
+// A greeting written by an animated pen: the gold lettering shows under pen strokes drawn in
+// order, with a pen dot that drops sparks; when done the lettering glows.
 import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
-import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
 import { bandRows, context2d, frameNumber, pixelRatio, reachesRows, showRows, windowBand } from "./frameLoop";
 import { pageMotionTurn } from "./pageMotions";
-import { drawLettering, GLOW_MARGIN_PX, glowOpacity, LETTERING_FONT } from "./lettering";
+import { drawLettering, drawWritten, GLOW_MARGIN_PX, glowOpacity, LETTERING_FONT } from "./lettering";
 import { between } from "./random";
 
 export interface WritingLine {
@@ -50,10 +50,9 @@ interface PenWritingProps {
 }
 
 export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
-  const id = useId().replace(/[^a-zA-Z0-9_-]/g, "");
   const box = textBox(line);
+  const fontSize = line.height * 0.62;
   const strokes = useMemo(() => penStrokes(line.text, line.strokes, box), [line]);
-  const svg = useRef<SVGSVGElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const pen = useRef<SVGCircleElement>(null);
   const glow = useRef<HTMLCanvasElement>(null);
@@ -63,21 +62,24 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   const [written, setWritten] = useState(false);
 
   useEffect(() => {
-    const paths = [...(svg.current?.querySelectorAll<SVGPathElement>("[data-pen-stroke]") ?? [])];
-    const show = (i: number, drawn: number) => {
-      const path = paths[i];
-      if (!path) return;
-      path.setAttribute("stroke-dashoffset", String(1 - drawn));
-      path.setAttribute("opacity", drawn > 0 ? "1" : "0");
-    };
     if (reduced) {
-      for (let i = 0; i < paths.length; i++) show(i, 1);
       setWritten(true);
       done.current?.();
       return;
     }
     const timeline = penTimeline(strokes, line.timing);
     const shown = strokes.map(() => -1);
+    // The whole lettering, drawn once (again on a new size and once the font is in); the page's
+    // lettering canvas shows it under the strokes drawn so far.
+    const whole = document.createElement("canvas");
+    const layout = { text: line.text, width: line.width, height: line.height, box, fontSize };
+    let wholeDrawn = false;
+    void document.fonts?.load(`${fontSize}px ${LETTERING_FONT}`).then(
+      () => {
+        wholeDrawn = false;
+      },
+      () => {},
+    );
     // The sparks are drawn off the page, and the page's canvas takes over only the part inside the
     // window's band of the frame, as the effect canvases do.
     const page = canvas.current ? context2d(canvas.current) : null;
@@ -123,14 +125,29 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
       const area = element?.getBoundingClientRect();
       const state = penAt(strokes, timeline, time - start);
       // The strokes and the pen move on a frame whose band reaches the writing, so that a frame's
-      // changes stay one box (once written, the whole lettering shows without the strokes' mask).
+      // changes stay one box (once written, the whole lettering shows without the strokes).
       if (!area || reachesRows(area.top, area.bottom, band)) {
-        state.drawn.forEach((drawn, i) => {
-          if (drawn !== shown[i]) {
-            shown[i] = drawn;
-            show(i, drawn);
+        const lettering = letters.current;
+        const letteringCtx = lettering?.getContext("2d");
+        if (lettering && letteringCtx && !state.done) {
+          const cssWidth = lettering.clientWidth;
+          const ratio = pixelRatio();
+          const pixels = Math.round(cssWidth * ratio);
+          if (lettering.width !== pixels || !wholeDrawn) {
+            const size = { width: cssWidth, height: lettering.clientHeight };
+            lettering.width = pixels;
+            lettering.height = Math.round(size.height * ratio);
+            drawLettering(whole, layout, GOLD, ratio, false, size);
+            wholeDrawn = true;
+            shown.fill(-1);
           }
-        });
+          if (state.drawn.some((drawn, i) => drawn !== shown[i])) {
+            state.drawn.forEach((drawn, i) => {
+              shown[i] = drawn;
+            });
+            drawWritten(letteringCtx, whole, strokes, state.drawn, line.strokeWidth, (cssWidth / line.width) * ratio);
+          }
+        }
         const dot = pen.current;
         if (dot) {
           if (state.pen) {
@@ -196,7 +213,6 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
     return () => cancelAnimationFrame(handle);
   }, [strokes, reduced]);
 
-  const fontSize = line.height * 0.62;
   // Once written, the lettering and its glow are pictures drawn once (again when the size changes),
   // before the frame that shows them.
   useLayoutEffect(() => {
@@ -211,21 +227,6 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
     window.addEventListener("resize", draw);
     return () => window.removeEventListener("resize", draw);
   }, [written, line]);
-  const lettering = (fill: string, mask: string) => (
-    <text
-      x={line.width / 2}
-      y={line.height * 0.7}
-      text-anchor="middle"
-      textLength={box.right - box.left}
-      lengthAdjust="spacingAndGlyphs"
-      font-family={LETTERING_FONT}
-      font-size={fontSize}
-      fill={fill}
-      mask={mask}
-    >
-      {line.text}
-    </text>
-  );
   return (
     <div class="pointer-events-none fixed left-1/2 -translate-x-1/2" style={style}>
       {written ? (
@@ -241,42 +242,15 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
           }}
         />
       ) : null}
+      <canvas ref={letters} data-pen-lettering class="pointer-events-none absolute inset-0 h-full w-full" />
+      {/* The pen's dot, over the lettering; the drawing's units as the lettering's. */}
       <svg
-        ref={svg}
         viewBox={`0 0 ${line.width} ${line.height}`}
         class="pen-writing relative block h-auto w-full overflow-visible"
         aria-hidden="true"
       >
-        <defs>
-          <linearGradient id={`${id}-gold`} x1="0" y1="0" x2="1" y2="1">
-            {GOLD.map(([at, colour]) => (
-              <stop key={at} offset={at} stop-color={colour} />
-            ))}
-          </linearGradient>
-          <mask id={`${id}-mask`} maskUnits="userSpaceOnUse" x="0" y="0" width={line.width} height={line.height}>
-            {strokes.map((s, i) => (
-              <path
-                key={i}
-                data-pen-stroke
-                d={`M${s.from.x} ${s.from.y}L${s.to.x} ${s.to.y}`}
-                pathLength={1}
-                stroke="#fff"
-                stroke-width={line.strokeWidth}
-                stroke-linecap="round"
-                stroke-dasharray="1 1"
-                stroke-dashoffset="1"
-                opacity="0"
-                fill="none"
-              />
-            ))}
-          </mask>
-        </defs>
-        {written ? null : lettering(`url(#${id}-gold)`, `url(#${id}-mask)`)}
         <circle ref={pen} r={PEN_RADIUS} fill="#FFFBE6" opacity="0" />
       </svg>
-      {written ? (
-        <canvas ref={letters} data-pen-lettering class="pointer-events-none absolute inset-0 h-full w-full" />
-      ) : null}
       <canvas ref={canvas} class="pointer-events-none absolute inset-0 h-full w-full" />
     </div>
   );

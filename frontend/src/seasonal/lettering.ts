@@ -1,9 +1,10 @@
-// A written greeting's lettering, once the pen is done, drawn once into a canvas: repainting a
-// canvas copies its pixels, where the script's large glyphs and the glow's blur were drawn anew on
-// every frame whose band reached them.
+// A written greeting's lettering drawn once into a canvas, shown through the pen's strokes while it
+// is written and whole once the pen is done: repainting a canvas copies its pixels, where the
+// script's large glyphs (through a mask of every stroke, as SVG) and the glow's blur were drawn anew
+// on every frame whose band reached them.
 import { cubicEase } from "../components/easing";
 import { cyclePhase } from "./easing";
-import type { TextBox } from "./pen";
+import type { PenStroke, TextBox } from "./pen";
 
 export interface LetteringLayout {
   text: string;
@@ -21,17 +22,18 @@ export const GLOW_MARGIN_PX = 3 * GLOW_BLUR_PX + 3;
 
 // Draws the lettering centred on the text box's width at 70 % of the height, stretched (glyphs and
 // spacing) to the box's width; `fill` a colour or the gradient's stops across the box. With `glow`,
-// only its blurred copy in that colour, in a canvas GLOW_MARGIN_PX larger on each side.
+// only its blurred copy in that colour, in a canvas GLOW_MARGIN_PX larger on each side. `size` is
+// the canvas's size in CSS pixels (by default as laid out).
 export function drawLettering(
   canvas: HTMLCanvasElement,
   layout: LetteringLayout,
   fill: string | readonly (readonly [string, string])[],
   ratio: number,
   glow = false,
+  size = { width: canvas.clientWidth, height: canvas.clientHeight },
 ): void {
   const margin = glow ? GLOW_MARGIN_PX : 0;
-  const cssWidth = canvas.clientWidth;
-  const cssHeight = canvas.clientHeight;
+  const { width: cssWidth, height: cssHeight } = size;
   canvas.width = Math.max(1, Math.round(cssWidth * ratio));
   canvas.height = Math.max(1, Math.round(cssHeight * ratio));
   const ctx = canvas.getContext("2d");
@@ -67,6 +69,41 @@ export function drawLettering(
   }
   ctx.fillText(layout.text, 0, 0);
   ctx.setTransform(1, 0, 0, 1, 0, 0);
+}
+
+// The lettering as far as the pen has written it: `lettering` (the whole of it, the same size as the
+// canvas) shows only under the strokes drawn so far, each as far as `drawn` says, with round ends
+// (as the SVG mask of stroke paths did). `scale` is canvas pixels per unit of the drawing.
+export function drawWritten(
+  ctx: CanvasRenderingContext2D,
+  lettering: HTMLCanvasElement,
+  strokes: readonly PenStroke[],
+  drawn: readonly number[],
+  strokeWidth: number,
+  scale: number,
+): void {
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+  ctx.setTransform(scale, 0, 0, scale, 0, 0);
+  ctx.beginPath();
+  strokes.forEach((stroke, i) => {
+    const part = drawn[i] ?? 0;
+    if (part <= 0) return;
+    ctx.moveTo(stroke.from.x, stroke.from.y);
+    ctx.lineTo(
+      stroke.from.x + (stroke.to.x - stroke.from.x) * part,
+      stroke.from.y + (stroke.to.y - stroke.from.y) * part,
+    );
+  });
+  ctx.strokeStyle = "#fff";
+  ctx.lineWidth = strokeWidth;
+  ctx.lineCap = "round";
+  ctx.stroke();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalCompositeOperation = "source-in";
+  ctx.drawImage(lettering, 0, 0);
+  ctx.restore();
 }
 
 // The glow's pulse: opacity 0.3 to 0.85 and back every 3.2 s, eased in and out, in 24 held steps
