@@ -42,6 +42,14 @@ export function reachesBand(s: Spark, band: Band): boolean {
   return reachesRows(top, bottom, band);
 }
 
+interface SparkBatch {
+  ember: boolean;
+  colour: string;
+  alpha: number;
+  size: number;
+  members: Spark[];
+}
+
 export function startFireworks(
   canvas: HTMLCanvasElement,
   read: () => FireworksInput,
@@ -56,6 +64,7 @@ export function startFireworks(
   let volleyIn = FIRST_ROCKET_S;
   let rocketIn = FIRST_ROCKET_S;
   let skylineStart: number | null = null;
+  const batches = new Map<string, SparkBatch>();
   // When the loop first saw each part of the countdown and the flash at midnight.
   const appeared = new WeakMap<Element, number>();
 
@@ -159,8 +168,9 @@ export function startFireworks(
       ctx.fill();
     }
     ctx.lineCap = "round";
-    // One path per colour, size and opacity step.
-    const batches = new Map<string, { path: Path2D; spark: Spark; alpha: number; size: number }>();
+    // One path per colour, size and opacity step, built on the context: a Path2D for each batch
+    // of each frame was memory outside the script's heap that its collector did not count.
+    for (const batch of batches.values()) batch.members.length = 0;
     for (const s of sparks) {
       if (!reachesBand(s, band)) continue;
       const alpha = Math.round(Math.max(0, Math.min(1, sparkOpacity(s, timeMs))) * 12) / 12;
@@ -169,26 +179,34 @@ export function startFireworks(
       const key = `${s.ember ? "e" : "s"}${s.colour}|${size}|${alpha}`;
       let batch = batches.get(key);
       if (!batch) {
-        batch = { path: new Path2D(), spark: s, alpha, size };
+        batch = { ember: s.ember, colour: s.colour, alpha, size, members: [] };
         batches.set(key, batch);
       }
-      if (s.ember) {
-        batch.path.moveTo(s.x + size, s.y);
-        batch.path.arc(s.x, s.y, size, 0, Math.PI * 2);
-      } else {
-        batch.path.moveTo(s.px, s.py);
-        batch.path.lineTo(s.x, s.y);
-      }
+      batch.members.push(s);
     }
-    for (const { path, spark, alpha, size } of batches.values()) {
+    for (const [key, { ember, colour, alpha, size, members }] of batches) {
+      if (members.length === 0) {
+        batches.delete(key);
+        continue;
+      }
       ctx.globalAlpha = alpha;
-      if (spark.ember) {
-        ctx.fillStyle = spark.colour;
-        ctx.fill(path);
+      ctx.beginPath();
+      for (const s of members) {
+        if (ember) {
+          ctx.moveTo(s.x + size, s.y);
+          ctx.arc(s.x, s.y, size, 0, Math.PI * 2);
+        } else {
+          ctx.moveTo(s.px, s.py);
+          ctx.lineTo(s.x, s.y);
+        }
+      }
+      if (ember) {
+        ctx.fillStyle = colour;
+        ctx.fill();
       } else {
-        ctx.strokeStyle = spark.colour;
+        ctx.strokeStyle = colour;
         ctx.lineWidth = size;
-        ctx.stroke(path);
+        ctx.stroke();
       }
     }
     ctx.restore();
