@@ -53,6 +53,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   const box = textBox(line);
   const fontSize = line.height * 0.62;
   const strokes = useMemo(() => penStrokes(line.text, line.strokes, box), [line]);
+  const layout = useMemo(() => ({ text: line.text, width: line.width, height: line.height, box, fontSize }), [line]);
   const canvas = useRef<HTMLCanvasElement>(null);
   const pen = useRef<SVGCircleElement>(null);
   const glow = useRef<HTMLCanvasElement>(null);
@@ -72,7 +73,6 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
     // The whole lettering, drawn once (again on a new size and once the font is in); the page's
     // lettering canvas shows it under the strokes drawn so far.
     const whole = document.createElement("canvas");
-    const layout = { text: line.text, width: line.width, height: line.height, box, fontSize };
     let wholeDrawn = false;
     void document.fonts?.load(`${fontSize}px ${LETTERING_FONT}`).then(
       () => {
@@ -217,7 +217,6 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   // before the frame that shows them.
   useLayoutEffect(() => {
     if (!written) return;
-    const layout = { text: line.text, width: line.width, height: line.height, box, fontSize };
     const draw = () => {
       if (glow.current) drawLettering(glow.current, layout, "#FFD36B", pixelRatio(), true);
       if (letters.current) drawLettering(letters.current, layout, GOLD, pixelRatio());

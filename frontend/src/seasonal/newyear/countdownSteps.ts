@@ -59,8 +59,18 @@ export function zeroLook(ageMs: number): { scale: number; brightness: number; op
   return { scale: round(1 + 0.8 * eased), brightness: round(1 + 0.9 * eased), opacity: round(1 - eased) };
 }
 
-function setStyle(element: HTMLElement, name: "opacity" | "transform" | "filter", value: string): void {
+export function setStyle(element: HTMLElement, name: "opacity" | "transform" | "filter", value: string): void {
   if (element.style[name] !== value) element.style[name] = value;
+}
+
+// How long ago the loop first saw `element`, kept in `appeared` (zero the first time).
+export function ageOf(element: Element, timeMs: number, appeared: WeakMap<Element, number>): number {
+  let first = appeared.get(element);
+  if (first === undefined) {
+    first = timeMs;
+    appeared.set(element, first);
+  }
+  return timeMs - first;
 }
 
 // Once a frame of the loop: when the band holds the countdown, its parts take the look of the
@@ -70,14 +80,7 @@ export function stepCountdown(timeMs: number, band: Band, reduced: boolean, appe
   const countdown = document.querySelector<HTMLElement>(".countdown");
   if (!countdown || !middleIn(countdown.getBoundingClientRect(), band)) return;
   if (!reduced) setStyle(countdown, "transform", swayTransform(timeMs));
-  const age = (element: Element) => {
-    let first = appeared.get(element);
-    if (first === undefined) {
-      first = timeMs;
-      appeared.set(element, first);
-    }
-    return timeMs - first;
-  };
+  const age = (element: Element) => ageOf(element, timeMs, appeared);
   for (const digit of countdown.querySelectorAll<HTMLElement>(".countdown-digit"))
     setStyle(digit, "opacity", String(flipOpacity(age(digit))));
   for (const dots of countdown.querySelectorAll<HTMLElement>(".countdown-dots"))

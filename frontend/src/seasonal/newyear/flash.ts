@@ -2,6 +2,7 @@
 // the rest of 1.5 s. Painting on the processor, each change of its opacity repaints the whole
 // window, so while the fireworks' loop runs it steps the opacity in twelfths instead of every frame.
 import { cubicEase } from "../../components/easing";
+import { ageOf, setStyle } from "./countdownSteps";
 
 export const FLASH_MS = 1500;
 export const FLASH_STEPS = 12;
@@ -20,12 +21,5 @@ export function flashOpacity(ageMs: number): number {
 // first saw it.
 export function stepFlash(timeMs: number, appeared: WeakMap<Element, number>): void {
   const flash = document.querySelector<HTMLElement>(".new-year-flash");
-  if (!flash) return;
-  let first = appeared.get(flash);
-  if (first === undefined) {
-    first = timeMs;
-    appeared.set(flash, first);
-  }
-  const opacity = String(flashOpacity(timeMs - first));
-  if (flash.style.opacity !== opacity) flash.style.opacity = opacity;
+  if (flash) setStyle(flash, "opacity", String(flashOpacity(ageOf(flash, timeMs, appeared))));
 }
