@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/ho
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
 import { bandRows, context2d, frameNumber, pixelRatio, reachesRows, showRows, windowBand } from "./frameLoop";
 import { pageMotionTurn } from "./pageMotions";
-import { drawLettering, drawWritten, GLOW_MARGIN_PX, glowOpacity, LETTERING_FONT } from "./lettering";
+import { drawLettering, drawWritten, GLOW_MARGIN_PX, glowOpacity, LETTERING_FONT, overhangStyle } from "./lettering";
 import { between } from "./random";
 
 export interface WritingLine {
@@ -233,12 +233,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
           ref={glow}
           data-pen-glow
           class="pen-glow pointer-events-none absolute"
-          style={{
-            left: `-${GLOW_MARGIN_PX}px`,
-            top: `-${GLOW_MARGIN_PX}px`,
-            width: `calc(100% + ${2 * GLOW_MARGIN_PX}px)`,
-            height: `calc(100% + ${2 * GLOW_MARGIN_PX}px)`,
-          }}
+          style={overhangStyle(GLOW_MARGIN_PX)}
         />
       ) : null}
       <canvas ref={letters} data-pen-lettering class="pointer-events-none absolute inset-0 h-full w-full" />

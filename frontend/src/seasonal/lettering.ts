@@ -20,6 +20,17 @@ export const LETTERING_FONT = "'Great Vibes', cursive";
 export const GLOW_BLUR_PX = 7;
 export const GLOW_MARGIN_PX = 3 * GLOW_BLUR_PX + 3;
 
+// The style of a canvas laid over its box and `margin` CSS pixels past it on each side, for what is
+// drawn beyond the box (a glow, shadows).
+export function overhangStyle(margin: number): Record<string, string> {
+  return {
+    left: `-${margin}px`,
+    top: `-${margin}px`,
+    width: `calc(100% + ${2 * margin}px)`,
+    height: `calc(100% + ${2 * margin}px)`,
+  };
+}
+
 // Draws the lettering centred on the text box's width at 70 % of the height, stretched (glyphs and
 // spacing) to the box's width; `fill` a colour or the gradient's stops across the box. With `glow`,
 // only its blurred copy in that colour, in a canvas GLOW_MARGIN_PX larger on each side. `size` is

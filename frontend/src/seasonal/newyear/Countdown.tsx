@@ -2,6 +2,7 @@
 // they change; it beats in the last 10 s and bursts away at zero.
 import { Fragment } from "preact";
 import { useLayoutEffect, useRef } from "preact/hooks";
+import { overhangStyle } from "../lettering";
 import { GLYPH_MARGIN_PX, type Glyphs, useGlyphs } from "./countdownGlyphs";
 import { type Phase, splitCountdown } from "./phase";
 
@@ -26,18 +27,7 @@ function Digit({ digit, glyphs }: { digit: string; glyphs: Glyphs | null }) {
   return (
     <span class="countdown-digit" data-drawn={glyph ? "" : undefined}>
       {digit}
-      {glyph ? (
-        <canvas
-          ref={canvas}
-          class="absolute"
-          style={{
-            left: `-${GLYPH_MARGIN_PX}px`,
-            top: `-${GLYPH_MARGIN_PX}px`,
-            width: `calc(100% + ${2 * GLYPH_MARGIN_PX}px)`,
-            height: `calc(100% + ${2 * GLYPH_MARGIN_PX}px)`,
-          }}
-        />
-      ) : null}
+      {glyph ? <canvas ref={canvas} class="absolute" style={overhangStyle(GLYPH_MARGIN_PX)} /> : null}
     </span>
   );
 }
