@@ -70,7 +70,7 @@ public:
     // A second start's arguments: its deep links, then the window brought forward.
     void handle_second_start(const std::vector<std::string>& args);
     // Removes, once and on the pool, the temporary files that killed writes left in the
-    // instances (the front end calls it once its window is shown).
+    // instances (the shell calls it once its page has loaded).
     void remove_stale_temporary_files_once();
 
     // Ends what runs, at once, before the process ends: no game starts afterwards, and the
