@@ -3,12 +3,11 @@ import { markMissingBackdropBlur } from "./backdrop";
 
 describe("markMissingBackdropBlur", () => {
   it.each([
-    { said: false, mark: "none" },
-    { said: true, mark: undefined },
-    { said: undefined, mark: undefined },
-  ])("marks the root only when the shell says there is no blur ($said)", ({ said, mark }) => {
+    { processor: true, mark: "none" },
+    { processor: false, mark: undefined },
+  ])("marks the root only where the window paints on the processor ($processor)", ({ processor, mark }) => {
     const root = document.createElement("html");
-    markMissingBackdropBlur(root, { __KELO_BACKDROP_BLUR__: said } as Window);
+    markMissingBackdropBlur(root, processor);
     expect(root.dataset.backdrop).toBe(mark);
   });
 });

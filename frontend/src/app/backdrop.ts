@@ -1,12 +1,10 @@
-// The shell says when the engine draws no backdrop blur (a window painted without a GPU); the
-// root then carries data-backdrop="none", and what floats over the page is drawn opaque.
+// Painting on the processor the engine draws no backdrop blur; the root then carries
+// data-backdrop="none", and what floats over the page is drawn opaque (styles/index.css).
+import { paintsOnProcessor } from "../window/painting";
 
-declare global {
-  interface Window {
-    __KELO_BACKDROP_BLUR__?: boolean;
-  }
-}
-
-export function markMissingBackdropBlur(root: HTMLElement = document.documentElement, target: Window = window): void {
-  if (target.__KELO_BACKDROP_BLUR__ === false) root.dataset.backdrop = "none";
+export function markMissingBackdropBlur(
+  root: HTMLElement = document.documentElement,
+  processor: boolean = paintsOnProcessor(),
+): void {
+  if (processor) root.dataset.backdrop = "none";
 }

@@ -1,11 +1,5 @@
 // An element's opacity, vertical offset and scale animated by the engine's own animations; the end
 // stays on the element as its style. A page without them (the test DOM) shows the end at once.
-//
-// Where the window paints on the processor (the root's data-backdrop="none", see app/backdrop.ts),
-// every frame of a motion repaints the element's box and all under it, a whole view as often as
-// not; there a motion follows its curve in held steps of HELD_STEP_MS, so that about every other
-// frame repaints only what else moved (the seasonal layers' band).
-import { cubicEase } from "./easing";
 
 export interface Motion {
   opacity?: readonly [number, number];
@@ -22,8 +16,6 @@ const EASES = {
   easeOut: [0, 0.58],
   easeInOut: [0.42, 0.58],
 } as const;
-
-export const HELD_STEP_MS = 1000 / 30;
 
 // A damped spring from 0 to 1 of that bounce, its swing shrunk to about a thousandth at t = 1.
 export function springCurve(bounce: number): (t: number) => number {
@@ -47,29 +39,9 @@ export function springEasing(bounce: number, samples = 40): string {
   return `linear(${points.join(", ")})`;
 }
 
-// A curve as a CSS `linear()` easing that holds each step of `stepMs` at the curve's value at the
-// step's end, so the last step shows the end and the motion takes no longer than its duration.
-export function heldStepEasing(curve: (t: number) => number, durationMs: number, stepMs = HELD_STEP_MS): string {
-  const steps = Math.max(1, Math.round(durationMs / stepMs));
-  const points: string[] = [];
-  for (let i = 0; i < steps; i++) {
-    const value = (i + 1 === steps ? 1 : curve((i + 1) / steps)).toFixed(4);
-    points.push(`${value} ${((i / steps) * 100).toFixed(2)}%`, `${value} ${(((i + 1) / steps) * 100).toFixed(2)}%`);
-  }
-  return `linear(${points.join(", ")})`;
-}
-
-function paintsOnProcessor(): boolean {
-  return document.documentElement.dataset.backdrop === "none";
-}
-
 function easingOf(timing: Timing): string {
-  const durationMs = timing.duration * 1000;
-  if ("bounce" in timing) {
-    return paintsOnProcessor() ? heldStepEasing(springCurve(timing.bounce), durationMs) : springEasing(timing.bounce);
-  }
+  if ("bounce" in timing) return springEasing(timing.bounce);
   const [x1, x2] = EASES[timing.ease ?? "easeInOut"];
-  if (paintsOnProcessor()) return heldStepEasing((t) => cubicEase(x1, x2, t), durationMs);
   return `cubic-bezier(${x1}, 0, ${x2}, 1)`;
 }
 

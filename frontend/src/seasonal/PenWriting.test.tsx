@@ -7,6 +7,9 @@ import { GLOW_CYCLE_MS, GLOW_MARGIN_PX } from "./lettering";
 import { FIRST_LINE } from "./newyear/Greetings";
 import { PenWriting } from "./PenWriting";
 
+const painting = vi.hoisted(() => ({ processor: true }));
+vi.mock("../window/painting", () => ({ paintsOnProcessor: () => painting.processor }));
+
 let container: HTMLDivElement;
 let runFrame: (timeMs: number) => void;
 let strokes: { canvas: HTMLCanvasElement; x: number; y: number }[] = [];
@@ -30,6 +33,7 @@ function recordingContext(canvas: HTMLCanvasElement) {
 }
 
 beforeEach(() => {
+  painting.processor = true;
   container = document.createElement("div");
   document.body.appendChild(container);
   runFrame = stubAnimationFrames();
@@ -47,20 +51,38 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+// The writing's first line at the top of the window, rows 80 to 245; returns what the lettering
+// canvas shows: the ends of the strokes drawn over it, each time it is drawn.
+function writeFirstLine(done: () => void): () => string {
+  vi.spyOn(HTMLCanvasElement.prototype, "getBoundingClientRect").mockReturnValue(
+    DOMRect.fromRect({ x: 190, y: 80, width: 900, height: 165 }),
+  );
+  act(() => render(<PenWriting line={FIRST_LINE} reduced={false} style={{ top: "80px" }} onDone={done} />, container));
+  const lettering = container.querySelector<HTMLCanvasElement>("[data-pen-lettering]")!;
+  Object.defineProperties(lettering, { clientWidth: { value: 900 }, clientHeight: { value: 165 } });
+  return () => JSON.stringify(strokes.filter((s) => s.canvas === lettering).slice(-FIRST_LINE.strokes));
+}
+
 describe("pen writing", () => {
-  it("moves its strokes only on a frame whose band reaches the writing, and ends when its strokes are done", () => {
-    // The first line's box at the top of the window: rows 80 to 245.
-    vi.spyOn(HTMLCanvasElement.prototype, "getBoundingClientRect").mockReturnValue(
-      DOMRect.fromRect({ x: 190, y: 80, width: 900, height: 165 }),
-    );
+  it("with a GPU moves its strokes on every frame while the pen writes", () => {
+    painting.processor = false;
+    const offsets = writeFirstLine(() => {});
+    runFrame(1000);
+    let before = offsets();
+    const moved: boolean[] = [];
+    for (let t = 1016; t <= 1000 + FIRST_LINE.timing.totalMs / 2; t += 16) {
+      act(() => runFrame(t));
+      const now = offsets();
+      moved.push(now !== before);
+      before = now;
+    }
+    // All but the frames of the pen's lifts between strokes.
+    expect(moved.filter(Boolean).length).toBeGreaterThan(moved.length * 0.8);
+  });
+
+  it("painting on the processor moves its strokes only on a frame whose band reaches the writing, and ends when its strokes are done", () => {
     const done = vi.fn();
-    act(() =>
-      render(<PenWriting line={FIRST_LINE} reduced={false} style={{ top: "80px" }} onDone={done} />, container),
-    );
-    // What the lettering canvas shows: the ends of the strokes drawn over it, each time it is drawn.
-    const lettering = container.querySelector<HTMLCanvasElement>("[data-pen-lettering]")!;
-    Object.defineProperties(lettering, { clientWidth: { value: 900 }, clientHeight: { value: 165 } });
-    const offsets = () => JSON.stringify(strokes.filter((s) => s.canvas === lettering).slice(-FIRST_LINE.strokes));
+    const offsets = writeFirstLine(done);
     runFrame(1000);
     let before = offsets();
     const moved: boolean[] = [];

@@ -1,12 +1,22 @@
 // A greeting written by an animated pen: the gold lettering shows under pen strokes drawn in
-// order, with a pen dot that drops sparks; when done the lettering glows.
+// order, with a pen dot that drops sparks; when done the lettering glows. Its loop draws as the
+// effect loops do (frameLoop.ts): whole every frame with a GPU; drawing lighter, the strokes, the
+// pen and the glow move on a frame whose band reaches the writing, the sparks show that band only
+// and the glow pulses in held steps.
 import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
-import { bandRows, context2d, frameNumber, pixelRatio, reachesRows, showRows, windowBand } from "./frameLoop";
-import { pageMotionTurn } from "./pageMotions";
-import { drawLettering, drawWritten, GLOW_MARGIN_PX, glowOpacity, LETTERING_FONT, overhangStyle } from "./lettering";
+import { bandRows, drawingOn, drawsLighter, frameNumber, pixelRatio, reachesRows, windowBand } from "./frameLoop";
+import {
+  drawLettering,
+  drawWritten,
+  GLOW_MARGIN_PX,
+  GLOW_STEPS,
+  glowOpacity,
+  LETTERING_FONT,
+  overhangStyle,
+} from "./lettering";
 import { between } from "./random";
 
 export interface WritingLine {
@@ -80,11 +90,11 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
       },
       () => {},
     );
-    // The sparks are drawn off the page, and the page's canvas takes over only the part inside the
-    // window's band of the frame, as the effect canvases do.
-    const page = canvas.current ? context2d(canvas.current) : null;
-    const scene = document.createElement("canvas");
-    const ctx = context2d(scene);
+    // Drawing lighter, the sparks are drawn off the page, and the page's canvas takes over only the
+    // part inside the window's band of the frame, as the effect canvases do.
+    const drawing = canvas.current ? drawingOn(canvas.current) : null;
+    const ctx = drawing?.ctx;
+    const held = drawsLighter();
     let sparks: Spark[] = [];
     let start: number | null = null;
     let last = 0;
@@ -116,8 +126,6 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         return;
       }
       const number = frameNumber(time);
-      // A frame that steps the page's own animations shows nothing of the layers.
-      if (pageMotionTurn(number, time)) return;
       const step = Math.min(0.05, (time - last) / 1000);
       last = time;
       const band = windowBand(number);
@@ -170,15 +178,16 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         area &&
         reachesRows(area.top - GLOW_MARGIN_PX, area.bottom + GLOW_MARGIN_PX, band)
       ) {
-        const opacity = String(glowOpacity(time - writtenAt));
+        const opacity = String(glowOpacity(time - writtenAt, held ? GLOW_STEPS : 0));
         if (halo.style.opacity !== opacity) halo.style.opacity = opacity;
       }
-      if (!ctx || !element || !area) return;
+      if (!drawing || !ctx || !element || !area) return;
+      const { scene, show } = drawing;
       const cssWidth = element.clientWidth;
       const cssHeight = element.clientHeight;
       const ratio = pixelRatio();
       if (element.width !== Math.round(cssWidth * ratio)) {
-        for (const c of [element, scene]) {
+        for (const c of new Set([element, scene])) {
           c.width = Math.round(cssWidth * ratio);
           c.height = Math.round(cssHeight * ratio);
         }
@@ -205,10 +214,8 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         ctx.fill();
         return true;
       });
-      if (page) {
-        const { top, bottom } = bandRows(band, area, scene.height);
-        showRows(page, scene, top, bottom);
-      }
+      const { top, bottom } = bandRows(band, area, scene.height);
+      show(top, bottom);
     });
     return () => cancelAnimationFrame(handle);
   }, [strokes, reduced]);
@@ -233,7 +240,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
           ref={glow}
           data-pen-glow
           class="pen-glow pointer-events-none absolute"
-          style={overhangStyle(GLOW_MARGIN_PX)}
+          style={{ ...overhangStyle(GLOW_MARGIN_PX), opacity: glowOpacity(0, 0) }}
         />
       ) : null}
       <canvas ref={letters} data-pen-lettering class="pointer-events-none absolute inset-0 h-full w-full" />

@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { stubAnimationFrames } from "./animationFrameStub";
-import { BANDS, bandAt, bandRows, runFrameLoop } from "./frameLoop";
+import { BANDS, bandAt, bandRows, runFrameLoop, WHOLE } from "./frameLoop";
+
+const painting = vi.hoisted(() => ({ processor: true }));
+vi.mock("../window/painting", () => ({ paintsOnProcessor: () => painting.processor }));
 
 interface Call {
   canvas: HTMLCanvasElement;
@@ -26,11 +29,20 @@ function recordingContext(canvas: HTMLCanvasElement) {
   });
 }
 
+let contextOptions: unknown[] = [];
+
 beforeEach(() => {
+  painting.processor = true;
   calls = [];
+  contextOptions = [];
   runFrame = stubAnimationFrames();
   Object.assign(window, { innerWidth: 1280, innerHeight: 800, devicePixelRatio: 1 });
-  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (
+    this: HTMLCanvasElement,
+    _kind: string,
+    options?: unknown,
+  ) {
+    contextOptions.push(options);
     return recordingContext(this) as unknown as CanvasRenderingContext2D;
   } as never);
 });
@@ -107,53 +119,36 @@ describe("frame loop", () => {
     for (const stop of stops) stop();
   });
 
-  it("shows no band on a frame that steps the page's own animations, and moves the scene by both frames' time", () => {
-    document.documentElement.dataset.backdrop = "none";
-    const target = document.body.appendChild(document.createElement("div"));
-    let state: AnimationPlayState = "running";
-    const motion = {
-      get playState() {
-        return state;
-      },
-      playbackRate: 1,
-      currentTime: 0,
-      effect: { target, getComputedTiming: () => ({ endTime: 10_000 }) },
-      pause() {
-        state = "paused";
-      },
-      play() {
-        state = "running";
-      },
-      finish() {
-        state = "finished";
-      },
-    };
-    Object.defineProperty(document, "getAnimations", { configurable: true, value: () => [motion] });
+  it("with a GPU redraws the whole page canvas on every frame, on the fastest context", () => {
+    painting.processor = false;
     const shown = document.createElement("canvas");
-    const steps: number[] = [];
-    const stop = runFrameLoop(shown, ({ step }) => void steps.push(step));
-    const showsBand: boolean[] = [];
-    for (let i = 0; i < 6; i++) {
+    const frames: { band: unknown; held: boolean }[] = [];
+    const stop = runFrameLoop(shown, ({ ctx, band, held }) => {
+      frames.push({ band, held });
+      ctx.fillRect(0, 0, 1280, 800);
+    });
+    for (let i = 0; i < BANDS * 2; i++) {
       calls = [];
-      runFrame(3000 + i * 16);
-      showsBand.push(calls.some((c) => c.canvas === shown));
+      runFrame(4000 + i * 16);
+      // Everything is drawn on the page's own canvas, cleared whole first.
+      expect(calls.every((c) => c.canvas === shown)).toBe(true);
+      expect(calls.map((c) => [c.name, ...c.args])).toEqual([
+        ["clearRect", 0, 0, 1280, 800],
+        ["fillRect", 0, 0, 1280, 800],
+      ]);
     }
-    expect(state).toBe("paused");
-    // A hidden page shows no frames: the page's animations run on their own meanwhile.
-    Object.defineProperty(document, "visibilityState", { configurable: true, value: "hidden" });
-    runFrame(3100);
-    expect(state).toBe("running");
-    Reflect.deleteProperty(document, "visibilityState");
-    runFrame(3116);
-    expect(state).toBe("paused");
     stop();
-    expect(showsBand).toEqual([false, true, false, true, false, true]);
-    expect(steps.slice(1)).toEqual([0.032, 0.032]);
-    // With no loop left, the page's animations run on their own.
-    expect(state).toBe("running");
-    Reflect.deleteProperty(document, "getAnimations");
-    delete document.documentElement.dataset.backdrop;
-    target.remove();
+    expect(frames).toEqual(Array.from({ length: BANDS * 2 }, () => ({ band: WHOLE, held: false })));
+    expect(contextOptions).toEqual([undefined]);
+  });
+
+  it("painting on the processor draws on unaccelerated canvases, its motions held", () => {
+    const frames: boolean[] = [];
+    const stop = runFrameLoop(document.createElement("canvas"), ({ held }) => void frames.push(held));
+    runFrame(5000);
+    stop();
+    expect(frames).toEqual([true]);
+    expect(contextOptions).toEqual([{ willReadFrequently: true }, { willReadFrequently: true }]);
   });
 
   it.each([

@@ -1,16 +1,23 @@
 // One full-window canvas per layer and its animation-frame loop. A hidden page only records the
 // frame's time; the step is at most 0.05 s; the pixel ratio is at most 2.
 //
-// Each frame moves the whole scene but draws only one band of it, a third of the window's height,
-// into a canvas outside the page; the page's canvas then takes over that band. Painting on the
-// processor, the web engine repaints the whole box around whatever a canvas drew in a frame (and
-// the whole window once a frame's changes lie in more than a few places), and what it costs is
-// that area: flakes all over the window made it repaint the window every frame. Every effect
-// canvas shows the same band of the window in a frame, so a frame's changes stay one box. The
-// bands are rows: what else repaints (a view coming in, the countdown, the city along the bottom)
-// is wide and short, so a band of rows adds little to its box, where a column crossed them all.
+// With a GPU (the painting switch, window/painting.ts) every frame redraws the whole canvas, and
+// the layers' motions move on every frame.
+//
+// Painting on the processor the loops draw lighter, and this is the one place that decides it.
+// The web engine then repaints the whole box around whatever changed in a frame, and what it costs
+// is that area: flakes all over the window made it repaint the whole window every frame. So each
+// frame moves the whole scene but draws only one band of it, a third of the window's height, into
+// a canvas outside the page, and the page's canvas takes over that band, the next band the next
+// frame; every effect canvas and the writing's sparks show the same band in a frame, so a frame's
+// changes stay one box. The bands are rows: what else repaints (a view coming in, the countdown,
+// the city along the bottom) is wide and short, so a band of rows adds little to its box, where a
+// column crossed them all. The layers' elements (the star, the countdown, the skyline's windows,
+// the writing's glow, the page's pulsing dots) change on a frame whose band holds them, and the
+// slow motions among them in held steps of the one curve (curve.ts), so that each repaints a few
+// times a second. What the layers show stays the same; each part moves about a third as often.
 
-import { pageMotionTurn, releaseMotions } from "./pageMotions";
+import { paintsOnProcessor } from "../window/painting";
 import { effectsRunning, stepPulses } from "./pagePulse";
 
 export interface Frame {
@@ -19,8 +26,11 @@ export interface Frame {
   height: number;
   step: number;
   timeMs: number;
-  // The rows of the scene, in CSS pixels, that this frame shows: [top, bottom), and their number.
+  // The rows of the scene, in CSS pixels, that this frame shows: [top, bottom); the whole window
+  // with a GPU.
   band: Band;
+  // Whether the slow motions move in held steps (painting on the processor).
+  held: boolean;
 }
 
 // Rows [top, bottom) of the window or a canvas.
@@ -31,6 +41,13 @@ export interface Band {
 
 export const MAX_STEP_S = 0.05;
 export const BANDS = 3;
+// The band of a frame that shows the whole scene.
+export const WHOLE: Band = { top: Number.NEGATIVE_INFINITY, bottom: Number.POSITIVE_INFINITY };
+
+// Whether the loops draw their lighter mode: in bands, their motions in held steps.
+export function drawsLighter(): boolean {
+  return paintsOnProcessor();
+}
 
 export function pixelRatio(): number {
   return Math.min(2, window.devicePixelRatio || 1);
@@ -65,8 +82,10 @@ export function frameNumber(timeMs: number): number {
   return frameCount;
 }
 
-// The window's band, in CSS pixels, that frame number `frame` shows.
+// The window's band, in CSS pixels, that frame number `frame` shows: the whole window unless the
+// loops draw lighter.
 export function windowBand(frame: number): Band {
+  if (!drawsLighter()) return WHOLE;
   const ratio = pixelRatio();
   const { top, bottom } = bandAt(frame, Math.round(window.innerHeight * ratio));
   return { top: top / ratio, bottom: bottom / ratio };
@@ -99,10 +118,28 @@ export function clipRows(ctx: CanvasRenderingContext2D, top: number, bottom: num
   ctx.clearRect(0, top, width, bottom - top);
 }
 
-// An unaccelerated canvas: drawn by the processor, it costs far less than a GPU canvas where the
-// GPU is emulated, and little more where it is not.
+// With a GPU the context the engine draws fastest; painting on the processor an unaccelerated one,
+// which costs far less there where the GPU is emulated.
 export function context2d(canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
-  return canvas.getContext("2d", { willReadFrequently: true });
+  return drawsLighter() ? canvas.getContext("2d", { willReadFrequently: true }) : canvas.getContext("2d");
+}
+
+// Where a loop draws its frames on the page's canvas: with a GPU that canvas itself, whole every
+// frame; drawing lighter a canvas outside the page, whose rows [top, bottom) (canvas pixels) the
+// page's canvas takes over with `show`.
+export interface Drawing {
+  ctx: CanvasRenderingContext2D;
+  scene: HTMLCanvasElement;
+  show: (top: number, bottom: number) => void;
+}
+
+export function drawingOn(canvas: HTMLCanvasElement): Drawing | null {
+  const shown = context2d(canvas);
+  if (!shown) return null;
+  if (!drawsLighter()) return { ctx: shown, scene: canvas, show: () => {} };
+  const scene = document.createElement("canvas");
+  const ctx = context2d(scene);
+  return ctx ? { ctx, scene, show: (top, bottom) => showRows(shown, scene, top, bottom) } : null;
 }
 
 export function runFrameLoop(
@@ -110,10 +147,10 @@ export function runFrameLoop(
   onFrame: (frame: Frame) => void,
   onResize?: (width: number, height: number) => void,
 ): () => void {
-  const shown = context2d(canvas);
-  const scene = document.createElement("canvas");
-  const ctx = context2d(scene);
-  if (!shown || !ctx) return () => {};
+  const drawing = drawingOn(canvas);
+  if (!drawing) return () => {};
+  const { ctx, scene, show } = drawing;
+  const lighter = drawsLighter();
   let width = 0;
   let height = 0;
   let ratio = 1;
@@ -121,7 +158,7 @@ export function runFrameLoop(
     width = window.innerWidth;
     height = window.innerHeight;
     ratio = pixelRatio();
-    for (const c of [canvas, scene]) {
+    for (const c of new Set([canvas, scene])) {
       c.width = Math.round(width * ratio);
       c.height = Math.round(height * ratio);
     }
@@ -130,35 +167,37 @@ export function runFrameLoop(
   };
   resize();
   window.addEventListener("resize", resize);
-  effectsRunning(1);
+  if (lighter) effectsRunning(1);
 
   let last: number | null = null;
   let handle = requestAnimationFrame(function frame(timeMs: number) {
     handle = requestAnimationFrame(frame);
     if (document.visibilityState === "hidden") {
       last = timeMs;
-      releaseMotions(timeMs);
       return;
     }
     const number = frameNumber(timeMs);
-    // A frame that steps the page's own animations shows no band; the scene moves on the next.
-    if (pageMotionTurn(number, timeMs)) return;
     const step = last === null ? 0 : Math.min(MAX_STEP_S, Math.max(0, (timeMs - last) / 1000));
     last = timeMs;
+    if (!lighter) {
+      ctx.clearRect(0, 0, width, height);
+      onFrame({ ctx, width, height, step, timeMs, band: WHOLE, held: false });
+      return;
+    }
     const { top, bottom } = bandAt(number, scene.height);
     const band = { top: top / ratio, bottom: bottom / ratio };
     ctx.save();
     clipRows(ctx, band.top, band.bottom, width);
-    onFrame({ ctx, width, height, step, timeMs, band });
+    onFrame({ ctx, width, height, step, timeMs, band, held: true });
     ctx.restore();
-    showRows(shown, scene, top, bottom);
+    show(top, bottom);
     stepPulses(number, timeMs, band);
   });
 
   return () => {
     cancelAnimationFrame(handle);
     window.removeEventListener("resize", resize);
-    if (effectsRunning(-1) === 0) releaseMotions(performance.now());
+    if (lighter) effectsRunning(-1);
   };
 }
 

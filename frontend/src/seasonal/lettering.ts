@@ -2,8 +2,7 @@
 // is written and whole once the pen is done: repainting a canvas copies its pixels, where the
 // script's large glyphs (through a mask of every stroke, as SVG) and the glow's blur were drawn anew
 // on every frame whose band reached them.
-import { cubicEase } from "../components/easing";
-import { cyclePhase } from "./easing";
+import { rounded, swing } from "./curve";
 import type { PenStroke, TextBox } from "./pen";
 
 export interface LetteringLayout {
@@ -117,15 +116,12 @@ export function drawWritten(
   ctx.restore();
 }
 
-// The glow's pulse: opacity 0.3 to 0.85 and back every 3.2 s, eased in and out, in 24 held steps
-// (as the pen-glow keyframes show it without an effect loop). The writing's loop sets it on a
-// frame whose band reaches the glow, so its repaint never widens that frame's box.
+// The glow's pulse: opacity 0.3 to 0.85 and back every 3.2 s on the one curve, in `steps` held
+// steps (none: as it moves). The writing's loop sets it; drawing lighter, on a frame whose band
+// reaches the glow, in GLOW_STEPS steps, so its repaint never widens that frame's box.
 export const GLOW_CYCLE_MS = 3200;
 export const GLOW_STEPS = 24;
 
-export function glowOpacity(timeMs: number): number {
-  const step = Math.min(GLOW_STEPS - 1, Math.floor(cyclePhase(timeMs, GLOW_CYCLE_MS) * GLOW_STEPS));
-  const t = step / GLOW_STEPS;
-  const eased = cubicEase(0.42, 0.58, t <= 0.5 ? t * 2 : (1 - t) * 2);
-  return Math.round((0.3 + 0.55 * eased) * 1000) / 1000;
+export function glowOpacity(timeMs: number, steps: number): number {
+  return rounded(0.3 + 0.55 * swing(timeMs, GLOW_CYCLE_MS, steps));
 }

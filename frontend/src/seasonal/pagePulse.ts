@@ -1,32 +1,26 @@
 // The page's pulsing dots (Tailwind's `animate-pulse`: opacity 1 to 0.5 and back every 2 s) while
-// an effect canvas runs. A dot pulsing on its own repaints every frame, and painting on the
-// processor the engine repaints the box around that dot and the frame's band together, up to all
-// of the window; the effect loops therefore step each dot on a frame that shows its band.
-import { cubicEase } from "../components/easing";
-import { cyclePhase } from "./easing";
+// an effect loop draws its lighter mode (painting on the processor, frameLoop.ts). A dot pulsing on
+// its own repaints every frame, and the engine then repaints the box around that dot and the
+// frame's band together, up to all of the window; the loops therefore step each dot on a frame
+// that shows its band, in held steps of the one curve. With a GPU the dots pulse on their own.
+import { rounded, swing } from "./curve";
 import type { Band } from "./frameLoop";
 
 export const PULSE_CYCLE_MS = 2000;
 export const PULSE_STEPS = 32;
 export const RUNNING_ATTRIBUTE = "data-effects-running";
+// Tailwind's pulse: cubic-bezier(0.4, 0, 0.6, 1).
+const PULSE_EASE = [0.4, 0.6] as const;
 
-// cubic-bezier(0.4, 0, 0.6, 1) at progress t in [0, 1].
-function pulseCurve(t: number): number {
-  return cubicEase(0.4, 0.6, t);
-}
-
-// The dots' opacity at a time, in held steps.
-export function pulseOpacity(timeMs: number): number {
-  const phase = cyclePhase(timeMs, PULSE_CYCLE_MS);
-  const t = Math.min(PULSE_STEPS - 1, Math.floor(phase * PULSE_STEPS)) / PULSE_STEPS;
-  const eased = pulseCurve(t <= 0.5 ? t * 2 : (1 - t) * 2);
-  return Math.round((1 - 0.5 * eased) * 1000) / 1000;
+// The dots' opacity at a time, in `steps` held steps (none: as it moves).
+export function pulseOpacity(timeMs: number, steps = PULSE_STEPS): number {
+  return rounded(1 - 0.5 * swing(timeMs, PULSE_CYCLE_MS, steps, PULSE_EASE));
 }
 
 let running = 0;
 let stepped = -1;
 
-// One effect loop more or less; while any runs, the page's own pulse animation is off
+// One lighter loop more or less; while any runs, the page's own pulse animation is off
 // (seasonal.css) and the dots keep the opacity the loops give them. Returns how many run.
 export function effectsRunning(change: 1 | -1): number {
   running = Math.max(0, running + change);

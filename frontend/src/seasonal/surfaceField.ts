@@ -131,9 +131,11 @@ export class SurfaceField {
   private sparkles: Sparkle[] = [];
   private lastScan = Number.NEGATIVE_INFINITY;
 
+  // `groundElement` gives the element whose top the ground pile lies on, when the style has one.
   constructor(
     private readonly style: FieldStyle,
     private readonly random: Random,
+    private readonly groundElement: () => Element | null = () => null,
   ) {
     this.ground = makePile(16, true, random);
   }
@@ -155,7 +157,7 @@ export class SurfaceField {
   measure(width: number, height: number): void {
     const list: Surface[] = [];
     if (this.style.ground) {
-      const ground = document.querySelector(".nativity-ground");
+      const ground = this.groundElement();
       const top = ground ? ground.getBoundingClientRect().top : height - 34;
       const box = { left: 0, top, width, height: height - top };
       fitPile(this.ground, width, 0, 0);

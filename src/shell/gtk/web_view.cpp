@@ -109,9 +109,9 @@ void ShellApp::create_web_view() {
     // and every frame a full composite. Painting on the processor is then both lighter and faster.
     if (!platform::gpu_render_node_available()) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        // Painted so, the page gets no backdrop blur; it is told before its own scripts run.
+        // The page is told before its own scripts run: it draws lighter, and there is no backdrop blur.
         WebKitUserScript* note =
-            webkit_user_script_new("window.__KELO_BACKDROP_BLUR__ = false;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            webkit_user_script_new("window.__KELO_PAINTING__ = \"processor\";", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(web_view_), note);
         webkit_user_script_unref(note);

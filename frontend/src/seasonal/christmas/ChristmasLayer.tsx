@@ -1,11 +1,11 @@
 // From 1 to 30 December: the nativity scene, snow that settles on the surfaces, and on
 // 24 December "Feliz Navidad" written by a pen.
-import { useEffect, useRef } from "preact/hooks";
+import { useEffect, useMemo, useRef } from "preact/hooks";
 import { PenWriting, type WritingLine } from "../PenWriting";
 import { isChristmasEve, isChristmasSeason, roomForWriting } from "../rules";
 import { useClockDate, useViewport } from "../useClock";
 import { Nativity } from "./Nativity";
-import { startSnow } from "./snowEngine";
+import { type ChristmasParts, startSnow } from "./snowEngine";
 
 export const SEASON_CHECK_MS = 60_000;
 
@@ -19,9 +19,9 @@ export const EVE_WRITING: WritingLine = {
   sparkColours: ["#FFF3C4", "#FFD36B"],
 };
 
-function SnowCanvas({ reduced }: { reduced: boolean }) {
+function SnowCanvas({ reduced, parts }: { reduced: boolean; parts: ChristmasParts }) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  useEffect(() => (canvas.current ? startSnow(canvas.current, reduced) : undefined), [reduced]);
+  useEffect(() => (canvas.current ? startSnow(canvas.current, parts, reduced) : undefined), [reduced]);
   return (
     <canvas ref={canvas} data-seasonal-canvas="snow" class="pointer-events-none fixed inset-0 z-40 h-full w-full" />
   );
@@ -30,10 +30,13 @@ function SnowCanvas({ reduced }: { reduced: boolean }) {
 export function ChristmasLayer({ reduced }: { reduced: boolean }) {
   const date = useClockDate(SEASON_CHECK_MS);
   const size = useViewport();
+  const star = useRef<SVGSVGElement>(null);
+  const ground = useRef<HTMLDivElement>(null);
+  const parts = useMemo(() => ({ star, ground }), []);
   if (!isChristmasSeason(date)) return null;
   return (
     <div class="pointer-events-none" aria-hidden="true" data-snow-ignore data-seasonal-layer="christmas">
-      <Nativity />
+      <Nativity star={star} ground={ground} />
       {isChristmasEve(date) && roomForWriting(size.width, size.height) ? (
         <PenWriting
           line={EVE_WRITING}
@@ -41,7 +44,7 @@ export function ChristmasLayer({ reduced }: { reduced: boolean }) {
           style={{ top: "80px", width: "min(86vw, 760px)", zIndex: 30 }}
         />
       ) : null}
-      <SnowCanvas reduced={reduced} />
+      <SnowCanvas reduced={reduced} parts={parts} />
     </div>
   );
 }

@@ -1,5 +1,6 @@
 // The nativity scene along the bottom edge: a lit stable with the crib, the figures, two sheep,
 // three kings with gifts, four snowy pines and a pulsing star, over the dark ground strip.
+import type { Ref } from "preact";
 
 function Pine({ x, scale }: { x: number; scale: number }) {
   return (
@@ -52,7 +53,8 @@ function King({ x, robe, gift }: { x: number; robe: string; gift: string }) {
   );
 }
 
-export function Nativity() {
+// `star` and `ground` are handed the pulsing star and the ground strip, for the snow's loop.
+export function Nativity({ star, ground }: { star?: Ref<SVGSVGElement>; ground?: Ref<HTMLDivElement> }) {
   return (
     <div class="pointer-events-none fixed inset-x-0 bottom-0 z-[5]" style={{ height: "clamp(140px, 22vh, 220px)" }}>
       <svg
@@ -103,6 +105,7 @@ export function Nativity() {
       {/* The star is an element of its own, no larger than the star, so its pulse repaints only
           the star: the drawing's top 60 units around the stable's middle. */}
       <svg
+        ref={star}
         viewBox="420 0 60 60"
         class="nativity-star absolute top-0 left-1/2 -translate-x-1/2"
         style={{ height: "calc((100% - 3px) / 4)" }}
@@ -112,6 +115,7 @@ export function Nativity() {
         <path d="M450 10l4 14 14 6-14 6-4 14-4-14-14-6 14-6Z" fill="#fffbe6" />
       </svg>
       <div
+        ref={ground}
         class="nativity-ground absolute inset-x-0 bottom-0 h-[3px]"
         style={{ background: "linear-gradient(to bottom, #1a2233, #05070c)" }}
       />

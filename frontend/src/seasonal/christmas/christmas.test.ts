@@ -51,21 +51,23 @@ describe("flakes drawn band by band", () => {
 describe("nativity star pulse", () => {
   it.each([
     // The old keyframes: 0.75 and 0.94 at the start and end of the 2.6 s, 1 and 1.08 halfway.
-    { ms: 0, step: 0, opacity: 0.75, scale: 0.94 },
-    { ms: 1300, step: 16, opacity: 1, scale: 1.08 },
-    { ms: 2599, step: 31, opacity: 0.75, scale: 0.94 },
-    { ms: 2600, step: 0, opacity: 0.75, scale: 0.94 },
-    { ms: 650, step: 8, opacity: 0.875, scale: 1.01 },
-    { ms: -650, step: 24, opacity: 0.875, scale: 1.01 },
-  ])("at $ms ms holds step $step", ({ ms, step, opacity, scale }) => {
-    const pulse = starPulse(ms);
-    expect(pulse.step).toBe(step);
+    { ms: 0, opacity: 0.75, scale: 0.94 },
+    { ms: 1300, opacity: 1, scale: 1.08 },
+    { ms: 2599, opacity: 0.75, scale: 0.94 },
+    { ms: 2600, opacity: 0.75, scale: 0.94 },
+    { ms: 650, opacity: 0.875, scale: 1.01 },
+    { ms: -650, opacity: 0.875, scale: 1.01 },
+  ])("at $ms ms holds $opacity", ({ ms, opacity, scale }) => {
+    const pulse = starPulse(ms, STAR_STEPS);
     expect(pulse.opacity).toBeCloseTo(opacity, 2);
     expect(pulse.scale).toBeCloseTo(scale, 2);
   });
 
   it("changes in small steps, rising to halfway and falling back", () => {
-    const values = Array.from({ length: STAR_STEPS }, (_, i) => starPulse((i * STAR_CYCLE_MS) / STAR_STEPS).opacity);
+    const values = Array.from(
+      { length: STAR_STEPS },
+      (_, i) => starPulse((i * STAR_CYCLE_MS) / STAR_STEPS, STAR_STEPS).opacity,
+    );
     for (let i = 1; i < STAR_STEPS; i++) {
       const change = values[i]! - values[i - 1]!;
       expect(Math.abs(change)).toBeLessThanOrEqual(0.04);
@@ -82,19 +84,23 @@ describe("nativity star pulse", () => {
     expect(middleIn(box, band)).toBe(inside);
   });
 
-  it("is set only on a frame whose band holds the star, and once a step", () => {
+  it("is set only on a frame whose band holds the star, and once a step while held", () => {
     document.body.innerHTML = '<svg class="nativity-star"></svg>';
     const star = document.querySelector<SVGElement>(".nativity-star")!;
     star.getBoundingClientRect = () =>
       ({ left: 494, right: 531, top: 459, bottom: 496, width: 37, height: 37 }) as DOMRect;
-    pulseStar(star, 1300, { top: 0, bottom: 400 });
+    pulseStar(star, 1300, { top: 0, bottom: 400 }, true);
     expect(star.style.opacity).toBe("");
-    pulseStar(star, 1300, { top: 400, bottom: 600 });
-    expect([star.style.opacity, star.style.transform]).toEqual(["1", "scale(1.0800)"]);
-    star.style.opacity = "0.5";
-    pulseStar(star, 1310, { top: 400, bottom: 600 });
-    expect(star.style.opacity).toBe("0.5");
-    pulseStar(star, 1300 + STAR_CYCLE_MS / STAR_STEPS, { top: 400, bottom: 600 });
+    pulseStar(star, 1300, { top: 400, bottom: 600 }, true);
+    expect([star.style.opacity, star.style.transform]).toEqual(["1", "scale(1.08)"]);
+    pulseStar(star, 1310, { top: 400, bottom: 600 }, true);
+    expect(star.style.opacity).toBe("1");
+    pulseStar(star, 1300 + STAR_CYCLE_MS / STAR_STEPS, { top: 400, bottom: 600 }, true);
     expect(Number(star.style.opacity)).toBeLessThan(1);
+    // Moving, it changes on every frame.
+    pulseStar(star, 600, { top: 400, bottom: 600 }, false);
+    const moving = star.style.opacity;
+    pulseStar(star, 617, { top: 400, bottom: 600 }, false);
+    expect(star.style.opacity).not.toBe(moving);
   });
 });

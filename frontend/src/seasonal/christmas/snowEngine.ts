@@ -4,7 +4,7 @@ import type { Random } from "../random";
 import { flakeCount } from "../rates";
 import { SurfaceField } from "../surfaceField";
 import { CLUMP_GRAVITY, type Flake, makeClump, makeFlake, moveFlake, snowDeposit } from "./snow";
-import { starPulse } from "./star";
+import { STAR_STEPS, starPulse } from "./star";
 
 export const CHRISTMAS_FIELD = {
   pileMax: 12,
@@ -28,22 +28,33 @@ export function drawFlakes(ctx: CanvasRenderingContext2D, lists: Flake[][], band
   ctx.globalAlpha = 1;
 }
 
-// Sets the nativity star's pulse step when the frame shows the star's band and the step changed.
-export function pulseStar(star: HTMLElement | SVGElement, timeMs: number, band: Band): void {
-  const pulse = starPulse(timeMs);
-  if (star.dataset.pulseStep === String(pulse.step)) return;
-  const box = star.getBoundingClientRect();
-  if (!middleIn(box, band)) return;
-  star.dataset.pulseStep = String(pulse.step);
-  star.style.opacity = pulse.opacity.toFixed(3);
-  star.style.transform = `scale(${pulse.scale.toFixed(4)})`;
+// Sets the nativity star's pulse when the frame shows the star's band and the look changed.
+export function pulseStar(star: HTMLElement | SVGElement, timeMs: number, band: Band, held: boolean): void {
+  const pulse = starPulse(timeMs, held ? STAR_STEPS : 0);
+  const opacity = String(pulse.opacity);
+  const transform = `scale(${pulse.scale})`;
+  if (star.style.opacity === opacity && star.style.transform === transform) return;
+  if (!middleIn(star.getBoundingClientRect(), band)) return;
+  star.style.opacity = opacity;
+  star.style.transform = transform;
 }
 
-export function startSnow(canvas: HTMLCanvasElement, reduced = false, random: Random = Math.random): () => void {
-  const field = new SurfaceField(CHRISTMAS_FIELD, random);
+// The layer's elements the loop reads: the star it pulses and the ground strip the ground pile
+// lies on.
+export interface ChristmasParts {
+  star: { current: SVGSVGElement | null };
+  ground: { current: HTMLDivElement | null };
+}
+
+export function startSnow(
+  canvas: HTMLCanvasElement,
+  parts: ChristmasParts,
+  reduced = false,
+  random: Random = Math.random,
+): () => void {
+  const field = new SurfaceField(CHRISTMAS_FIELD, random, () => parts.ground.current);
   let flakes: Flake[] = [];
   let clumps: Flake[] = [];
-  let star: HTMLElement | SVGElement | null = null;
 
   const resize = (width: number, height: number) => {
     const count = flakeCount(width, height);
@@ -51,7 +62,7 @@ export function startSnow(canvas: HTMLCanvasElement, reduced = false, random: Ra
     while (flakes.length < count) flakes.push(makeFlake(random, width, height, true));
   };
 
-  const frame = ({ ctx, width, height, step, timeMs, band }: Frame) => {
+  const frame = ({ ctx, width, height, step, timeMs, band, held }: Frame) => {
     field.scan(timeMs);
     field.measure(width, height);
     field.physics(step, (x, y) => clumps.push(makeClump(random, x, y)));
@@ -80,10 +91,8 @@ export function startSnow(canvas: HTMLCanvasElement, reduced = false, random: Ra
     drawFlakes(ctx, [flakes, clumps], band);
     field.eraseOverlays(ctx);
 
-    if (!reduced) {
-      if (!star?.isConnected) star = document.querySelector<SVGElement>(".nativity-star");
-      if (star) pulseStar(star, timeMs, band);
-    }
+    const star = parts.star.current;
+    if (!reduced && star) pulseStar(star, timeMs, band, held);
   };
 
   return runFrameLoop(canvas, frame, resize);

@@ -1,11 +1,12 @@
 // On 31 December and 1 January: the skyline, fireworks whose sparks settle as gold, the countdown
 // to midnight, the burst at midnight and the written greetings.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { nowMs } from "../clock";
 import { roomForWriting } from "../rules";
 import { useViewport } from "../useClock";
 import { Countdown } from "./Countdown";
-import { type FireworksInput, startFireworks } from "./fireworksEngine";
+import { countdownParts } from "./countdownSteps";
+import { type FireworksInput, type NewYearParts, startFireworks } from "./fireworksEngine";
 import { firstPhase, nextPhase, type PhaseState } from "./phase";
 import { Greetings } from "./Greetings";
 import { Skyline } from "./Skyline";
@@ -39,11 +40,11 @@ function usePhase(): PhaseState {
   return state;
 }
 
-function FireworksCanvas({ input }: { input: FireworksInput }) {
+function FireworksCanvas({ input, parts }: { input: FireworksInput; parts: NewYearParts }) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const latest = useRef(input);
   latest.current = input;
-  useEffect(() => (canvas.current ? startFireworks(canvas.current, () => latest.current) : undefined), []);
+  useEffect(() => (canvas.current ? startFireworks(canvas.current, () => latest.current, parts) : undefined), []);
   return (
     <canvas
       ref={canvas}
@@ -56,15 +57,19 @@ function FireworksCanvas({ input }: { input: FireworksInput }) {
 export function NewYearLayer({ reduced }: { reduced: boolean }) {
   const { phase, leftMs } = usePhase();
   const size = useViewport();
+  const flash = useRef<HTMLDivElement>(null);
+  const parts = useMemo<NewYearParts>(() => ({ countdown: countdownParts(), flash, windows: [] }), []);
   if (phase === "off") return null;
   const room = roomForWriting(size.width, size.height);
   return (
     <div class="pointer-events-none" aria-hidden="true" data-snow-ignore data-seasonal-layer="new-year">
-      <Skyline />
-      {room && (phase === "counter" || phase === "zero") ? <Countdown phase={phase} leftMs={leftMs} /> : null}
+      <Skyline windows={parts.windows} />
+      {room && (phase === "counter" || phase === "zero") ? (
+        <Countdown phase={phase} leftMs={leftMs} parts={parts.countdown} />
+      ) : null}
       {room && phase === "celebrate" ? <Greetings reduced={reduced} /> : null}
-      {phase === "zero" ? <div class="new-year-flash pointer-events-none fixed inset-0 z-30" /> : null}
-      <FireworksCanvas input={{ phase, leftMs, reduced }} />
+      {phase === "zero" ? <div ref={flash} class="new-year-flash pointer-events-none fixed inset-0 z-30" /> : null}
+      <FireworksCanvas input={{ phase, leftMs, reduced }} parts={parts} />
     </div>
   );
 }

@@ -1,10 +1,11 @@
 // The city along the bottom edge, rebuilt 150 ms after the last resize.
 import { useEffect, useMemo, useState } from "preact/hooks";
-import { buildSkyline, SKYLINE_FADE, SKYLINE_HEIGHT } from "./skyline";
+import { buildSkyline, SKYLINE_BRIGHT, SKYLINE_HEIGHT } from "./skyline";
 
 const REBUILD_DELAY_MS = 150;
 
-export function Skyline() {
+// `windows` is handed each group's element of lit windows, for the fireworks' loop to fade.
+export function Skyline({ windows }: { windows?: (SVGSVGElement | null)[] }) {
   const [width, setWidth] = useState(() => window.innerWidth);
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -48,14 +49,16 @@ export function Skyline() {
         </g>
         <g fill="#070B1F">{city.near.map(building)}</g>
       </svg>
-      {/* Each group of windows is an element of its own, faded by the fireworks' loop on a frame
-          whose band holds the city (skylineFade). */}
+      {/* Each group of windows is an element of its own, faded by the fireworks' loop (skylineFade). */}
       {([0, 1, 2] as const).map((group) => (
         <svg
           key={group}
+          ref={(element) => {
+            if (windows) windows[group] = element;
+          }}
           data-skyline-windows={group}
           class="absolute inset-0"
-          style={{ opacity: SKYLINE_FADE[0] }}
+          style={{ opacity: SKYLINE_BRIGHT }}
           width={width}
           height={SKYLINE_HEIGHT}
           viewBox={`0 0 ${width} ${SKYLINE_HEIGHT}`}

@@ -1,8 +1,19 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Countdown } from "./Countdown";
-import { baselineY, DIGIT_COLOUR, drawGlyph, GLYPH_MARGIN_PX } from "./countdownGlyphs";
+import {
+  baselineY,
+  DIGIT_BOX,
+  DIGIT_COLOUR,
+  DIGIT_FONT_PX,
+  DIGIT_SHADOWS,
+  drawGlyph,
+  GLYPH_MARGIN_PX,
+} from "./countdownGlyphs";
+import { countdownParts } from "./countdownSteps";
 
 let drawn: { text: string; x: number; y: number; fill: unknown }[] = [];
 
@@ -59,7 +70,10 @@ describe("the countdown's drawn digits", () => {
   async function shown(load: () => Promise<unknown[]>) {
     Object.defineProperty(document, "fonts", { value: { load }, configurable: true });
     await act(async () => {
-      render(<Countdown phase="counter" leftMs={(3 * 3600 + 59 * 60 + 58) * 1000} />, container);
+      render(
+        <Countdown phase="counter" leftMs={(3 * 3600 + 59 * 60 + 58) * 1000} parts={countdownParts()} />,
+        container,
+      );
     });
     await act(async () => {});
     return [...container.querySelectorAll(".countdown-digit")].map(
@@ -76,5 +90,18 @@ describe("the countdown's drawn digits", () => {
     { what: "no face matches", load: () => Promise.resolve([]) },
   ])("keeps the digits as text when $what", async ({ load }) => {
     expect(await shown(load)).toEqual(["0", "0", "0", "3", "5", "9", "5", "8"]);
+  });
+
+  it("draws the digits as the stylesheet sets their text, which shows until the font is in", () => {
+    const css = readFileSync(join(__dirname, "..", "seasonal.css"), "utf8");
+    const rule = css.slice(css.indexOf(".countdown-digit {"), css.indexOf("}", css.indexOf(".countdown-digit {")));
+    const value = (name: string) =>
+      new RegExp(`\\n  ${name}:\\s*([^;]+);`).exec(rule)?.[1]?.replace(/\s+/g, " ").trim();
+    expect(value("font-size")).toBe(`${DIGIT_FONT_PX}px`);
+    expect(value("font-weight")).toBe("900");
+    expect(value("line-height")).toBe(String(DIGIT_BOX.height / DIGIT_FONT_PX));
+    expect(value("width")).toBe(`${DIGIT_BOX.width / DIGIT_FONT_PX}em`);
+    expect(value("color")).toBe(DIGIT_COLOUR);
+    expect(value("text-shadow")).toBe(DIGIT_SHADOWS.map(([dy, colour]) => `0 ${dy}px 0 ${colour}`).join(", "));
   });
 });

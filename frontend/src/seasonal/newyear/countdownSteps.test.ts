@@ -3,10 +3,13 @@ import {
   BURST_MS,
   beatScale,
   dotsOpacity,
+  type CountdownParts,
+  countdownParts,
   FLIP_MS,
-  flipOpacity,
-  stepCountdown,
+  flipLook,
   SWAY_CYCLE_MS,
+  SWAY_STEPS,
+  stepCountdown,
   swayAt,
   zeroLook,
 } from "./countdownSteps";
@@ -15,7 +18,7 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-describe("the countdown's motions in held steps", () => {
+describe("the countdown's motions", () => {
   it.each([
     // The sway's old keyframes (step-end, 48 steps over 7 s).
     { ms: 0, x: 16, y: -7 },
@@ -25,18 +28,22 @@ describe("the countdown's motions in held steps", () => {
     { ms: SWAY_CYCLE_MS / 2, x: 12, y: 7 },
     { ms: (SWAY_CYCLE_MS * 47) / 48, x: 15.987, y: -6.953 },
     { ms: SWAY_CYCLE_MS + 1, x: 16, y: -7 },
-  ])("sways to rotateX($x) rotateY($y) at $ms ms", ({ ms, x, y }) => {
-    expect(swayAt(ms)).toEqual({ x, y });
+  ])("held, sways to rotateX($x) rotateY($y) at $ms ms", ({ ms, x, y }) => {
+    expect(swayAt(ms, SWAY_STEPS)).toEqual({ x, y });
   });
 
-  it("flips a digit in from nothing over 0.55 s, eased out, and then holds it", () => {
-    const values = Array.from({ length: 12 }, (_, i) => flipOpacity((i * FLIP_MS) / 11));
-    expect(values[0]).toBe(0);
-    expect(values[11]).toBe(1);
-    for (let i = 1; i < values.length; i++) expect(values[i]!).toBeGreaterThan(values[i - 1]!);
+  it("flips a digit in about its horizontal axis from edge-on over 0.55 s, eased out, and then holds it", () => {
+    const looks = Array.from({ length: 12 }, (_, i) => flipLook((i * FLIP_MS) / 11));
+    expect(looks[0]).toEqual({ turn: -90, opacity: 0 });
+    expect(looks[11]).toEqual({ turn: 0, opacity: 1 });
+    for (let i = 1; i < looks.length; i++) {
+      expect(looks[i]!.opacity).toBeGreaterThan(looks[i - 1]!.opacity);
+      expect(looks[i]!.turn).toBeGreaterThan(looks[i - 1]!.turn);
+    }
     // Eased out: most of the way in the first half.
-    expect(flipOpacity(FLIP_MS / 2)).toBeGreaterThan(0.6);
-    expect(flipOpacity(10 * FLIP_MS)).toBe(1);
+    expect(flipLook(FLIP_MS / 2).opacity).toBeGreaterThan(0.6);
+    expect(flipLook(FLIP_MS / 2).turn).toBeGreaterThan(-36);
+    expect(flipLook(10 * FLIP_MS)).toEqual({ turn: 0, opacity: 1 });
   });
 
   it.each([
@@ -80,62 +87,81 @@ describe("the countdown's motions in held steps", () => {
   });
 });
 
-describe("the countdown stepped by the loop", () => {
-  function countdown() {
-    document.body.innerHTML =
-      '<div class="countdown"><span class="countdown-digit">5</span><span class="countdown-dots">:</span></div>';
-    const element = document.querySelector<HTMLElement>(".countdown")!;
+describe("the countdown set by the loop", () => {
+  function countdown(): {
+    parts: CountdownParts;
+    element: HTMLElement;
+    face: HTMLElement;
+    digit: HTMLElement;
+    dots: HTMLElement;
+  } {
+    document.body.innerHTML = "<div><div><span>5</span><span>:</span></div></div>";
+    const element = document.body.firstElementChild as HTMLElement;
+    const face = element.firstElementChild as HTMLElement;
+    const [digit, dots] = [...face.children] as HTMLElement[];
     element.getBoundingClientRect = () => ({ top: 80, bottom: 182, left: 380, right: 900 }) as DOMRect;
-    return {
-      element,
-      digit: document.querySelector<HTMLElement>(".countdown-digit")!,
-      dots: document.querySelector<HTMLElement>(".countdown-dots")!,
-    };
+    const parts = countdownParts();
+    Object.assign(parts, { root: element, face });
+    parts.digits.add(digit!);
+    parts.dots.add(dots!);
+    return { parts, element, face, digit: digit!, dots: dots! };
   }
+  const held = (timeMs: number, band: { top: number; bottom: number }, reduced = false) => ({
+    timeMs,
+    band,
+    held: true,
+    reduced,
+  });
 
-  it("changes only on a frame whose band holds it, each part aged from when the loop first saw it", () => {
-    const { element, digit, dots } = countdown();
-    const seen = new WeakMap<Element, number>();
-    stepCountdown(1000, { top: 267, bottom: 533 }, false, seen);
+  it("held, changes only on a frame whose band holds it, each part aged from when the loop first saw it", () => {
+    const { parts, element, digit, dots } = countdown();
+    const seen = new WeakMap<object, number>();
+    stepCountdown(parts, held(1000, { top: 267, bottom: 533 }), seen);
     expect([element.style.transform, digit.style.opacity, dots.style.opacity]).toEqual(["", "", ""]);
-    stepCountdown(1050, { top: 0, bottom: 267 }, false, seen);
-    expect([element.style.transform, digit.style.opacity, dots.style.opacity]).toEqual([
+    stepCountdown(parts, held(1050, { top: 0, bottom: 267 }), seen);
+    expect([element.style.transform, digit.style.transform, digit.style.opacity, dots.style.opacity]).toEqual([
       "rotateX(15.292deg) rotateY(-4.522deg)",
+      "rotateX(-90deg)",
       "0",
       "1",
     ]);
-    stepCountdown(1050 + FLIP_MS, { top: 0, bottom: 267 }, false, seen);
-    expect([digit.style.opacity, dots.style.opacity]).toEqual(["1", "0.25"]);
+    stepCountdown(parts, held(1050 + FLIP_MS, { top: 0, bottom: 267 }), seen);
+    expect([digit.style.transform, digit.style.opacity, dots.style.opacity]).toEqual(["none", "1", "0.25"]);
   });
 
-  it("beats the face in the last ten seconds from when the loop first saw it beating", () => {
-    const { element } = countdown();
-    element.innerHTML = '<div class="countdown-face countdown-beat"></div>';
-    const face = element.querySelector<HTMLElement>(".countdown-beat")!;
-    const seen = new WeakMap<Element, number>();
-    stepCountdown(5000, { top: 0, bottom: 267 }, false, seen);
-    expect(face.style.transform).toBe("scale(1.07)");
-    stepCountdown(5400, { top: 0, bottom: 267 }, false, seen);
-    expect(face.style.transform).toBe("scale(1)");
+  it("moving, sways and turns its digits on every frame", () => {
+    const { parts, element, digit } = countdown();
+    const seen = new WeakMap<object, number>();
+    const looks = [1000, 1017, 1034, 1051].map((timeMs) => {
+      stepCountdown(parts, { timeMs, band: { top: -Infinity, bottom: Infinity }, held: false, reduced: false }, seen);
+      return [element.style.transform, digit.style.transform];
+    });
+    expect(new Set(looks.map(([sway]) => sway)).size).toBe(4);
+    expect(new Set(looks.map(([, turn]) => turn)).size).toBe(4);
   });
 
-  it("bursts the face away on the frames whose band holds it, from when the loop first saw it", () => {
-    const { element } = countdown();
-    element.innerHTML = '<div class="countdown-face countdown-zero"></div>';
-    const face = element.querySelector<HTMLElement>(".countdown-zero")!;
+  it("beats the face in the last ten seconds from when the beat began, and bursts it from midnight", () => {
+    const { parts, face } = countdown();
     const look = () => [face.style.transform, face.style.filter, face.style.opacity];
-    const seen = new WeakMap<Element, number>();
-    stepCountdown(9000, { top: 267, bottom: 533 }, true, seen);
-    expect(look()).toEqual(["", "", ""]);
-    stepCountdown(9050, { top: 0, bottom: 267 }, true, seen);
-    expect(look()).toEqual(["scale(1)", "brightness(1)", "1"]);
-    stepCountdown(9050 + BURST_MS, { top: 0, bottom: 267 }, true, seen);
+    const seen = new WeakMap<object, number>();
+    Object.assign(parts, { state: "beat", stateKey: {} });
+    stepCountdown(parts, held(5000, { top: 0, bottom: 267 }), seen);
+    expect(face.style.transform).toBe("scale(1.07)");
+    stepCountdown(parts, held(5400, { top: 0, bottom: 267 }), seen);
+    expect(face.style.transform).toBe("none");
+    // Ten seconds of beating later, midnight: the burst starts from its own beginning.
+    Object.assign(parts, { state: "zero", stateKey: {} });
+    stepCountdown(parts, held(15_000, { top: 0, bottom: 267 }), seen);
+    expect(look()).toEqual(["none", "none", "1"]);
+    stepCountdown(parts, held(15_000 + BURST_MS / 4, { top: 267, bottom: 533 }), seen);
+    expect(look()).toEqual(["none", "none", "1"]);
+    stepCountdown(parts, held(15_000 + BURST_MS, { top: 0, bottom: 267 }), seen);
     expect(look()).toEqual(["scale(1.8)", "brightness(1.9)", "0"]);
   });
 
-  it("does not sway without motion, but still flips its digits in", () => {
-    const { element, digit } = countdown();
-    stepCountdown(3500, { top: 0, bottom: 267 }, true, new WeakMap());
-    expect([element.style.transform, digit.style.opacity]).toEqual(["", "0"]);
+  it("stays tilted without motion, but still flips its digits in", () => {
+    const { parts, element, digit } = countdown();
+    stepCountdown(parts, held(3500, { top: 0, bottom: 267 }, true), new WeakMap());
+    expect([element.style.transform, digit.style.opacity]).toEqual(["rotateX(16deg) rotateY(-7deg)", "0"]);
   });
 });

@@ -16,10 +16,10 @@ import {
   stepRocket,
   stepSpark,
 } from "./fireworks";
+import { type CountdownParts, stepCountdown } from "./countdownSteps";
 import { stepFlash } from "./flash";
 import type { Phase } from "./phase";
-import { stepCountdown } from "./countdownSteps";
-import { SKYLINE_HEIGHT, skylineFade } from "./skyline";
+import { FADE_STEPS, SKYLINE_HEIGHT, skylineFade } from "./skyline";
 
 export const NEW_YEAR_FIELD = {
   pileMax: 11,
@@ -33,6 +33,14 @@ export interface FireworksInput {
   phase: Phase;
   leftMs: number;
   reduced: boolean;
+}
+
+// The layer's elements the loop sets: the countdown's, the flash at midnight and the skyline's
+// three groups of lit windows.
+export interface NewYearParts {
+  countdown: CountdownParts;
+  flash: { current: HTMLElement | null };
+  windows: (SVGSVGElement | null)[];
 }
 
 // Whether a spark's dot or streak reaches into the band; the others would be clipped.
@@ -53,6 +61,7 @@ interface SparkBatch {
 export function startFireworks(
   canvas: HTMLCanvasElement,
   read: () => FireworksInput,
+  parts: NewYearParts,
   random: Random = Math.random,
 ): () => void {
   const field = new SurfaceField(NEW_YEAR_FIELD, random);
@@ -66,25 +75,25 @@ export function startFireworks(
   let skylineStart: number | null = null;
   const batches = new Map<string, SparkBatch>();
   // When the loop first saw each part of the countdown and the flash at midnight.
-  const appeared = new WeakMap<Element, number>();
+  const appeared = new WeakMap<object, number>();
 
   // The skyline's lit windows fade on a frame whose band holds the city, so that their repaint
   // stays inside the box the frame repaints anyway.
-  const fadeSkyline = (timeMs: number, band: Band, height: number) => {
+  const fadeSkyline = (timeMs: number, band: Band, held: boolean, height: number) => {
     skylineStart ??= timeMs;
     if (!middleIn({ top: height - SKYLINE_HEIGHT, bottom: height }, band)) return;
-    for (const part of document.querySelectorAll<SVGElement>("[data-skyline-windows]")) {
-      const group = Number(part.dataset.skylineWindows) as 0 | 1 | 2;
-      const opacity = String(skylineFade(group, timeMs - skylineStart));
-      if (part.style.opacity !== opacity) part.style.opacity = opacity;
-    }
+    parts.windows.forEach((windows, group) => {
+      if (!windows) return;
+      const opacity = String(skylineFade(group as 0 | 1 | 2, timeMs - skylineStart!, held ? FADE_STEPS : 0));
+      if (windows.style.opacity !== opacity) windows.style.opacity = opacity;
+    });
   };
 
-  const frame = ({ ctx, width, height, step, timeMs, band }: Frame) => {
-    fadeSkyline(timeMs, band, height);
+  const frame = ({ ctx, width, height, step, timeMs, band, held }: Frame) => {
+    fadeSkyline(timeMs, band, held, height);
     const input = read();
-    stepCountdown(timeMs, band, input.reduced, appeared);
-    stepFlash(timeMs, appeared);
+    stepCountdown(parts.countdown, { timeMs, band, held, reduced: input.reduced }, appeared);
+    stepFlash(parts.flash.current, timeMs, held, appeared);
     if (input.phase !== lastPhase) {
       lastPhase = input.phase;
       const volley = volleyOnEntering(input.phase);

@@ -3,7 +3,7 @@ import type { Spark } from "./fireworks";
 import { reachesBand } from "./fireworksEngine";
 import { FIRST_LINE, SECOND_LINE } from "./Greetings";
 import { firstPhase, nextPhase, type PhaseState, splitCountdown } from "./phase";
-import { buildSkyline, SKYLINE_FADE, SKYLINE_HEIGHT, skylineFade } from "./skyline";
+import { buildSkyline, FADE_STEPS, SKYLINE_HEIGHT, skylineFade } from "./skyline";
 
 const at = (text: string) => new Date(text).getTime();
 
@@ -102,13 +102,15 @@ describe("skyline windows' fade", () => {
     { group: 2, ms: 2599, opacity: 0.95 },
     { group: 2, ms: 2600 + 1300, opacity: 0.65 },
   ] as const)("group $group at $ms ms: $opacity", ({ group, ms, opacity }) => {
-    expect(skylineFade(group, ms)).toBe(opacity);
+    expect(skylineFade(group, ms, FADE_STEPS)).toBe(opacity);
   });
 
-  it("holds each step an even share of the round and moves at most 0.09 a step", () => {
-    const values = Array.from({ length: 24 }, (_, i) => skylineFade(0, (i * 3100) / 24 + 1));
-    expect(values).toEqual([...SKYLINE_FADE, ...SKYLINE_FADE.slice(1, -1).reverse()]);
-    for (let i = 1; i < 24; i++) expect(Math.abs(values[i]! - values[i - 1]!)).toBeLessThanOrEqual(0.09);
+  it("held, holds each step an even share of the round, falls and rises back, at most 0.09 a step", () => {
+    const values = Array.from({ length: FADE_STEPS }, (_, i) =>
+      skylineFade(0, (i * 3100) / FADE_STEPS + 1, FADE_STEPS),
+    );
+    expect(values.slice(1, FADE_STEPS / 2)).toEqual(values.slice(FADE_STEPS / 2 + 1).reverse());
+    for (let i = 1; i < FADE_STEPS; i++) expect(Math.abs(values[i]! - values[i - 1]!)).toBeLessThanOrEqual(0.09);
   });
 });
 

@@ -1,5 +1,6 @@
 // The city along the bottom edge, generated from Mulberry32 with the seed 2027: the same width
 // always gives the same city.
+import { rounded, swing } from "../curve";
 import { between, mulberry32, type Random } from "../random";
 
 export const SKYLINE_HEIGHT = 130;
@@ -57,20 +58,22 @@ export function buildSkyline(width: number, seed = SKYLINE_SEED): Skyline {
   return { width, far, near, windows };
 }
 
-// The lit windows' fade: three groups, each from 0.95 to 0.35 and back in 24 held steps of the
-// ease-in-out curve, over 3.1 s, 4.3 s and 5.2 s, starting 0, 1.2 and 2.6 s in.
-export const SKYLINE_FADE = [0.95, 0.942, 0.916, 0.873, 0.811, 0.735, 0.65, 0.565, 0.489, 0.427, 0.384, 0.358, 0.35];
-const FADE_STEPS = 24;
+// The lit windows' fade: three groups, each from 0.95 to 0.35 and back on the one curve, over
+// 3.1 s, 4.3 s and 5.2 s, starting 0, 1.2 and 2.6 s in; held in FADE_STEPS steps when the loop
+// draws lighter.
+export const SKYLINE_BRIGHT = 0.95;
+export const SKYLINE_DIM = 0.35;
+export const FADE_STEPS = 24;
 const GROUP_TIMING = [
   { cycleMs: 3100, delayMs: 0 },
   { cycleMs: 4300, delayMs: 1200 },
   { cycleMs: 5200, delayMs: 2600 },
 ];
 
-// The opacity of a group's windows `ms` after the skyline appeared.
-export function skylineFade(group: 0 | 1 | 2, ms: number): number {
+// The opacity of a group's windows `ms` after the skyline appeared, in `steps` held steps (none:
+// as it moves).
+export function skylineFade(group: 0 | 1 | 2, ms: number, steps: number): number {
   const { cycleMs, delayMs } = GROUP_TIMING[group]!;
-  if (ms < delayMs) return SKYLINE_FADE[0]!;
-  const step = Math.floor((((ms - delayMs) % cycleMs) / cycleMs) * FADE_STEPS);
-  return SKYLINE_FADE[step <= 12 ? step : FADE_STEPS - step]!;
+  if (ms < delayMs) return SKYLINE_BRIGHT;
+  return rounded(SKYLINE_BRIGHT - (SKYLINE_BRIGHT - SKYLINE_DIM) * swing(ms - delayMs, cycleMs, steps));
 }
