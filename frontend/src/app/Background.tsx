@@ -95,8 +95,9 @@ const bottomShade = `linear-gradient(to top, rgba(${SHADE}, 1), rgba(${SHADE}, 0
 
 // The window's picture, its two shades and the character, first as picture elements: the engine
 // decodes them beside the script and the first paint can hold them. Once that paint is shown they
-// are painted once per size into one canvas instead, so that a frame that repaints the whole window
-// (the snow) copies one bitmap instead of scaling and shading them again. Marked painted once both
+// are painted once per size into one canvas instead, so that a frame that repaints much of the
+// window (a view coming in, the seasonal canvases) copies one bitmap instead of scaling and shading
+// them again. Marked painted once both
 // pictures are decoded; it settles then, or once one cannot be had.
 export function Background({ width, height }: { width: number; height: number }) {
   const art = useRef<HTMLDivElement>(null);
