@@ -4,13 +4,16 @@
 A baseline date without layers, then 24 December, 31 December 23:59:50 and 1 January, set through
 the page's clock seam, 10 s each with the page's own frame timing; printed with the ratio to the
 baseline and the launcher's resident memory before and after each run. With --out, a screenshot of
-each season (without and with the dialog) goes there. Run inside xvfb-run and dbus-run-session.
+each season (without and with the dialog) goes there. With --compare, another build of the launcher
+takes turns with it (--rounds times each, in alternating order) and the ratio of each season's
+median to the other build's is printed. Run inside xvfb-run and dbus-run-session.
 """
 import argparse
 import json
 import os
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -44,8 +47,10 @@ def rss_kb(pid):
         return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
 
 
-def run(args, work):
+def run(args, work, launcher, label="webkitgtk"):
+    """One window of `launcher` through the seasons; returns each season's frame rate."""
     steps = page_steps()
+    rates = {}
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700)
     pid_file = os.path.join(work, "pid")
@@ -55,7 +60,7 @@ def run(args, work):
                 f"export XDG_RUNTIME_DIR='{runtime}' XDG_DATA_HOME='{work}/data' XDG_CONFIG_HOME='{work}/config'\n"
                 "export ASAN_OPTIONS=detect_leaks=0\n"
                 f"echo $$ > '{pid_file}'\n"
-                f"exec '{args.launcher}' \"$@\" 2>>'{work}/launcher.log'\n")
+                f"exec '{launcher}' \"$@\" 2>>'{work}/launcher.log'\n")
     os.chmod(wrapper, 0o700)
 
     driver = w.WebDriver(w.free_port())
@@ -88,18 +93,20 @@ def run(args, work):
             baseline = baseline or result["fps"]
             worst = result if worst is None or result["fps"] < worst["fps"] else worst
             memory.append(after - before)
-            print(f"webkitgtk {name}: {result['fps']:.1f} frames/s over {SECONDS} s (p95 frame {result['p95']:.1f} ms, "
+            rates[name] = result["fps"]
+            print(f"{label} {name}: {result['fps']:.1f} frames/s over {SECONDS} s (p95 frame {result['p95']:.1f} ms, "
                   f"longest {result['longest']:.1f} ms; layers {', '.join(layers) or 'none'}; "
                   f"{result['fps'] / baseline:.2f} of the baseline); launcher resident {before / 1024:.1f} MB before, "
                   f"{after / 1024:.1f} MB after", flush=True)
         driver.script(steps["PREPARE"], SEASONS[0][1], True)
         time.sleep(1)
         floor = json.loads(driver.async_script(steps["FLOOR"], SECONDS))
-        print(f"webkitgtk reference, one full-window canvas drawing a single square a frame: {floor['fps']:.1f} frames/s "
+        print(f"{label} reference, one full-window canvas drawing a single square a frame: {floor['fps']:.1f} frames/s "
               f"({floor['fps'] / baseline:.2f} of the baseline)", flush=True)
         print(f"summary: real window {worst['fps']:.1f} frames/s in the slowest season ({worst['fps'] / baseline:.2f} of "
               f"the baseline, target 60), a bare redrawn canvas {floor['fps']:.1f}; launcher resident memory change "
-              f"per 10 s run {', '.join(f'{kb / 1024:+.1f} MB' for kb in memory)}")
+              f"per 10 s run {', '.join(f'{kb / 1024:+.1f} MB' for kb in memory)}", flush=True)
+        return rates
     finally:
         if args.out and os.path.exists(os.path.join(work, "launcher.log")):
             shutil.copy(os.path.join(work, "launcher.log"), os.path.join(args.out, "launcher.log"))
@@ -118,13 +125,28 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--launcher", required=True)
     parser.add_argument("--out", help="folder for the screenshots")
+    parser.add_argument("--compare", help="another build of the launcher, measured by turns with it")
+    parser.add_argument("--rounds", type=int, default=1, help="with --compare: windows of each build")
     args = parser.parse_args()
     if args.out:
         os.makedirs(args.out, exist_ok=True)
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        with tempfile.TemporaryDirectory(prefix="kelo-season-") as work:
-            run(args, work)
+        if not args.compare:
+            with tempfile.TemporaryDirectory(prefix="kelo-season-") as work:
+                run(args, work, args.launcher)
+            return
+        builds = {"launcher": args.launcher, "compared": args.compare}
+        rates = {name: [] for name in builds}
+        for turn in range(args.rounds):
+            for name in (("launcher", "compared") if turn % 2 == 0 else ("compared", "launcher")):
+                with tempfile.TemporaryDirectory(prefix="kelo-season-") as work:
+                    rates[name].append(run(args, work, builds[name], f"{name} round {turn + 1}"))
+        for season, *_ in SEASONS:
+            mine = statistics.median(r[season] for r in rates["launcher"])
+            theirs = statistics.median(r[season] for r in rates["compared"])
+            print(f"{season}: launcher {mine:.1f} frames/s, compared build {theirs:.1f} (medians of {args.rounds}); "
+                  f"{mine / theirs:.2f}x")
     finally:
         wm.terminate()
 

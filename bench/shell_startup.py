@@ -11,6 +11,8 @@ Each program runs from a copy in a fresh folder, so its data folder (kept beside
 new; one start before the measured ones passes the first-run welcome, as a returning player has.
 The launcher's first start is measured too: five more starts, each from a copy of its own with an
 empty data folder, where the welcome shows; its complete paint also waits for the welcome's pictures.
+With --compare, another build of the launcher has returning starts of its own among the turns (before
+or after the launcher's, alternately), and the launcher's figures are also given as ratios to its.
 Run inside tests/tools/xvfb-session.sh (a display and a D-Bus session of its own).
 """
 import argparse
@@ -327,6 +329,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--date", help="the day the page's clock shows once painted (2027-03-15T12:00:00: "
                                        "no seasonal layer); by default the machine's")
+    parser.add_argument("--compare", help="another build of the launcher, whose returning starts take turns with the "
+                                          "others'; its figures and the launcher's ratios to them are printed too")
     parser.add_argument("--instance-files", type=int, default=0,
                         help="instead: the launcher's returning start with this many files under instances/ "
                              "against the same start with none")
@@ -341,21 +345,37 @@ def main():
             blank_copy = returning("blank", args.blank, BLANK, work)
             fading_copy = returning("blank fading", args.blank, BLANK_FADING, work)
             launcher_copy = returning("launcher", args.launcher, LAUNCHER, work)
-            results = {"blank": [], "blank fading": [], "launcher": [], "launcher first": []}
+            compare_copy = returning("compared", args.compare, LAUNCHER, work) if args.compare else None
+            results = {"blank": [], "blank fading": [], "launcher": [], "launcher first": [], "compared": []}
             for run in range(args.runs):
                 starts = (("blank", blank_copy, BLANK, f"run-{run}"),
                           ("blank fading", fading_copy, BLANK_FADING, f"run-{run}"),
                           ("launcher", launcher_copy, LAUNCHER, f"run-{run}"),
                           ("launcher first", first_copy("launcher first", args.launcher, work, run), LAUNCHER_WELCOME,
                            "home"))
+                if compare_copy:
+                    # The compared build's start comes before or after the launcher's by turns.
+                    compared = ("compared", compare_copy, LAUNCHER, f"run-{run}")
+                    starts = (starts[:2] + ((compared, starts[2]) if run % 2 else (starts[2], compared)) +
+                              starts[3:])
                 for name, copy, program, home in starts:
                     results[name].append(one_start(copy, program, os.path.join(os.path.dirname(copy), home),
                                                    args.date))
                     report(name, run, results[name][-1])
             blank, fading, launcher, welcome = (medians(results[k])
                                                 for k in ("blank", "blank fading", "launcher", "launcher first"))
+            compared = medians(results["compared"]) if compare_copy else None
         finally:
             wm.terminate()
+    if compared:
+        m = compared
+        print(f"compared build median: first paint {m['first'] * 1000:.0f} ms, complete paint "
+              f"{m['complete'] * 1000:.0f} ms, idle {m['fps']:.1f} fps, {m['changing']:.1f} fps while the view changes, "
+              f"PSS {m['pss'] / 1024:.1f} MB; the launcher against it: complete paint "
+              f"{launcher['complete'] / m['complete']:.2f}x, idle {launcher['fps'] / m['fps']:.2f}x, while the view "
+              f"changes {launcher['changing'] / m['changing']:.2f}x, PSS {launcher['pss'] / m['pss']:.2f}x; against the "
+              f"blank window: idle {m['fps'] / blank['fps']:.2f}x, while the view changes "
+              f"{m['changing'] / blank['changing']:.2f}x")
     for name, m in (("blank", blank), ("blank painting on the processor, its view fading", fading),
                     ("launcher", launcher), ("launcher first start", welcome)):
         print(f"{name} median: first paint {m['first'] * 1000:.0f} ms, complete paint {m['complete'] * 1000:.0f} ms, "

@@ -5,6 +5,11 @@
       (inside tests/tools/xvfb-session.sh) the play screen, the account dialog over it and the
       settings screen, in the dark, light and OLED themes, on a day out of season (no snow, whose
       flakes differ from run to run): DIR/<theme>-<screen>.png
+  theme_screenshots.py seasons --launcher PATH --out DIR
+      (inside tests/tools/xvfb-session.sh) the play screen in the three themes on 16 December, on
+      31 December from 23:59:57 (a second later: the seconds' digit flipping in) and on 1 January
+      once both greetings are written:
+      DIR/<theme>-<day>.png
   theme_screenshots.py compare BEFORE AFTER
       for every picture in both folders: the share of pixels that differ by more than 2 levels in a
       channel, and the largest difference.
@@ -26,7 +31,12 @@ THEMES = ("dark", "light", "oled")
 OUT_OF_SEASON = "2026-06-01T12:00:00"
 
 
-def shoot(launcher, out):
+# Each seasonal day: its name, the time the clock is set to, and the seconds to wait before the picture.
+SEASONS = (("16-december", "2026-12-16T18:00:00", 3), ("31-december-235957", "2026-12-31T23:59:57", 1.2),
+           ("1-january", "2027-01-01T12:00:00", 14))
+
+
+def shoot(launcher, out, seasons=False):
     os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="kelo-themes-")
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -44,8 +54,18 @@ def shoot(launcher, out):
             time.sleep(1)
             w.wait_for("the play screen", lambda: driver.script(
                 "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"))
-            driver.script(f"window.__KELO_CLOCK__.set('{OUT_OF_SEASON}');")
             settle = "return new Promise((r) => setTimeout(r, 1200))"
+            if seasons:
+                for theme in THEMES:
+                    driver.script(f"document.documentElement.dataset.theme = '{theme}';")
+                    for name, clock, wait in SEASONS:
+                        driver.script(f"window.__KELO_CLOCK__.set('{clock}');")
+                        time.sleep(wait)
+                        driver.screenshot(os.path.join(out, f"{theme}-{name}.png"))
+                        driver.script(f"window.__KELO_CLOCK__.set('{OUT_OF_SEASON}');")
+                        driver.script(settle)
+                return
+            driver.script(f"window.__KELO_CLOCK__.set('{OUT_OF_SEASON}');")
             for theme in THEMES:
                 driver.script(f"document.documentElement.dataset.theme = '{theme}';")
                 driver.script(settle)
@@ -98,12 +118,15 @@ def main():
     s = sub.add_parser("shoot")
     s.add_argument("--launcher", required=True)
     s.add_argument("--out", required=True)
+    e = sub.add_parser("seasons")
+    e.add_argument("--launcher", required=True)
+    e.add_argument("--out", required=True)
     c = sub.add_parser("compare")
     c.add_argument("before")
     c.add_argument("after")
     args = parser.parse_args()
-    if args.action == "shoot":
-        shoot(args.launcher, args.out)
+    if args.action in ("shoot", "seasons"):
+        shoot(args.launcher, args.out, args.action == "seasons")
     else:
         compare(args.before, args.after)
 
