@@ -87,7 +87,10 @@ async function withPage(options, body) {
   const browser = await startBrowser(root);
   try {
     const { page } = browser;
-    await page.addInitScript(() => localStorage.setItem("hasCompletedOnboarding", "true"));
+    // The welcome passed; the advertising frames' sandboxed documents have no storage.
+    await page.addInitScript(() => {
+      if (window === window.top) localStorage.setItem("hasCompletedOnboarding", "true");
+    });
     if (options.processor) await page.addInitScript(() => Object.assign(window, { __KELO_PAINTING__: "processor" }));
     await page.goto(`${host.origin}/`);
     await page.locator('[data-view="dashboard"]').waitFor();
