@@ -468,8 +468,7 @@ def launcher_window(launcher, work, exports="", arguments=""):
             driver_process.kill()
 
 
-# Every animation has ended, the endless ones aside. A paused one has not: while a seasonal layer
-# runs on a window painted on the processor, its loop holds the page's animations and steps them.
+# Every animation has ended, the endless ones aside; a paused one has not.
 SETTLED = ("return document.getAnimations().every((a) => a.effect.getComputedTiming().iterations === Infinity"
            " || (a.playState !== 'running' && a.playState !== 'paused'))")
 
