@@ -98,7 +98,6 @@ describe("LaunchButton", () => {
 
     await click($("[data-launch-button]"));
     expect(fake.calls.find((c) => c.command === "launch_game")?.args).toEqual({ profileId: "p1", versionId: "1.20.1" });
-    expect(fake.commands()).toContain("get_versions");
     expect(text()).toBe("Preparing... 0%");
 
     await act(() =>
@@ -116,6 +115,49 @@ describe("LaunchButton", () => {
 
     await act(() => fake.emit("launch-progress", { status: "finished", progress: null, detail: null }));
     expect(face()).toBe("idle");
+  });
+
+  it("reads Play once the launch that downloaded the version has answered", async () => {
+    useLauncherStore.setState({
+      state: launcherState({ selectedProfileId: "p1", selectedVersionId: "1.20.4" }),
+      versions: [version("1.20.4")],
+    });
+    const launched = later<null>();
+    let installed = false;
+    fake.on("launch_game", () => launched.promise);
+    fake.on("get_versions", () => [version("1.20.4", installed)]);
+    await mount(<LaunchButton />);
+    expect(text()).toContain("Download");
+
+    await click($("[data-launch-button]"));
+    await act(() => fake.emit("launch-progress", { status: "installing_version", progress: 0.5, detail: null }));
+    // The version is installed and the game starts; the launch then answers.
+    installed = true;
+    await act(() => fake.emit("launch-progress", { status: "success", progress: 1, detail: null }));
+    launched.resolve(null);
+    await settle();
+    await act(() => fake.emit("launch-progress", { status: "finished", progress: null, detail: null }));
+    expect(face()).toBe("idle");
+    expect(text()).toContain("Play");
+    expect(useLauncherStore.getState().versions).toEqual([version("1.20.4", true)]);
+  });
+
+  it("reloads the version list after a launch that failed, which may have installed it", async () => {
+    vi.spyOn(window, "alert").mockImplementation(() => {});
+    useLauncherStore.setState({
+      state: launcherState({ selectedProfileId: "p1", selectedVersionId: "1.20.4" }),
+      versions: [version("1.20.4")],
+    });
+    const launched = later<null>();
+    let installed = false;
+    fake.on("launch_game", () => launched.promise);
+    fake.on("get_versions", () => [version("1.20.4", installed)]);
+    await mount(<LaunchButton />);
+    await click($("[data-launch-button]"));
+    installed = true;
+    launched.reject("Java could not be found");
+    await settle();
+    expect(text()).toContain("Play");
   });
 
   it("names the installer processors' stage", async () => {

@@ -29,14 +29,19 @@ export function LaunchButton() {
 
   const start = async () => {
     if (!profileId || !versionId || face !== "idle") return;
-    const launched = usePlayStore.getState().launchGame(profileId, versionId);
-    // The version may be installed now.
+    const outcome = await usePlayStore
+      .getState()
+      .launchGame(profileId, versionId)
+      .then(
+        () => null,
+        (error: unknown) => ({ error }),
+      );
+    // The launch installs the version before it answers, and may fail after that: the list is
+    // read again only now.
     void useLauncherStore.getState().fetchVersions();
-    try {
-      await launched;
-    } catch (error) {
-      console.error(error);
-      window.alert(`Launch error: ${errorText(error)}`);
+    if (outcome) {
+      console.error(outcome.error);
+      window.alert(`Launch error: ${errorText(outcome.error)}`);
     }
   };
 
