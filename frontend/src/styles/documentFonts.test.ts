@@ -4,10 +4,12 @@ import { describe, expect, it } from "vitest";
 
 const root = join(__dirname, "../..");
 
-// The font files of the stylesheets that index.css imports, by path under the front end.
+// The font files of index.css's own faces and of the stylesheets it imports, by path under the
+// front end.
 function styleFontFiles(): Set<string> {
   const css = readFileSync(join(root, "src/styles/index.css"), "utf8");
   const files = new Set<string>();
+  for (const [, url] of css.matchAll(/url\("([^"]+)"\)/g)) files.add(normalize(join("src/styles", url ?? "")));
   for (const [, sheet] of css.matchAll(/@import "(@fontsource[^"]+)";/g)) {
     const path = join("node_modules", sheet ?? "");
     const text = readFileSync(join(root, path), "utf8");
