@@ -10,6 +10,7 @@
 #include "archive/libarchive_handle.h"
 #include "archive/zip_directory.h"
 #include "base/os_error.h"
+#include "base/safe_path.h"
 #include "base/utf8.h"
 
 namespace kelo::archive {
@@ -56,6 +57,23 @@ RandomAccessBytes random_access_file(const std::filesystem::path& path, std::str
             }};
 }
 
+// As random_access_file over one open stream, for one thread's scan of many small reads.
+RandomAccessBytes scan_access_file(const std::filesystem::path& path, std::string shown) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    return {error ? 0 : size, [file, shown](std::uint64_t offset, std::size_t count) -> Result<std::string> {
+                if (!file->is_open()) return fail("Cannot read archive " + shown);
+                file->clear();
+                file->seekg(static_cast<std::streamoff>(offset));
+                std::string out(count, '\0');
+                file->read(out.data(), static_cast<std::streamsize>(count));
+                if (file->bad()) return fail("Cannot read archive " + shown);
+                out.resize(static_cast<std::size_t>(file->gcount()));
+                return out;
+            }};
+}
+
 RandomAccessBytes random_access_memory(std::shared_ptr<const std::string> bytes) {
     const std::uint64_t size = bytes->size();
     return {size, [bytes = std::move(bytes)](std::uint64_t offset, std::size_t count) -> Result<std::string> {
@@ -76,7 +94,7 @@ Result<std::size_t> EntryStream::read_some(char* buffer, std::size_t size) {
         auto got = deflate64_->read_some(buffer, size);
         if (!got) {
             checksum_failed_ = deflate64_->checksum_failed();
-            return fail("Cannot read entry '" + info_.name + "': " + got.error());
+            return fail("Cannot read entry '" + escape_control_characters(info_.name) + "': " + got.error());
         }
         return got;
     }
@@ -88,7 +106,7 @@ Result<std::size_t> EntryStream::read_some(char* buffer, std::size_t size) {
         // Debian's libarchive knows the method but cannot decompress it.
         if (why.find("compression method (9:") != std::string::npos)
             why = "Deflate64 compression (method 9) is not supported";
-        return fail("Cannot read entry '" + info_.name + "': " + why);
+        return fail("Cannot read entry '" + escape_control_characters(info_.name) + "': " + why);
     }
     return static_cast<std::size_t>(got);
 }
@@ -144,16 +162,23 @@ Result<ArchiveReader> ArchiveReader::opened(ArchiveReader reader) {
     if (reader.format_ == Format::zip) {
         // A directory or local header that libarchive accepted but this reader cannot follow
         // leaves that entry to libarchive, which refuses method 9 clearly.
-        const RandomAccessBytes bytes = reader.random_access();
-        auto found = zip_entries_where(bytes, [](std::uint16_t method, std::string_view name) {
-            return method == 9 || name.find('\0') != std::string_view::npos;
-        });
-        std::map<std::uint64_t, ZipDirectoryEntry> by_data;
+        const auto* path = std::get_if<std::filesystem::path>(&reader.source_);
+        const RandomAccessBytes bytes = path ? scan_access_file(*path, reader.description()) : reader.random_access();
+        auto found = zip_entries_where(bytes, [](std::uint16_t, std::string_view) { return true; });
+        std::map<std::uint64_t, OutsideEntry> by_data;
         if (found)
-            for (auto& record : *found)
-                if (auto data = zip_entry_data_offset(bytes, record)) by_data.emplace(*data, std::move(record));
+            for (auto& record : *found) {
+                auto local = zip_local_header(bytes, record);
+                if (!local) continue;
+                const bool odd_name = local->name != record.name || record.name.find('\0') != std::string::npos;
+                if (record.method != 9 && !odd_name) continue;
+                OutsideEntry entry{std::move(record), std::move(local->name)};
+                // Two directory entries over one local header: a refused name wins.
+                auto [at, fresh] = by_data.try_emplace(local->data_offset, entry);
+                if (!fresh && odd_name) at->second = std::move(entry);
+            }
         if (!by_data.empty())
-            reader.outside_ = std::make_shared<const std::map<std::uint64_t, ZipDirectoryEntry>>(std::move(by_data));
+            reader.outside_ = std::make_shared<const std::map<std::uint64_t, OutsideEntry>>(std::move(by_data));
     }
     return reader;
 }
@@ -203,10 +228,14 @@ Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
         if (outside_) {
             const auto found = outside_->find(static_cast<std::uint64_t>(archive_filter_bytes(a, 0)));
             if (found != outside_->end()) {
-                const ZipDirectoryEntry& stored = found->second;
+                const auto& [stored, local_name] = found->second;
                 // The name libarchive handed ends at the NUL; what follows would go unchecked.
                 if (stored.name.find('\0') != std::string::npos)
                     return refused_entry(stored.name, "control character");
+                // libarchive hands the local header's name; what zip tools list is the directory's.
+                if (local_name != stored.name)
+                    return refused_entry(stored.name,
+                                         "its local header names it '" + escape_control_characters(local_name) + "'");
                 if (stored.method == 9) method9 = std::make_unique<Deflate64Entry>(random_access(), stored);
             }
         }

@@ -2,9 +2,12 @@
 // lists entries in archive order, finds and reads one entry by its exact name, and visits every
 // entry with its contents. Zip entries of method 9 (Deflate64), which libarchive cannot decode,
 // go to the decoder of this layer, found by where their data lies (libarchive rewrites some
-// names: decomposed UTF-8 comes composed, Windows separators as "/"). A zip entry whose stored
-// name holds a NUL, which libarchive would hand cut short, ends the visit with
-// "Refused archive entry '{name}': control character" when it is reached. A reader is
+// names: decomposed UTF-8 comes composed, Windows separators as "/"). A zip entry is what zip
+// tools list, its central directory's name: one whose stored name holds a NUL (which
+// libarchive would hand cut short) ends the visit with "Refused archive entry '{name}':
+// control character" when it is reached, and one whose local header (whose name libarchive
+// hands out) stores another name, with "Refused archive entry '{name}': its local header names
+// it '{local name}'"; control characters in names are written escaped. A reader is
 // immutable; each operation reads the archive afresh, so one reader may be used from several
 // threads.
 #pragma once
@@ -92,8 +95,13 @@ private:
     enum class Format { zip, gzip };
     using Source = std::variant<std::filesystem::path, std::shared_ptr<const std::string>>;
     // The zip's entries that libarchive cannot be left alone with, by the offset of their data
-    // in the archive: those of method 9 and those whose stored name holds a NUL.
-    using OutsideList = std::shared_ptr<const std::map<std::uint64_t, ZipDirectoryEntry>>;
+    // in the archive: those of method 9, and those whose name is not what zip tools list as
+    // libarchive hands it (a NUL in either name, or a local header naming another entry).
+    struct OutsideEntry {
+        ZipDirectoryEntry stored;
+        std::string local_name;
+    };
+    using OutsideList = std::shared_ptr<const std::map<std::uint64_t, OutsideEntry>>;
     ArchiveReader(Source source, Format format, std::string shown_name = {})
         : source_(std::move(source)), format_(format), shown_name_(std::move(shown_name)) {}
     static Result<ArchiveReader> opened(ArchiveReader reader);

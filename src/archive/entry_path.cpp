@@ -1,5 +1,7 @@
 #include "archive/entry_path.h"
 
+#include "base/safe_path.h"
+
 namespace kelo::archive {
 namespace {
 
@@ -25,7 +27,7 @@ std::vector<std::string_view> split(std::string_view text) {
 }  // namespace
 
 Error refused_entry(std::string_view name, std::string_view why) {
-    return fail("Refused archive entry '" + std::string(name) + "': " + std::string(why));
+    return fail("Refused archive entry '" + escape_control_characters(name) + "': " + std::string(why));
 }
 
 Result<std::vector<std::string>> entry_components(std::string_view name) {

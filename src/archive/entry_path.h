@@ -10,7 +10,8 @@
 
 namespace kelo::archive {
 
-// "Refused archive entry '{name}': {why}", the text of every entry refused for its name.
+// "Refused archive entry '{name}': {why}", the text of every entry refused for its name, its
+// control characters escaped.
 Error refused_entry(std::string_view name, std::string_view why);
 
 // The folder components of an entry name below the root; "." and empty components drop out.

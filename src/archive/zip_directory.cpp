@@ -121,13 +121,22 @@ Result<std::vector<ZipDirectoryEntry>> zip_entries_where(
     return found;
 }
 
-Result<std::uint64_t> zip_entry_data_offset(const RandomAccessBytes& bytes, const ZipDirectoryEntry& entry) {
+Result<ZipLocalHeader> zip_local_header(const RandomAccessBytes& bytes, const ZipDirectoryEntry& entry) {
     auto header = read_exact(bytes, entry.local_header_offset, kLocalSize);
     if (!header) return fail(header.error());
     if (get(*header, 0, 4) != kLocalSignature) return fail("zip entry has no local header");
-    const std::uint64_t start = entry.local_header_offset + kLocalSize + get(*header, 26, 2) + get(*header, 28, 2);
+    const auto name_length = static_cast<std::size_t>(get(*header, 26, 2));
+    auto name = read_exact(bytes, entry.local_header_offset + kLocalSize, name_length);
+    if (!name) return fail(name.error());
+    const std::uint64_t start = entry.local_header_offset + kLocalSize + name_length + get(*header, 28, 2);
     if (start > bytes.size || entry.compressed_size > bytes.size - start) return fail("zip entry data is cut short");
-    return start;
+    return ZipLocalHeader{std::move(*name), start};
+}
+
+Result<std::uint64_t> zip_entry_data_offset(const RandomAccessBytes& bytes, const ZipDirectoryEntry& entry) {
+    auto local = zip_local_header(bytes, entry);
+    if (!local) return fail(local.error());
+    return local->data_offset;
 }
 
 }  // namespace kelo::archive

@@ -15,6 +15,26 @@ bool has_control_character(std::string_view text) {
     return false;
 }
 
+std::string escape_control_characters(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (!c1 && c >= 0x20 && c != 0x7F) {
+            out += text[i];
+            continue;
+        }
+        if (c1) c = static_cast<unsigned char>(text[++i]);
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+    return out;
+}
+
 bool is_safe_path_segment(std::string_view segment) {
     if (segment.empty() || segment == "." || segment == "..") return false;
     if (segment.find_first_of("/\\") != std::string_view::npos) return false;

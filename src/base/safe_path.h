@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -20,5 +21,9 @@ Result<std::filesystem::path> safe_join(const std::filesystem::path& root, std::
 
 // True when `text` holds a control character (U+0000-U+001F, U+007F-U+009F).
 bool has_control_character(std::string_view text);
+
+// `text` for a message: each control character written as "\u" and four hex digits, so that
+// neither a NUL nor a line break of an outside name reaches the message raw.
+std::string escape_control_characters(std::string_view text);
 
 }  // namespace kelo

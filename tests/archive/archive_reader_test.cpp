@@ -123,12 +123,57 @@ TEST(ArchiveReader, RefusesAZipEntryWhoseStoredNameHoldsANul) {
             visited.push_back(info.name);
             return Visit::next;
         });
-        ASSERT_THAT(done, FailsWith("Refused archive entry 'assets/a\0x': control character"s));
+        ASSERT_THAT(done, FailsWith("Refused archive entry 'assets/a\\u0000x': control character"s));
         EXPECT_EQ(visited, std::vector<std::string>{"assets/ok.txt"});
         EXPECT_FALSE(reader->read("assets/a"));
         auto first = reader->read("assets/ok.txt");
         ASSERT_THAT(first, IsOk());
         EXPECT_EQ(first->value_or(""), "ok");
+    }
+}
+
+// What zip tools list is the central directory; libarchive hands the local header's name. An
+// entry whose two names differ, or whose local name holds a NUL, ends the visit when reached,
+// its names escaped; the entries before it read.
+TEST(ArchiveReader, RefusesAZipEntryWhoseLocalHeaderNamesAnotherEntry) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string central;
+        std::string local;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"overrides/config/readme.txt", "overrides/mods/evil.jar",
+         "Refused archive entry 'overrides/config/readme.txt': its local header names it 'overrides/mods/evil.jar'"},
+        {"mods/a.jar", "mods/a.jar\0.txt"s,
+         "Refused archive entry 'mods/a.jar': its local header names it 'mods/a.jar\\u0000.txt'"},
+        {"mods/a.jar\0.txt"s, "mods/a.jar", "Refused archive entry 'mods/a.jar\\u0000.txt': control character"},
+        {"cfg/a\x01\x1b[2J\x7f\xc2\x85.txt", "cfg/b.txt",
+         "Refused archive entry 'cfg/a\\u0001\\u001b[2J\\u007f\\u0085.txt': its local header names it 'cfg/b.txt'"},
+    };
+    for (const ZipMethod method : {ZipMethod::deflate, ZipMethod::stored, ZipMethod::deflate64}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.error);
+            const std::string zip = ZipBuilder()
+                                        .file("assets/ok.txt", "ok")
+                                        .file_named_locally(c.central, c.local, sample_text(3000), method)
+                                        .file("assets/last.txt", "last")
+                                        .bytes();
+            auto reader = ArchiveReader::open_memory(zip);
+            ASSERT_THAT(reader, IsOk());
+            std::vector<std::string> visited;
+            auto done = reader->visit([&](const EntryInfo& info, EntryStream&) -> Result<Visit> {
+                visited.push_back(info.name);
+                return Visit::next;
+            });
+            ASSERT_THAT(done, FailsWith(c.error));
+            EXPECT_EQ(visited, std::vector<std::string>{"assets/ok.txt"});
+            EXPECT_FALSE(reader->entries());
+            EXPECT_FALSE(reader->read(c.local.substr(0, c.local.find('\0'))));
+            auto first = reader->read("assets/ok.txt");
+            ASSERT_THAT(first, IsOk());
+            EXPECT_EQ(first->value_or(""), "ok");
+        }
     }
 }
 

@@ -184,12 +184,20 @@ std::string seven_zip_archive(const std::vector<std::pair<std::string, std::stri
 ZipBuilder& ZipBuilder::add(ZipEntry entry) {
     entries_.push_back(std::move(entry));
     declared_sizes_.emplace_back();
+    local_names_.emplace_back();
     return *this;
 }
 
 ZipBuilder& ZipBuilder::file_declaring_size(std::string name, std::string content, std::uint32_t declared) {
     file(std::move(name), std::move(content));
     declared_sizes_.back() = declared;
+    return *this;
+}
+
+ZipBuilder& ZipBuilder::file_named_locally(std::string name, std::string local_name, std::string content,
+                                           ZipMethod method) {
+    file(std::move(name), std::move(content), method);
+    local_names_.back() = std::move(local_name);
     return *this;
 }
 
@@ -218,7 +226,8 @@ std::string ZipBuilder::bytes() const {
         std::uint16_t flags = e.flags;
         if (entry.utf8_flag.value_or(!is_ascii(entry.name))) flags |= 0x0800;
         const auto offset = static_cast<std::uint32_t>(out.size());
-        const auto fields = [&](std::string& s) {
+        const std::string& local_name = local_names_[index] ? *local_names_[index] : entry.name;
+        const auto fields = [&](std::string& s, const std::string& name) {
             put16(s, flags);
             put16(s, e.method);
             put16(s, 0);       // time
@@ -226,13 +235,13 @@ std::string ZipBuilder::bytes() const {
             put32(s, crc);
             put32(s, static_cast<std::uint32_t>(e.data.size()));
             put32(s, declared_sizes_[index].value_or(static_cast<std::uint32_t>(entry.content.size())));
-            put16(s, static_cast<std::uint32_t>(entry.name.size()));
+            put16(s, static_cast<std::uint32_t>(name.size()));
             put16(s, 0);  // extra field length
         };
         put32(out, 0x04034b50);
         put16(out, e.version);
-        fields(out);
-        out += entry.name;
+        fields(out, local_name);
+        out += local_name;
         out += e.data;
 
         std::uint32_t external = entry.kind == ZipEntryKind::directory ? 0x10 : 0;
@@ -247,7 +256,7 @@ std::string ZipBuilder::bytes() const {
         put32(central, 0x02014b50);
         put16(central, made_by);
         put16(central, e.version);
-        fields(central);
+        fields(central, entry.name);
         put16(central, 0);  // comment length
         put16(central, 0);  // disk
         put16(central, 0);  // internal attributes

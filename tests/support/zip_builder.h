@@ -43,6 +43,9 @@ public:
     ZipBuilder& symlink(std::string name, std::string target);
     // A deflated file whose headers record `declared` as its size instead of the true one.
     ZipBuilder& file_declaring_size(std::string name, std::string content, std::uint32_t declared);
+    // A file that the central directory lists as `name` and its local header names `local_name`.
+    ZipBuilder& file_named_locally(std::string name, std::string local_name, std::string content,
+                                   ZipMethod method = ZipMethod::deflate);
 
     std::string bytes() const;
     void write(const std::filesystem::path& path) const;
@@ -50,6 +53,7 @@ public:
 private:
     std::vector<ZipEntry> entries_;
     std::vector<std::optional<std::uint32_t>> declared_sizes_;  // one per entry
+    std::vector<std::optional<std::string>> local_names_;       // one per entry
 };
 
 // A zip that Debian's 7zz writes with `7zz a -tzip -mm=<method>`, holding the files (names

@@ -16,7 +16,8 @@ namespace kelo::instances {
 // "Path traversal detected in archive entry: '{name}'" for any other prefix, a root or a ".."
 // component, "Invalid archive entry: control character in '{name}'" (a NUL would cut the name
 // short), and "Archive entry '{name}' escapes target directory" when the joined path does not
-// lie below `base`. "." components are dropped.
+// lie below `base`; the name's control characters are written escaped. "." components are
+// dropped.
 Result<std::filesystem::path> safe_join_entry(const std::filesystem::path& base, std::string_view name);
 
 // As safe_join_entry, for a file to be written: a name that leaves nothing below `base` ("",

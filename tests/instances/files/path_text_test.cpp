@@ -69,6 +69,19 @@ struct PathCase {
     std::string message;
 };
 
+template <std::size_t N>
+void expect_refused(const PathCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        PathBackend b;
+        const Json args = c.args(b);
+        const auto before = b.contents();
+        const auto reply = b.call(c.command, args.dump());
+        EXPECT_FALSE(reply.ok) << c.label;
+        EXPECT_EQ(reply.text, c.message) << c.label;
+        EXPECT_EQ(b.contents(), before) << c.label;
+    }
+}
+
 TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
     const PathCase cases[] = {
         {"subpath cut at a NUL", "delete_instance_file",
@@ -143,7 +156,7 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
                  kelo::test::modrinth_file("instance.json\0"s, b.service.put_file("r.json", "{}"), "{}");
              return b.import_args("p.mrpack", kelo::test::mrpack(path_index({file})));
          },
-         "Invalid archive entry: control character in 'instance.json\0'"s},
+         "Invalid archive entry: control character in 'instance.json\\u0000'"s},
         {"catalogue pack file path cut at a NUL", "install_modpack",
          [](PathBackend& b) {
              const Json file = kelo::test::modrinth_file("mods/m.jar\0.txt"s, b.service.put_file("m.jar", "m"), "m");
@@ -153,31 +166,31 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
                  {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "p.mrpack"}}}}});
              return Json{{"provider", "modrinth"}, {"projectId", "MP"}, {"versionId", nullptr}};
          },
-         "Invalid archive entry: control character in 'mods/m.jar\0.txt'"s},
+         "Invalid archive entry: control character in 'mods/m.jar\\u0000.txt'"s},
         {"override name with a control character", "import_modpack",
          [](PathBackend& b) {
              return b.import_args("p.mrpack", kelo::test::mrpack(path_index(), {{"overrides/a\x01.txt", "a"}}));
          },
-         "Invalid archive entry: control character in 'a\x01.txt'"},
+         "Invalid archive entry: control character in 'a\\u0001.txt'"},
         {"override name holding a NUL in the zip", "import_modpack",
          [](PathBackend& b) {
              return b.import_args("p.mrpack",
                                   kelo::test::mrpack(path_index(), {{"overrides/mods/evil.jar\0.txt"s, "e"}}));
          },
-         "Refused archive entry 'overrides/mods/evil.jar\0.txt': control character"s},
+         "Refused archive entry 'overrides/mods/evil.jar\\u0000.txt': control character"s},
         {"zip entry to extract holding a NUL", "extract_instance_zip_folder",
          [](PathBackend& b) {
              kelo::test::ZipBuilder().file("cfg/ok.txt", "ok").file("cfg/a\0x"s, "x").write(b.instance() / "nul.zip");
              return Json{
                  {"instanceId", "pack"}, {"zipSubpath", "nul.zip"}, {"folderPrefix", "cfg"}, {"destSubpath", ""}};
          },
-         "Refused archive entry 'cfg/a\0x': control character"s},
+         "Refused archive entry 'cfg/a\\u0000x': control character"s},
         {"zip entry to read holding a NUL", "read_instance_zip_entry",
          [](PathBackend& b) {
              kelo::test::ZipBuilder().file("cfg/a\0x"s, "x").write(b.instance() / "nul.zip");
              return Json{{"instanceId", "pack"}, {"zipSubpath", "nul.zip"}, {"entryPath", "cfg/a"}};
          },
-         "Refused archive entry 'cfg/a\0x': control character"s},
+         "Refused archive entry 'cfg/a\\u0000x': control character"s},
         {"CurseForge file name cut at a NUL", "import_modpack",
          [](PathBackend& b) {
              b.service.put_resolve(1, 2,
@@ -189,17 +202,58 @@ TEST(PathTexts, EveryCommandRefusesAControlCharacterInAPathAndChangesNothing) {
                                     {"files", {{{"projectID", 1}, {"fileID", 2}}}}};
              return b.import_args("p.zip", kelo::test::curseforge_zip(manifest));
          },
-         "Invalid archive entry: control character in 'c.jar\0.txt'"s},
+         "Invalid archive entry: control character in 'c.jar\\u0000.txt'"s},
     };
-    for (const auto& c : cases) {
-        PathBackend b;
-        const Json args = c.args(b);
-        const auto before = b.contents();
-        const auto reply = b.call(c.command, args.dump());
-        EXPECT_FALSE(reply.ok) << c.label;
-        EXPECT_EQ(reply.text, c.message) << c.label;
-        EXPECT_EQ(b.contents(), before) << c.label;
-    }
+    expect_refused(cases);
+}
+
+// What zip tools list of an entry is its central directory's name; an entry whose local header
+// (whose name libarchive hands out) names another, or holds a NUL, is refused by every
+// command that reads the archive, before anything is written.
+TEST(PathTexts, EveryCommandThatReadsAZipRefusesAnEntryWhoseLocalHeaderNamesAnother) {
+    const auto hiding = [](const std::string& local) {
+        return kelo::test::ZipBuilder()
+            .file("modrinth.index.json", path_index().dump())
+            .file("overrides/config/a.txt", "a")
+            .file_named_locally("overrides/config/readme.txt", local, "evil")
+            .bytes();
+    };
+    const std::string refused =
+        "Refused archive entry 'overrides/config/readme.txt': its local header names it 'overrides/mods/evil.jar'";
+    const PathCase cases[] = {
+        {"pack imported", "import_modpack",
+         [&](PathBackend& b) { return b.import_args("p.mrpack", hiding("overrides/mods/evil.jar")); }, refused},
+        {"pack imported, a NUL in the local name", "import_modpack",
+         [&](PathBackend& b) { return b.import_args("p.mrpack", hiding("overrides/mods/evil.jar\0.txt"s)); },
+         "Refused archive entry 'overrides/config/readme.txt': its local header names it "
+         "'overrides/mods/evil.jar\\u0000.txt'"},
+        {"pack from the catalogue", "install_modpack",
+         [&](PathBackend& b) {
+             const std::string url = b.service.put_file("p.mrpack", hiding("overrides/mods/evil.jar"));
+             b.service.put_versions(
+                 "modrinth", "MP",
+                 {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "p.mrpack"}}}}});
+             return Json{{"provider", "modrinth"}, {"projectId", "MP"}, {"versionId", nullptr}};
+         },
+         refused},
+        {"folder extracted", "extract_instance_zip_folder",
+         [&](PathBackend& b) {
+             write_file(b.instance() / "hiding.zip", hiding("overrides/mods/evil.jar"));
+             return Json{{"instanceId", "pack"},
+                         {"zipSubpath", "hiding.zip"},
+                         {"folderPrefix", "overrides"},
+                         {"destSubpath", ""}};
+         },
+         refused},
+        {"entry read", "read_instance_zip_entry",
+         [&](PathBackend& b) {
+             write_file(b.instance() / "hiding.zip", hiding("overrides/mods/evil.jar"));
+             return Json{
+                 {"instanceId", "pack"}, {"zipSubpath", "hiding.zip"}, {"entryPath", "overrides/mods/evil.jar"}};
+         },
+         refused},
+    };
+    expect_refused(cases);
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ TEST(SafeJoinEntry, ReadsNamesWithTheWindowsRules) {
         {"overrides/../evil.txt", "Path traversal detected in archive entry: 'overrides/../evil.txt'", false},
         {"a\\..\\..\\evil.txt", "Path traversal detected in archive entry: 'a\\..\\..\\evil.txt'", false},
         {"..", "Path traversal detected in archive entry: '..'", false},
-        {"cfg/a\x01.txt", "Invalid archive entry: control character in 'cfg/a\x01.txt'", false},
-        {"cfg/a\xc2\x85.txt", "Invalid archive entry: control character in 'cfg/a\xc2\x85.txt'", false},
-        {"../a\n", "Path traversal detected in archive entry: '../a\n'", false},
+        {"cfg/a\x01.txt", "Invalid archive entry: control character in 'cfg/a\\u0001.txt'", false},
+        {"cfg/a\xc2\x85.txt", "Invalid archive entry: control character in 'cfg/a\\u0085.txt'", false},
+        {"../a\n", "Path traversal detected in archive entry: '../a\\u000a'", false},
     };
     for (const auto& c : cases) {
         auto joined = safe_join_entry("/base", c.name);
