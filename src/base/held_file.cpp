@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -83,19 +84,30 @@ bool still_named(int fd, const std::filesystem::path& path) {
            open_file.st_ino == named.st_ino;
 }
 
+// Looked at through a descriptor that opens nothing, then opened again through it, so the
+// file opened is the one looked at.
 UniqueFd open_to_probe(const std::filesystem::path& path) {
-    return UniqueFd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+    const UniqueFd at{::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat status {};
+    if (!at || ::fstat(at.get(), &status) != 0) return {};
+    const std::string self = "/proc/self/fd/" + std::to_string(at.get());
+    if (S_ISDIR(status.st_mode)) return UniqueFd{::open(self.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!S_ISREG(status.st_mode)) return {};
+    UniqueFd fd{::open(self.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (!fd) fd = UniqueFd{::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    return fd;
 }
 
-// Holders share; a prober that gets the exclusive lock knows there is none. A refused lock
-// leaves the file held.
-bool hold_if_unheld(int fd, const std::filesystem::path& path) {
-    return lock(fd, LOCK_EX) == 0 && still_named(fd, path);
+// Holders share; a prober that gets the exclusive lock knows there is none.
+Probe hold_if_unheld(int fd, const std::filesystem::path& path) {
+    const int error = lock(fd, LOCK_EX);
+    if (error == 0) return still_named(fd, path) ? Probe::taken : Probe::held;
+    return locks_refused(error) ? Probe::refused : Probe::held;
 }
 
 void remove_if_unheld(const std::filesystem::path& path) {
     const UniqueFd fd = open_to_probe(path);
-    if (!fd || !hold_if_unheld(fd.get(), path)) return;
+    if (!fd || hold_if_unheld(fd.get(), path) != Probe::taken) return;
     struct stat status {};
     std::error_code ignored;
     if (::fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) std::filesystem::remove_all(path, ignored);

@@ -1,9 +1,12 @@
 // Files that say "in use" while their holder lives: the holder keeps a shared lock on an open
 // descriptor of the file, which the kernel drops when the holder ends or is killed. A file
 // that no one holds is a leftover of a run that ended before it could clean up.
-// Where the file system refuses these locks (no lock daemon, or NFS, which takes them only on a
-// descriptor open for reading), holders go on without one, and probes take every file there
-// for held, so none is ever removed.
+// NFS emulates these locks with byte-range locks, so there a shared lock needs a descriptor
+// open for reading and an exclusive one a descriptor open for writing: holders lock
+// descriptors open for reading, and probes open a file for reading and writing. Where the file
+// system refuses a lock anyway (no lock daemon, or a file the prober may not write), holders go
+// on without one and probes learn that the lock was refused: such a file counts as held unless
+// the caller knows its writer from elsewhere.
 #pragma once
 
 #include <sys/types.h>
@@ -42,12 +45,19 @@ Result<UniqueFd> create_held_file(const std::filesystem::path& path, mode_t mode
 // False when `path` no longer names the open file (it was removed or replaced).
 bool still_named(int fd, const std::filesystem::path& path);
 
-// `path` open for reading, without following a link or blocking on a special file.
+// `path` open to be read and probed: a regular file for reading and writing (for reading only
+// when it may not be written), a folder for reading. Never through a link, and nothing else
+// (a FIFO, a socket or a device) is opened at all.
 UniqueFd open_to_probe(const std::filesystem::path& path);
 
-// Takes the exclusive hold of a probed file when no live holder holds it and `path` still
-// names it; the file is then the caller's to remove while it holds it.
-bool hold_if_unheld(int fd, const std::filesystem::path& path);
+enum class Probe {
+    taken,    // no live holder: the file is the caller's to remove while it holds it
+    held,     // a live holder, or `path` no longer names the file
+    refused,  // the file system took no lock on it: no one can tell
+};
+
+// Tries to take the exclusive hold of a probed file.
+Probe hold_if_unheld(int fd, const std::filesystem::path& path);
 
 // Removes the file (or the folder, with its contents) at `path` unless someone holds it.
 // Links are not followed.

@@ -11,24 +11,35 @@ namespace {
 
 constexpr std::string_view kHead = "kelo-importing ";
 constexpr std::size_t kTagDigits = 16;
+// Far above the longest line a reservation writes.
+constexpr off_t kMarkerLimit = 512;
 
 }  // namespace
 
 std::string import_marker_text(std::string_view id) {
-    return std::string(kHead) + std::string(id) + " " + random_tag(kTagDigits) + "\n";
+    std::string text = std::string(kHead) + std::string(id) + " " + random_tag(kTagDigits);
+    if (const auto self = platform::this_process_identity()) text += " " + self->text();
+    return text + "\n";
 }
 
-bool is_import_marker(int fd, std::string_view id) {
+std::optional<ImportMarker> read_import_marker(int fd, std::string_view id) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    const std::size_t size = kHead.size() + id.size() + 1 + kTagDigits + 1;
-    if (status.st_size != static_cast<off_t>(size)) return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMarkerLimit) return std::nullopt;
+    const auto size = static_cast<std::size_t>(status.st_size);
     std::string text(size, '\0');
-    if (::pread(fd, text.data(), size, 0) != static_cast<ssize_t>(size)) return false;
-    const std::string_view view(text);
-    return view.starts_with(kHead) && view.substr(kHead.size(), id.size()) == id &&
-           view[kHead.size() + id.size()] == ' ' &&
-           is_random_tag(view.substr(size - 1 - kTagDigits, kTagDigits), kTagDigits) && view.back() == '\n';
+    if (::pread(fd, text.data(), size, 0) != static_cast<ssize_t>(size)) return std::nullopt;
+    std::string_view line(text);
+    if (!line.ends_with('\n') || !line.starts_with(kHead)) return std::nullopt;
+    line = line.substr(kHead.size(), line.size() - kHead.size() - 1);
+    if (!line.starts_with(id) || line.substr(id.size(), 1) != " ") return std::nullopt;
+    line.remove_prefix(id.size() + 1);
+    if (!is_random_tag(line.substr(0, kTagDigits), kTagDigits)) return std::nullopt;
+    line.remove_prefix(std::min(line.size(), kTagDigits));
+    if (line.empty()) return ImportMarker{};
+    if (!line.starts_with(' ')) return std::nullopt;
+    auto writer = platform::parse_process_identity(line.substr(1));
+    if (!writer) return std::nullopt;
+    return ImportMarker{std::move(writer)};
 }
 
 bool has_import_marker(const InstanceLayout& instance, std::string_view id) {
@@ -36,12 +47,17 @@ bool has_import_marker(const InstanceLayout& instance, std::string_view id) {
     return fd && is_import_marker(fd.get(), id);
 }
 
-Result<void> refuse_import_marker(const InstanceLayout& instance, const std::filesystem::path& target) {
+bool import_writer_gone(const ImportMarker& marker) {
+    return !marker.writer || platform::liveness_of(*marker.writer) == platform::Liveness::gone;
+}
+
+Result<void> refuse_import_marker(const InstanceLayout& instance, const std::filesystem::path& target,
+                                  TextLanguage language) {
     const std::filesystem::path marker = import_marker(instance).lexically_normal();
     const std::filesystem::path relative = target.lexically_normal().lexically_relative(marker);
-    if (!relative.empty() && *relative.begin() != "..")
-        return fail("The name .kelo-importing is kept for the launcher's own use");
-    return success();
+    if (relative.empty() || *relative.begin() == "..") return success();
+    return fail(language == TextLanguage::spanish ? "El nombre .kelo-importing está reservado para el propio launcher"
+                                                  : "The name .kelo-importing is kept for the launcher's own use");
 }
 
 }  // namespace kelo::core

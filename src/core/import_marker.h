@@ -2,16 +2,19 @@
 // reservation of its id to the installation's last step: such an instance is not listed, and
 // one a killed run left is removed at the next start (instances/modpacks/modpack_id.h).
 // Only the launcher's own marker counts: a regular file at the instance's root (not a link,
-// not a folder) holding the line the reservation wrote, its id and a random tag. No command
-// writes a file of that name.
+// not a folder) holding the line the reservation wrote: its id, a random tag and, where the
+// system tells it, the writing process (`platform::ProcessIdentity`), so that where no lock
+// can be had a run that is gone is still known for one. No command writes a file of that name.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "core/data_layout.h"
+#include "platform/process_identity.h"
 
 namespace kelo::core {
 
@@ -19,17 +22,32 @@ inline std::filesystem::path import_marker(const InstanceLayout& instance) {
     return instance.root() / ".kelo-importing";
 }
 
-// The line a reservation writes into the marker of instance `id`, with a new random tag.
+// The line a reservation of `id` writes into the marker: a new random tag, then this
+// process when it can be named.
 std::string import_marker_text(std::string_view id);
 
-// True when the open file `fd` is a marker a reservation of `id` wrote.
-bool is_import_marker(int fd, std::string_view id);
+struct ImportMarker {
+    std::optional<platform::ProcessIdentity> writer;  // absent in a marker that names none
+};
+
+// What the open file `fd` says when it is a marker a reservation of `id` wrote.
+std::optional<ImportMarker> read_import_marker(int fd, std::string_view id);
+inline bool is_import_marker(int fd, std::string_view id) { return read_import_marker(fd, id).has_value(); }
 
 // True when the instance `id` holds a marker a reservation wrote.
 bool has_import_marker(const InstanceLayout& instance, std::string_view id);
 
-// Fails with "The name .kelo-importing is kept for the launcher's own use" when `target` is the
+// True when the marker's writer has ended for sure: another boot's process, or its pid now
+// names none or a later process. A marker that names no writer (as earlier builds wrote it)
+// counts as a killed run's; one whose writer cannot be looked at, as a live one's.
+bool import_writer_gone(const ImportMarker& marker);
+
+enum class TextLanguage { english, spanish };
+
+// Fails with "The name .kelo-importing is kept for the launcher's own use" (in Spanish: "El
+// nombre .kelo-importing está reservado para el propio launcher") when `target` is the
 // instance's marker or lies below a folder of that name.
-Result<void> refuse_import_marker(const InstanceLayout& instance, const std::filesystem::path& target);
+Result<void> refuse_import_marker(const InstanceLayout& instance, const std::filesystem::path& target,
+                                  TextLanguage language);
 
 }  // namespace kelo::core

@@ -1,7 +1,6 @@
 #include "net/download_file_writer.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,10 +87,8 @@ void DownloadFileWriter::remove_leftovers() const {
     const auto found = leftovers_ ? leftovers_->take(target_) : scan_leftovers(target_);
     for (const auto& path : found) {
         if (path == temp_) continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());  // no live writer holds it
-        ::close(fd);
+        const UniqueFd fd = open_to_probe(path);
+        if (fd && hold_if_unheld(fd.get(), path) == Probe::taken) ::unlink(path.c_str());  // no live writer holds it
     }
 }
 

@@ -1,5 +1,7 @@
 // A modpack import in the test host program killed with SIGKILL halfway through its files:
-// while it runs the instance is not listed, and the next start leaves nothing of it.
+// while it runs the instance is not listed, and the next start leaves nothing of it, on a
+// local disk, where locks follow NFS's rules, and where no lock is had at all (there the
+// marker names its writer, which is gone).
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -66,60 +68,63 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 }
 
 TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
-    test::TempDir dir;
-    const fs::path data = dir / "data";
-    test::PackServer service;
-    test::write_file(dir / "endpoints.json", every_endpoint_at(service.base_url()));
-    const std::string jar(64 * 1024, 'j');
-    Json files = Json::array();
-    for (const char* name : {"one", "two"})
-        files.push_back(test::modrinth_file(std::string("mods/") + name + ".jar",
-                                            service.put_file(std::string(name) + ".jar", jar), jar));
-    // The third mod's body stops halfway, with its temporary file written in part.
-    test::Reply halfway{200, jar};
-    halfway.stall_after_bytes = jar.size() / 2;
-    halfway.stall_in_body = test::stall_until_released();
-    service.server().route("/files/three.jar", halfway);
-    files.push_back(test::modrinth_file("mods/three.jar", service.server().url("/files/three.jar"), jar));
-    const std::string pack =
-        test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Killed"}, {"files", files}});
-    Json numbers = Json::array();
-    for (unsigned char byte : pack) numbers.push_back(byte);
+    for (const LockStandin& standin : {kLocalLocks, kNfsLocks, kNoLocks}) {
+        SCOPED_TRACE(standin.name);
+        test::TempDir dir;
+        const fs::path data = dir / "data";
+        test::PackServer service;
+        test::write_file(dir / "endpoints.json", every_endpoint_at(service.base_url()));
+        const std::string jar(64 * 1024, 'j');
+        Json files = Json::array();
+        for (const char* name : {"one", "two"})
+            files.push_back(test::modrinth_file(std::string("mods/") + name + ".jar",
+                                                service.put_file(std::string(name) + ".jar", jar), jar));
+        // The third mod's body stops halfway, with its temporary file written in part.
+        test::Reply halfway{200, jar};
+        halfway.stall_after_bytes = jar.size() / 2;
+        halfway.stall_in_body = test::stall_until_released();
+        service.server().route("/files/three.jar", halfway);
+        files.push_back(test::modrinth_file("mods/three.jar", service.server().url("/files/three.jar"), jar));
+        const std::string pack =
+            test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Killed"}, {"files", files}});
+        Json numbers = Json::array();
+        for (unsigned char byte : pack) numbers.push_back(byte);
 
-    {
-        KilledImportHost run(data, dir / "endpoints.json", dir.path());
-        std::jthread import([&] {
-            (void)run.ipc("import_modpack", {{"fileName", "Killed.mrpack"}, {"fileBytes", numbers}});
-        });
-        // Ends the program before the import's thread is joined, also when an assertion fails.
-        struct KillFirst {
-            KilledImportHost& run;
-            ~KillFirst() { (void)run.process->kill(); }
-        } kill_first{run};
-        const fs::path instance = data / "instances" / "killed";
-        ASSERT_TRUE(wait_until(
-            [&] {
-                std::error_code error;
-                for (const auto& entry : fs::directory_iterator(instance / "mods", error))
-                    if (entry.path().filename().string().starts_with("three.jar.")) return true;
-                return false;
-            },
-            120s));
-        EXPECT_TRUE(fs::exists(instance / "instance.json"));
-        EXPECT_TRUE(fs::exists(instance / "mods" / "two.jar"));
-        EXPECT_EQ(run.listed_instances(), std::vector<std::string>{}) << "listed while its import runs";
-        run.kill();
-        service.server().release_stalls();
+        {
+            KilledImportHost run(data, dir / "endpoints.json", dir.path(), standin.env());
+            std::jthread import([&] {
+                (void)run.ipc("import_modpack", {{"fileName", "Killed.mrpack"}, {"fileBytes", numbers}});
+            });
+            // Ends the program before the import's thread is joined, also when an assertion fails.
+            struct KillFirst {
+                KilledImportHost& run;
+                ~KillFirst() { (void)run.process->kill(); }
+            } kill_first{run};
+            const fs::path instance = data / "instances" / "killed";
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    std::error_code error;
+                    for (const auto& entry : fs::directory_iterator(instance / "mods", error))
+                        if (entry.path().filename().string().starts_with("three.jar.")) return true;
+                    return false;
+                },
+                120s));
+            EXPECT_TRUE(fs::exists(instance / "instance.json"));
+            EXPECT_TRUE(fs::exists(instance / "mods" / "two.jar"));
+            EXPECT_EQ(run.listed_instances(), std::vector<std::string>{}) << "listed while its import runs";
+            run.kill();
+            service.server().release_stalls();
+        }
+        ASSERT_TRUE(fs::exists(data / "instances" / "killed"));
+
+        KilledImportHost next(data, dir / "endpoints.json", dir.path(), standin.env());
+        EXPECT_EQ(next.listed_instances(), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(data / "instances" / "killed"));
+        EXPECT_FALSE(fs::exists(data / "versions" / "killed"));
+        EXPECT_EQ(test::files_below(data / "instances"), std::vector<fs::path>{});
+        EXPECT_EQ(test::temporary_files_below(data), std::vector<fs::path>{});
+        next.kill();
     }
-    ASSERT_TRUE(fs::exists(data / "instances" / "killed"));
-
-    KilledImportHost next(data, dir / "endpoints.json", dir.path());
-    EXPECT_EQ(next.listed_instances(), std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(data / "instances" / "killed"));
-    EXPECT_FALSE(fs::exists(data / "versions" / "killed"));
-    EXPECT_EQ(test::files_below(data / "instances"), std::vector<fs::path>{});
-    EXPECT_EQ(test::temporary_files_below(data), std::vector<fs::path>{});
-    next.kill();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // it into an instance, and an instance holding anything of that name that the launcher did not
 // write is listed and still there, with its worlds, after the next start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "base/json.h"
+#include "platform/process.h"
+#include "platform/process_identity.h"
 #include "support/fixture_server.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
@@ -20,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// In the language of each command's other texts.
 constexpr std::string_view kRefused = "The name .kelo-importing is kept for the launcher's own use";
+constexpr std::string_view kRefusedInSpanish = "El nombre .kelo-importing está reservado para el propio launcher";
 
 struct MarkerHost : TestHostProcess {
     using TestHostProcess::TestHostProcess;
@@ -69,8 +74,8 @@ TEST(ImportMarker, NoCommandWritesItsName) {
          std::string(kRefused)},
         {"extract_instance_zip_folder",
          {{"instanceId", "world"}, {"zipSubpath", "saves/pack.zip"}, {"folderPrefix", ""}, {"destSubpath", ""}},
-         "No se pudieron extraer archivos: .kelo-importing: " + std::string(kRefused) +
-             "; ./.kelo-importing/x: " + std::string(kRefused)},
+         "No se pudieron extraer archivos: .kelo-importing: " + std::string(kRefusedInSpanish) +
+             "; ./.kelo-importing/x: " + std::string(kRefusedInSpanish)},
     };
     {
         MarkerHost run = d.start();
@@ -96,7 +101,7 @@ TEST(ImportMarker, APackThatHoldsItsNameIsRefused) {
     MarkerHost run = d.start();
     const Json refused = run.answer("import_modpack", {{"fileName", "Planted.mrpack"}, {"fileBytes", numbers}});
     EXPECT_EQ(refused["ok"], false);
-    EXPECT_NE(refused["error"].get<std::string>().find(kRefused), std::string::npos) << refused.dump();
+    EXPECT_EQ(refused["error"], kRefusedInSpanish) << refused.dump();
     EXPECT_FALSE(fs::exists(d.data / "instances/planted"));
 }
 
@@ -121,6 +126,70 @@ TEST(ImportMarker, OnlyTheLaunchersOwnMarkerHidesAndRemovesAnInstance) {
         EXPECT_EQ(test::read_file(d.world / "saves/w/level.dat"), "level");
         EXPECT_TRUE(fs::exists(d.data / "versions/world/world.json"));
     }
+}
+
+// Where no lock can be had the marker's writer decides: a marker naming a live process hides
+// its instance and keeps it; one naming a process that is gone (another boot's, an ended one,
+// a pid now another process's) or none at all is a killed run's, removed at the next start. A
+// garbled writer, a FIFO or a link is no marker: listed and kept, and nothing waits on it.
+TEST(ImportMarker, WhereNoLockCanBeHadTheMarkersWriterDecides) {
+    platform::Command sleeper;
+    sleeper.program = "/bin/sleep";
+    sleeper.args = {"300"};
+    auto other = platform::spawn(sleeper);
+    ASSERT_TRUE(other) << other.error();
+    const auto live = platform::process_identity(static_cast<std::uint64_t>(other->id()));
+    ASSERT_TRUE(live);
+    const auto line = [](const std::string& writer) {
+        return "kelo-importing world 0123456789abcdef " + writer + "\n";
+    };
+    platform::ProcessIdentity reused = *live;
+    reused.start += 1;
+    platform::ProcessIdentity other_boot = *live;
+    other_boot.boot[0] = other_boot.boot[0] == '0' ? '1' : '0';
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& marker)> plant;
+        bool hidden;
+        bool kept;
+    };
+    const auto text = [](std::string content) {
+        return [content](const fs::path& m) { test::write_file(m, content); };
+    };
+    const std::vector<Case> cases = {
+        {"a live other process", text(line(live->text())), true, true},
+        {"its pid now another process's", text(line(reused.text())), true, false},
+        {"another boot's process", text(line(other_boot.text())), true, false},
+        {"no writer, as earlier builds wrote it", text("kelo-importing world 0123456789abcdef\n"), true, false},
+        {"a garbled writer", text(line("not-a-boot 12 34")), false, true},
+        {"a writer with a pid of zero", text(line(live->boot + " 0 " + std::to_string(live->start))), false, true},
+        {"a writer cut short", text(line(live->boot + " " + std::to_string(live->pid))), false, true},
+        {"a FIFO", [](const fs::path& m) { ASSERT_EQ(::mkfifo(m.c_str(), 0644), 0); }, false, true},
+        {"a link to a gone writer's marker",
+         [&](const fs::path& m) {
+             test::write_file(m.parent_path() / "line", line(reused.text()));
+             fs::create_symlink("line", m);
+         },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Data d;
+        c.plant(d.world / ".kelo-importing");
+        MarkerHost next(d.data, d.dir / "endpoints.json", d.dir.path(), kNoLocks.env());
+        EXPECT_EQ(next.listed_instances(), c.hidden ? std::vector<std::string>{} : std::vector<std::string>{"world"});
+        EXPECT_EQ(fs::exists(d.world / "saves/w/level.dat"), c.kept);
+        EXPECT_EQ(fs::exists(d.data / "versions/world/world.json"), c.kept);
+    }
+    // Once that process has ended, its marker is a killed run's.
+    Data d;
+    test::write_file(d.world / ".kelo-importing", line(live->text()));
+    ASSERT_TRUE(other->kill());
+    ASSERT_TRUE(other->wait());
+    MarkerHost next(d.data, d.dir / "endpoints.json", d.dir.path(), kNoLocks.env());
+    EXPECT_EQ(next.listed_instances(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(d.world));
+    EXPECT_FALSE(fs::exists(d.data / "versions/world"));
 }
 
 }  // namespace

@@ -26,6 +26,24 @@ inline std::string every_endpoint_at(const std::string& base) {
     return overrides.dump();
 }
 
+// A file system whose locks differ from a local disk's, as a stand-in flock preloaded into the
+// test host program: NFS's (a lock that the descriptor's access cannot back is refused with
+// EBADF) and one where no lock daemon runs (ENOLCK). `library` empty: a local disk.
+struct LockStandin {
+    const char* name;
+    const char* library;
+
+    // The environment that preloads it; the sanitizer's runtime, where there is one, first.
+    std::vector<std::pair<std::string, std::string>> env() const {
+        if (std::string_view(library).empty()) return {};
+        const std::string first = KELO_SANITIZER_RUNTIME;
+        return {{"LD_PRELOAD", first.empty() ? std::string(library) : first + ":" + library}};
+    }
+};
+inline constexpr LockStandin kLocalLocks{"local disk", ""};
+inline constexpr LockStandin kNfsLocks{"nfs", KELO_FLOCK_NFS_PATH};
+inline constexpr LockStandin kNoLocks{"nolck", KELO_FLOCK_NOLCK_PATH};
+
 struct TestHostProcess {
     std::optional<platform::Process> process;
     std::optional<platform::LineReader> out;  // what it prints after its port line

@@ -55,7 +55,7 @@ Result<std::string> download_instance_file(const fs::path& data_dir, const net::
     if (!is_accepted_subpath(subpath)) return fail("Invalid subpath (directory traversal forbidden)");
     const core::InstanceLayout instance = core::DataLayout(data_dir).instance(instance_id);
     const fs::path target = join_components(instance.root(), parse_windows_path(subpath));
-    KELO_TRY(core::refuse_import_marker(instance, target));
+    KELO_TRY(core::refuse_import_marker(instance, target, core::TextLanguage::english));
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));

@@ -10,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "base/safe_path.h"
 #include "base/utf8.h"
 #include "core/data_layout.h"
 #include "core/identifier.h"
@@ -83,7 +84,7 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
 
     std::string failures;
     auto note_failure = [&](const std::string& entry, const std::string& text) {
-        failures += (failures.empty() ? "" : "; ") + entry + ": " + text;
+        failures += (failures.empty() ? "" : "; ") + escape_control_characters(entry) + ": " + text;
     };
     auto visited =
         reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
@@ -91,7 +92,9 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
                 return archive::Visit::next;
             auto target = safe_join_file_entry(destination, std::string_view(info.name).substr(prefix.size()));
             if (!target) return archive::Visit::next;
-            if (auto refused = core::refuse_import_marker(core::InstanceLayout(instance_dir), *target); !refused) {
+            if (auto refused = core::refuse_import_marker(core::InstanceLayout(instance_dir), *target,
+                                                          core::TextLanguage::spanish);
+                !refused) {
                 note_failure(info.name, refused.error());
                 return archive::Visit::next;
             }

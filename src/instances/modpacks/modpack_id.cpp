@@ -141,8 +141,15 @@ Result<void> ReservedInstance::mark() {
 
 Result<void> ReservedInstance::keep() {
     const fs::path marker = marker_path();
-    if (!still_named(marker_.get(), marker) || ::unlink(marker.c_str()) != 0)
-        return fail("The instance " + id_ + " was removed while it was being installed");
+    // Only a marker no longer its own says that the folders went (and may be another's now).
+    const auto removed = [&] { return fail("La instancia " + id_ + " se eliminó mientras se instalaba"); };
+    if (!still_named(marker_.get(), marker)) return removed();
+    if (::unlink(marker.c_str()) != 0) {
+        const int error = errno;
+        if (!still_named(marker_.get(), marker)) return removed();
+        // A marker that cannot go is emptied instead: an empty file of that name is no marker.
+        if (::ftruncate(marker_.get(), 0) != 0) return fail(os_error_text(error));
+    }
     marker_.reset();
     kept_ = true;
     return success();
@@ -156,9 +163,13 @@ void remove_unfinished_imports(const fs::path& data_dir) {
         if (!it->is_directory(kind_error) || it->is_symlink(kind_error)) continue;
         const std::string id = it->path().filename().string();
         const fs::path marker = core::import_marker(layout.instance(id));
-        // Removed under the marker's hold, so no other sweep and no new reservation meet it.
+        // Removed under the marker's hold, so no other sweep and no new reservation meet it;
+        // where the file system takes no lock, only once its writer is known to be gone.
         const UniqueFd fd = open_to_probe(marker);
-        if (!fd || !core::is_import_marker(fd.get(), id) || !hold_if_unheld(fd.get(), marker)) continue;
+        const auto found = fd ? core::read_import_marker(fd.get(), id) : std::nullopt;
+        if (!found) continue;
+        const Probe probe = hold_if_unheld(fd.get(), marker);
+        if (probe == Probe::held || (probe == Probe::refused && !core::import_writer_gone(*found))) continue;
         std::error_code ignored;
         fs::remove_all(layout.version_dir(id), ignored);
         fs::remove_all(it->path(), ignored);

@@ -38,8 +38,10 @@ public:
     const std::string& id() const { return id_; }
     std::filesystem::path instance_dir() const { return core::DataLayout(data_dir_).instance(id_).root(); }
     std::filesystem::path version_dir() const { return core::DataLayout(data_dir_).version_dir(id_); }
-    // The last step of an installation: the marker goes and the instance stays. Fails when
-    // the marker is no longer the one it made (the instance was removed meanwhile).
+    // The last step of an installation: the marker goes and the instance stays. Fails with
+    // "La instancia {id} se eliminó mientras se instalaba" only when the marker is no
+    // longer the one it made. A marker that cannot be removed is emptied (an empty file is no
+    // marker); when that fails too, keep fails with the system's text.
     Result<void> keep();
 
 private:
@@ -54,12 +56,15 @@ private:
 };
 
 // Removes the instances (and their version folders) whose import marker no live installation
-// holds, each while it holds the marker.
+// holds, each while it holds the marker; where the file system takes no lock on the marker,
+// those whose marker names a writer that is gone (`core::import_writer_gone`).
 void remove_unfinished_imports(const std::filesystem::path& data_dir);
 
 // Removes the temporary files that killed writes left where the launcher writes beside its own
 // files: `instances` (modpack uploads) and, in every instance, its root, `.kelo` and the four
-// content folders. Files elsewhere, whatever their names, are the game's and its mods'.
+// content folders. Elsewhere in an instance the launcher writes them too, in any subpath it
+// extracts or downloads to, but there a game's or a mod's file may have the same form, so
+// those are left.
 void remove_stale_instance_temporary_files(const std::filesystem::path& data_dir);
 
 }  // namespace kelo::instances::modpacks

@@ -63,7 +63,8 @@ Result<void> fetch_files(const Json& index, const PackFiles& pack) {
             continue;
         auto target = safe_join_file_entry(pack.instance_dir, path->get<std::string>());
         if (!target) return fail(target.error());
-        KELO_TRY(core::refuse_import_marker(core::InstanceLayout(pack.instance_dir), *target));
+        KELO_TRY(core::refuse_import_marker(core::InstanceLayout(pack.instance_dir), *target,
+                                            core::TextLanguage::spanish));
         if (is_instance_record(pack.instance_dir, *target)) continue;
         std::string sha1;
         if (const auto hashes = file.find("hashes"); hashes != file.end())

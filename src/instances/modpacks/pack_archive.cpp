@@ -69,7 +69,8 @@ Result<void> extract_overrides(const archive::ArchiveReader& archive, std::strin
         const bool folder = name.ends_with('/') || name.ends_with('\\') || info.kind == archive::EntryKind::directory;
         auto target = folder ? safe_join_entry(instance_dir, relative) : safe_join_file_entry(instance_dir, relative);
         if (!target) return fail(target.error());
-        KELO_TRY(core::refuse_import_marker(core::InstanceLayout(instance_dir), *target));
+        KELO_TRY(
+            core::refuse_import_marker(core::InstanceLayout(instance_dir), *target, core::TextLanguage::spanish));
         if (is_instance_record(instance_dir, *target)) return Visit::next;
         KELO_TRY(make_folders(target->parent_path()));
         if (folder) {

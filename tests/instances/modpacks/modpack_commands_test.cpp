@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "base/digest.h"
 #include "base/json.h"
@@ -215,6 +217,30 @@ TEST(InstallModpack, ASettingsSaveThatFailsKeepsTheInstalledInstance) {
     const auto reply = b.install(nullptr);
     ASSERT_FALSE(reply.ok);
     EXPECT_TRUE(fs::is_regular_file(b.data / "instances/p/instance.json"));
+}
+
+// An import whose marker goes while its pack's last file downloads (a sweep took it for a
+// killed run's) says so in the language of its other texts.
+TEST(ImportModpack, AnImportWhoseMarkerWentSaysSoInSpanish) {
+    ModpackBackend b;
+    const std::string jar(64 * 1024, 'j');
+    test::Reply halfway{200, jar};
+    halfway.stall_after_bytes = jar.size() / 2;
+    halfway.stall_in_body = test::stall_until_released();
+    b.service.server().route("/files/late.jar", halfway);
+    Json index = plain_index();
+    index["files"] =
+        Json::array({test::modrinth_file("mods/late.jar", b.service.server().url("/files/late.jar"), jar)});
+    std::optional<core::CommandReply> reply;
+    std::jthread import([&] { reply = b.import("Plain.mrpack", test::mrpack(index)); });
+    ASSERT_TRUE(b.service.server().wait_for_requests(1));
+    ASSERT_TRUE(fs::remove(b.data / "instances/plain/.kelo-importing"));
+    b.service.server().release_stalls();
+    import.join();
+    ASSERT_TRUE(reply);
+    ASSERT_FALSE(reply->ok);
+    EXPECT_EQ(reply->text, "La instancia plain se eliminó mientras se instalaba");
+    EXPECT_EQ(b.saved_selection(), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +18,19 @@ namespace kelo::instances::modpacks {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Sets or clears the file system's immutable flag (nothing inside a folder so flagged can be
+// removed, not even by root); false where the file system or the caller cannot.
+bool set_immutable(const fs::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
 
 struct IdCase {
     std::string_view file_name;
@@ -192,6 +209,44 @@ TEST(ReservedInstance, AnInstanceRemovedUnderItIsNotReportedKeptAndTheNextOwnerK
         EXPECT_TRUE(second->keep());
     }
     EXPECT_TRUE(fs::exists(dir / "instances" / "pack" / "instance.json"));
+}
+
+// A marker that cannot be removed while it is still its own says nothing of the instance: a
+// folder that takes no removal keeps the instance, emptying the marker; a marker that takes no
+// change either fails with the system's text. Neither is reported as a removed instance.
+TEST(ReservedInstance, AMarkerThatCannotBeRemovedIsNotTakenForARemovedInstance) {
+    struct Case {
+        std::string name;
+        bool flag_the_marker;  // else the instance folder
+        bool kept;
+    };
+    const Case cases[] = {{"a folder that takes no removal", false, true},
+                          {"a marker that takes no change", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        auto reserved = ReservedInstance::reserve(dir.path(), "pack");
+        ASSERT_TRUE(reserved) << reserved.error();
+        test::write_file(reserved->instance_dir() / "instance.json", "{}");
+        const fs::path flagged =
+            c.flag_the_marker ? reserved->instance_dir() / ".kelo-importing" : reserved->instance_dir();
+        if (!set_immutable(flagged, true)) GTEST_SKIP() << "this file system or user sets no immutable flag";
+        const auto kept = reserved->keep();
+        ASSERT_TRUE(set_immutable(flagged, false));
+        if (c.kept) {
+            EXPECT_TRUE(kept) << kept.error();
+        } else {
+            ASSERT_FALSE(kept);
+            EXPECT_EQ(kept.error(), "Operation not permitted (os error 1)");
+        }
+        { auto gone = std::move(*reserved); }
+        const core::InstanceLayout instance(dir / "instances" / "pack");
+        EXPECT_EQ(fs::exists(instance.root() / "instance.json"), c.kept);
+        EXPECT_EQ(fs::exists(dir / "versions" / "pack"), c.kept);
+        EXPECT_FALSE(core::has_import_marker(instance, "pack"));
+        remove_unfinished_imports(dir.path());
+        EXPECT_EQ(fs::exists(instance.root() / "instance.json"), c.kept);
+    }
 }
 
 // Where the launcher writes beside its own files the sweep removes what killed writes left;
