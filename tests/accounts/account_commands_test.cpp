@@ -5,11 +5,13 @@
 #include "accounts/account_commands.h"
 #include "accounts/offline/offline_profile.h"
 #include "accounts_harness.h"
+#include "base/base64.h"
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "core/app_state.h"
 #include "core/core_commands.h"
 #include "core/dispatcher.h"
+#include "support/png_builder.h"
 #include "support/recording_opener.h"
 
 namespace kelo::accounts {
@@ -123,13 +125,33 @@ TEST(AccountCommands, RemovalSucceedsWhenTheServiceIsUnreachable) {
     EXPECT_EQ(h.ok("remove_profile", R"({"id":"unknown"})"), Json::array());
 }
 
+// The arguments of add_skin_to_wardrobe carrying the bytes.
+std::string skin_arguments(std::string_view bytes) {
+    Json file_bytes = Json::array();
+    for (char c : bytes) file_bytes.push_back(static_cast<unsigned char>(c));
+    return Json{{"fileBytes", file_bytes}, {"name", "skin"}, {"slim", true}, {"profileId", "p"}}.dump();
+}
+
 TEST(AccountCommands, WardrobeRoundTrip) {
     CommandHarness h;
-    Json skin = h.ok("add_skin_to_wardrobe", R"({"fileBytes":[1,2,3],"name":"cape","slim":true,"profileId":"p"})");
-    EXPECT_EQ(skin["base64Data"], "data:image/png;base64,AQID");
+    const std::string png = test::png_image({.height = 32});
+    Json skin = h.ok("add_skin_to_wardrobe", skin_arguments(png));
+    EXPECT_EQ(skin["base64Data"], "data:image/png;base64," + base64_encode(png));
     EXPECT_EQ(h.ok("get_wardrobe"), Json::array({skin}));
     EXPECT_EQ(h.ok("remove_skin_from_wardrobe", R"({"id":")" + std::string(skin["id"]) + R"("})"), Json(nullptr));
     EXPECT_EQ(h.ok("get_wardrobe"), Json::array());
+}
+
+TEST(AccountCommands, AFileThatIsNoSkinIsRefusedAndTheWardrobeKeepsWhatItHad) {
+    CommandHarness h;
+    Json kept = h.ok("add_skin_to_wardrobe", skin_arguments(test::png_image()));
+    auto reply = h.call("add_skin_to_wardrobe", skin_arguments("<html><body>Not found</body></html>"));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.text, "El archivo no es una imagen PNG válida");
+    reply = h.call("add_skin_to_wardrobe", skin_arguments(test::png_image({.width = 128, .height = 128})));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.text, "La skin debe medir 64×64 o 64×32 píxeles, no 128×128");
+    EXPECT_EQ(h.ok("get_wardrobe"), Json::array({kept}));
 }
 
 TEST(AccountCommands, RefusesMissingOrMistypedArguments) {

@@ -8,8 +8,9 @@ took from the button press until the player showed. A screenshot tile opens the 
 takes the focus; Escape closes it and gives the focus back to the tile. The skin images cannot
 be had (the skin-image service is a closed local port): every popular tile and a saved skin
 that is no image show a drawn head, a current skin that is no image the placeholder, and no
-image on the screen is left broken. In the light, dark and OLED themes the capes dialog's backdrop dims the
-page around it to at most 60 % of its brightness.
+image on the screen is left broken. A web page chosen as the new skin is refused with the back
+end's text and leaves the wardrobe as it was. In the light, dark and OLED themes the capes
+dialog's backdrop dims the page around it to at most 60 % of its brightness.
 """
 import argparse
 import base64
@@ -94,6 +95,17 @@ return [...view.querySelectorAll('[data-popular], [data-saved-skin]')]
 """
 
 UNREADABLE = b"<html>not a picture</html>"
+NOT_A_SKIN = "El archivo no es una imagen PNG válida"
+
+# Hands the skins screen's file chooser a file, as a player's choice would.
+CHOOSE_SKIN_FILE = """
+const [name, bytes] = arguments;
+const input = document.querySelector('[data-shown-view="skins"] [data-skin-file]');
+const files = new DataTransfer();
+files.items.add(new File([new Uint8Array(bytes)], name, { type: 'image/png' }));
+input.files = files.files;
+input.dispatchEvent(new Event('change', { bubbles: true }));
+"""
 
 
 def brightness_outside(shot, box, step=8):
@@ -117,8 +129,12 @@ def no_broken_images(driver):
         raise Failure(f"broken images on the skins screen: {driver.script(BROKEN_IMAGES)}") from None
 
 
+def call_outcome(driver, command, args):
+    return driver.async_script(CALL, command, args)["answer"]
+
+
 def call(driver, command, args):
-    answer = driver.async_script(CALL, command, args)["answer"]
+    answer = call_outcome(driver, command, args)
     if answer.get("ok") is not True:
         raise Failure(f"{command} answered {answer}")
     return answer.get("value")
@@ -147,12 +163,22 @@ def open_screens(driver, out, measure):
     skin = call(driver, "add_skin_to_wardrobe", {"fileBytes": list(png(64, 64, skin_pixel)), "name": "bands",
                                                  "slim": False, "profileId": profile_id})
     call(driver, "apply_skin", {"profileId": profile_id, "skinId": skin["id"]})
-    # A second player wearing a skin whose bytes are no image.
+    # The wardrobe refuses bytes that are no skin; a second player wears such a skin from a
+    # wardrobe file written before it did.
     alex = next(p for p in call(driver, "add_offline_profile", {"username": "Alex"}) if p["username"] == "Alex")
-    unreadable = call(driver, "add_skin_to_wardrobe", {"fileBytes": list(UNREADABLE), "name": "unreadable",
-                                                       "slim": False, "profileId": alex["id"]})
-    call(driver, "apply_skin", {"profileId": alex["id"], "skinId": unreadable["id"]})
+    refused = call_outcome(driver, "add_skin_to_wardrobe", {"fileBytes": list(UNREADABLE), "name": "unreadable",
+                                                            "slim": False, "profileId": alex["id"]})
+    if refused != {"ok": False, "error": NOT_A_SKIN}:
+        raise Failure(f"the wardrobe took bytes that are no skin: {refused}")
     data_dir = call(driver, "get_storage_usage", {})["appDirectory"]
+    wardrobe_file = os.path.join(data_dir, "wardrobe.json")
+    with open(wardrobe_file) as f:
+        wardrobe = json.load(f)
+    wardrobe.append({"id": "unreadable-skin", "name": "unreadable", "slim": False, "profileId": alex["id"],
+                     "base64Data": "data:image/png;base64," + base64.b64encode(UNREADABLE).decode()})
+    with open(wardrobe_file, "w") as f:
+        json.dump(wardrobe, f)
+    call(driver, "apply_skin", {"profileId": alex["id"], "skinId": "unreadable-skin"})
     shots = os.path.join(data_dir, "screenshots")
     os.makedirs(shots, exist_ok=True)
     for i in range(10):
@@ -237,6 +263,18 @@ def open_screens(driver, out, measure):
 
     opened = skins_screen(os.path.join(out, "window-skins.png"))
     print(f"skins screen with the 3D player drawn: {opened['ms']:.0f} ms ({opened['drawn']} drawn pixels)")
+    # A web page saved as index.png, chosen as the new skin: refused, and the wardrobe unchanged.
+    saved = call(driver, "get_wardrobe", {})
+    driver.script(CHOOSE_SKIN_FILE, "index.png", list(UNREADABLE))
+    shown = wait_for("the skin's refusal", lambda: driver.script(
+        "return document.querySelector('[data-shown-view=skins] [data-skin-error]')?.textContent"))
+    succeeded = driver.script("return !!document.querySelector('[data-shown-view=skins] [data-skin-success]')")
+    if shown != NOT_A_SKIN or succeeded:
+        raise Failure(f"the skins screen says {shown!r} for a file that is no skin")
+    if call(driver, "get_wardrobe", {}) != saved:
+        raise Failure("a file that is no skin changed the wardrobe")
+    wait_for("the animations to end", lambda: driver.script(SETTLED))
+    driver.screenshot(os.path.join(out, "window-skins-refused.png"))
     back()
     if measure:
         measure(driver, open_view, back)

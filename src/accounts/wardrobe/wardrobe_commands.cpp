@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/wardrobe/skin_png.h"
 #include "base/base64.h"
 #include "base/uuid.h"
 
@@ -11,10 +12,11 @@ std::vector<WardrobeSkin> get_wardrobe(Accounts& accounts) { return accounts.war
 
 Result<WardrobeSkin> add_skin_to_wardrobe(Accounts& accounts, const std::vector<std::uint8_t>& file_bytes,
                                           std::string_view name, bool slim, std::string_view profile_id) {
+    const std::string_view bytes(reinterpret_cast<const char*>(file_bytes.data()), file_bytes.size());
+    KELO_TRY(check_skin_png(bytes));
     WardrobeSkin skin;
     skin.id = uuid_hyphenated(uuid_v4());
     skin.name = std::string(name);
-    const std::string_view bytes(reinterpret_cast<const char*>(file_bytes.data()), file_bytes.size());
     skin.base64Data = "data:image/png;base64," + base64_encode(bytes);
     skin.slim = slim;
     skin.profileId = std::string(profile_id);

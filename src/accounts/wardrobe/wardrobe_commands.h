@@ -13,7 +13,8 @@ namespace kelo::accounts {
 
 std::vector<WardrobeSkin> get_wardrobe(Accounts& accounts);
 
-// The new skin: a random id, the bytes as a PNG data address (not checked to be a PNG).
+// The new skin: a random id, the bytes as a PNG data address. Bytes that are no skin the game
+// takes (`check_skin_png`) are refused with its text, and the wardrobe is left as it was.
 Result<WardrobeSkin> add_skin_to_wardrobe(Accounts& accounts, const std::vector<std::uint8_t>& file_bytes,
                                           std::string_view name, bool slim, std::string_view profile_id);
 
