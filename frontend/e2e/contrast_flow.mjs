@@ -1,14 +1,23 @@
 // Every text of every screen, dialog and error state that the flow reaches is readable against
 // what lies behind it (4.5:1 or more) in the light, dark and OLED themes, in Chromium against
 // the test host; the content browser also with no results and with the maker's service down,
-// each at the window's usual and smallest sizes. A screenshot of each state is kept.
+// each at the window's usual and smallest sizes, and with a failed install; the content browser
+// and the screenshots screen with no instance and no screenshots. A screenshot of each state is kept.
 //   node e2e/contrast_flow.mjs <kelo-testhost> <screenshot folder>
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, renameSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { test } from "node:test";
 import { effectsClearOfOverlays, scanContrast } from "./contrast.mjs";
-import { INSTANCE, invokeInPage, NO_HITS_QUERY, openView, startWorld, view } from "./manage_harness.mjs";
+import {
+  BROKEN_PROJECT,
+  INSTANCE,
+  invokeInPage,
+  NO_HITS_QUERY,
+  openView,
+  startWorld,
+  view,
+} from "./manage_harness.mjs";
 
 const [testhostArg, screenshotDir] = process.argv.slice(2);
 const MINIMUM = 4.5;
@@ -38,6 +47,7 @@ test("every text is readable in every theme", { timeout: 600_000 }, async () => 
   mkdirSync(screenshotDir, { recursive: true });
   const world = await startWorld(resolve(testhostArg));
   const { root, origin, page, pageErrors, skinPng } = world;
+  const dataDir = join(root, "data");
   const offenders = [];
   try {
     await page.emulateMedia({ reducedMotion: "reduce" });
@@ -94,6 +104,11 @@ test("every text is readable in every theme", { timeout: 600_000 }, async () => 
       const content = view(page, "content");
       await content.locator("[data-hit]").first().waitFor();
       await scan("content-browse");
+      // An install whose file does not match its digest: the error banner (it stays while the
+      // tab is browsed).
+      await content.locator(`[data-hit="${BROKEN_PROJECT}"] [data-install]`).click();
+      await content.locator("[data-content-error]").filter({ hasText: "SHA-1 no coincide" }).waitFor();
+      await scan("content-install-failed");
       await content.locator("[data-hit=sodium]").click();
       await content.locator("[data-project=sodium] h2").waitFor();
       await scan("content-project");
@@ -120,6 +135,24 @@ test("every text is readable in every theme", { timeout: 600_000 }, async () => 
       }
       await page.unroute("**/api/launcher/config");
       await page.setViewportSize(WINDOW);
+
+      // No instance and no screenshots: their folders moved aside, then back.
+      const aside = ["instances", "versions", "screenshots"].map((name) => [
+        join(dataDir, name),
+        join(dataDir, `${name}.aside`),
+      ]);
+      for (const [from, to] of aside) renameSync(from, to);
+      try {
+        await page.reload();
+        await openView(page, "content");
+        await view(page, "content").locator('[data-target="none"]').waitFor();
+        await scan("content-no-instance");
+        await openView(page, "screenshots");
+        await view(page, "screenshots").locator("[data-no-screenshots]").waitFor();
+        await scan("screenshots-none");
+      } finally {
+        for (const [from, to] of aside) renameSync(to, from);
+      }
       await page.reload();
 
       // Screenshots and the viewer.

@@ -60,6 +60,8 @@ const MOD_SHA1 = createHash("sha1").update(MOD_JAR).digest("hex");
 
 // The search the content service finds nothing for.
 export const NO_HITS_QUERY = "nothing-matches-this";
+// The project whose file does not match the digest the service gives for it.
+export const BROKEN_PROJECT = "project-1";
 
 export function searchHits(query) {
   if (query === NO_HITS_QUERY) return { hits: [] };
@@ -118,7 +120,7 @@ async function startContentService() {
             version_number: "0.6.0",
             download_url: `${base}/files/sodium.jar`,
             file_name: "sodium-0.6.0.jar",
-            sha1: MOD_SHA1,
+            sha1: url.searchParams.get("project_id") === BROKEN_PROJECT ? "0".repeat(40) : MOD_SHA1,
           },
         ],
       });

@@ -81,11 +81,11 @@ export function ContentView({ onBack }: ViewProps) {
           <>
             <span
               data-target="none"
-              class="rounded-lg border border-amber-500/40 bg-amber-500/10 px-3 py-1.5 text-xs text-kelo-warning"
+              class="kelo-on-window rounded-lg border border-amber-500/40 bg-amber-500/10 px-3 py-1.5 text-xs text-kelo-warning"
             >
               {t("ui.noLocalInstance")}
             </span>
-            <span class="text-xs text-kelo-text-muted">{t("ui.selectInstanceHint")}</span>
+            <span class="kelo-on-window text-xs text-kelo-text-muted">{t("ui.selectInstanceHint")}</span>
           </>
         )}
       </div>
@@ -93,7 +93,7 @@ export function ContentView({ onBack }: ViewProps) {
         <div
           role="alert"
           data-content-error
-          class="rounded-xl border border-destructive/50 bg-destructive/10 p-3 text-sm text-kelo-danger"
+          class="kelo-on-window rounded-xl border border-destructive/50 bg-red-950/80 p-3 text-sm text-kelo-danger"
         >
           {s.error}
         </div>

@@ -30,7 +30,7 @@ export function ScreenshotsView({ onBack }: ViewProps) {
       ) : list.length === 0 ? (
         <div
           data-no-screenshots
-          class="flex flex-col items-center gap-3 rounded-2xl border-2 border-dashed border-kelo-border p-12 text-kelo-text-muted"
+          class="kelo-on-window flex flex-col items-center gap-3 rounded-2xl border-2 border-dashed border-kelo-border p-12 text-kelo-text-muted"
         >
           <svg aria-hidden="true" viewBox="0 0 24 24" class="h-10 w-10 fill-none stroke-current" stroke-width="1.6">
             <rect x="3" y="5" width="18" height="14" rx="2" />
