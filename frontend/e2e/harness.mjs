@@ -151,9 +151,10 @@ function fromDist(url) {
   return { status: 200, contentType: TYPES[extname(path)] ?? "application/octet-stream", body: readFileSync(path) };
 }
 
-// Chromium on a fresh profile under `root`. A request to 127.0.0.1 that `answer(url)` gives a
-// reply for (Playwright's fulfil options) gets it, other 127.0.0.1 requests go through, and every
-// request off 127.0.0.1 is refused and recorded in `blocked`. `page` records page errors.
+// Chromium on a fresh profile under `root`. A request to the local machine (127.0.0.1, or
+// localhost as the fixture mirror names it) that `answer(url)` gives a reply for (Playwright's
+// fulfil options) gets it, other local requests go through, and every request off the machine
+// is refused and recorded in `blocked`. `page` records page errors.
 export async function startBrowser(
   root,
   { viewport = { width: 1280, height: 800 }, answer = () => null, ...options } = {},
@@ -168,7 +169,7 @@ export async function startBrowser(
   const blocked = [];
   await context.route("**/*", (route) => {
     const url = new URL(route.request().url());
-    if (url.hostname !== "127.0.0.1") {
+    if (url.hostname !== "127.0.0.1" && url.hostname !== "localhost") {
       blocked.push(url.href);
       return route.abort("blockedbyclient");
     }

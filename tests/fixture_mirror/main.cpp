@@ -1,8 +1,10 @@
 // kelo-fixture-mirror --work DIR --endpoints-out FILE [--service up|down]
 // Serves the install mirror with the FakeGame version on 127.0.0.1 for tests outside the C++
 // code: every outside host of the launcher points at it (the maker's service under /api, its
-// availability probe answering 200 or 503), and FILE receives the endpoint overrides. Prints
-// "ready" once FILE is written, then serves until SIGINT or SIGTERM.
+// availability probe answering 200 or 503, its content search finding nothing), and FILE
+// receives the endpoint overrides, each named http://localhost:PORT: the window's content policy
+// admits the local machine by that name, so the page reaches the mirror as the back end does.
+// Prints "ready" once FILE is written, then serves until SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <cstdio>
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
     auto& server = mirror.server();
     server.route("/api/launcher/config", service == "up" ? kelo::test::Reply::json(R"({"ads":false})")
                                                          : kelo::test::Reply::text("unavailable", 503));
+    server.route("/api/launcher/content/search", kelo::test::Reply::json(R"({"hits":[]})"));
 
     // Hosts the mirror does not play answer 404 here, so that nothing reaches a public host.
     kelo::Json overrides = kelo::Json::parse(mirror.endpoint_overrides());
@@ -62,6 +65,11 @@ int main(int argc, char** argv) {
         if (!overrides.contains(key)) overrides[key] = server.url("/none/" + key);
     }
     overrides["api"] = server.url("/api");
+    const std::string numeric = "http://127.0.0.1:";
+    for (auto& address : overrides) {
+        const std::string text = address.get<std::string>();
+        if (text.starts_with(numeric)) address = "http://localhost:" + text.substr(numeric.size());
+    }
     {
         std::ofstream file(*endpoints_out, std::ios::binary | std::ios::trunc);
         file << overrides.dump(2);

@@ -4,7 +4,10 @@
 Run inside xvfb-run and dbus-run-session. A copy of the launcher in a fresh folder (its data
 folder beside it, empty) with every outside host on the fixture mirror: onboarding with an
 offline profile, a new instance created and selected, a downloadable version picked and
-launched, then the instance's game held running and released. A screenshot of each state goes to --out.
+launched, then the instance's game held running and released, and the content screen with the
+maker's service up. In a second fresh folder the first play of a downloadable version, which
+then reads Play and shows as installed; in a third the content screen with the service down.
+A screenshot of each state goes to --out.
 """
 import argparse
 import contextlib
@@ -87,10 +90,10 @@ class Page:
         wait_for(f"the {face} face", lambda: self.find(f'[data-launch-button][data-face="{face}"]'), timeout=timeout)
 
 
-def start_mirror(mirror, work):
+def start_mirror(mirror, work, service="up"):
     endpoints = os.path.join(work, "endpoints.json")
-    process = subprocess.Popen([mirror, "--work", os.path.join(work, "mirror"), "--endpoints-out", endpoints],
-                               stdout=subprocess.PIPE, text=True)
+    process = subprocess.Popen([mirror, "--work", os.path.join(work, "mirror"), "--endpoints-out", endpoints,
+                                "--service", service], stdout=subprocess.PIPE, text=True)
     os.makedirs(os.path.join(work, "mirror"), exist_ok=True)
     line = process.stdout.readline().strip()
     if line != "ready":
@@ -99,11 +102,12 @@ def start_mirror(mirror, work):
 
 
 @contextlib.contextmanager
-def mirrored_window(launcher, mirror_program, work):
+def mirrored_window(launcher, mirror_program, work, service="up"):
     """The launcher's window (see `launcher_window`) with every outside host on the fixture mirror
-    and an unlocked login keyring, as on a signed-in desktop; yields the driver and the data folder."""
+    (the maker's service up or down) and an unlocked login keyring, as on a signed-in desktop;
+    yields the driver and the data folder."""
     home = start_keyring(work)
-    mirror, endpoints = start_mirror(mirror_program, work)
+    mirror, endpoints = start_mirror(mirror_program, work, service)
     try:
         with launcher_window(launcher, work, exports=f"HOME='{home}' UBSAN_OPTIONS=print_stacktrace=1",
                              arguments=f"--endpoints '{endpoints}'") as driver:
@@ -173,14 +177,65 @@ def play_path(driver, data, work, shot):
     page.face("idle", timeout=60)
     shot("10-after-game")
 
+    # The maker's service answers the page too: the content screen searches, not "Offline mode".
+    page.click('[data-topbar="content"]')
+    page.one("[data-shown-view=content] [data-search-empty]")
+    if page.find("[data-shown-view=content] [data-offline]"):
+        raise Failure("the content screen shows the service offline while it is up")
+    shot("11-content-service-up")
 
-def run_mirrored(args, work, name, walk, on_failure=lambda driver: None):
+
+def skip_onboarding(driver):
+    driver.script("localStorage.setItem('hasCompletedOnboarding', 'true'); location.reload();")
+    wait_for("the dashboard", lambda: driver.script(
+        "return !!document.querySelector('[data-shown-view=dashboard] [data-view=dashboard]')"
+        " && !document.querySelector('[data-onboarding]')"))
+
+
+def first_play_path(driver, data, shot):
+    """A downloadable version's first play, with no instance: once the game has started the
+    button reads Play and the version list shows the version installed."""
+    page = Page(driver)
+    skip_onboarding(driver)
+    page.click("[data-add-profile]")
+    page.type("#offline-name", "Alex")
+    page.click('[role="dialog"] button[type="submit"]')
+    page.gone('[role="dialog"]')
+    page.open("[data-version-selector] [role=combobox]")
+    page.type("[data-version-search]", GAME)
+    page.click(f'[data-version-id="{GAME}"]')
+    page.one('[data-launch-button][data-face="idle"]', "Download")
+    shot("1-before-first-play")
+    page.click("[data-launch-button]")
+    page.face("launching", timeout=30)
+    page.face("idle", timeout=180)
+    page.one('[data-launch-button][data-face="idle"]', "Play")
+    page.open("[data-version-selector] [role=combobox]")
+    page.type("[data-version-search]", GAME)
+    installed = driver.script(
+        "return document.querySelector(`[data-version-id='${arguments[0]}']`)?.closest('[data-version-group]')"
+        "?.getAttribute('data-version-group')", GAME)
+    shot("2-after-first-play")
+    if installed != "installed":
+        raise Failure(f"{GAME} is listed under {installed!r} after its first play")
+
+
+def service_down_path(driver, data, shot):
+    """The content screen with the maker's service down: "Offline mode"."""
+    page = Page(driver)
+    skip_onboarding(driver)
+    page.click('[data-topbar="content"]')
+    page.one("[data-shown-view=content] [data-offline]")
+    shot("content-service-down")
+
+
+def run_mirrored(args, work, name, walk, on_failure=lambda driver: None, service="up"):
     """`walk(driver, data, shot)` in the mirrored window; screenshots and the launcher's log go to
     --out under `name`, with a last screenshot when it fails."""
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     try:
-        with mirrored_window(args.launcher, args.mirror, work) as (driver, data):
+        with mirrored_window(args.launcher, args.mirror, work, service) as (driver, data):
             def shot(label):
                 settled_screenshot(driver, os.path.join(out, f"window-{name}-{label}.png"))
 
@@ -206,6 +261,10 @@ def print_popovers(driver):
 
 def run(args, work):
     run_mirrored(args, work, "play", lambda driver, data, shot: play_path(driver, data, work, shot), print_popovers)
+    for name, walk, service in (("first-play", first_play_path, "up"), ("service-down", service_down_path, "down")):
+        folder = os.path.join(work, name)
+        os.makedirs(folder)
+        run_mirrored(args, folder, name, walk, print_popovers, service)
 
 
 def main():
