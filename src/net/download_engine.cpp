@@ -13,8 +13,9 @@
 
 namespace kelo::net {
 namespace detail {
-namespace {
 
+// Named in `detail`, not in an unnamed namespace: EngineCore is declared in the header, and the
+// types of its members must not have internal linkage (-Wsubobject-linkage in a unity batch).
 struct CurlMultiCleanup {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
@@ -27,8 +28,6 @@ struct Attempt {
     unsigned retries_left = 0;
     std::unique_ptr<DownloadTransfer> transfer;
 };
-
-}  // namespace
 
 struct EngineCore {
     EngineCore(ClientSettings s, std::size_t most)

@@ -109,8 +109,10 @@ std::vector<std::string> neoforge_game_versions(const std::vector<std::string>& 
 }  // namespace
 
 Result<std::vector<std::string>> neoforge_versions(const LoaderServices& services) {
-    const std::string path =
-        std::string(maven_repository_path(net::Endpoint::neoforge_maven)) + std::string(kNeoforgeMetadataPath);
+    // Appended, not `std::string(a) + std::string(b)`: GCC 12 at -O2 takes that sum for an
+    // overrun of the first string (a -Warray-bounds false positive).
+    std::string path(maven_repository_path(net::Endpoint::neoforge_maven));
+    path += kNeoforgeMetadataPath;
     auto body = get_text(services, services.endpoints.url(net::Endpoint::neoforge_maven, path));
     if (!body) return fail(body.error());
     const std::string text = utf8_lossy(*body);
