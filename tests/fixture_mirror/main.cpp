@@ -1,9 +1,9 @@
 // kelo-fixture-mirror --work DIR --endpoints-out FILE [--service up|down]
 // Serves the install mirror with the FakeGame version on 127.0.0.1 for tests outside the C++
 // code: every outside host of the launcher points at it (the maker's service under /api, its
-// availability probe answering 200 or 503, its content search finding nothing), and FILE
-// receives the endpoint overrides, each named http://localhost:PORT: the window's content policy
-// admits the local machine by that name, so the page reaches the mirror as the back end does.
+// availability probe answering 200 or 503 to any origin, its content search finding nothing),
+// and FILE receives the endpoint overrides, each named http://localhost:PORT: the window's
+// content policy admits the local machine by that name, so the page reaches the mirror too.
 // Prints "ready" once FILE is written, then serves until SIGINT or SIGTERM.
 #include <signal.h>
 
@@ -54,8 +54,11 @@ int main(int argc, char** argv) {
         if (!entry.contains("releaseTime")) entry["releaseTime"] = "2024-01-01T00:00:00+00:00";
     mirror.put(manifest_path, manifest.dump());
     auto& server = mirror.server();
-    server.route("/api/launcher/config", service == "up" ? kelo::test::Reply::json(R"({"ads":false})")
-                                                         : kelo::test::Reply::text("unavailable", 503));
+    // The window's page asks the probe itself, from its own origin: the answer lets it read it.
+    auto probe =
+        service == "up" ? kelo::test::Reply::json(R"({"ads":false})") : kelo::test::Reply::text("unavailable", 503);
+    probe.headers.push_back({"Access-Control-Allow-Origin", "*"});
+    server.route("/api/launcher/config", probe);
     server.route("/api/launcher/content/search", kelo::test::Reply::json(R"({"hits":[]})"));
 
     // Hosts the mirror does not play answer 404 here, so that nothing reaches a public host.

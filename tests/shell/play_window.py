@@ -210,12 +210,13 @@ def first_play_path(driver, data, shot):
     page.face("launching", timeout=30)
     page.face("idle", timeout=180)
     page.one('[data-launch-button][data-face="idle"]', "Play")
+    shot("2-after-first-play")
     page.open("[data-version-selector] [role=combobox]")
     page.type("[data-version-search]", GAME)
     installed = driver.script(
         "return document.querySelector(`[data-version-id='${arguments[0]}']`)?.closest('[data-version-group]')"
         "?.getAttribute('data-version-group')", GAME)
-    shot("2-after-first-play")
+    shot("3-version-list")
     if installed != "installed":
         raise Failure(f"{GAME} is listed under {installed!r} after its first play")
 
