@@ -1,5 +1,7 @@
 #include "archive/archive_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "base/os_error.h"
 #include "base/safe_path.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 
 namespace kelo::archive {
 namespace {
@@ -142,11 +145,16 @@ Result<ArchiveReader> ArchiveReader::open_file(const std::filesystem::path& path
     char magic[2] = {};
     std::size_t got = 0;
     {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{std::fopen(path.c_str(), "rb"), &std::fclose};
+        // Never opened blocking: a FIFO or a device is refused before anything waits on it.
+        auto file = open_regular_file(path);
         if (!file)
             return fail("Cannot read archive " + (shown_name.empty() ? path.string() : shown_name) + ": " +
-                        os_error_text(errno));
-        got = std::fread(magic, 1, sizeof magic, file.get());
+                        file.error());
+        for (ssize_t n = 0; got < sizeof magic; got += static_cast<std::size_t>(n)) {
+            n = ::read(file->get(), magic + got, sizeof magic - got);
+            if (n < 0 && errno == EINTR) n = 0;
+            else if (n <= 0) break;
+        }
     }
     return opened(ArchiveReader{path, starts_with_gzip_magic({magic, got}) ? Format::gzip : Format::zip,
                                 std::move(shown_name)});

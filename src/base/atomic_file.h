@@ -16,4 +16,8 @@ namespace kelo {
 // target is unchanged and the temporary file is removed; the text is the system's.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
 
+// The same, for a file made once: the name is given only while nothing has it, so a file
+// there is never replaced. False when the name was taken (the bytes then went nowhere).
+Result<bool> write_new_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
+
 }  // namespace kelo

@@ -9,6 +9,7 @@
 
 #include "base/os_error.h"
 #include "base/unique_fd.h"
+#include "base/whole_file.h"
 
 namespace kelo {
 namespace {
@@ -49,8 +50,9 @@ Sha1Digest Sha1Hasher::finish() {
 std::string Sha1Hasher::finish_hex() { return to_hex(finish()); }
 
 Result<std::string> sha1_of_file(const std::filesystem::path& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return fail(path.string() + ": " + os_error_text(errno));
+    auto opened = open_regular_file(path);
+    if (!opened) return fail(path.string() + ": " + opened.error());
+    const UniqueFd fd = std::move(*opened);
     Sha1Hasher hasher;
     char buffer[64 * 1024];
     for (;;) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -122,6 +123,30 @@ Result<void> TemporarySibling::commit() {
     if (still_named(lock.get(), path_)) ::unlink(path_.c_str());
     path_.clear();
     return success();
+}
+
+Result<bool> TemporarySibling::commit_new() {
+    UniqueFd lock{::dup(fd_.get())};
+    if (!lock) return fail(os_error_text(errno));
+    if (::close(fd_.release()) != 0) {
+        const int error = errno;
+        discard();
+        return fail(os_error_text(error));
+    }
+    remove_stale_siblings_of(target_, path_);
+    int error = ::link(path_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+    if (error != 0 && error != EEXIST) {
+        // Without hard links (some file systems).
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+            path_.clear();
+            return true;
+        }
+        error = errno;
+    }
+    discard();
+    if (error == EEXIST) return false;
+    if (error != 0) return fail(os_error_text(error));
+    return true;
 }
 
 void TemporarySibling::discard() {

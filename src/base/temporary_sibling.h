@@ -38,6 +38,9 @@ public:
     Result<void> sync();
     // Renames the file over the target. On failure the file is removed.
     Result<void> commit();
+    // Gives the file the target's name only while nothing has it (a hard link, else a rename
+    // that never replaces): false when the name was taken. Either way the temporary name goes.
+    Result<bool> commit_new();
     // Removes the file now, if it is still there.
     void discard();
 

@@ -1,5 +1,5 @@
 // The whole text of one of this folder's small files (token, cached user, pending sign-in):
-// a regular file reached without following a link, or none.
+// a regular file reached without following a link (base/whole_file.h), or none.
 #pragma once
 
 #include <filesystem>

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "base/atomic_file.h"
 #include "base/os_error.h"
 #include "base/uuid.h"
+#include "base/whole_file.h"
 #include "core/data_layout.h"
 
 namespace kelo::accounts {
@@ -20,37 +22,19 @@ std::string unreadable_key_text(const std::string& cause) {
     return "No se pudo leer la clave de los perfiles: " + cause;
 }
 
-class ReadFd {
-public:
-    explicit ReadFd(int fd) : fd_(fd) {}
-    ~ReadFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ReadFd(const ReadFd&) = delete;
-    ReadFd& operator=(const ReadFd&) = delete;
-    int get() const { return fd_; }
+// A key text is 72 characters; a key file far larger is no key of this launcher's.
+constexpr std::uint64_t kKeyFileLimit = 64 * 1024;
 
-private:
-    int fd_;
-};
-
-// The whole file, which must be a regular file of this user; a link is not followed.
+// The whole file, which must be a regular file of this user; a link is not followed, and a
+// FIFO or a device is refused without waiting on it.
 Result<std::string> read_key_file(const std::filesystem::path& path) {
-    ReadFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-    if (fd.get() < 0) return fail(unreadable_key_text(os_error_text(errno)));
+    auto fd = open_regular_file(path, false);
+    if (!fd) return fail(unreadable_key_text(fd.error()));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail(unreadable_key_text(os_error_text(errno)));
-    if (!S_ISREG(info.st_mode)) return fail(unreadable_key_text(path.string() + " is not a regular file"));
+    if (::fstat(fd->get(), &info) != 0) return fail(unreadable_key_text(os_error_text(errno)));
     if (info.st_uid != ::geteuid()) return fail(unreadable_key_text(path.string() + " belongs to another user"));
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(unreadable_key_text(os_error_text(errno)));
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    auto text = read_open_file(fd->get(), kKeyFileLimit);
+    if (!text) return fail(unreadable_key_text(text.error()));
     return text;
 }
 
@@ -59,7 +43,8 @@ bool something_at(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// An existing key file is read and never replaced; a missing one is created.
+// An existing key file is read and never replaced; a missing one is made once: of two starts
+// making it at the same moment, the second reads the first one's key.
 Result<std::string> key_from_file(const std::filesystem::path& store_path) {
     const auto path = key_file_path(store_path);
     if (something_at(path)) return read_key_file(path);
@@ -67,8 +52,9 @@ Result<std::string> key_from_file(const std::filesystem::path& store_path) {
     std::string key = new_key_text();
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    if (auto written = write_file_atomically(path, key, 0600); !written)
-        return fail("No se pudo guardar la clave de los perfiles: " + written.error());
+    auto made = write_new_file(path, key, 0600);
+    if (!made) return fail("No se pudo guardar la clave de los perfiles: " + made.error());
+    if (!*made) return read_key_file(path);
     return key;
 }
 

@@ -12,6 +12,7 @@
 #include "base/os_error.h"
 #include "base/safe_path.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 #include "core/data_layout.h"
 #include "core/identifier.h"
 #include "core/import_marker.h"
@@ -27,12 +28,10 @@ fs::path instance_folder(const fs::path& data_dir, const std::string& id) {
     return core::DataLayout(data_dir).instance(id).root();
 }
 
-// The archive file must open as a file before the reader sees it, so that its absence is
-// reported in the system's words.
+// The archive file must open as a regular file before the reader sees it, so that its absence
+// is reported in the system's words and a FIFO or a device is refused without waiting on it.
 Result<archive::ArchiveReader> open_zip(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(os_error_text(errno));
-    ::close(fd);
+    KELO_TRY(open_regular_file(path));
     return archive::ArchiveReader::open_file(path);
 }
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "base/whole_file.h"
 #include "shell/desktop_entry.h"
 #include "shell/gtk/gobject_ptr.h"
 
@@ -22,10 +22,13 @@ void register_url_schemes(const std::vector<std::string>& schemes) {
     const fs::path file = folder / desktop_entry_name;
     const std::string entry = render_desktop_entry(executable.string(), schemes);
 
-    std::ifstream existing(file);
-    std::stringstream current;
-    current << existing.rdbuf();
-    if (current.str() != entry) {
+    // A FIFO or a device at the name is refused, never waited on or written through.
+    const auto current = read_whole_file(file);
+    if (!current && fs::symlink_status(file, ec).type() != fs::file_type::not_found) {
+        std::fprintf(stderr, "Deep links: cannot read %s: %s\n", file.c_str(), current.error().c_str());
+        return;
+    }
+    if (!current || *current != entry) {
         fs::create_directories(folder, ec);
         std::ofstream out(file, std::ios::trunc);
         out << entry;
