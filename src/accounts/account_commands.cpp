@@ -23,7 +23,15 @@ Json wardrobe_json(const std::vector<WardrobeSkin>& skins) {
     return list;
 }
 
-Result<Json> profiles_reply(Result<std::vector<Profile>> profiles) {
+// The notice of profiles that cannot be read now goes to the page once per start, from the
+// first profile command whose read found it.
+void give_notice(CommandCall& call, Accounts& accounts) {
+    if (auto notice = accounts.profiles().take_notice())
+        call.app.events.emit(kProfilesUnreadableEvent, Json(*notice));
+}
+
+Result<Json> profiles_reply(CommandCall& call, Accounts& accounts, Result<std::vector<Profile>> profiles) {
+    give_notice(call, accounts);
     if (!profiles) return fail(profiles.error());
     return serialize_profiles(*profiles);
 }
@@ -35,16 +43,20 @@ void add_account_commands(core::CommandTable& table, std::shared_ptr<Accounts> a
     // key, which may wait on the desktop's password prompt: none runs on the window's thread.
     table.add(typed_command("get_profiles", Run::spawned, [accounts](CommandCall& call) -> Result<Json> {
         auto read = get_profiles(*accounts);
-        if (read.notice) call.app.events.emit(kProfilesUnreadableEvent, Json(*read.notice));
+        give_notice(call, *accounts);
         return serialize_profiles(read.profiles);
     }));
     table.add(typed_command("add_offline_profile", Run::spawned, {"username"},
-                            [accounts](CommandCall&, Text username) -> Result<Json> {
-                                return profiles_reply(add_offline_profile(*accounts, username));
+                            [accounts](CommandCall& call, Text username) -> Result<Json> {
+                                return profiles_reply(call, *accounts, add_offline_profile(*accounts, username));
                             }));
     table.add(
         typed_command("remove_profile", Run::spawned, {"id"}, [accounts](CommandCall& call, Text id) -> Result<Json> {
-            return profiles_reply(remove_profile(*accounts, call.state, call.app.data_dir, id));
+            return profiles_reply(call, *accounts, remove_profile(*accounts, call.state, call.app.data_dir, id));
+        }));
+    table.add(
+        typed_command("discard_unreadable_profiles", Run::spawned, [accounts](CommandCall& call) -> Result<Json> {
+            return profiles_reply(call, *accounts, accounts->profiles().discard_unreadable());
         }));
     table.add(typed_command("start_msa_auth", Run::spawned, [accounts](CommandCall&) -> Result<Json> {
         auto response = start_msa_auth(*accounts);

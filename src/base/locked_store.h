@@ -33,6 +33,13 @@ public:
         return load_();
     }
 
+    // Runs `work` under the lock, for a change of the files that is no load-change-save.
+    template <class Work>
+    auto exclusive(Work&& work) {
+        std::lock_guard lock(mutex_);
+        return work();
+    }
+
     // A value that cannot be loaded fails the update, so its file is never overwritten.
     Result<void> update(const Change& change) {
         std::lock_guard lock(mutex_);

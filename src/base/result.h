@@ -89,7 +89,7 @@ inline Result<void> success() { return {}; }
 // Declares or assigns `lhs` from a Result's value, or propagates its failure out of the
 // calling function:
 //   KELO_TRY_ASSIGN(auto text, read_whole_file(path));
-//   KELO_TRY_ASSIGN(state.profiles, read_profile_store(path, credentials, now));
+//   KELO_TRY_ASSIGN(state.profiles, read_profile_store(path, credentials, now, seen));
 #define KELO_TRY_ASSIGN(lhs, expr) KELO_TRY_ASSIGN_WITH_(KELO_TRY_NAME_(kelo_try_value_, __LINE__), lhs, expr)
 #define KELO_TRY_NAME_(prefix, line) KELO_TRY_JOIN_(prefix, line)
 #define KELO_TRY_JOIN_(prefix, line) prefix##line

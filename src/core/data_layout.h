@@ -2,7 +2,7 @@
 // layout for a path instead of joining names by hand.
 //
 //   const DataLayout layout{data_dir};
-//   read_profile_store(layout.profiles(), credentials, now);
+//   read_profile_store(layout.profiles(), credentials, now, seen);
 //   layout.instance(id).options_txt();     // <data>/instances/<id>/options.txt
 #pragma once
 
@@ -54,6 +54,7 @@ public:
     std::filesystem::path launcher_state() const { return root_ / "launcher_state.json"; }
     std::filesystem::path profiles() const { return root_ / "profiles.json"; }
     std::filesystem::path profiles_key() const { return root_ / "profiles.key"; }
+    std::filesystem::path profiles_removed() const { return root_ / "profiles.removed.json"; }
     std::filesystem::path wardrobe() const { return root_ / "wardrobe.json"; }
     std::filesystem::path kelo_account() const { return root_ / "kelo_account.json"; }
     std::filesystem::path kelo_token() const { return root_ / "kelo.token"; }

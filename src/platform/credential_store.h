@@ -11,13 +11,15 @@ enum class CredentialStatus {
     ok,           // get: found; set and remove: done (removing nothing counts as done)
     not_found,    // get only: no entry
     unavailable,  // no credential store to talk to (no session bus, no Secret Service)
-    failed,       // the store answered with an error (a locked collection, a dismissed prompt)
+    locked,       // the entries are locked, and the store's prompt to unlock them was refused or
+                  // could not be shown
+    failed,       // the store answered with another error
 };
 
 struct CredentialResult {
     CredentialStatus status = CredentialStatus::ok;
     std::string secret;  // get with status ok
-    std::string error;   // the store's text for unavailable and failed
+    std::string error;   // the store's text for unavailable, locked and failed
 };
 
 class CredentialStore {

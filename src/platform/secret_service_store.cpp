@@ -82,9 +82,15 @@ bool means_unavailable(const GError& error) {
     return false;
 }
 
+bool means_locked(const GError& error) {
+    return error.domain == SECRET_ERROR && error.code == SECRET_ERROR_IS_LOCKED;
+}
+
 CredentialResult from_error(ErrorPtr error) {
     CredentialResult result;
-    result.status = means_unavailable(*error) ? CredentialStatus::unavailable : CredentialStatus::failed;
+    result.status = means_unavailable(*error) ? CredentialStatus::unavailable
+                    : means_locked(*error)    ? CredentialStatus::locked
+                                              : CredentialStatus::failed;
     result.error = error->message ? error->message : "unknown Secret Service error";
     return result;
 }
@@ -97,22 +103,42 @@ struct ObjectFree {
 template <class T>
 using ObjectPtr = std::unique_ptr<T, ObjectFree>;
 
-// A search finds nothing in a locked collection whose unlock was refused (no prompt can be
-// shown): that is no answer about the entries it holds.
-bool default_collection_locked() {
+// The Secret Service shows its unlock prompt on the desktop's display; a session without one
+// cannot answer it.
+bool prompt_can_be_shown() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
+// A search finds nothing in a locked collection: that is no answer about the entries it
+// holds. Where its prompt can be shown, the Secret Service is then asked to unlock it.
+enum class Collection { open, opened_now, locked, unknown };
+
+Collection unlock_default_collection() {
     GError* raw = nullptr;
     ObjectPtr<SecretService> service{secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw)};
     if (raw) {
         g_error_free(raw);
-        return false;
+        return Collection::unknown;
     }
     ObjectPtr<SecretCollection> collection{secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
                                                                             SECRET_COLLECTION_NONE, nullptr, &raw)};
     if (raw) {
         g_error_free(raw);
-        return false;
+        return Collection::unknown;
     }
-    return collection && secret_collection_get_locked(collection.get());
+    if (!collection) return Collection::unknown;
+    if (!secret_collection_get_locked(collection.get())) return Collection::open;
+    if (!prompt_can_be_shown()) return Collection::locked;
+    GList* objects = g_list_append(nullptr, collection.get());
+    GList* unlocked = nullptr;
+    secret_service_unlock_sync(service.get(), objects, nullptr, &unlocked, &raw);
+    g_list_free(objects);
+    const bool done = !raw && unlocked;
+    if (unlocked) g_list_free_full(unlocked, g_object_unref);
+    if (raw) g_error_free(raw);
+    return done ? Collection::opened_now : Collection::locked;
 }
 
 class SecretServiceStore final : public CredentialStore {
@@ -122,17 +148,28 @@ public:
         if (!session_bus_reachable()) return no_bus();
         const std::string s(service), a(account);
         GError* raw = nullptr;
-        auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-        ItemList items{secret_password_search_sync(credential_schema(), flags, nullptr, &raw, "service", s.c_str(),
-                                                   "account", a.c_str(), nullptr)};
+        const auto search = [&] {
+            auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+            return ItemList{secret_password_search_sync(credential_schema(), flags, nullptr, &raw, "service",
+                                                        s.c_str(), "account", a.c_str(), nullptr)};
+        };
+        ItemList items = search();
         if (raw) return from_error(ErrorPtr{raw});
-        if (!items && default_collection_locked()) return {CredentialStatus::failed, {}, "the keyring is locked"};
+        if (!items) {
+            switch (unlock_default_collection()) {
+                case Collection::locked: return {CredentialStatus::locked, {}, "the keyring is locked"};
+                case Collection::opened_now: items = search(); break;
+                case Collection::open:
+                case Collection::unknown: break;
+            }
+            if (raw) return from_error(ErrorPtr{raw});
+        }
         if (!items) return {CredentialStatus::not_found, {}, {}};
         auto* item = static_cast<SecretRetrievable*>(items->data);
         ValuePtr value{secret_retrievable_retrieve_secret_sync(item, nullptr, &raw)};
         if (raw) return from_error(ErrorPtr{raw});
         // An item that stays locked after the unlock request gives no secret.
-        if (!value) return {CredentialStatus::failed, {}, "the credential entry is locked"};
+        if (!value) return {CredentialStatus::locked, {}, "the credential entry is locked"};
         gsize length = 0;
         const gchar* bytes = secret_value_get(value.get(), &length);
         return {CredentialStatus::ok, std::string(bytes, length), {}};

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "accounts/account_commands.h"
 #include "accounts/offline/offline_profile.h"
+#include "accounts/profiles/profile_key.h"
 #include "accounts_harness.h"
 #include "base/base64.h"
 #include "base/json.h"
@@ -19,9 +24,21 @@ namespace {
 
 using test::Reply;
 
-class NoEvents final : public core::EventSink {
+// The events sent, in order.
+class RecordedEvents final : public core::EventSink {
 public:
-    void emit(std::string_view, const Json&) override {}
+    void emit(std::string_view name, const Json& payload) override {
+        std::lock_guard lock(mutex_);
+        sent_.emplace_back(std::string(name), payload);
+    }
+    std::vector<std::pair<std::string, Json>> sent() const {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, Json>> sent_;
 };
 
 // The command table of the account and settings rows, answering every call on the caller's
@@ -29,7 +46,7 @@ public:
 struct CommandHarness : AccountsHarness {
     core::CommandTable table;
     core::AppState state{dir.path(), core::default_launcher_state()};
-    NoEvents events;
+    RecordedEvents events;
     test::RecordingOpener opener;
     core::StartupClock startup{std::nullopt};
     core::AppHandle app{dir.path(), net::Endpoints(),           events, nullptr, opener, {},
@@ -162,6 +179,52 @@ TEST(AccountCommands, RefusesMissingOrMistypedArguments) {
     reply = h.call("add_offline_profile", "{}");
     EXPECT_FALSE(reply.ok);
     EXPECT_TRUE(reply.text.starts_with("invalid args `username` for command `add_offline_profile`: ")) << reply.text;
+}
+
+std::vector<std::string> notices(const RecordedEvents& events) {
+    std::vector<std::string> texts;
+    for (const auto& [name, payload] : events.sent())
+        if (name == kProfilesUnreadableEvent) texts.push_back(payload.get<std::string>());
+    return texts;
+}
+
+TEST(AccountCommands, TellTheProfilesThatCannotBeReadOncePerStartAndDiscardThem) {
+    test::TempDir shared;
+    const std::string steve_id = offline_profile_id("Steve");
+    std::optional<std::string> key;
+    {
+        CommandHarness h;
+        h.ok("add_offline_profile", R"({"username":"Steve"})");
+        std::filesystem::copy(h.dir / "profiles.json", shared / "profiles.json");
+        key = h.credentials.entry(kKeyService, kKeyAccount);
+    }
+    ASSERT_TRUE(key);
+    // A start whose keyring, which holds Steve's key, is away: his store waits for it.
+    CommandHarness h;
+    std::filesystem::copy(shared / "profiles.json", h.dir / "profiles.json");
+    h.credentials.put(std::string(kKeyService), std::string(kKeyAccount), *key);
+    h.credentials.fail_gets(platform::CredentialStatus::unavailable);
+    h.credentials.fail_sets(platform::CredentialStatus::unavailable);
+    // The first command that sets the waiting store aside tells of it.
+    EXPECT_EQ(h.ok("add_offline_profile", R"({"username":"Alex"})").size(), 1u);
+    ASSERT_EQ(notices(h.events).size(), 1u);
+    EXPECT_EQ(notices(h.events)[0],
+              "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde. Se conservan y "
+              "volverán cuando su clave esté disponible.");
+    for (int list = 0; list < 3; ++list) EXPECT_EQ(h.ok("get_profiles").size(), 1u);
+    EXPECT_EQ(notices(h.events).size(), 1u);
+
+    // Discarded, Steve is lost for good: the keyring's return brings nothing back.
+    Json left = h.ok("discard_unreadable_profiles");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["username"], "Alex");
+    for (const auto& entry : std::filesystem::directory_iterator(h.dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("profiles.json.unreadable-")) << entry.path();
+    h.credentials.heal();
+    Json listed = h.ok("get_profiles");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed[0]["id"], steve_id);
+    EXPECT_EQ(notices(h.events).size(), 1u);
 }
 
 }  // namespace

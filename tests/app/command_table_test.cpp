@@ -40,6 +40,7 @@ const std::vector<Row> kInterfaceCommands = {
     {"delete_instance", Run::inline_, {"versionId"}},
     {"get_profiles", Run::spawned, {}},
     {"add_offline_profile", Run::spawned, {"username"}},
+    {"discard_unreadable_profiles", Run::spawned, {}},
     {"get_versions", Run::spawned, {}},
     {"get_loader_mc_versions", Run::spawned, {"loader"}},
     {"resolve_loader_version", Run::spawned, {"loader", "mcVersion"}},
@@ -94,7 +95,7 @@ TEST(BuildCommandTable, HoldsEveryInterfaceCommandAndNoOther) {
     std::vector<std::string> expected;
     for (const Row& row : kInterfaceCommands) expected.push_back(row.name);
     std::sort(expected.begin(), expected.end());
-    ASSERT_EQ(expected.size(), 57u);
+    ASSERT_EQ(expected.size(), 58u);
     EXPECT_EQ(table.names(), expected);
 
     for (const Row& row : kInterfaceCommands) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "support/fake_account_service.h"
 #include "support/secret_service_session.h"
 #include "support/temp_dir.h"
 #include "test_host_process.h"
@@ -26,7 +27,8 @@ using test::Desktop;
 // One start of the test host over `home`'s data folder, ended with its whole session.
 class HostStart {
 public:
-    HostStart(const test::TempDir& home, Desktop desktop) : host_(start_command(home, desktop)), port_(host_.port) {}
+    HostStart(const test::TempDir& home, Desktop desktop, std::optional<fs::path> endpoints = std::nullopt)
+        : host_(start_command(home, desktop, endpoints)), port_(host_.port) {}
     ~HostStart() { end(); }
 
     // The answer's value, or its error text as a JSON text.
@@ -71,9 +73,11 @@ public:
     }
 
 private:
-    static platform::Command start_command(const test::TempDir& home, Desktop desktop) {
-        auto command = test::session_command(
-            KELO_TESTHOST_PATH, {"--data-dir", (home / "kelo").string(), "--port", "0"}, home, "testhost", desktop);
+    static platform::Command start_command(const test::TempDir& home, Desktop desktop,
+                                           const std::optional<fs::path>& endpoints) {
+        std::vector<std::string> args = {"--data-dir", (home / "kelo").string(), "--port", "0"};
+        if (endpoints) args.insert(args.end(), {"--endpoints", endpoints->string()});
+        auto command = test::session_command(KELO_TESTHOST_PATH, args, home, "testhost", desktop);
         command.working_dir = home.path();
         command.new_session = true;  // the session's bus and daemon end with the host
         return command;
@@ -139,6 +143,114 @@ TEST(ProfileKeyringTestHost, OneStartWithoutTheKeyringLosesNoProfile) {
         EXPECT_FALSE(fs::exists(data / "profiles.key"));
         HostStart again(home, Desktop::keyring);
         EXPECT_EQ(usernames(again.ipc("get_profiles", Json::object())), (Names{"Steve", "Alex"}));
+    }
+}
+
+// Signs the account in through the fake account service: the profile answered.
+Json sign_in(HostStart& start, test::FakeAccountService& service, const test::FakeAccount& account) {
+    service.script("/auth/microsoft/device/start", {test::Reply::json(test::device_code_body("flow-1", 0))});
+    service.script_prefix("/auth/microsoft/device/poll/", {test::Reply::json(test::auth_result_body(account))});
+    EXPECT_TRUE(start.ipc("start_msa_auth", Json::object()).is_object());
+    return start.ipc("poll_msa_auth", {{"flowId", "flow-1"}, {"interval", 0}});
+}
+
+test::FakeAccount notch(const std::string& token) {
+    test::FakeAccount account;
+    account.id = "069a79f444e94726a5befca90e38aaf5";
+    account.name = "Notch";
+    account.access_token = "game-" + token;
+    account.session_token = "session-" + token;
+    return account;
+}
+
+TEST(ProfileKeyringTestHost, AnAccountRemovedWithoutTheKeyringStaysRemovedWhenItComesBack) {
+    if (!test::secret_service_rig_installed())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    test::TempDir home;
+    test::FakeAccountService service;
+    service.script("/auth/microsoft/logout", {test::Reply::text("", 200)});
+    test::write_file(home / "endpoints.json", every_endpoint_at(service.base_url()));
+    const auto data = home / "kelo";
+    {
+        HostStart start(home, Desktop::keyring, home / "endpoints.json");
+        EXPECT_EQ(sign_in(start, service, notch("T1"))["username"], "Notch");
+        EXPECT_EQ(usernames(start.ipc("add_offline_profile", {{"username", "Steve"}})), (Names{"Notch", "Steve"}));
+    }
+    {
+        HostStart start(home, Desktop::no_bus, home / "endpoints.json");
+        EXPECT_EQ(usernames(start.ipc("get_profiles", Json::object())), Names{});
+        const Json again = sign_in(start, service, notch("T2"));
+        ASSERT_EQ(again["username"], "Notch") << again.dump();
+        EXPECT_EQ(usernames(start.ipc("remove_profile", {{"id", again["id"]}})), Names{});
+        std::vector<std::string> ended;
+        for (const auto& request : service.requests())
+            if (request.path == "/auth/microsoft/logout")
+                ended.push_back(request.header("Authorization").value_or(""));
+        EXPECT_EQ(ended, std::vector<std::string>{"Bearer session-T2"});
+    }
+    HostStart back(home, Desktop::keyring, home / "endpoints.json");
+    EXPECT_EQ(usernames(back.ipc("get_profiles", Json::object())), Names{"Steve"});
+    // The copy that held T1 is gone, and no record of the removal is left over.
+    EXPECT_TRUE(kept_copies(data).empty());
+    EXPECT_FALSE(fs::exists(data / "profiles.removed.json"));
+    EXPECT_FALSE(fs::exists(data / "profiles.key"));
+}
+
+TEST(ProfileKeyringTestHost, ALockedKeyringTakesTheFirstProfileAndItsKeyMovesInOnceUnlocked) {
+    if (!test::secret_service_rig_installed())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    test::TempDir home;
+    const auto data = home / "kelo";
+    {
+        // The login keyring comes into being, holding nothing of the launcher's.
+        HostStart start(home, Desktop::keyring);
+        EXPECT_EQ(usernames(start.ipc("get_profiles", Json::object())), Names{});
+    }
+    {
+        HostStart start(home, Desktop::locked_keyring);
+        EXPECT_EQ(usernames(start.ipc("add_offline_profile", {{"username", "Steve"}})), Names{"Steve"});
+        EXPECT_EQ(usernames(start.ipc("get_profiles", Json::object())), Names{"Steve"});
+        EXPECT_TRUE(fs::exists(data / "profiles.key"));
+    }
+    {
+        HostStart start(home, Desktop::locked_keyring);
+        EXPECT_EQ(usernames(start.ipc("add_offline_profile", {{"username", "Alex"}})), (Names{"Steve", "Alex"}));
+    }
+    {
+        HostStart start(home, Desktop::keyring);
+        EXPECT_EQ(usernames(start.ipc("get_profiles", Json::object())), (Names{"Steve", "Alex"}));
+    }
+    EXPECT_FALSE(fs::exists(data / "profiles.key"));
+    EXPECT_TRUE(kept_copies(data).empty());
+    HostStart again(home, Desktop::keyring);
+    EXPECT_EQ(usernames(again.ipc("get_profiles", Json::object())), (Names{"Steve", "Alex"}));
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+TEST(ProfileKeyringTestHost, TheNoticeOfALockedKeyringIsGivenOncePerStartInSpanish) {
+    if (!test::secret_service_rig_installed())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    test::TempDir home;
+    {
+        HostStart start(home, Desktop::keyring);
+        EXPECT_EQ(usernames(start.ipc("add_offline_profile", {{"username", "Steve"}})), Names{"Steve"});
+    }
+    for (int run = 0; run < 2; ++run) {
+        HostStart start(home, Desktop::locked_keyring);
+        const std::string events = start.events_during([&] {
+            for (int list = 0; list < 3; ++list)
+                EXPECT_EQ(usernames(start.ipc("get_profiles", Json::object())), Names{});
+        });
+        EXPECT_EQ(count_of(events, "event: profiles-unreadable\n"), 1u) << events;
+        EXPECT_NE(events.find("data: \"Algunos perfiles no se pueden leer ahora: el llavero del sistema está "
+                              "bloqueado. Se conservan y volverán cuando su clave esté disponible.\""),
+                  std::string::npos)
+            << events;
     }
 }
 

@@ -73,9 +73,10 @@ TEST(SecretServiceLocked, StoresAnEntry) {
 TEST(SecretServiceLocked, FailsToReadOrStore) {
     if (!test::inside_session("locked")) GTEST_SKIP() << "runs inside a private Secret Service session";
     auto store = make_secret_service_store();
-    EXPECT_EQ(store->get("kelo-test", "key").status, CredentialStatus::failed);
-    EXPECT_EQ(store->get("kelo-test", "other").status, CredentialStatus::failed);
-    EXPECT_EQ(store->set("kelo-test", "key", "replaced").status, CredentialStatus::failed);
+    // No display can show the service's unlock prompt: the keyring stays locked.
+    EXPECT_EQ(store->get("kelo-test", "key").status, CredentialStatus::locked);
+    EXPECT_EQ(store->get("kelo-test", "other").status, CredentialStatus::locked);
+    EXPECT_EQ(store->set("kelo-test", "key", "replaced").status, CredentialStatus::locked);
 }
 
 TEST(SecretServiceLocked, ReadsTheEntryOnceUnlocked) {

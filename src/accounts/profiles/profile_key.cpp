@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iostream>
 
 #include "base/atomic_file.h"
 #include "base/os_error.h"
@@ -17,6 +18,15 @@ namespace kelo::accounts {
 namespace {
 
 using platform::CredentialStatus;
+
+// Why a credential store's key cannot be had, in the words of the launcher's messages.
+std::string credential_cause(CredentialStatus status) {
+    switch (status) {
+        case CredentialStatus::unavailable: return "el llavero del sistema no responde";
+        case CredentialStatus::locked: return "el llavero del sistema está bloqueado";
+        default: return "el llavero del sistema respondió con un error";
+    }
+}
 
 std::string unreadable_key_text(const std::string& cause) {
     return "No se pudo leer la clave de los perfiles: " + cause;
@@ -68,10 +78,18 @@ std::filesystem::path key_file_path(const std::filesystem::path& store_path) {
 
 Result<std::string> get_or_create_profile_key(const std::filesystem::path& store_path,
                                               platform::CredentialStore& credentials) {
+    // A locked credential store: the key file where there is one, or where no store may be
+    // under the credential store's key yet; the key moves into the credential store once it
+    // reads the store there.
+    const auto when_locked = [&]() -> Result<std::string> {
+        if (something_at(key_file_path(store_path)) || !something_at(store_path)) return key_from_file(store_path);
+        return fail(unreadable_key_text(credential_cause(CredentialStatus::locked)));
+    };
     auto current = credentials.get(kKeyService, kKeyAccount);
     switch (current.status) {
         case CredentialStatus::ok: return current.secret;
         case CredentialStatus::unavailable: return key_from_file(store_path);
+        case CredentialStatus::locked: return when_locked();
         case CredentialStatus::failed: return fail(unreadable_key_text(current.error));
         case CredentialStatus::not_found: break;
     }
@@ -81,6 +99,7 @@ Result<std::string> get_or_create_profile_key(const std::filesystem::path& store
             (void)credentials.set(kKeyService, kKeyAccount, legacy.secret);
             return legacy.secret;
         case CredentialStatus::unavailable: return key_from_file(store_path);
+        case CredentialStatus::locked: return when_locked();
         case CredentialStatus::failed: return fail(unreadable_key_text(legacy.error));
         case CredentialStatus::not_found: break;
     }
@@ -100,19 +119,22 @@ std::vector<std::string> KeysAtHand::texts() const {
 
 KeysAtHand profile_keys_at_hand(const std::filesystem::path& store_path, platform::CredentialStore& credentials) {
     KeysAtHand keys;
-    const auto unreachable = [&](const std::string& error) {
-        keys.missing = "el llavero del sistema no responde (" + error + ")";
+    const auto unreachable = [&](const platform::CredentialResult& answer) {
+        keys.missing = credential_cause(answer.status);
+        // The credential store's own words, for whoever looks into why.
+        if (answer.status == CredentialStatus::failed)
+            std::cerr << "[SECURITY] the credential store answered: " << answer.error << "\n";
     };
     auto current = credentials.get(kKeyService, kKeyAccount);
     if (current.status == CredentialStatus::ok) {
         keys.stored = current.secret;
     } else if (current.status != CredentialStatus::not_found) {
-        unreachable(current.error);
+        unreachable(current);
     } else if (auto legacy = credentials.get(kLegacyKeyService, kKeyAccount); legacy.status == CredentialStatus::ok) {
         (void)credentials.set(kKeyService, kKeyAccount, legacy.secret);
         keys.stored = legacy.secret;
     } else if (legacy.status != CredentialStatus::not_found) {
-        unreachable(legacy.error);
+        unreachable(legacy);
     }
     const auto path = key_file_path(store_path);
     if (!something_at(path)) return keys;

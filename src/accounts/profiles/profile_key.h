@@ -25,9 +25,12 @@ std::filesystem::path key_file_path(const std::filesystem::path& store_path);
 
 // The current entry, else the legacy entry (copied into the current one), else an existing
 // key file, else a new key text stored in the current entry; the key file when the credential
-// store is unavailable or refuses the new text. Fails, creating nothing, when the credential store answers with an
-// error on reading, when an existing key file cannot be read, and when a new key text could
-// be kept nowhere. Texts are used exactly as found.
+// store is unavailable or refuses the new text, and when it stays locked while a key file
+// exists or no store file does (nothing can be under its key yet). A key file is made once:
+// of two makers at the same moment, the second reads the first one's key. Fails, creating
+// nothing, when the credential store answers with an error on reading or stays locked over an
+// existing store, when an existing key file cannot be read, and when a new key text could be
+// kept nowhere. Texts are used exactly as found.
 Result<std::string> get_or_create_profile_key(const std::filesystem::path& store_path,
                                               platform::CredentialStore& credentials);
 
@@ -37,8 +40,8 @@ struct KeysAtHand {
     std::optional<std::string> stored;
     std::optional<std::string> file;
     // Why a key that may exist could not be had (a credential store that cannot be reached,
-    // is locked or answers with an error; a key file that cannot be read): a store that none
-    // of the keys reads may be that key's.
+    // is locked or answers with an error; a key file that cannot be read), in Spanish for the
+    // player's notice: a store that none of the keys reads may be that key's.
     std::optional<std::string> missing;
 
     std::vector<std::string> texts() const;

@@ -1,7 +1,10 @@
 #include "accounts/profiles/profile_store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "accounts/profiles/profile_key.h"
 #include "accounts/profiles/store_key.h"
@@ -43,6 +46,13 @@ bool could_be_a_store(std::string_view file_text) {
     return bytes && !bytes->empty() && bytes->size() % 16 == 0;
 }
 
+// The same from the file's size alone: padded base64 of whole blocks, within the limit.
+bool size_could_be_a_store(off_t size) {
+    if (size <= 0 || static_cast<std::uint64_t>(size) > kStoreSizeLimit || size % 4 != 0) return false;
+    const auto most = static_cast<std::uint64_t>(size) / 4 * 3;  // the decoded length, less 0 to 2 bytes
+    return most / 16 * 16 + 2 >= most;
+}
+
 // `later`'s profiles replace those of `list` with the same id, in place; the others follow.
 void merge_by_id(std::vector<Profile>& list, std::vector<Profile> later) {
     for (auto& profile : later) {
@@ -58,10 +68,42 @@ std::string unreadable_profiles_text(const std::optional<std::string>& cause) {
            ". Se conservan y volverán cuando su clave esté disponible.";
 }
 
+std::vector<std::string> ids_of(const std::vector<Profile>& profiles) {
+    std::vector<std::string> ids;
+    for (const auto& profile : profiles) ids.push_back(profile.id);
+    return ids;
+}
+
+// The ids of `before` that `after` no longer has.
+std::vector<std::string> removed_ids(const std::vector<std::string>& before, const std::vector<Profile>& after) {
+    std::set<std::string> left;
+    for (const auto& profile : after) left.insert(profile.id);
+    std::vector<std::string> removed;
+    for (const auto& id : before)
+        if (!left.contains(id) && std::find(removed.begin(), removed.end(), id) == removed.end())
+            removed.push_back(id);
+    return removed;
+}
+
+// The profiles removed by a change are recorded against every copy kept aside before the
+// list that lacks them is written: none of them comes back from those copies.
+Result<void> record_removals(const std::filesystem::path& path, const std::vector<std::string>& ids) {
+    const auto copies = kept_aside(path);
+    if (ids.empty() || copies.empty()) return success();
+    auto removed = read_removed_profiles(path);
+    if (!removed) return fail("No se pudo guardar qué perfiles se quitaron: " + removed.error());
+    removed->keep_only(copies);
+    removed->add(copies, ids);
+    auto written = write_removed_profiles(path, *removed);
+    if (!written) return fail("No se pudo guardar qué perfiles se quitaron: " + written.error());
+    return success();
+}
+
 // Writes the list under the key a save uses (made when there is none), moving a store that
 // waits for its key aside first; the key text used.
 Result<std::string> write_store(const std::filesystem::path& path, const std::vector<Profile>& profiles,
-                                platform::CredentialStore& credentials, bool store_waits, std::int64_t unix_seconds) {
+                                platform::CredentialStore& credentials, bool store_waits, std::int64_t unix_seconds,
+                                const std::vector<std::string>& removed) {
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     const std::string plain = profiles_plain_text(profiles);
@@ -70,8 +112,21 @@ Result<std::string> write_store(const std::filesystem::path& path, const std::ve
         auto aside = move_aside(path, unix_seconds);
         if (!aside) return fail("No se pudo apartar el archivo de perfiles ilegible: " + aside.error());
     }
+    KELO_TRY(record_removals(path, removed));
     KELO_TRY(write_file_atomically(path, encrypt_store_text(key, plain), 0600));
     return key;
+}
+
+// The store file's text; none for a file too large to be a store.
+Result<std::optional<std::string>> store_text(const std::filesystem::path& path) {
+    auto fd = open_regular_file(path);
+    if (!fd) return fail(fd.error());
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0) return fail(os_error_text(errno));
+    if (static_cast<std::uint64_t>(info.st_size) > kStoreSizeLimit) return std::optional<std::string>{};
+    auto text = read_open_file(fd->get(), kStoreSizeLimit);
+    if (!text) return fail(text.error());
+    return std::optional<std::string>{std::move(*text)};
 }
 
 }  // namespace
@@ -87,7 +142,7 @@ Result<std::vector<Profile>> parse_profiles_plain_text(std::string_view text) {
 }
 
 Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platform::CredentialStore& credentials,
-                                       std::int64_t unix_seconds) {
+                                       std::int64_t unix_seconds, KeptCopies& seen) {
     std::error_code ec;
     const bool store_exists =
         std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
@@ -95,34 +150,60 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
     if (!store_exists && kept.empty()) return ProfileRead{};
     const KeysAtHand keys = profile_keys_at_hand(path, credentials);
     const auto texts = keys.texts();
+    std::optional<std::string> cause = keys.missing;
     ProfileRead read;
     bool unread = false;
     bool file_key_read = false;
     std::optional<std::string> store_key;
     if (store_exists) {
-        auto text = read_whole_file(path);
+        auto text = store_text(path);
         if (!text) return fail("No se pudo leer el archivo de perfiles: " + text.error());
-        if (auto decoded = decode_with(texts, *text)) {
+        auto decoded = *text ? decode_with(texts, **text) : std::nullopt;
+        if (decoded) {
             read.profiles = std::move(decoded->profiles);
             store_key = decoded->key;
             file_key_read = decoded->key != keys.stored;
-        } else if (keys.missing) {
+        } else if (*text && could_be_a_store(**text) && keys.missing) {
             read.store_waits = true;
         } else {
+            // No key reads it, or none could: kept aside once, and never read in full again.
             auto aside = move_aside(path, unix_seconds);
             if (!aside) return fail("No se pudo apartar el archivo de perfiles ilegible: " + aside.error());
-            unread = could_be_a_store(*text);
+            unread = *text && could_be_a_store(**text);
         }
     }
     std::vector<Profile> recovered;
     std::vector<std::filesystem::path> recovered_files;
-    for (const auto& copy : kept) {
-        auto text = read_whole_file(copy);
-        auto decoded = text ? decode_with(texts, *text) : std::nullopt;
-        if (!decoded) {
-            unread = unread || !text || could_be_a_store(*text);
+    // Nothing comes back from a copy while what was removed since it was kept is unknown.
+    auto removed = read_removed_profiles(path);
+    if (!removed && !kept.empty()) {
+        unread = true;
+        cause = cause.value_or(removed.error());
+    }
+    for (const auto& copy : removed ? kept : std::vector<std::filesystem::path>{}) {
+        struct stat file {};
+        if (::lstat(copy.c_str(), &file) != 0 || seen.is_never_a_store(copy, file)) continue;
+        if (!size_could_be_a_store(file.st_size)) {
+            seen.never_a_store(copy, file);
             continue;
         }
+        const auto untried = seen.untried(copy, file, texts);
+        if (untried.empty()) {
+            unread = true;
+            continue;
+        }
+        auto text = read_whole_file(copy, {.size_limit = kStoreSizeLimit, .follow_link = false});
+        if (text && !could_be_a_store(*text)) {
+            seen.never_a_store(copy, file);
+            continue;
+        }
+        auto decoded = text ? decode_with(untried, *text) : std::nullopt;
+        if (!decoded) {
+            if (text) seen.tried(copy, file, untried);
+            unread = true;
+            continue;
+        }
+        std::erase_if(decoded->profiles, [&](const Profile& p) { return removed->removed_from(copy, p.id); });
         merge_by_id(recovered, std::move(decoded->profiles));
         recovered_files.push_back(copy);
         file_key_read = file_key_read || decoded->key != keys.stored;
@@ -134,31 +215,25 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
     const bool under_another_key = keys.stored && store_key && *store_key != *keys.stored;
     if (!recovered_files.empty() || under_another_key) {
         // The list goes under the key a save uses now, and what it came from goes.
-        if (auto saved = write_store(path, read.profiles, credentials, read.store_waits, unix_seconds)) {
+        if (auto saved = write_store(path, read.profiles, credentials, read.store_waits, unix_seconds, {})) {
             read.store_waits = false;
             std::error_code ignored;
-            for (const auto& copy : recovered_files) std::filesystem::remove(copy, ignored);
+            for (const auto& copy : recovered_files) {
+                std::filesystem::remove(copy, ignored);
+                seen.forget(copy);
+            }
+            if (!recovered_files.empty()) {
+                removed->keep_only(kept_aside(path));
+                (void)write_removed_profiles(path, *removed);
+            }
             if (file_key_read && keys.stored && *saved == *keys.stored)
                 remove_key_file_once_stored(path, *keys.stored, credentials);
         }
     } else if (store_key && !keys.stored) {
         move_key_file_to_credentials(path, *store_key, credentials);
     }
-    if (read.store_waits || unread) read.notice = unreadable_profiles_text(keys.missing);
+    if (read.store_waits || unread) read.notice = unreadable_profiles_text(cause);
     return read;
-}
-
-std::vector<Profile> load_profiles_encrypted(const std::filesystem::path& path,
-                                             platform::CredentialStore& credentials, std::int64_t unix_seconds) {
-    auto read = read_profile_store(path, credentials, unix_seconds);
-    if (!read) return {};
-    return std::move(read->profiles);
-}
-
-Result<void> save_profiles_encrypted(const std::filesystem::path& path, const std::vector<Profile>& profiles,
-                                     platform::CredentialStore& credentials) {
-    KELO_TRY(write_store(path, profiles, credentials, false, 0));
-    return success();
 }
 
 ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials,
@@ -166,9 +241,10 @@ ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore
     : path_(std::move(path)),
       credentials_(credentials),
       clock_(std::move(clock)),
-      store_([this] { return read_profile_store(path_, credentials_, clock_()); },
+      store_([this] { return read_profile_store(path_, credentials_, clock_(), seen_); },
              [this](const ProfileRead& read) -> Result<void> {
-                 KELO_TRY(write_store(path_, read.profiles, credentials_, read.store_waits, clock_()));
+                 KELO_TRY(write_store(path_, read.profiles, credentials_, read.store_waits, clock_(),
+                                      removed_ids(read.ids_read, read.profiles)));
                  return success();
              }) {}
 
@@ -177,13 +253,44 @@ std::vector<Profile> ProfileStore::load() { return read().profiles; }
 ProfileRead ProfileStore::read() {
     auto loaded = store_.load();
     if (!loaded) return ProfileRead{{}, false, loaded.error()};
+    note(loaded->notice);
     return std::move(*loaded);
 }
 
 Result<void> ProfileStore::update(const ProfileChange& change) {
     return store_.update([&](ProfileRead& read) -> Result<bool> {
+        note(read.notice);
+        read.ids_read = ids_of(read.profiles);
         KELO_TRY(change(read.profiles));
         return true;
+    });
+}
+
+void ProfileStore::note(const std::optional<std::string>& notice) {
+    std::lock_guard lock(notice_mutex_);
+    if (notice && !notice_given_) pending_notice_ = notice;
+}
+
+std::optional<std::string> ProfileStore::take_notice() {
+    std::lock_guard lock(notice_mutex_);
+    if (notice_given_ || !pending_notice_) return std::nullopt;
+    notice_given_ = true;
+    return std::exchange(pending_notice_, std::nullopt);
+}
+
+Result<std::vector<Profile>> ProfileStore::discard_unreadable() {
+    return store_.exclusive([&]() -> Result<std::vector<Profile>> {
+        KELO_TRY_ASSIGN(auto read, read_profile_store(path_, credentials_, clock_(), seen_));
+        std::error_code ec;
+        if (read.store_waits && !std::filesystem::remove(path_, ec) && ec)
+            return fail("No se pudo descartar el archivo de perfiles: " + os_error_text(ec));
+        for (const auto& copy : kept_aside(path_)) {
+            if (!std::filesystem::remove(copy, ec) && ec)
+                return fail("No se pudo descartar " + copy.filename().string() + ": " + os_error_text(ec));
+        }
+        seen_.forget_all();
+        std::filesystem::remove(removed_profiles_path(path_), ec);
+        return std::move(read.profiles);
     });
 }
 

@@ -2,23 +2,32 @@
 // store_key.h) under the key text of profile_key.h, written through a sibling temporary
 // file. A store that no key at hand reads is never replaced: it stays where it is while its
 // key may come back (a credential store that cannot be reached or is locked), else it is
-// moved aside; the copies kept aside are tried again with every key at hand at each read,
-// and the profiles of those that read come back into the list.
+// moved aside. The copies kept aside are tried again with the keys at hand, once per start
+// and key (kept_copies.h), and the profiles of those that read come back into the list, but
+// for those removed since the copy was kept (removed_profiles.h). Neither the store nor a
+// copy larger than kStoreSizeLimit is read: such a store is moved aside once.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "accounts/profiles/kept_copies.h"
 #include "accounts/profiles/profile.h"
+#include "accounts/profiles/removed_profiles.h"
 #include "base/locked_store.h"
 #include "base/result.h"
 #include "platform/credential_store.h"
 #include "runtime/unix_clock.h"
 
 namespace kelo::accounts {
+
+// Far above any real list: a profile is a few KiB, its images at most a few MiB.
+inline constexpr std::uint64_t kStoreSizeLimit = std::uint64_t{64} << 20;
 
 // The file's plain text: the pretty JSON array.
 std::string profiles_plain_text(const std::vector<Profile>& profiles);
@@ -33,24 +42,19 @@ struct ProfileRead {
     bool store_waits = false;
     // For the player, when some profiles cannot be read now.
     std::optional<std::string> notice;
+    // The ids the list had when it was read, for the save after a change: those the change
+    // removed are recorded against the copies kept aside.
+    std::vector<std::string> ids_read = {};
 };
 
 // One read of the store. No file (and no copy kept aside) gives the empty list and creates
 // no key. The list is the store's, with the profiles of the copies kept aside that a key at
 // hand now reads merged in (a later copy's profile replaces an earlier one of the same id,
-// the store's own replace them all); the merged list is then saved and those copies
-// removed. Fails when the store cannot be read or moved aside.
+// the store's own replace them all; a profile removed since the copy was kept stays out); the
+// merged list is then saved and those copies removed. `seen` keeps what the reads of this
+// start learned of the copies. Fails when the store cannot be read or moved aside.
 Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platform::CredentialStore& credentials,
-                                       std::int64_t unix_seconds);
-
-// The list, or the empty list for a store that cannot be read.
-std::vector<Profile> load_profiles_encrypted(const std::filesystem::path& path,
-                                             platform::CredentialStore& credentials, std::int64_t unix_seconds);
-
-// Replaces the whole file (mode 0600). Fails with the system's text, or when no key text
-// can be had or kept.
-Result<void> save_profiles_encrypted(const std::filesystem::path& path, const std::vector<Profile>& profiles,
-                                     platform::CredentialStore& credentials);
+                                       std::int64_t unix_seconds, KeptCopies& seen);
 
 using ProfileChange = std::function<Result<void>(std::vector<Profile>&)>;
 
@@ -69,14 +73,29 @@ public:
     ProfileRead read();
     // Reads the list, applies `change` and saves the list when the change succeeds. A store
     // that cannot be read and could not be moved aside fails, so it is never overwritten; a
-    // store that waits for its key is moved aside by the save.
+    // store that waits for its key is moved aside by the save. The profiles the change
+    // removes never come back from a copy kept aside before.
     Result<void> update(const ProfileChange& change);
 
+    // The notice of profiles that cannot be read now, the first time a read of this start
+    // found one (once per start); none after that.
+    std::optional<std::string> take_notice();
+
+    // Removes the store that waits for its key and every copy kept aside (their profiles are
+    // lost); the list that is left.
+    Result<std::vector<Profile>> discard_unreadable();
+
 private:
+    void note(const std::optional<std::string>& notice);
+
     std::filesystem::path path_;
     platform::CredentialStore& credentials_;
     runtime::UnixClock clock_;
+    KeptCopies seen_;  // under the store's lock
     LockedStore<ProfileRead> store_;
+    std::mutex notice_mutex_;
+    std::optional<std::string> pending_notice_;
+    bool notice_given_ = false;
 };
 
 }  // namespace kelo::accounts

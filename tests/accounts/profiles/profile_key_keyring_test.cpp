@@ -56,7 +56,11 @@ TEST(ProfileKeyKeyringInner, SavesWithoutASessionBus) {
     if (!test::inside_session("profiles-no-bus")) GTEST_SKIP() << "runs without a session bus";
     auto credentials = platform::make_secret_service_store();
     ASSERT_EQ(credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::unavailable);
-    ASSERT_TRUE(save_profiles_encrypted(data_folder() / "profiles.json", {steve_profile()}, *credentials));
+    ProfileStore store{data_folder() / "profiles.json", *credentials, [] { return kKeyringNow; }};
+    ASSERT_TRUE(store.update([](std::vector<Profile>& profiles) -> Result<void> {
+        profiles = {steve_profile()};
+        return success();
+    }));
     EXPECT_TRUE(fs::exists(data_folder() / "profiles.key"));
 }
 
@@ -65,7 +69,8 @@ TEST(ProfileKeyKeyringInner, LoadsWithTheKeyring) {
     auto credentials = platform::make_secret_service_store();
     ASSERT_EQ(credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::not_found);
     const auto path = data_folder() / "profiles.json";
-    EXPECT_EQ(load_profiles_encrypted(path, *credentials, kKeyringNow), std::vector<Profile>{steve_profile()});
+    ProfileStore store{path, *credentials, [] { return kKeyringNow; }};
+    EXPECT_EQ(store.load(), std::vector<Profile>{steve_profile()});
     // The file's key went into the keyring, and the file is gone.
     auto entry = credentials->get(kKeyService, kKeyAccount);
     ASSERT_EQ(entry.status, CredentialStatus::ok) << entry.error;
@@ -77,8 +82,8 @@ TEST(ProfileKeyKeyringInner, LoadsWithTheKeyringAgain) {
     if (!test::inside_session("profiles-keyring")) GTEST_SKIP() << "runs inside a private Secret Service session";
     auto credentials = platform::make_secret_service_store();
     ASSERT_EQ(credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::ok);
-    EXPECT_EQ(load_profiles_encrypted(data_folder() / "profiles.json", *credentials, kKeyringNow),
-              std::vector<Profile>{steve_profile()});
+    ProfileStore store{data_folder() / "profiles.json", *credentials, [] { return kKeyringNow; }};
+    EXPECT_EQ(store.load(), std::vector<Profile>{steve_profile()});
 }
 
 // Starts of the launcher on desktops whose keyring goes away for one start and comes back;
@@ -207,7 +212,7 @@ TEST(ProfileKeyKeyringStart, ListsNothingAndRefusesAChange) {
     const auto store = data_folder() / "profiles.json";
     const std::string before = test::read_file(store);
     Start start;
-    ASSERT_EQ(start.credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::failed);
+    ASSERT_EQ(start.credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::locked);
     auto read = start.store.read();
     EXPECT_TRUE(read.profiles.empty());
     EXPECT_TRUE(read.notice);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/profiles/profile_key.h"
@@ -23,6 +26,22 @@ namespace fs = std::filesystem;
 using platform::CredentialStatus;
 
 constexpr std::int64_t kLoadedAt = 1700000000;
+
+// The list as one start of the launcher reads it.
+std::vector<Profile> load_list(const fs::path& path, platform::CredentialStore& credentials) {
+    ProfileStore store(path, credentials, [] { return kLoadedAt; });
+    return store.load();
+}
+
+// The whole list saved by one start, as a change that replaces it.
+Result<void> save_list(const fs::path& path, const std::vector<Profile>& profiles,
+                       platform::CredentialStore& credentials) {
+    ProfileStore store(path, credentials, [] { return kLoadedAt; });
+    return store.update([&](std::vector<Profile>& list) -> Result<void> {
+        list = profiles;
+        return success();
+    });
+}
 
 std::vector<fs::path> aside_files(const fs::path& folder, std::string_view name) {
     std::vector<fs::path> found;
@@ -86,8 +105,8 @@ TEST(ProfileStore, ReadsBackWhatItSaved) {
         test::TempDir dir;
         test::FakeCredentialStore credentials;
         const auto path = dir / "profiles.json";
-        ASSERT_TRUE(save_profiles_encrypted(path, c.profiles, credentials)) << c.name;
-        EXPECT_EQ(load_profiles_encrypted(path, credentials, kLoadedAt), c.profiles) << c.name;
+        ASSERT_TRUE(save_list(path, c.profiles, credentials)) << c.name;
+        EXPECT_EQ(load_list(path, credentials), c.profiles) << c.name;
         const std::string text = test::read_file(path);
         EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
         auto key = credentials.entry(kKeyService, kKeyAccount);
@@ -149,7 +168,7 @@ TEST(ProfileStore, ReadsACorruptStoreAsEmptyAndKeepsItAside) {
         const auto path = dir / "profiles.json";
         test::write_file(path, c.file_text);
 
-        EXPECT_TRUE(load_profiles_encrypted(path, credentials, kLoadedAt).empty()) << c.name;
+        EXPECT_TRUE(load_list(path, credentials).empty()) << c.name;
         EXPECT_FALSE(fs::exists(path)) << c.name;
         auto aside = aside_files(dir.path(), "profiles.json");
         ASSERT_EQ(aside.size(), 1u) << c.name;
@@ -163,9 +182,9 @@ TEST(ProfileStore, KeepsEachUnreadableStoreUnderItsOwnName) {
     test::FakeCredentialStore credentials;
     const auto path = dir / "profiles.json";
     test::write_file(path, "first");
-    (void)load_profiles_encrypted(path, credentials, kLoadedAt);
+    (void)load_list(path, credentials);
     test::write_file(path, "second");
-    (void)load_profiles_encrypted(path, credentials, kLoadedAt);
+    (void)load_list(path, credentials);
     EXPECT_EQ(test::read_file(dir / ("profiles.json.unreadable-" + std::to_string(kLoadedAt))), "first");
     EXPECT_EQ(test::read_file(dir / ("profiles.json.unreadable-" + std::to_string(kLoadedAt) + "-2")), "second");
 }
@@ -173,7 +192,7 @@ TEST(ProfileStore, KeepsEachUnreadableStoreUnderItsOwnName) {
 TEST(ProfileStore, NoFileReadsAsEmptyAndCreatesNoKey) {
     test::TempDir dir;
     test::FakeCredentialStore credentials;
-    EXPECT_TRUE(load_profiles_encrypted(dir / "profiles.json", credentials, kLoadedAt).empty());
+    EXPECT_TRUE(load_list(dir / "profiles.json", credentials).empty());
     EXPECT_EQ(credentials.set_calls(), 0u);
     EXPECT_FALSE(fs::exists(dir / "profiles.key"));
 }
@@ -182,7 +201,7 @@ TEST(ProfileStore, AnUnreachableKeyLeavesTheStoreAloneAndFailsTheChange) {
     test::TempDir dir;
     test::FakeCredentialStore credentials;
     const auto path = dir / "profiles.json";
-    ASSERT_TRUE(save_profiles_encrypted(path, {stored_microsoft_profile()}, credentials));
+    ASSERT_TRUE(save_list(path, {stored_microsoft_profile()}, credentials));
     const std::string before = test::read_file(path);
 
     credentials.fail_gets(CredentialStatus::failed);
@@ -222,19 +241,25 @@ struct WaitingKeyCase {
     std::string_view name;
     CredentialStatus get_failure;
     std::optional<std::string> key_file;
+    std::string_view cause;  // in the notice
 };
 
 TEST(ProfileStore, AStoreWhoseKeyCannotBeHadNowWaitsWhereItIs) {
     const WaitingKeyCase cases[] = {
-        {"no credential store", CredentialStatus::unavailable, {}},
-        {"no credential store, a key file of another key", CredentialStatus::unavailable, "file-key"},
-        {"a locked credential store", CredentialStatus::failed, {}},
+        {"no credential store", CredentialStatus::unavailable, {}, "el llavero del sistema no responde"},
+        {"no credential store, a key file of another key", CredentialStatus::unavailable, "file-key",
+         "el llavero del sistema no responde"},
+        {"a locked credential store", CredentialStatus::locked, {}, "el llavero del sistema está bloqueado"},
+        {"a credential store answering with an error",
+         CredentialStatus::failed,
+         {},
+         "el llavero del sistema respondió con un error"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
         test::FakeCredentialStore credentials;
         const auto path = dir / "profiles.json";
-        ASSERT_TRUE(save_profiles_encrypted(path, {stored_microsoft_profile()}, credentials)) << c.name;
+        ASSERT_TRUE(save_list(path, {stored_microsoft_profile()}, credentials)) << c.name;
         const std::string before = test::read_file(path);
         credentials.fail_gets(c.get_failure);
         if (c.key_file) test::write_file(dir / "profiles.key", *c.key_file);
@@ -243,9 +268,9 @@ TEST(ProfileStore, AStoreWhoseKeyCannotBeHadNowWaitsWhereItIs) {
         auto read = store.read();
         EXPECT_TRUE(read.profiles.empty()) << c.name;
         ASSERT_TRUE(read.notice) << c.name;
-        EXPECT_EQ(*read.notice,
-                  "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde (injected). Se "
-                  "conservan y volverán cuando su clave esté disponible.")
+        // One sentence in Spanish, with no platform text in it.
+        EXPECT_EQ(*read.notice, "Algunos perfiles no se pueden leer ahora: " + std::string(c.cause) +
+                                    ". Se conservan y volverán cuando su clave esté disponible.")
             << c.name;
         EXPECT_EQ(test::read_file(path), before) << c.name;
         EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty()) << c.name;
@@ -337,7 +362,8 @@ TEST(ProfileStore, AStoreUnderTheKeyFileMovesUnderTheCredentialStoresKey) {
     test::write_file(dir / "profiles.key", "file-key");
     test::write_file(path, store_text("file-key", {stored_microsoft_profile()}));
 
-    auto read = read_profile_store(path, credentials, kLoadedAt);
+    KeptCopies seen;
+    auto read = read_profile_store(path, credentials, kLoadedAt, seen);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->profiles, std::vector<Profile>{stored_microsoft_profile()});
     EXPECT_FALSE(read->notice);
@@ -352,7 +378,7 @@ TEST(ProfileStore, SaveFailsWhenTheKeyCanBeKeptNowhere) {
     test::FakeCredentialStore credentials;
     credentials.fail_sets(CredentialStatus::failed);
     fs::create_directories(dir / "profiles.key");  // the key file's name is taken by a folder
-    auto saved = save_profiles_encrypted(dir / "profiles.json", {}, credentials);
+    auto saved = save_list(dir / "profiles.json", {}, credentials);
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().starts_with("No se pudo leer la clave de los perfiles")) << saved.error();
     EXPECT_FALSE(fs::exists(dir / "profiles.json"));
@@ -363,7 +389,7 @@ TEST(ProfileStore, SaveFailsWhenANewKeyFileCannotBeWritten) {
     test::FakeCredentialStore credentials;
     credentials.fail_gets(CredentialStatus::unavailable);
     test::write_file(dir / "data", "a file where the data folder belongs");
-    auto saved = save_profiles_encrypted(dir / "data" / "profiles.json", {}, credentials);
+    auto saved = save_list(dir / "data" / "profiles.json", {}, credentials);
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().starts_with("No se pudo")) << saved.error();
     EXPECT_EQ(test::read_file(dir / "data"), "a file where the data folder belongs");
@@ -378,6 +404,7 @@ struct KeyChainCase {
     std::optional<CredentialStatus> set_failure;
     enum class Expect { current, legacy, new_in_store, new_in_file, key_file, fails } expect;
     std::optional<std::string> file = {};
+    bool store_exists = false;
 };
 
 TEST(ProfileKey, FollowsTheChainOfPlaces) {
@@ -391,6 +418,10 @@ TEST(ProfileKey, FollowsTheChainOfPlaces) {
         {"failed", "current-key", {}, CredentialStatus::failed, {}, E::fails},
         {"none, a key file", {}, {}, {}, {}, E::key_file, "file-key"},
         {"current entry and a key file", "current-key", {}, {}, {}, E::current, "file-key"},
+        // Nothing can be under the locked store's key yet, or a key file holds the key.
+        {"locked, no store yet", {}, {}, CredentialStatus::locked, CredentialStatus::locked, E::new_in_file},
+        {"locked, a key file", {}, {}, CredentialStatus::locked, {}, E::key_file, "file-key"},
+        {"locked over a store", {}, {}, CredentialStatus::locked, {}, E::fails, {}, true},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -401,6 +432,7 @@ TEST(ProfileKey, FollowsTheChainOfPlaces) {
         if (c.set_failure) credentials.fail_sets(*c.set_failure);
         if (c.file) test::write_file(dir / "profiles.key", *c.file);
         const auto store_path = dir / "profiles.json";
+        if (c.store_exists) test::write_file(store_path, store_text("locked-key", {}));
 
         auto key = get_or_create_profile_key(store_path, credentials);
         const bool file = fs::exists(dir / "profiles.key");
@@ -463,20 +495,19 @@ TEST(ProfileKey, AKeyFileMovesIntoTheCredentialStoreOnceItHasReadTheStore) {
             test::FakeCredentialStore away;
             away.fail_gets(CredentialStatus::unavailable);
             test::FakeCredentialStore other;
-            ASSERT_TRUE(save_profiles_encrypted(path, {stored_microsoft_profile()},
-                                                c.store_written_with_file_key ? away : other));
+            ASSERT_TRUE(save_list(path, {stored_microsoft_profile()}, c.store_written_with_file_key ? away : other));
             if (!c.store_written_with_file_key) test::write_file(dir / "profiles.key", "another key");
         }
         const std::string file_key = test::read_file(dir / "profiles.key");
         test::FakeCredentialStore credentials;
         if (c.set_failure) credentials.fail_sets(*c.set_failure);
 
-        const auto loaded = load_profiles_encrypted(path, credentials, kLoadedAt);
+        const auto loaded = load_list(path, credentials);
         EXPECT_EQ(loaded.empty(), !c.store_written_with_file_key) << c.name;
         EXPECT_EQ(fs::exists(dir / "profiles.key"), !c.moved) << c.name;
         if (c.moved) {
             EXPECT_EQ(credentials.entry(kKeyService, kKeyAccount), file_key) << c.name;
-            EXPECT_EQ(load_profiles_encrypted(path, credentials, kLoadedAt), loaded) << c.name;
+            EXPECT_EQ(load_list(path, credentials), loaded) << c.name;
         } else if (!c.set_failure) {
             EXPECT_EQ(credentials.set_calls(), 0u) << c.name;
         }
@@ -536,11 +567,228 @@ TEST(ProfileKeyFile, TwoKeysCannotReadEachOthersStores) {
     test::TempDir dir;
     test::FakeCredentialStore first, second;
     const auto path = dir / "profiles.json";
-    ASSERT_TRUE(save_profiles_encrypted(path, {stored_microsoft_profile()}, first));
-    EXPECT_TRUE(load_profiles_encrypted(path, second, kLoadedAt).empty());
-    ASSERT_TRUE(save_profiles_encrypted(path, {}, second));
-    EXPECT_TRUE(load_profiles_encrypted(path, second, kLoadedAt).empty());
+    ASSERT_TRUE(save_list(path, {stored_microsoft_profile()}, first));
+    EXPECT_TRUE(load_list(path, second).empty());
+    ASSERT_TRUE(save_list(path, {}, second));
+    EXPECT_TRUE(load_list(path, second).empty());
     EXPECT_EQ(aside_files(dir.path(), "profiles.json").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelo::accounts
+
+namespace kelo::accounts {
+namespace {
+
+// Starts of the launcher over one data folder, each a store of its own over one credential
+// store that may be away for a start.
+struct Starts {
+    test::TempDir dir;
+    test::FakeCredentialStore credentials;
+    fs::path path() const { return dir / "profiles.json"; }
+    ProfileStore start() {
+        return ProfileStore(path(), credentials, [] { return kLoadedAt; });
+    }
+    void keyring_away() {
+        credentials.fail_gets(CredentialStatus::unavailable);
+        credentials.fail_sets(CredentialStatus::unavailable);
+    }
+};
+
+Profile signed_in(std::string token) {
+    Profile p = offline_named("notch-id", "Notch");
+    p.microsoft = true;
+    p.accessToken = "game-" + token;
+    p.sessionToken = "session-" + token;
+    return p;
+}
+
+Result<void> remove_id(ProfileStore& store, std::string_view id) {
+    return store.update([&](std::vector<Profile>& profiles) -> Result<void> {
+        std::erase_if(profiles, [&](const Profile& p) { return p.id == id; });
+        return success();
+    });
+}
+
+Result<void> sign_in(ProfileStore& store, const Profile& profile) {
+    return store.update([&](std::vector<Profile>& profiles) -> Result<void> {
+        std::erase_if(profiles, [&](const Profile& p) { return p.id == profile.id; });
+        profiles.push_back(profile);
+        return success();
+    });
+}
+
+struct RemovalCase {
+    std::string_view name;
+    // What the start without the keyring does after signing Notch in again with T2.
+    std::vector<std::function<Result<void>(ProfileStore&)>> away;
+    std::vector<Profile> expected;
+};
+
+TEST(ProfileStore, AProfileRemovedAfterACopyWasKeptNeverComesBackFromIt) {
+    const Profile steve = offline_named("steve-id", "Steve");
+    const RemovalCase cases[] = {
+        {"removed", {[](ProfileStore& s) { return remove_id(s, "notch-id"); }}, {steve}},
+        {"removed, then signed in again",
+         {[](ProfileStore& s) { return remove_id(s, "notch-id"); },
+          [](ProfileStore& s) { return sign_in(s, signed_in("T3")); }},
+         {steve, signed_in("T3")}},
+        {"an offline player of its name added, the account removed",
+         {[](ProfileStore& s) { return sign_in(s, offline_named("offline-notch", "Notch")); },
+          [](ProfileStore& s) { return remove_id(s, "notch-id"); }},
+         {steve, offline_named("offline-notch", "Notch")}},
+    };
+    for (const auto& c : cases) {
+        Starts starts;
+        {
+            auto first = starts.start();
+            ASSERT_TRUE(sign_in(first, signed_in("T1"))) << c.name;
+            ASSERT_TRUE(add_to_store(first, steve)) << c.name;
+        }
+        starts.keyring_away();
+        {
+            auto away = starts.start();
+            EXPECT_TRUE(away.read().profiles.empty()) << c.name;
+            ASSERT_TRUE(sign_in(away, signed_in("T2"))) << c.name;
+            for (const auto& step : c.away) ASSERT_TRUE(step(away)) << c.name;
+        }
+        starts.credentials.heal();
+        auto back = starts.start();
+        auto read = back.read();
+        EXPECT_EQ(read.profiles, c.expected) << c.name;
+        EXPECT_FALSE(read.notice) << c.name;
+        // The copy with T1 went, and nothing on disk holds T1 or T2 any more.
+        EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty()) << c.name;
+        EXPECT_FALSE(fs::exists(starts.dir / "profiles.removed.json")) << c.name;
+        const auto key = starts.credentials.entry(kKeyService, kKeyAccount);
+        ASSERT_TRUE(key) << c.name;
+        const std::string plain = decrypt_store_text(*key, test::read_file(starts.path())).value();
+        EXPECT_EQ(plain.find("T1"), std::string::npos) << c.name;
+        EXPECT_EQ(plain.find("T2"), std::string::npos) << c.name;
+        EXPECT_EQ(back.read().profiles, c.expected) << c.name;
+    }
+}
+
+TEST(ProfileStore, RemovalsAtOnceAreAllRecorded) {
+    Starts starts;
+    const Profile names[] = {offline_named("a", "A"), offline_named("b", "B"), offline_named("c", "C"),
+                             offline_named("d", "D")};
+    {
+        auto first = starts.start();
+        for (const auto& p : names) ASSERT_TRUE(add_to_store(first, p));
+    }
+    starts.keyring_away();
+    {
+        auto away = starts.start();
+        for (const auto& p : names) ASSERT_TRUE(add_to_store(away, p));  // the waiting store goes aside
+        std::vector<std::jthread> removers;
+        for (const auto& p : names) removers.emplace_back([&, id = p.id] { ASSERT_TRUE(remove_id(away, id)); });
+    }
+    starts.credentials.heal();
+    auto back = starts.start();
+    EXPECT_TRUE(back.read().profiles.empty());
+    EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty());
+}
+
+struct RecordCase {
+    std::string_view name;
+    std::function<void(const fs::path&)> make;
+};
+
+TEST(ProfileStore, AnUnreadableRemovalRecordBringsNothingBackAndRefusesARemovalOverTheCopies) {
+    const RecordCase cases[] = {
+        {"damaged", [](const fs::path& p) { test::write_file(p, "{\"profiles.json.unreadable-1\": 3"); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
+        {"a link", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const auto& c : cases) {
+        Starts starts;
+        const Profile steve = offline_named("steve-id", "Steve"), alex = offline_named("alex-id", "Alex");
+        test::write_file(starts.dir / ("profiles.json.unreadable-" + std::to_string(kLoadedAt - 10)),
+                         store_text("old-key", {steve}));
+        starts.credentials.put(std::string(kKeyService), std::string(kKeyAccount), "old-key");
+        c.make(starts.dir / "profiles.removed.json");
+        auto store = starts.start();
+        ASSERT_TRUE(add_to_store(store, alex)) << c.name;
+        auto read = store.read();
+        EXPECT_EQ(read.profiles, std::vector<Profile>{alex}) << c.name;
+        ASSERT_TRUE(read.notice) << c.name;
+        EXPECT_EQ(*read.notice,
+                  "Algunos perfiles no se pueden leer ahora: no se puede leer profiles.removed.json. Se conservan y "
+                  "volverán cuando su clave esté disponible.")
+            << c.name;
+        auto removed = remove_id(store, "alex-id");
+        ASSERT_FALSE(removed) << c.name;
+        EXPECT_TRUE(removed.error().starts_with("No se pudo guardar qué perfiles se quitaron")) << removed.error();
+        EXPECT_EQ(aside_files(starts.dir.path(), "profiles.json").size(), 1u) << c.name;
+        // Discarding the kept copies clears the way.
+        EXPECT_EQ(store.discard_unreadable().value(), std::vector<Profile>{alex}) << c.name;
+        EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty()) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(starts.dir / "profiles.removed.json"))) << c.name;
+        ASSERT_TRUE(remove_id(store, "alex-id")) << c.name;
+        EXPECT_FALSE(store.read().notice) << c.name;
+    }
+}
+
+TEST(ProfileStore, AStoreTooLargeToBeOneIsSetAsideOnceAndNeverReadAgain) {
+    Starts starts;
+    starts.credentials.put(std::string(kKeyService), std::string(kKeyAccount), "key");
+    {
+        std::ofstream grown(starts.path());
+        grown.seekp(static_cast<std::streamoff>(kStoreSizeLimit) + 4 * 1024 - 1);
+        grown.put('A');
+    }
+    auto store = starts.start();
+    auto read = store.read();
+    EXPECT_TRUE(read.profiles.empty());
+    EXPECT_FALSE(read.notice);  // it holds no profile of anyone's
+    EXPECT_FALSE(fs::exists(starts.path()));
+    ASSERT_EQ(aside_files(starts.dir.path(), "profiles.json").size(), 1u);
+    const Profile steve = offline_named("steve-id", "Steve");
+    ASSERT_TRUE(add_to_store(store, steve));
+    EXPECT_EQ(store.read().profiles, std::vector<Profile>{steve});
+    EXPECT_EQ(starts.start().read().profiles, std::vector<Profile>{steve});
+}
+
+TEST(ProfileStore, TheNoticeIsGivenOncePerStart) {
+    Starts starts;
+    {
+        auto first = starts.start();
+        ASSERT_TRUE(add_to_store(first, offline_named("steve-id", "Steve")));
+    }
+    starts.keyring_away();
+    for (int start = 0; start < 2; ++start) {
+        auto store = starts.start();
+        EXPECT_FALSE(store.take_notice());  // nothing read yet
+        // The first read that sets the waiting store aside gives it too.
+        ASSERT_TRUE(add_to_store(store, offline_named("alex-id", "Alex")));
+        EXPECT_TRUE(store.take_notice()) << start;
+        EXPECT_TRUE(store.read().notice);
+        EXPECT_FALSE(store.take_notice()) << start;
+    }
+}
+
+TEST(KeptCopies, TriesACopyOncePerKeyAndNeverOneThatCannotBeAStore) {
+    test::TempDir dir;
+    const auto copy = dir / "profiles.json.unreadable-1";
+    test::write_file(copy, "0123456789abcdef");
+    struct stat file {};
+    ASSERT_EQ(::lstat(copy.c_str(), &file), 0);
+    KeptCopies seen;
+    EXPECT_EQ(seen.untried(copy, file, {"k1", "k2"}), (std::vector<std::string>{"k1", "k2"}));
+    seen.tried(copy, file, {"k1"});
+    EXPECT_EQ(seen.untried(copy, file, {"k1", "k2"}), std::vector<std::string>{"k2"});
+    seen.tried(copy, file, {"k2"});
+    EXPECT_TRUE(seen.untried(copy, file, {"k1", "k2"}).empty());
+    // Another file under the name is new.
+    test::write_file(copy, "another file, another size");
+    struct stat changed {};
+    ASSERT_EQ(::lstat(copy.c_str(), &changed), 0);
+    EXPECT_EQ(seen.untried(copy, changed, {"k1"}), std::vector<std::string>{"k1"});
+    seen.never_a_store(copy, changed);
+    EXPECT_TRUE(seen.is_never_a_store(copy, changed));
+    EXPECT_FALSE(seen.is_never_a_store(copy, file));
 }
 
 }  // namespace

@@ -26,7 +26,10 @@ Profile cape_owner() {
 
 struct CapeWorld : AccountsHarness {
     explicit CapeWorld(Profile profile) {
-        auto saved = save_profiles_encrypted(profiles_path(), {std::move(profile)}, credentials);
+        auto saved = accounts->profiles().update([&](std::vector<Profile>& list) -> Result<void> {
+            list = {std::move(profile)};
+            return success();
+        });
         if (!saved) throw std::runtime_error(saved.error());
     }
     Profile stored() { return accounts->profiles().load().at(0); }

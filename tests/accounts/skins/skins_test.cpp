@@ -44,7 +44,10 @@ Profile offline_player(std::string name) {
 
 struct SkinWorld : AccountsHarness {
     explicit SkinWorld(std::vector<Profile> profiles) {
-        auto saved = save_profiles_encrypted(profiles_path(), profiles, credentials);
+        auto saved = accounts->profiles().update([&](std::vector<Profile>& list) -> Result<void> {
+            list = profiles;
+            return success();
+        });
         if (!saved) throw std::runtime_error(saved.error());
     }
     Profile stored(std::string_view id) {
