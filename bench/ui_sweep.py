@@ -6,7 +6,7 @@
       (inside tests/tools/xvfb-session.sh) DIR/<size>-<theme>-<name>.png for: the first-run
       welcome's three steps; the play screen with an instance and two profiles, its profile and
       version lists open; the add-profile (both kinds), create-instance (and its version list),
-      delete-confirm and account dialogs; an error notice; the content browser with results, a project's details, the
+      delete-confirm and account dialogs; the notice of profiles that cannot be read and its discard confirmation; the content browser with results, a project's details, the
       installed tab, a search without results and the service down; the skins screen and its capes
       dialog; the screenshots screen and the viewer; each settings tab; and the update panel while
       it downloads and after the download failed.
@@ -361,14 +361,20 @@ class Sweep:
             self.shot("account")
             self.js("document.querySelector('[role=dialog] [data-dialog-close]')?.click()")
             self.gone('[role="dialog"]')
-        if self.wanted("error-notice"):
+        if self.wanted("profiles-notice") or self.wanted("profiles-discard"):
             self.js("window.__KELO_IPC__.emit('profiles-unreadable', JSON.stringify(arguments[0]))",
-                    "The profiles file could not be read: /home/player/.kelo/launcher_profiles.json: "
-                    "unexpected end of data at line 1, column 4096")
-            self.page.one('[role="alert"]')
-            self.shot("error-notice")
-            self.js("document.querySelector('[role=alert] button')?.click()")
-            self.gone('[role="alert"]')
+                    "Algunos perfiles no se pueden leer ahora: el llavero del sistema está bloqueado. "
+                    "Se conservan y volverán cuando su clave esté disponible.")
+            self.page.one("[data-profiles-notice]")
+            self.shot("profiles-notice")
+            if self.wanted("profiles-discard"):
+                self.click_js("[data-profiles-notice] [data-discard]")
+                self.page.one('[role="dialog"]')
+                self.shot("profiles-discard")
+                self.escape()
+                self.gone('[role="dialog"]')
+            self.js("document.querySelector('[data-profiles-notice] button[aria-label]')?.click()")
+            self.gone("[data-profiles-notice]")
 
     def content(self):
         names = ("content", "content-project", "content-installed", "content-empty")

@@ -15,6 +15,7 @@ import { viewComponents } from "../views/registry";
 import { Background, backgroundShown } from "./Background";
 import { DragRegion } from "./DragRegion";
 import { ErrorNotice } from "./ErrorNotice";
+import { ProfilesNotice } from "./ProfilesNotice";
 import { prefersReducedMotion } from "./media";
 import { TopBar } from "./TopBar";
 import { useProfileRefresh, useStartup } from "./useStartup";
@@ -94,6 +95,7 @@ export function App() {
       </main>
       {accountOpen ? <AccountDialog onClose={closeAccount} /> : null}
       <ErrorNotice />
+      <ProfilesNotice />
       <UpdateOverlay />
     </div>
   );

@@ -45,6 +45,7 @@ export interface Commands {
   // Profiles, wardrobe and the accounts behind them.
   get_profiles: Command<None, Profile[]>;
   add_offline_profile: Command<{ username: string }, Profile[]>;
+  discard_unreadable_profiles: Command<None, Profile[]>;
   remove_profile: Command<{ id: string }, Profile[]>;
   get_wardrobe: Command<None, WardrobeSkin[]>;
   add_skin_to_wardrobe: Command<{ fileBytes: Bytes; name: string; slim: boolean; profileId: string }, WardrobeSkin>;

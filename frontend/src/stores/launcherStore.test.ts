@@ -204,9 +204,10 @@ const cases: ActionCase[] = [
 describeActions("useLauncherStore actions", cases);
 
 describe("useLauncherStore", () => {
+  const notice =
+    "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde. Se conservan y volverán cuando su clave esté disponible.";
+
   it("shows the list read's notice of profiles that cannot be read now, with the profiles it read", async () => {
-    const notice =
-      "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde (no D-Bus session bus).";
     const fake = new FakeTransport().on("get_profiles", () => {
       fake.emit("profiles-unreadable", notice);
       return [p2];
@@ -215,11 +216,48 @@ describe("useLauncherStore", () => {
     useLauncherStore.setState({ ...initial });
     await useLauncherStore.getState().fetchProfiles();
     await useLauncherStore.getState().fetchProfiles();
-    expect(useLauncherStore.getState()).toMatchObject({ profiles: [p2], lastError: notice });
+    expect(useLauncherStore.getState()).toMatchObject({ profiles: [p2], unreadableProfiles: notice, lastError: "" });
     expect(fake.listenerCount("profiles-unreadable")).toBe(1);
+    useLauncherStore.getState().dismissUnreadableProfiles();
+    expect(useLauncherStore.getState().unreadableProfiles).toBeNull();
   });
 
-  it("has sixteen actions", () => {
+  it("listens again on the next list read when a listen failed", async () => {
+    class RefusingOnce extends FakeTransport {
+      refusals = 1;
+      override async subscribe(...args: Parameters<FakeTransport["subscribe"]>) {
+        if (this.refusals-- > 0) throw "the shell refused the listener";
+        return super.subscribe(...args);
+      }
+    }
+    const fake = new RefusingOnce().answer("get_profiles", [p2]);
+    connectTransport(fake);
+    useLauncherStore.setState({ ...initial });
+    await useLauncherStore.getState().fetchProfiles();
+    expect(fake.listenerCount("profiles-unreadable")).toBe(0);
+    await useLauncherStore.getState().fetchProfiles();
+    expect(fake.listenerCount("profiles-unreadable")).toBe(1);
+    fake.emit("profiles-unreadable", notice);
+    expect(useLauncherStore.getState().unreadableProfiles).toBe(notice);
+  });
+
+  it("discards the profiles that cannot be read, and keeps the notice when that fails", async () => {
+    const fake = new FakeTransport().fail("discard_unreadable_profiles", "No se pudo descartar");
+    connectTransport(fake);
+    useLauncherStore.setState({ ...initial, profiles: [p1, p2], unreadableProfiles: notice });
+    await useLauncherStore.getState().discardUnreadableProfiles();
+    expect(useLauncherStore.getState()).toMatchObject({
+      profiles: [p1, p2],
+      unreadableProfiles: notice,
+      lastError: "No se pudo descartar",
+    });
+    fake.answer("discard_unreadable_profiles", [p2]);
+    await useLauncherStore.getState().discardUnreadableProfiles();
+    expect(useLauncherStore.getState()).toMatchObject({ profiles: [p2], unreadableProfiles: null });
+    expect(fake.commands()).toEqual(["discard_unreadable_profiles", "discard_unreadable_profiles"]);
+  });
+
+  it("has eighteen actions", () => {
     const actions = Object.entries(initial).filter(
       ([key, value]) => typeof value === "function" && key !== "clearError",
     );
@@ -228,6 +266,8 @@ describe("useLauncherStore", () => {
         "fetchState",
         "updateState",
         "fetchProfiles",
+        "dismissUnreadableProfiles",
+        "discardUnreadableProfiles",
         "addOfflineProfile",
         "selectProfile",
         "removeProfile",

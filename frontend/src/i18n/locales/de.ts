@@ -16,6 +16,10 @@ export const de: TranslationTable = {
     username: "Benutzername",
     addProfileTitle: "Profil hinzufügen",
     deleteTooltip: "Profil löschen",
+    discardKept: "Aufbewahrte Kopien verwerfen",
+    discardKeptWarning:
+      "Die Konten in den aufbewahrten Kopien gehen endgültig verloren: Sie kommen nicht zurück, auch wenn ihr Schlüssel zurückkommt.",
+    discardKeptConfirm: "Verwerfen",
   },
   version: {
     selectVersion: "Version auswählen",

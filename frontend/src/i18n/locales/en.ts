@@ -15,6 +15,10 @@ export const en = {
     username: "Username",
     addProfileTitle: "Add Profile",
     deleteTooltip: "Delete profile",
+    discardKept: "Discard kept copies",
+    discardKeptWarning:
+      "The accounts in the kept copies are lost for good: they never come back, even when their key does.",
+    discardKeptConfirm: "Discard them",
   },
   version: {
     selectVersion: "Select Version",

@@ -16,6 +16,10 @@ export const es: TranslationTable = {
     username: "Nombre de usuario",
     addProfileTitle: "Añadir perfil",
     deleteTooltip: "Eliminar perfil",
+    discardKept: "Descartar las copias guardadas",
+    discardKeptWarning:
+      "Las cuentas de las copias guardadas se pierden para siempre: no volverán aunque vuelva su clave.",
+    discardKeptConfirm: "Descartarlas",
   },
   version: {
     selectVersion: "Seleccionar versión",

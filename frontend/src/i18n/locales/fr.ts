@@ -16,6 +16,10 @@ export const fr: TranslationTable = {
     username: "Nom d'utilisateur",
     addProfileTitle: "Ajouter un profil",
     deleteTooltip: "Supprimer le profil",
+    discardKept: "Supprimer les copies conservées",
+    discardKeptWarning:
+      "Les comptes des copies conservées sont perdus pour de bon : ils ne reviendront pas, même si leur clé revient.",
+    discardKeptConfirm: "Les supprimer",
   },
   version: {
     selectVersion: "Choisir une version",

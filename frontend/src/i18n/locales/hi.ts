@@ -16,6 +16,9 @@ export const hi: TranslationTable = {
     username: "उपयोगकर्ता नाम",
     addProfileTitle: "प्रोफ़ाइल जोड़ें",
     deleteTooltip: "प्रोफ़ाइल हटाएँ",
+    discardKept: "रखी गई प्रतियाँ हटाएँ",
+    discardKeptWarning: "रखी गई प्रतियों के खाते हमेशा के लिए खो जाएँगे: उनकी कुंजी लौटने पर भी वे वापस नहीं आएँगे।",
+    discardKeptConfirm: "हटाएँ",
   },
   version: {
     selectVersion: "संस्करण चुनें",

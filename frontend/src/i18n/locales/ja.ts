@@ -16,6 +16,9 @@ export const ja: TranslationTable = {
     username: "ユーザー名",
     addProfileTitle: "プロフィールを追加",
     deleteTooltip: "プロフィールを削除",
+    discardKept: "保管中のコピーを破棄",
+    discardKeptWarning: "保管中のコピーにあるアカウントは完全に失われます。鍵が戻っても元に戻りません。",
+    discardKeptConfirm: "破棄する",
   },
   version: {
     selectVersion: "バージョンを選択",

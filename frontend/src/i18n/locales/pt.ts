@@ -16,6 +16,10 @@ export const pt: TranslationTable = {
     username: "Nome de usuário",
     addProfileTitle: "Adicionar perfil",
     deleteTooltip: "Excluir perfil",
+    discardKept: "Descartar as cópias guardadas",
+    discardKeptWarning:
+      "As contas das cópias guardadas se perdem para sempre: não voltam nem quando a chave delas voltar.",
+    discardKeptConfirm: "Descartar",
   },
   version: {
     selectVersion: "Selecionar versão",

@@ -16,6 +16,10 @@ export const ru: TranslationTable = {
     username: "Имя пользователя",
     addProfileTitle: "Добавить профиль",
     deleteTooltip: "Удалить профиль",
+    discardKept: "Удалить сохранённые копии",
+    discardKeptWarning:
+      "Аккаунты из сохранённых копий будут потеряны навсегда: они не вернутся, даже если вернётся их ключ.",
+    discardKeptConfirm: "Удалить",
   },
   version: {
     selectVersion: "Выбрать версию",

@@ -16,6 +16,10 @@ export const tr: TranslationTable = {
     username: "Kullanıcı adı",
     addProfileTitle: "Profil ekle",
     deleteTooltip: "Profili sil",
+    discardKept: "Saklanan kopyaları at",
+    discardKeptWarning:
+      "Saklanan kopyalardaki hesaplar kalıcı olarak kaybolur: anahtarları geri gelse bile geri gelmezler.",
+    discardKeptConfirm: "At",
   },
   version: {
     selectVersion: "Sürüm seç",

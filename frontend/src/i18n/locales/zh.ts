@@ -16,6 +16,9 @@ export const zh: TranslationTable = {
     username: "用户名",
     addProfileTitle: "添加档案",
     deleteTooltip: "删除档案",
+    discardKept: "丢弃保留的副本",
+    discardKeptWarning: "保留副本中的账户将永久丢失：即使它们的密钥恢复，也不会再回来。",
+    discardKeptConfirm: "丢弃",
   },
   version: {
     selectVersion: "选择版本",

@@ -1,5 +1,5 @@
 // The game profiles, the selected one, and the refresh of a profile's tokens and skin.
-import { errorText, invokeOrDefault, listen, logCommandError } from "../../bridge";
+import { errorText, invoke, invokeOrDefault, listen, logCommandError } from "../../bridge";
 import type { Profile } from "../../bridge/records";
 import { feedback, type Slice } from "./slice";
 
@@ -7,7 +7,13 @@ export interface ProfilesSlice {
   profiles: Profile[];
   // Whether the notice of profiles that cannot be read now is listened to.
   watchingUnreadableProfiles: boolean;
+  // The back end's notice of profiles that cannot be read now (sent once per start), until
+  // the player dismisses it or discards them.
+  unreadableProfiles: string | null;
   fetchProfiles(): Promise<void>;
+  dismissUnreadableProfiles(): void;
+  // Discards the profiles that cannot be read now: they are lost.
+  discardUnreadableProfiles(): Promise<void>;
   addOfflineProfile(username: string): Promise<void>;
   selectProfile(id: string): Promise<void>;
   removeProfile(id: string): Promise<void>;
@@ -16,15 +22,17 @@ export interface ProfilesSlice {
 }
 
 export const profilesSlice: Slice<ProfilesSlice> = (set, get) => {
-  const { fetchList, change, patchState } = feedback(set, get);
+  const { fail, fetchList, change, patchState } = feedback(set, get);
 
-  // The list read tells of profiles it cannot read now by an event, shown as an error is.
+  // The profile commands tell of profiles they cannot read now by an event. A listen that
+  // failed is tried again by the next list read.
   async function watchUnreadableProfiles() {
     if (get().watchingUnreadableProfiles) return;
     set({ watchingUnreadableProfiles: true });
     try {
-      await listen("profiles-unreadable", (text) => set({ lastError: errorText(text) }));
+      await listen("profiles-unreadable", (text) => set({ unreadableProfiles: errorText(text) }));
     } catch (error) {
+      set({ watchingUnreadableProfiles: false });
       logCommandError("plugin:event|listen profiles-unreadable", error);
     }
   }
@@ -32,10 +40,22 @@ export const profilesSlice: Slice<ProfilesSlice> = (set, get) => {
   return {
     profiles: [],
     watchingUnreadableProfiles: false,
+    unreadableProfiles: null,
 
     async fetchProfiles() {
       await watchUnreadableProfiles();
       await fetchList("get_profiles", "profiles");
+    },
+
+    dismissUnreadableProfiles: () => set({ unreadableProfiles: null }),
+
+    async discardUnreadableProfiles() {
+      try {
+        const profiles = await invoke("discard_unreadable_profiles");
+        set({ profiles, unreadableProfiles: null });
+      } catch (error) {
+        fail("discard_unreadable_profiles", error);
+      }
     },
 
     async addOfflineProfile(username) {

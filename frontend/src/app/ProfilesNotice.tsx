@@ -1,0 +1,44 @@
+import { useState } from "preact/hooks";
+import { Button } from "../components/Button";
+import { CloseButton } from "../components/CloseButton";
+import { ConfirmDialog } from "../components/ConfirmDialog";
+import { useTranslation } from "../i18n";
+import { useLauncherStore } from "../stores/launcherStore";
+
+// The back end's notice of profiles that cannot be read now, shown as it came: the player
+// dismisses it, or discards those profiles after being told that they are lost.
+export function ProfilesNotice() {
+  const t = useTranslation();
+  const text = useLauncherStore((s) => s.unreadableProfiles);
+  const dismiss = useLauncherStore((s) => s.dismissUnreadableProfiles);
+  const discard = useLauncherStore((s) => s.discardUnreadableProfiles);
+  const [confirming, setConfirming] = useState(false);
+  if (!text) return null;
+  return (
+    <>
+      <div
+        role="status"
+        data-profiles-notice
+        class="kelo-panel kelo-floating fixed left-1/2 top-20 z-[70] flex max-w-xl -translate-x-1/2 items-start gap-3 rounded-xl px-4 py-3 text-sm text-kelo-text shadow-lg"
+      >
+        <span class="mt-0.5 h-2.5 w-2.5 shrink-0 rounded-full bg-primary" />
+        <div class="flex flex-col items-start gap-2">
+          <span class="break-words">{text}</span>
+          <Button size="sm" variant="secondary" data-discard onClick={() => setConfirming(true)}>
+            {t("profile.discardKept")}
+          </Button>
+        </div>
+        <CloseButton class="ml-2 text-kelo-text-muted hover:text-kelo-text" iconClass="h-4 w-4" onClose={dismiss} />
+      </div>
+      {confirming ? (
+        <ConfirmDialog
+          title={t("profile.discardKept")}
+          text={t("profile.discardKeptWarning")}
+          confirmLabel={t("profile.discardKeptConfirm")}
+          onConfirm={discard}
+          onClose={() => setConfirming(false)}
+        />
+      ) : null}
+    </>
+  );
+}
