@@ -1,6 +1,7 @@
 #include "shell/bridge_request.h"
 
 #include "base/hex.h"
+#include "core/call_body_rules.h"
 
 namespace kelo::shell {
 
@@ -19,12 +20,6 @@ Result<void> check_bridge_caller(std::string_view origin_header, std::string_vie
     return success();
 }
 
-namespace {
-
-constexpr std::string_view kNotAnObject = "Invalid command arguments: a JSON object is expected";
-
-}  // namespace
-
 Result<std::string> command_name_from_path(std::string_view path) {
     if (path.empty() || path.front() != '/') return fail("Invalid command");
     auto name = percent_decode(path.substr(1));
@@ -39,38 +34,9 @@ Result<std::string> command_name_from_path(std::string_view path) {
 }
 
 Result<Json> parse_command_args(std::string_view body) {
+    KELO_TRY(core::check_command_args(body));
     if (body.empty()) return Json::object();
-    Json args = Json::parse(body, nullptr, false);
-    if (!args.is_object()) return fail(std::string(kNotAnObject));
-    return args;
-}
-
-Result<void> check_command_args(std::string_view body) {
-    const auto first = body.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return success();
-    if (body[first] != '{' || !Json::accept(body)) return fail(std::string(kNotAnObject));
-    return success();
-}
-
-bool is_raw_body(std::string_view content_type) {
-    const auto end = content_type.find(';');
-    std::string_view type = content_type.substr(0, end);
-    while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
-    return type == raw_body_type;
-}
-
-std::size_t max_body(bool raw) { return raw ? max_raw_body : max_json_body; }
-
-std::string body_too_large_text(bool raw) {
-    if (raw) return "The file is too large: the launcher takes files of up to 1 GiB";
-    return "command arguments too large";
-}
-
-Result<std::string> arguments_from_header(std::string_view header) {
-    auto text = percent_decode(header);
-    if (!text) return fail(std::string(kNotAnObject));
-    KELO_TRY(check_command_args(*text));
-    return std::move(*text);
+    return Json::parse(body, nullptr, false);
 }
 
 }  // namespace kelo::shell

@@ -65,32 +65,7 @@ TEST(ParseCommandArgs, TakesAnObjectOrNothing) {
     EXPECT_FALSE(parse_command_args("[1]"));
     EXPECT_FALSE(parse_command_args("\"text\""));
     EXPECT_FALSE(parse_command_args("{broken"));
-}
-
-TEST(CheckCommandArgs, TakesAnObjectOrNothingWithoutBuildingIt) {
-    EXPECT_TRUE(check_command_args(""));
-    EXPECT_TRUE(check_command_args(" \n"));
-    EXPECT_TRUE(check_command_args(R"( {"fileBytes":[1,2,3]} )"));
-    for (std::string_view bad : {"[1]", "\"text\"", "{broken", "{} {}", "null"})
-        EXPECT_FALSE(check_command_args(bad)) << bad;
-}
-
-TEST(RawBody, IsTheOctetStreamTypeWithTheLargerLimit) {
-    EXPECT_TRUE(is_raw_body("application/octet-stream"));
-    EXPECT_TRUE(is_raw_body("application/octet-stream; charset=binary"));
-    EXPECT_FALSE(is_raw_body("application/json"));
-    EXPECT_FALSE(is_raw_body(""));
-    EXPECT_EQ(max_body(false), std::size_t{64} << 20);
-    EXPECT_EQ(max_body(true), std::size_t{1} << 30);
-    EXPECT_EQ(body_too_large_text(false), "command arguments too large");
-    EXPECT_EQ(body_too_large_text(true), "The file is too large: the launcher takes files of up to 1 GiB");
-}
-
-TEST(ArgumentsFromHeader, DecodesTheObjectBesideARawBody) {
-    EXPECT_EQ(*arguments_from_header("%7B%22fileName%22%3A%22caf%C3%A9.zip%22%7D"), R"({"fileName":"café.zip"})");
-    EXPECT_EQ(*arguments_from_header(""), "");
-    EXPECT_FALSE(arguments_from_header("%5B1%5D"));
-    EXPECT_FALSE(arguments_from_header("%7B%zz"));
+    EXPECT_FALSE(parse_command_args(" \n"));
 }
 
 TEST(OriginOf, KeepsSchemeHostAndPort) {

@@ -9,8 +9,8 @@
 
 #include "app/app.h"
 #include "app/setup.h"
-#include "base/hex.h"
 #include "base/json_writer.h"
+#include "core/call_body_rules.h"
 #include "instances/modpacks/modpack_id.h"
 #include "platform/gio_opener.h"
 #include "testhost/event_stream.h"
@@ -59,6 +59,9 @@ public:
     }
 
     Result<void> bind() {
+        // One request per connection: a refused body stays unread, and its connection ends with
+        // the answer instead of reading the rest of that body as further requests.
+        server_.set_keep_alive_max_count(1);
         if (options_.port == 0) {
             port_ = server_.bind_to_any_port("127.0.0.1");
         } else if (server_.bind_to_port("127.0.0.1", options_.port)) {
@@ -109,43 +112,49 @@ private:
     void routes() {
         server_.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& request, httplib::Response& response,
                                                const httplib::ContentReader& content) {
+            const std::string name = request.matches[1];
             const auto answer = [&](const core::CommandReply& reply) {
                 response.set_content(ipc_answer(reply), "application/json");
             };
-            // A file's bytes may come whole as the body, the other arguments in their header.
-            core::CallBody body;
-            body.raw = request.get_header_value("Content-Type") == "application/octet-stream";
-            if (!body.raw) {
-                content([&](const char* data, std::size_t size) {
-                    body.text.append(data, size);
-                    return true;
-                });
-                return answer(app_->call_with_body(request.matches[1], std::move(body)));
-            }
-            // A body left unread ends the connection; the call is answered as any refused call.
+            // A body left unread or read in part: the call is answered as any refused call, and
+            // its connection ends.
             const auto refuse = [&](std::string text) {
                 response.status = 200;
                 response.set_header("Connection", "close");
                 answer({false, std::move(text)});
             };
-            auto arguments = percent_decode(request.get_header_value("Kelo-Arguments"));
-            if (!arguments) return refuse(arguments.error());
-            body.text = std::move(*arguments);
-            // A command's own limit refuses a larger body from its declared length, unread.
-            const core::BytesLimit limit = core::bytes_limit_of(app_->table(), request.matches[1].str());
-            const bool own_limit = !limit.refusal.empty();
-            if (own_limit && request.has_header("Content-Length") &&
-                request.get_header_value<std::uint64_t>("Content-Length") > limit.max)
-                return refuse(limit.refusal);
+            // As the window's bridge takes it: a file's bytes may come whole as the body, the
+            // other arguments in their header; the same limits, refused from the declared
+            // length unread, else once passed.
+            core::CallBody body;
+            body.raw = core::is_raw_body(request.get_header_value("Content-Type"));
+            if (body.raw) {
+                auto arguments =
+                    core::arguments_from_header(request.get_header_value(std::string(core::arguments_header)));
+                if (!arguments) return refuse(arguments.error());
+                body.text = std::move(*arguments);
+            }
+            const core::BytesLimit most = core::body_limit(body.raw, core::bytes_limit_of(app_->table(), name));
+            if (request.has_header("Content-Length") &&
+                request.get_header_value<std::uint64_t>("Content-Length") > most.max)
+                return refuse(most.refusal);
             bool too_large = false;
-            content([&](const char* data, std::size_t size) {
-                too_large = own_limit && size > limit.max - body.payload.size();
+            const bool whole = content([&](const char* data, std::size_t size) {
+                const std::size_t held = body.raw ? body.payload.size() : body.text.size();
+                too_large = size > most.max - held;
                 if (too_large) return false;
-                body.payload.insert(body.payload.end(), data, data + size);
+                if (body.raw) body.payload.insert(body.payload.end(), data, data + size);
+                else body.text.append(data, size);
                 return true;
             });
-            if (too_large) return refuse(limit.refusal);
-            answer(app_->call_with_body(request.matches[1], std::move(body)));
+            if (too_large) return refuse(most.refusal);
+            // A connection that ended before the declared length runs nothing.
+            if (!whole) return refuse("cannot read the command: its body did not arrive whole");
+            if (!body.raw) {
+                if (auto checked = core::check_command_args(body.text); !checked)
+                    return answer({false, checked.error()});
+            }
+            answer(app_->call_with_body(name, std::move(body)));
         });
         server_.Get("/api/launcher/config", [this](const httplib::Request&, httplib::Response& response) {
             response.set_header("Cache-Control", "no-store");

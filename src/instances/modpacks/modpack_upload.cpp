@@ -126,7 +126,6 @@ Result<std::uint64_t> ModpackUploads::append(std::string_view id, std::uint64_t 
         take(id);
         return fail(std::move(text));
     };
-    if (slice.size() > kMaxUploadSlice) return refuse(std::string(kSliceTooLarge));
     if (offset != upload->received)
         return refuse("La parte del modpack empieza en el byte " + std::to_string(offset) +
                       ", pero la subida va por el byte " + std::to_string(upload->received));

@@ -2,8 +2,11 @@
 // a staging file of its own in the data folder (a temporary file beside
 // `DataLayout::modpack_upload()`, held while the upload lives, so the start-up sweep removes
 // the ones of a killed run), and is imported from that file: the archive is never held whole in
-// memory. A refused slice, a cancel and a dropped upload remove the file at once; so does an
-// upload that no call has reached for `kUploadIdleLimit` (a page that went away).
+// memory. A slice at another offset than the count received, one past the declared size, a
+// failed write, a cancel and a dropped upload end the upload and remove the file at once; so
+// does an upload that no call has reached for `kUploadIdleLimit` (a page that went away). A
+// slice over `kMaxUploadSlice` is refused by its command before it is read, and the upload
+// goes on as it was.
 //
 //   ModpackUploads uploads(clock);
 //   KELO_TRY_ASSIGN(std::string id, uploads.start(data_dir, "Pack.mrpack", size));
@@ -31,7 +34,7 @@ namespace kelo::instances::modpacks {
 
 // The largest archive taken, as for a file sent whole.
 inline constexpr std::uint64_t kMaxUploadSize = std::uint64_t{1} << 30;
-// The largest slice; the page sends a few MiB at a time.
+// The largest slice, the command's bytes limit; the page sends a few MiB at a time.
 inline constexpr std::size_t kMaxUploadSlice = std::size_t{16} << 20;
 inline constexpr std::string_view kSliceTooLarge = "Una parte del modpack ocupa más de 16 MiB";
 // Uploads open at once; one more drops the one that was used longest ago (a page that went

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/call_body_rules.h"
 #include "shell/bridge_request.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/shell_app.h"
@@ -110,16 +111,16 @@ Result<core::CallBody> read_call_body(WebKitURISchemeRequest* request, SoupMessa
                                       const core::BytesLimit& limit) {
     const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
     core::CallBody body;
-    body.raw = type && is_raw_body(type);
+    body.raw = type && core::is_raw_body(type);
+    const core::BytesLimit most = core::body_limit(body.raw, limit);
     if (!body.raw) {
-        KELO_TRY(read_body(request, headers, max_json_body, body_too_large_text(false), body.text));
-        KELO_TRY(check_command_args(body.text));
+        KELO_TRY(read_body(request, headers, most.max, most.refusal, body.text));
+        KELO_TRY(core::check_command_args(body.text));
         return body;
     }
-    const char* header = soup_message_headers_get_one(headers, std::string(arguments_header).c_str());
-    KELO_TRY_ASSIGN(body.text, arguments_from_header(header ? header : ""));
-    KELO_TRY(read_body(request, headers, std::min(limit.max, max_raw_body),
-                       limit.refusal.empty() ? body_too_large_text(true) : limit.refusal, body.payload));
+    const char* header = soup_message_headers_get_one(headers, std::string(core::arguments_header).c_str());
+    KELO_TRY_ASSIGN(body.text, core::arguments_from_header(header ? header : ""));
+    KELO_TRY(read_body(request, headers, most.max, most.refusal, body.payload));
     return body;
 }
 
@@ -147,7 +148,7 @@ void ShellApp::handle_ipc_request(WebKitURISchemeRequest* request) {
         finish(request, 204, "No Content", "", "text/plain",
                {{"Access-Control-Allow-Origin", std::string(app_origin)},
                 {"Access-Control-Allow-Methods", "POST"},
-                {"Access-Control-Allow-Headers", "Content-Type, " + std::string(arguments_header)},
+                {"Access-Control-Allow-Headers", "Content-Type, " + std::string(core::arguments_header)},
                 {"Cache-Control", "no-store"}});
         return;
     }
