@@ -127,5 +127,72 @@ TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
     }
 }
 
+std::string percent_encoded(const std::string& text) {
+    std::string encoded;
+    for (unsigned char c : text) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        encoded += {'%', digits[c >> 4], digits[c & 15]};
+    }
+    return encoded;
+}
+
+// A cancelled import removes what it made; the program killed with SIGKILL at any moment of that
+// removal leaves an instance that the next start removes: never a listed one, never a version
+// folder or a file without its instance.
+TEST(ImportKill, AnImportKilledWhileItsCancelRemovesItIsGoneAfterTheNextStart) {
+    test::TempDir dir;
+    const std::string jar(4096, 'j');
+    // Many files, so that their removal takes a while.
+    test::PackEntries overrides;
+    for (int i = 0; i < 3000; ++i) overrides.emplace_back("overrides/config/c" + std::to_string(i) + ".txt", "c");
+
+    for (const int delay_ms : {0, 1, 2, 4, 8, 12, 16, 24, 32, 48, 64}) {
+        const std::string label = "killed " + std::to_string(delay_ms) + " ms after the import went on";
+        const fs::path data = dir / ("data-" + std::to_string(delay_ms));
+        const fs::path endpoints = dir / ("endpoints-" + std::to_string(delay_ms) + ".json");
+        // A server of its own: a release of its stalls holds for good.
+        test::PackServer service;
+        test::write_file(endpoints, every_endpoint_at(service.base_url()));
+        test::Reply held{200, jar};
+        held.stall_after_bytes = 100;
+        held.stall_in_body = test::stall_until_released();
+        service.server().route("/files/held.jar", held);
+        const std::string pack = test::mrpack(
+            {{"dependencies", {{"minecraft", "1.20.1"}}},
+             {"files", {test::modrinth_file("mods/held.jar", service.server().url("/files/held.jar"), jar)}}},
+            overrides);
+        {
+            KilledImportHost run(data, endpoints, dir.path());
+            std::jthread import;
+            // Ends the program before the import's thread is joined, also when an assertion fails.
+            struct KillFirst {
+                KilledImportHost& run;
+                ~KillFirst() { (void)run.process->kill(); }
+            } kill_first{run};
+            const auto id = run.ipc("start_modpack_upload", {{"fileName", "Held.mrpack"}, {"fileSize", pack.size()}});
+            ASSERT_TRUE(id) << label;
+            httplib::Client client("127.0.0.1", run.port);
+            const auto appended =
+                client.Post("/ipc/append_modpack_upload",
+                            {{"Kelo-Arguments", percent_encoded(Json{{"uploadId", *id}, {"offset", 0}}.dump())}},
+                            pack, "application/octet-stream");
+            ASSERT_TRUE(appended && Json::parse(appended->body)["ok"] == true) << label;
+            import = std::jthread([&] { (void)run.ipc("import_modpack_upload", {{"uploadId", *id}});
+        });
+        ASSERT_TRUE(wait_until([&] { return service.server().request_count("/files/held.jar") > 0; }, 120s)) << label;
+        ASSERT_TRUE(run.ipc("cancel_modpack_upload", {{"uploadId", *id}})) << label;
+        service.server().release_stalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        run.kill();
+    }
+    KilledImportHost next(data, endpoints, dir.path());
+    EXPECT_EQ(next.listed_instances(), std::vector<std::string>{}) << label;
+    EXPECT_EQ(test::files_below(data / "instances"), std::vector<fs::path>{}) << label;
+    EXPECT_FALSE(fs::exists(data / "instances" / "held")) << label;
+    EXPECT_FALSE(fs::exists(data / "versions" / "held")) << label;
+    next.kill();
+}
 }  // namespace
+
+}  // namespace kelo::app
 }  // namespace kelo::app

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "base/digest.h"
@@ -185,6 +186,57 @@ TEST(ModpackTestHost, ASliceDeclaredOverItsLimitIsRefusedBeforeItsBodyIsRead) {
     EXPECT_EQ(Json::parse(answer), Json({{"ok", false}, {"error", "Una parte del modpack ocupa más de 16 MiB"}}));
     EXPECT_EQ(ipc_raw(h.port(), "append_modpack_upload", {{"uploadId", id}, {"offset", 0}}, "1234"),
               Json({{"ok", true}, {"value", 4}}));
+}
+
+bool listed(int port, const std::string& id) {
+    const Json versions = pack_ipc(port, "get_versions", Json::object());
+    EXPECT_EQ(versions["ok"], true) << versions.dump();
+    for (const Json& entry : versions["value"])
+        if (entry["id"] == id) return true;
+    return false;
+}
+
+// The page's Cancel once the last slice is in: the import stops at its next file, and nothing
+// of it is left or was ever listed.
+TEST(ModpackTestHost, AnImportCancelledMidwayLeavesNothingAndIsNeverListed) {
+    PackHost h;
+    const std::string jar(64 * 1024, 'j');
+    test::Reply held{200, jar};
+    held.stall_after_bytes = 1000;
+    held.stall_in_body = test::stall_until_released();
+    h.service.server().route("/files/held.jar", held);
+    const std::string pack =
+        test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}},
+                      {"files",
+                       {test::modrinth_file("mods/first.jar", h.service.put_file("first.jar", jar), jar),
+                        test::modrinth_file("mods/held.jar", h.service.server().url("/files/held.jar"), jar),
+                        test::modrinth_file("mods/last.jar", h.service.put_file("last.jar", jar), jar)}}},
+                     {{"overrides/config/a.txt", "a"}});
+    const Json id = pack_ipc(h.port(), "start_modpack_upload",
+                             {{"fileName", "Held Pack.mrpack"}, {"fileSize", pack.size()}})["value"];
+    ASSERT_EQ(ipc_raw(h.port(), "append_modpack_upload", {{"uploadId", id}, {"offset", 0}}, pack)["ok"], true);
+    std::future<Json> imported = std::async(std::launch::async, [&] {
+        return pack_ipc(h.port(), "import_modpack_upload", {{"uploadId", id}});
+    });
+    for (int i = 0; i < 12000 && h.service.server().request_count("/files/held.jar") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(h.service.server().request_count("/files/held.jar"), 1u);
+    ASSERT_TRUE(fs::exists(h.instance("held-pack") / "mods/first.jar"));
+    EXPECT_FALSE(listed(h.port(), "held-pack")) << "listed while it is imported";
+
+    EXPECT_EQ(pack_ipc(h.port(), "cancel_modpack_upload", {{"uploadId", id}}),
+              Json::parse(R"({"ok":true,"value":null})"));
+    h.service.server().release_stalls();
+    EXPECT_EQ(imported.get(), Json({{"ok", false}, {"error", "La importación del modpack se canceló"}}));
+    EXPECT_EQ(h.service.server().request_count("/files/last.jar"), 0u);
+    EXPECT_EQ(test::files_below(h.dir / "data" / "instances"), std::vector<fs::path>{});
+    EXPECT_FALSE(fs::exists(h.instance("held-pack")));
+    EXPECT_FALSE(fs::exists(h.dir / "data" / "versions" / "held-pack"));
+    EXPECT_FALSE(listed(h.port(), "held-pack"));
+    EXPECT_EQ(pack_ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], nullptr);
+    // Cancelled again, or once more after its end: nothing happens.
+    EXPECT_EQ(pack_ipc(h.port(), "cancel_modpack_upload", {{"uploadId", id}})["ok"], true);
+    EXPECT_EQ(test::files_below(h.dir / "data" / "instances"), std::vector<fs::path>{});
 }
 
 }  // namespace

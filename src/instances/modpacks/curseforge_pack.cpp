@@ -103,6 +103,7 @@ Result<void> fetch_files(const Json& manifest, const PackFiles& pack) {
     const Json* files = member(manifest, "files");
     if (!files || !files->is_array()) return success();
     for (const Json& file : *files) {
+        KELO_TRY(check_cancel(pack.cancel));
         const Json* required = member(file, "required");
         if (required && required->is_boolean() && !required->get<bool>()) continue;
         const auto project_id = positive_id(file, "projectID");
@@ -116,7 +117,9 @@ Result<void> fetch_files(const Json& manifest, const PackFiles& pack) {
             resolved->file_name.empty() ? last_path_segment(resolved->download_url) : resolved->file_name;
         auto target = safe_join_file_entry(core::InstanceLayout(pack.instance_dir).mods(), name);
         if (!target) return fail(target.error());
-        KELO_TRY(download_verified_file(pack.downloads, resolved->download_url, *target, resolved->sha1));
+        KELO_TRY(check_cancel(pack.cancel));
+        KELO_TRY(
+            download_verified_file(pack.downloads, resolved->download_url, *target, resolved->sha1, pack.cancel));
     }
     return success();
 }

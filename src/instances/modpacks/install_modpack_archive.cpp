@@ -59,7 +59,7 @@ namespace {
 
 // The id comes from the file name alone, before the archive is opened.
 Result<std::string> install_opened(const ModpackTarget& target, const std::string& base_id,
-                                   const Result<archive::ArchiveReader>& archive) {
+                                   const Result<archive::ArchiveReader>& archive, ImportCancel* cancel) {
     if (!archive) return fail("ZIP inválido: " + archive.error());
     auto found = detect_format(*archive);
     if (!found) return fail(found.error());
@@ -73,17 +73,24 @@ Result<std::string> install_opened(const ModpackTarget& target, const std::strin
     if (!room) return fail(room.error());
     KELO_TRY(room->check_recorded(*archive, prefixes));
 
+    KELO_TRY(check_cancel(cancel));
     auto reserved = ReservedInstance::reserve(target.data_dir, base_id);
     if (!reserved) return fail(reserved.error());
     const std::string& id = reserved->id();
     auto instance_dir = write_custom_version(target.data_dir, id, *version);
     if (!instance_dir) return fail(instance_dir.error());
-    for (const auto& prefix : prefixes) KELO_TRY(extract_overrides(*archive, prefix, *instance_dir, *room));
+    for (const auto& prefix : prefixes) {
+        KELO_TRY(check_cancel(cancel));
+        KELO_TRY(extract_overrides(*archive, prefix, *instance_dir, *room));
+    }
     auto downloads = net::HttpClient::create(pack_download_settings());
     if (!downloads) return fail(downloads.error());
-    KELO_TRY(detected.format->fetch_files(detected.index, {*instance_dir, *downloads, target.endpoints}));
+    KELO_TRY(detected.format->fetch_files(detected.index, {*instance_dir, *downloads, target.endpoints, cancel}));
+    KELO_TRY(check_cancel(cancel));
     KELO_TRY(apply_launcher_files(*instance_dir));
-    KELO_TRY(reserved->keep());
+    // Under the cancel's lock: a cancel either comes first, or after the instance is kept.
+    const auto keep = [&] { return reserved->keep(); };
+    KELO_TRY(cancel ? cancel->keep(keep) : keep());
     return id;
 }
 
@@ -92,14 +99,15 @@ Result<std::string> install_opened(const ModpackTarget& target, const std::strin
 Result<std::string> install_modpack_archive(const ModpackTarget& target, std::string_view file_name,
                                             std::string archive) {
     const std::string base_id = modpack_base_id(file_name);
-    return install_opened(target, base_id, archive::ArchiveReader::open_memory(std::move(archive)));
+    return install_opened(target, base_id, archive::ArchiveReader::open_memory(std::move(archive)), nullptr);
 }
 
 Result<std::string> install_modpack_file(const ModpackTarget& target, std::string_view file_name,
-                                         const std::filesystem::path& archive) {
+                                         const std::filesystem::path& archive, ImportCancel* cancel) {
     const std::string base_id = modpack_base_id(file_name);
     // Texts name the player's file, not the copy read.
-    return install_opened(target, base_id, archive::ArchiveReader::open_file(archive, std::string(file_name)));
+    return install_opened(target, base_id, archive::ArchiveReader::open_file(archive, std::string(file_name)),
+                          cancel);
 }
 
 }  // namespace kelo::instances::modpacks

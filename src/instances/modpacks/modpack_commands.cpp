@@ -106,9 +106,11 @@ void add_upload_commands(core::CommandTable& table, std::shared_ptr<ModpackUploa
                                   [uploads](core::CommandCall& call, const std::string& id) -> Result<Json> {
                                       KELO_TRY_ASSIGN(StagedPack pack, uploads->finish(id));
                                       auto imported = import_staged_modpack(call.state, target_of(call), pack);
+                                      uploads->ended(id);
                                       if (!imported) return fail(imported.error());
                                       return Json(std::move(*imported));
                                   }));
+    // Also cancels the upload's import once it has begun.
     table.add(core::typed_command("cancel_modpack_upload", core::Run::spawned, {"uploadId"},
                                   [uploads](core::CommandCall&, const std::string& id) -> Result<Json> {
                                       uploads->cancel(id);
@@ -147,7 +149,7 @@ Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& t
 
 Result<std::string> import_staged_modpack(core::AppState& state, const ModpackTarget& target,
                                           const StagedPack& pack) {
-    auto id = install_modpack_file(target, pack.file_name, pack.file.path());
+    auto id = install_modpack_file(target, pack.file_name, pack.file.path(), pack.cancel.get());
     if (!id) return fail(id.error());
     return select_new_instance(state, target, std::move(*id));
 }

@@ -1,7 +1,8 @@
 // The commands install_modpack (a pack of the content catalogue, downloaded first) and
 // import_modpack (an archive the player picked, sent in one call); both select the new
 // instance. An archive may also come in slices: start_modpack_upload, append_modpack_upload
-// (each slice at its offset), then import_modpack_upload, or cancel_modpack_upload.
+// (each slice at its offset), then import_modpack_upload; cancel_modpack_upload ends the upload
+// or, once it has begun, its import.
 #pragma once
 
 #include <functional>
@@ -31,7 +32,8 @@ Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& 
 Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& target, std::string_view file_name,
                                    std::string archive);
 
-// As import_modpack, reading the archive from the upload's staging file.
+// As import_modpack, reading the archive from the upload's staging file; a cancel of the pack's
+// import ends it with kImportCancelled and leaves nothing.
 Result<std::string> import_staged_modpack(core::AppState& state, const ModpackTarget& target, const StagedPack& pack);
 
 // `uploads`: the sliced uploads' registry (null: one on the steady clock).

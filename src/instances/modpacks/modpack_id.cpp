@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 #include "base/held_file.h"
 #include "base/os_error.h"
@@ -121,9 +122,15 @@ ReservedInstance::~ReservedInstance() {
     if (kept_) return;
     // A marker no longer its own means the folders went, and a later reservation may own them.
     if (marker_ && !still_named(marker_.get(), marker_path())) return;
+    // The version folder first and the marker last, so that a run killed on the way leaves an
+    // instance that still holds its marker, which the next start removes.
     std::error_code error;
-    fs::remove_all(instance_dir(), error);
     fs::remove_all(version_dir(), error);
+    std::vector<fs::path> inside;
+    for (fs::directory_iterator it(instance_dir(), error), end; !error && it != end; it.increment(error))
+        if (it->path() != marker_path()) inside.push_back(it->path());
+    for (const fs::path& path : inside) fs::remove_all(path, error);
+    fs::remove_all(instance_dir(), error);
 }
 
 fs::path ReservedInstance::marker_path() const {

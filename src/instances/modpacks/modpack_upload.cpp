@@ -137,22 +137,49 @@ Result<std::uint64_t> ModpackUploads::append(std::string_view id, std::uint64_t 
 }
 
 Result<StagedPack> ModpackUploads::finish(std::string_view id) {
-    const auto upload = take(id);
-    if (!upload) return fail(std::string(kUnknown));
+    // In one step, so that a cancel finds either the upload or its import.
+    auto cancel = std::make_shared<ImportCancel>();
+    std::shared_ptr<Upload> upload;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = open_.find(id);
+        if (found == open_.end()) return fail(std::string(kUnknown));
+        upload = std::move(found->second);
+        open_.erase(found);
+        importing_.emplace(std::string(id), cancel);
+    }
     std::lock_guard lock(upload->mutex);
-    if (!upload->file) return fail(std::string(kUnknown));
-    if (upload->received != upload->size) {
+    if (!upload->file || upload->received != upload->size) {
+        ended(id);
+        if (!upload->file) return fail(std::string(kUnknown));
         upload->file.reset();
         return fail("El modpack llegó incompleto: " + std::to_string(upload->received) + " de " +
                     std::to_string(upload->size) + " bytes");
     }
-    StagedPack staged{std::move(upload->file_name), std::move(*upload->file)};
+    StagedPack staged{std::move(upload->file_name), std::move(*upload->file), std::move(cancel)};
     upload->file.reset();
     return staged;
 }
 
+void ModpackUploads::ended(std::string_view id) {
+    std::lock_guard lock(mutex_);
+    if (const auto found = importing_.find(id); found != importing_.end()) importing_.erase(found);
+}
+
 void ModpackUploads::cancel(std::string_view id) {
-    if (const auto upload = take(id)) end(upload);
+    std::shared_ptr<Upload> upload;
+    std::shared_ptr<ImportCancel> import;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = open_.find(id); found != open_.end()) {
+            upload = std::move(found->second);
+            open_.erase(found);
+        } else if (const auto running = importing_.find(id); running != importing_.end()) {
+            import = running->second;
+        }
+    }
+    if (upload) end(upload);
+    if (import) import->cancel();
 }
 
 }  // namespace kelo::instances::modpacks

@@ -12,6 +12,8 @@
 //   KELO_TRY_ASSIGN(std::string id, uploads.start(data_dir, "Pack.mrpack", size));
 //   KELO_TRY(uploads.append(id, 0, first_slice));
 //   KELO_TRY_ASSIGN(StagedPack pack, uploads.finish(id));  // then import pack.file.path()
+//   ...                                                   // with pack.cancel, then:
+//   uploads.ended(id);
 #pragma once
 
 #include <chrono>
@@ -28,6 +30,7 @@
 
 #include "base/result.h"
 #include "base/temporary_sibling.h"
+#include "instances/modpacks/import_cancel.h"
 #include "runtime/clock.h"
 
 namespace kelo::instances::modpacks {
@@ -43,10 +46,12 @@ inline constexpr std::size_t kMaxOpenUploads = 4;
 // An upload that no call has reached for this long is dropped.
 inline constexpr std::chrono::minutes kUploadIdleLimit{10};
 
-// A complete upload: the archive's name as the page gave it, and its file, removed when this goes.
+// A complete upload: the archive's name as the page gave it, its file (removed when this goes),
+// and the cancel of its import, which a cancel of the upload's id reaches until `ended`.
 struct StagedPack {
     std::string file_name;
     TemporarySibling file;
+    std::shared_ptr<ImportCancel> cancel;
 };
 
 class ModpackUploads {
@@ -64,9 +69,14 @@ public:
     // Appends `slice` at `offset`, which must be the count received so far; the new count.
     // Any refusal or failure ends the upload.
     Result<std::uint64_t> append(std::string_view id, std::uint64_t offset, std::string_view slice);
-    // Takes the upload out once it holds all its bytes; one still short is ended.
+    // Takes the upload out once it holds all its bytes, for its import; one still short is
+    // ended.
     Result<StagedPack> finish(std::string_view id);
-    // Ends the upload and removes its file; an unknown id is no error.
+    // The import of the upload `id` has ended; a cancel of the id no longer reaches it.
+    void ended(std::string_view id);
+    // Ends the upload and removes its file; once its import has begun, cancels that import,
+    // which then removes what it made and fails (a cancel after its instance is kept changes
+    // nothing). An unknown id is no error.
     void cancel(std::string_view id);
     // Ends every upload that no call has reached for `kUploadIdleLimit`, as the watcher does.
     void drop_idle();
@@ -82,6 +92,7 @@ private:
     const runtime::Clock& clock_;
     std::mutex mutex_;
     Uploads open_;
+    std::map<std::string, std::shared_ptr<ImportCancel>, std::less<>> importing_;  // by upload id
     std::uint64_t uses_ = 0;  // orders the uploads by their last use
     std::condition_variable_any watch_;
     std::jthread watcher_;  // last: it ends before what it uses

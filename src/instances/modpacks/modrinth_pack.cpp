@@ -55,6 +55,7 @@ Result<void> fetch_files(const Json& index, const PackFiles& pack) {
     const auto files = index.find("files");
     if (files == index.end() || !files->is_array()) return success();
     for (const Json& file : *files) {
+        KELO_TRY(check_cancel(pack.cancel));
         if (!file.is_object() || client_unsupported(file)) continue;
         const Json* path = text_member(file, "path");
         const auto downloads = file.find("downloads");
@@ -69,7 +70,8 @@ Result<void> fetch_files(const Json& index, const PackFiles& pack) {
         std::string sha1;
         if (const auto hashes = file.find("hashes"); hashes != file.end())
             if (const Json* given = text_member(*hashes, "sha1")) sha1 = given->get<std::string>();
-        KELO_TRY(download_verified_file(pack.downloads, downloads->front().get<std::string>(), *target, sha1));
+        KELO_TRY(download_verified_file(pack.downloads, downloads->front().get<std::string>(), *target, sha1,
+                                        pack.cancel));
     }
     return success();
 }

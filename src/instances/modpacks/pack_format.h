@@ -11,6 +11,7 @@
 #include "archive/archive_reader.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "instances/modpacks/import_cancel.h"
 #include "instances/modpacks/pack_version.h"
 #include "net/endpoints.h"
 #include "net/http_client.h"
@@ -22,6 +23,7 @@ struct PackFiles {
     const std::filesystem::path& instance_dir;
     const net::HttpClient& downloads;  // built once per installation, reused for every file
     const net::Endpoints& endpoints;
+    const ImportCancel* cancel = nullptr;  // seen before each file and between its reads
 };
 
 struct PackFormat {

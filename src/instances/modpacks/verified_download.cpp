@@ -48,7 +48,7 @@ net::ClientSettings pack_download_settings() {
 }
 
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url, const fs::path& target,
-                                    std::string_view sha1) {
+                                    std::string_view sha1, const ImportCancel* cancel) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));
@@ -60,6 +60,10 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     request.url = std::string(url);
     // Whatever the status, the body goes to the temporary file, which only a success keeps.
     auto sent = client.send(request, [&](std::string_view chunk) {
+        if (auto going_on = check_cancel(cancel); !going_on) {
+            write_error = going_on.error();
+            return false;
+        }
         if (!file) {
             auto created = TemporarySibling::create(target);
             if (!created) {

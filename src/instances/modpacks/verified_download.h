@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "instances/modpacks/import_cancel.h"
 #include "net/client_settings.h"
 #include "net/http_client.h"
 
@@ -29,8 +30,10 @@ std::string status_with_reason(int status);
 
 // Fails with "No se pudo descargar {url}: {}" when the request cannot be sent, "La descarga
 // de {url} respondió {status}" outside 200-299, the client's text for a broken body, and
-// "Hash inválido para {url}" when a given SHA-1 (compared without ASCII case) differs.
+// "Hash inválido para {url}" when a given SHA-1 (compared without ASCII case) differs. A
+// `cancel` taken (not null) ends it between two reads of the body, with its text.
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url,
-                                    const std::filesystem::path& target, std::string_view sha1);
+                                    const std::filesystem::path& target, std::string_view sha1,
+                                    const ImportCancel* cancel = nullptr);
 
 }  // namespace kelo::instances::modpacks

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -250,6 +251,150 @@ TEST(ModpackUpload, TheWatcherDropsAnIdleUploadWithoutAnyCall) {
     for (int i = 0; i < 60000 && !b.staging_files().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_THAT(b.staging_files(), IsEmpty());
+}
+
+// A pack of three mods from a real server on 127.0.0.1; the one named `stalled` pauses after
+// `after` bytes of its body until the server's stalls are released.
+struct SlowPack {
+    test::PackServer service;
+    std::string jar = std::string(64 * 1024, 'j');
+    std::string pack;
+
+    explicit SlowPack(const std::string& stalled = "", std::size_t after = 0) {
+        Json files = Json::array();
+        for (const std::string name : {"one", "two", "three"}) {
+            const std::string path = "/files/" + name + ".jar";
+            test::Reply reply{200, jar};
+            if (name == stalled) {
+                reply.stall_after_bytes = after;
+                reply.stall_in_body = test::stall_until_released();
+            }
+            service.server().route(path, reply);
+            files.push_back(test::modrinth_file("mods/" + name + ".jar", service.server().url(path), jar));
+        }
+        pack = test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Slow"}, {"files", files}},
+                            {{"overrides/config/a.txt", "a"}});
+    }
+    // Waits until the import has asked for the file `name`.
+    bool reached(const std::string& name) {
+        for (int i = 0; i < 12000; ++i) {
+            if (service.server().request_count("/files/" + name + ".jar") > 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+// An upload of the whole pack, all its slices in; its id.
+std::string uploaded(UploadBackend& b, const std::string& pack, const std::string& name = "Slow.mrpack") {
+    const std::string id = b.started(name, pack.size());
+    EXPECT_TRUE(b.append(id, 0, pack).ok);
+    return id;
+}
+
+// Nothing of the import is left: no instance, no version folder, no staging or temporary file,
+// and the selection was not saved.
+void expect_nothing_left(const UploadBackend& b, const std::string& label) {
+    EXPECT_THAT(test::files_below(b.data / "instances"), IsEmpty()) << label;
+    EXPECT_FALSE(fs::exists(b.data / "instances/slow")) << label;
+    EXPECT_FALSE(fs::exists(b.data / "versions/slow")) << label;
+    EXPECT_FALSE(b.selection_saved()) << label;
+}
+
+// The import runs on, its files from a server that holds one of them; meanwhile the upload's
+// id is cancelled, once or twice, at a file or within the last one.
+TEST(ModpackImportCancel, ACancelDuringTheImportEndsItAtItsNextFileAndLeavesNothing) {
+    struct Case {
+        const char* label;
+        std::string stalled;  // the file the cancel comes during
+        std::size_t after;    // bytes of it sent before the pause
+        int cancels;
+    };
+    const std::size_t jar_size = SlowPack().jar.size();
+    const Case cases[] = {
+        {"during the second file, before its body", "two", 0, 1},
+        {"during the second file, twice", "two", 1000, 2},
+        {"with one byte of the last file to come", "three", jar_size - 1, 1},
+    };
+    for (const auto& c : cases) {
+        SlowPack slow(c.stalled, c.after);
+        UploadBackend b;
+        const std::string id = uploaded(b, slow.pack);
+        std::future<core::CommandReply> imported = std::async(std::launch::async, [&] { return b.import(id); });
+        ASSERT_TRUE(slow.reached(c.stalled)) << c.label;
+        for (int i = 0; i < c.cancels; ++i) EXPECT_EQ(b.cancel(id).text, "null") << c.label;
+        slow.service.server().release_stalls();
+        const core::CommandReply reply = imported.get();
+        EXPECT_FALSE(reply.ok) << c.label;
+        EXPECT_EQ(reply.text, "La importación del modpack se canceló") << c.label;
+        expect_nothing_left(b, c.label);
+        if (c.stalled == "two") {
+            EXPECT_EQ(slow.service.server().request_count("/files/three.jar"), 0u)
+                << c.label << ": a file after the cancel";
+        }
+        EXPECT_EQ(b.cancel(id).text, "null") << c.label << ": a cancel after the end";
+    }
+}
+
+// A cancel before the import is asked for ends the upload; the import then finds none.
+TEST(ModpackImportCancel, ACancelBeforeTheImportLeavesNothingToImport) {
+    SlowPack slow;
+    UploadBackend b;
+    const std::string id = uploaded(b, slow.pack);
+    EXPECT_EQ(b.cancel(id).text, "null");
+    EXPECT_EQ(b.import(id).text, "La subida del modpack no existe: terminó, se canceló o se descartó");
+    EXPECT_EQ(slow.service.server().request_count(), 0u);
+    expect_nothing_left(b, "cancelled before");
+}
+
+TEST(ModpackImportCancel, ACancelAfterTheImportEndedChangesNothing) {
+    SlowPack slow;
+    UploadBackend b;
+    const std::string id = uploaded(b, slow.pack);
+    EXPECT_EQ(b.import(id).text, "\"slow\"");
+    EXPECT_EQ(b.cancel(id).text, "null");
+    EXPECT_EQ(test::read_file(b.data / "instances/slow/mods/three.jar"), slow.jar);
+    EXPECT_TRUE(fs::exists(b.data / "versions/slow/slow.json"));
+    EXPECT_FALSE(fs::exists(b.data / "instances/slow/.kelo-importing"));
+    EXPECT_EQ(Json::parse(test::read_file(b.data / "launcher_state.json"))["selectedVersionId"], "slow");
+}
+
+// A cancel at any moment from the import's start to its end: either the import kept its
+// instance, which then is whole, or it failed as cancelled and left nothing; never a mix, never
+// a kept instance after a cancel the import saw.
+TEST(ModpackImportCancel, ACancelRacingTheImportsEndEitherComesTooLateOrLeavesNothing) {
+    SlowPack slow;
+    // The cancels spread over an import's own time, and a little past it.
+    std::chrono::steady_clock::duration import_time{};
+    {
+        UploadBackend b;
+        const std::string id = uploaded(b, slow.pack);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(b.import(id).ok);
+        import_time = std::chrono::steady_clock::now() - start;
+    }
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        UploadBackend b;
+        const std::string id = uploaded(b, slow.pack);
+        std::future<core::CommandReply> imported = std::async(std::launch::async, [&] { return b.import(id); });
+        std::this_thread::sleep_for(import_time * attempt / 32);
+        EXPECT_EQ(b.cancel(id).text, "null");
+        const core::CommandReply reply = imported.get();
+        const std::string label = "attempt " + std::to_string(attempt);
+        if (reply.ok) {
+            EXPECT_EQ(reply.text, "\"slow\"") << label;
+            EXPECT_EQ(test::read_file(b.data / "instances/slow/mods/three.jar"), slow.jar) << label;
+            EXPECT_FALSE(fs::exists(b.data / "instances/slow/.kelo-importing")) << label;
+            EXPECT_TRUE(b.selection_saved()) << label;
+        } else {
+            // Cancelled as an import, or as the upload before its import was asked for.
+            EXPECT_THAT(reply.text,
+                        ::testing::AnyOf("La importación del modpack se canceló",
+                                         "La subida del modpack no existe: terminó, se canceló o se descartó"))
+                << label;
+            expect_nothing_left(b, label);
+        }
+    }
 }
 
 }  // namespace

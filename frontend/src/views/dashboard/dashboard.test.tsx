@@ -644,31 +644,70 @@ describe("CreateInstanceDialog", () => {
     expect($("[data-import]")?.textContent).toContain("Import");
   });
 
+  // A dialog whose pack is in and being imported: the import's answer waits.
+  async function importUnderWay() {
+    const imported = later<string>();
+    fake
+      .answer("get_loader_mc_versions", ["1.21.4"])
+      .answer("start_modpack_upload", "u1")
+      .answer("append_modpack_upload", 5)
+      .on("import_modpack_upload", () => imported.promise)
+      .answer("cancel_modpack_upload", null)
+      .answer("get_versions", [version("pack", true)]);
+    await mount(<CreateInstanceDialog />);
+    await click($("[data-create-instance]"));
+    await chooseFile(new File([new Uint8Array(5)], "pack.mrpack"));
+    expect(fake.commands()).toContain("import_modpack_upload");
+    return imported;
+  }
+
   it.each(closings)(
-    "%s while the pack is imported leaves the dialog open until the import ends",
+    "%s while the pack is imported cancels the import and leaves no instance",
     async (_, closeDialog) => {
-      const imported = later<string>();
-      fake
-        .answer("get_loader_mc_versions", ["1.21.4"])
-        .answer("start_modpack_upload", "u1")
-        .answer("append_modpack_upload", 5)
-        .on("import_modpack_upload", () => imported.promise)
-        .answer("cancel_modpack_upload", null)
-        .answer("get_versions", [version("pack", true)]);
-      await mount(<CreateInstanceDialog />);
-      await click($("[data-create-instance]"));
-      await chooseFile(new File([new Uint8Array(5)], "pack.mrpack"));
-      expect(fake.commands()).toContain("import_modpack_upload");
-      expect($<HTMLButtonElement>("[data-create-cancel]")?.disabled).toBe(true);
+      const imported = await importUnderWay();
+      expect($<HTMLButtonElement>("[data-create-cancel]")?.disabled).toBe(false);
       await closeDialog();
-      expect($("[role=dialog]")).not.toBeNull();
-      expect(fake.commands()).not.toContain("cancel_modpack_upload");
-      imported.resolve("pack");
-      await settle();
-      expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "pack" } });
       expect($("[role=dialog]")).toBeNull();
+      expect(fake.calls.find((c) => c.command === "cancel_modpack_upload")?.args).toEqual({ uploadId: "u1" });
+      imported.reject("La importación del modpack se canceló");
+      await settle();
+      expect(fake.commands()).not.toContain("get_versions");
+      expect(fake.commands()).not.toContain("select_version");
+      // Opened again, the dialog shows neither the cancelled import nor its error.
+      await click($("[data-create-instance]"));
+      expect($("[data-import-error]")).toBeNull();
+      expect($("[data-import]")?.textContent).not.toContain("Importing");
+      expect($("[data-import-progress]")).toBeNull();
     },
   );
+
+  it("shows an instance its import kept before the cancel reached the back end, and stays closed", async () => {
+    const imported = await importUnderWay();
+    await click($("[data-create-cancel]"));
+    imported.resolve("pack");
+    await settle();
+    expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "pack" } });
+    expect($("[role=dialog]")).toBeNull();
+  });
+
+  it("takes a new pack at once after a cancelled import, whose late end changes nothing", async () => {
+    const imported = await importUnderWay();
+    await click($("[data-create-cancel]"));
+    await click($("[data-create-instance]"));
+    const second = later<string>();
+    fake.on("start_modpack_upload", () => "u2").on("import_modpack_upload", () => second.promise);
+    await chooseFile(new File([new Uint8Array(5)], "other.mrpack"));
+    expect($("[data-import]")?.textContent).toContain("Importing");
+    imported.reject("La importación del modpack se canceló");
+    await settle();
+    // The first import's end leaves the second's box as it is.
+    expect($("[data-import]")?.textContent).toContain("Importing");
+    expect($("[data-import-error]")).toBeNull();
+    second.resolve("other");
+    await settle();
+    expect(fake.calls.at(-1)).toEqual({ command: "select_version", args: { id: "other" } });
+    expect($("[role=dialog]")).toBeNull();
+  });
 });
 
 describe("dialogs of the play area", () => {

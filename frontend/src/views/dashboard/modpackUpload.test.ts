@@ -120,6 +120,31 @@ describe("uploadModpack", () => {
     expect(imported).toEqual([]);
   });
 
+  // Once every slice is in, an abort cancels the import under way: it rejects with the abort,
+  // unless the back end kept the instance before the cancel came.
+  it.each([
+    { name: "cancelled in time", answer: "cancelled", outcome: "rejects" },
+    { name: "kept before the cancel came", answer: "kept", outcome: "resolves" },
+  ])("an abort during the import, $name, sends one cancel and $outcome", async ({ answer, outcome }) => {
+    const controller = new AbortController();
+    fake
+      .answer("start_modpack_upload", "u1")
+      .answer("append_modpack_upload", 5)
+      .answer("cancel_modpack_upload", null)
+      .on("import_modpack_upload", async () => {
+        controller.abort();
+        controller.abort();
+        await Promise.resolve();
+        if (answer === "cancelled") throw "La importación del modpack se canceló";
+        return "p";
+      });
+    const upload = uploadModpack("p.mrpack", new Blob([bytes(5)]), { signal: controller.signal });
+    if (outcome === "rejects") await expect(upload).rejects.toMatchObject({ name: "AbortError" });
+    else await expect(upload).resolves.toBe("p");
+    expect(fake.commands().filter((c) => c === "cancel_modpack_upload")).toHaveLength(1);
+    expect(fake.calls.find((c) => c.command === "cancel_modpack_upload")?.args).toEqual({ uploadId: "u1" });
+  });
+
   it("tells when the import begins, after the last slice", async () => {
     stagingBackEnd(fake);
     const seen: string[] = [];

@@ -10,11 +10,12 @@ export type UploadProgress = (sent: number, total: number) => void;
 
 export interface UploadOptions {
   onProgress?: UploadProgress;
-  // Called once every slice is in, as the import itself begins; from then on an abort is too
-  // late and changes nothing.
+  // Called once every slice is in, as the import itself begins.
   onImport?: () => void;
-  // Aborting it during the upload ends the upload at once (the back end removes what it
-  // staged); the rejection is then the signal's reason.
+  // Aborting it ends the upload at once (the back end removes what it staged), or the import
+  // under way (the back end removes what it made, at its next file); the rejection is then the
+  // signal's reason. Only an import that has kept its instance before the cancel reached the
+  // back end still resolves with the new id.
   signal?: AbortSignal;
   slice?: number;
 }
@@ -33,25 +34,32 @@ export async function uploadModpack(
     cancelled ??= invoke("cancel_modpack_upload", { uploadId }).catch(() => {});
     return cancelled;
   };
-  // At once, not after the slice on its way: no import can follow a cancel.
+  // At once, not after the slice or the file on its way: no import can follow a cancel, and
+  // an import under way stops at its next file.
   const onAbort = () => void cancel();
   signal?.addEventListener("abort", onAbort);
   try {
-    for (let offset = 0; offset < file.size; ) {
+    try {
+      for (let offset = 0; offset < file.size; ) {
+        signal?.throwIfAborted();
+        const end = Math.min(offset + slice, file.size);
+        // A Blob argument goes as the call's raw body, read when the call is sent.
+        await invoke("append_modpack_upload", { uploadId, offset, chunk: file.slice(offset, end) });
+        offset = end;
+        onProgress?.(offset, file.size);
+      }
       signal?.throwIfAborted();
-      const end = Math.min(offset + slice, file.size);
-      // A Blob argument goes as the call's raw body, read when the call is sent.
-      await invoke("append_modpack_upload", { uploadId, offset, chunk: file.slice(offset, end) });
-      offset = end;
-      onProgress?.(offset, file.size);
+    } catch (failure) {
+      await cancel();
+      throw signal?.aborted ? signal.reason : failure;
     }
-    signal?.throwIfAborted();
-  } catch (failure) {
-    await cancel();
-    throw signal?.aborted ? signal.reason : failure;
+    onImport?.();
+    try {
+      return await invoke("import_modpack_upload", { uploadId });
+    } catch (failure) {
+      throw signal?.aborted ? signal.reason : failure;
+    }
   } finally {
     signal?.removeEventListener("abort", onAbort);
   }
-  onImport?.();
-  return invoke("import_modpack_upload", { uploadId });
 }

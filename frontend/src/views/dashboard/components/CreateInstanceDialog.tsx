@@ -44,11 +44,8 @@ export function CreateInstanceDialog() {
   // The upload's share sent, in percent; shown once the upload has taken a second.
   const [uploaded, setUploaded] = useState<number | null>(null);
   const [createError, setCreateError] = useState("");
-  // Set while an upload runs: closing the dialog aborts it.
+  // Set while an upload or its import runs: closing the dialog aborts it.
   const upload = useRef<AbortController | null>(null);
-  // Once every slice is in, the import runs to its end: the dialog cannot be left meanwhile.
-  const packImporting = useRef(false);
-  const [importBegun, setImportBegun] = useState(false);
   const chooser = useRef<HTMLInputElement>(null);
   useEffect(() => () => upload.current?.abort(), []);
 
@@ -65,11 +62,20 @@ export function CreateInstanceDialog() {
   const canCreate =
     !creating && !loaderVersions.loading && name.trim() !== "" && isUsableInstanceId(id) && gameVersion !== null;
 
-  // Cancel, Escape, the close button and a press outside: the upload under way ends with the
-  // dialog; an import already under way is waited for.
+  // The import box as it is with no upload.
+  const endUpload = () => {
+    upload.current = null;
+    setUploaded(null);
+    setImporting(false);
+  };
+
+  // Cancel, Escape, the close button and a press outside: the upload or import under way ends
+  // with the dialog, leaving no instance.
   const close = () => {
-    if (packImporting.current) return;
-    upload.current?.abort();
+    if (upload.current) {
+      upload.current.abort();
+      endUpload();
+    }
     setOpen(false);
   };
 
@@ -98,37 +104,33 @@ export function CreateInstanceDialog() {
   const importFile = async (file: File) => {
     setImportError("");
     setImporting(true);
+    const controller = new AbortController();
+    upload.current = controller;
+    // Only the upload under way draws in the box, not one the dialog's closing cancelled.
+    const current = () => upload.current === controller;
     let sent = 0;
     let shown = false;
     const show = setTimeout(() => {
-      shown = true;
-      setUploaded(sent);
+      shown = current();
+      if (shown) setUploaded(sent);
     }, PROGRESS_DELAY_MS);
     const progress = (bytes: number, total: number) => {
       sent = Math.floor((bytes / total) * 100);
-      if (shown) setUploaded(sent);
-    };
-    const controller = new AbortController();
-    upload.current = controller;
-    const begin = () => {
-      packImporting.current = true;
-      setImportBegun(true);
+      if (shown && current()) setUploaded(sent);
     };
     try {
       const created = await usePlayStore
         .getState()
-        .importModpack(file.name, file, { onProgress: progress, onImport: begin, signal: controller.signal });
+        .importModpack(file.name, file, { onProgress: progress, signal: controller.signal });
+      // Also after a cancel that came once the instance was kept: it is there, and selected.
       await showNewInstance(created);
-      setOpen(false);
+      if (current()) setOpen(false);
     } catch (failure) {
       if (!controller.signal.aborted) setImportError(errorText(failure));
     } finally {
-      upload.current = null;
-      packImporting.current = false;
-      setImportBegun(false);
       clearTimeout(show);
-      setUploaded(null);
-      setImporting(false);
+      // A cancelled upload's box was cleared when the dialog closed; a later one may run now.
+      if (current()) endUpload();
     }
   };
 
@@ -151,7 +153,7 @@ export function CreateInstanceDialog() {
           onClose={close}
           footer={
             <div class="flex justify-end gap-2">
-              <Button data-create-cancel disabled={importBegun} onClick={close}>
+              <Button data-create-cancel onClick={close}>
                 {t("common.cancel")}
               </Button>
               <Button
