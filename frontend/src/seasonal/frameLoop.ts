@@ -15,7 +15,11 @@
 // column crossed them all. The layers' elements (the star, the countdown, the skyline's windows,
 // the writing's glow, the page's pulsing dots) change on a frame whose band holds them, and the
 // slow motions among them in held steps of the one curve (curve.ts), so that each repaints a few
-// times a second. What the layers show stays the same; each part moves about a third as often.
+// times a second. While a finite animation of the page runs (a view coming in, a button's fade),
+// the loops show a band on every other frame only, so that a frame repaints the page's motion or
+// the band with it, not both every frame; the scene still moves on every frame, unseen between.
+// The page's animations are only read (`document.getAnimations()`), never held. What the layers
+// show stays the same; each part moves about a third as often, a sixth while the page moves.
 
 import { paintsOnProcessor } from "../window/painting";
 import { effectsRunning, stepPulses } from "./pagePulse";
@@ -70,24 +74,53 @@ export function reachesRows(top: number, bottom: number, band: Band): boolean {
   return bottom >= band.top && top < band.bottom;
 }
 
+// The band of a frame that shows none: nothing reaches into it.
+export const NONE: Band = { top: Number.POSITIVE_INFINITY, bottom: Number.NEGATIVE_INFINITY };
+
+// Whether a finite animation of the page is running (a view's motion, a fade); read only.
+export function pageMoving(): boolean {
+  if (typeof document.getAnimations !== "function") return false;
+  return document
+    .getAnimations()
+    .some((animation) => animation.playState === "running" && finite(animation.effect?.getComputedTiming().endTime));
+}
+
+function finite(end: CSSNumberish | undefined): boolean {
+  return typeof end === "number" && Number.isFinite(end);
+}
+
 // The number of the animation frame whose time is `timeMs`: every loop of one frame gets the same
-// time, and so the same number and band.
+// time, and so the same number and band. Drawing lighter, a frame after one that showed a band
+// shows none while the page moves.
 let frameTime = Number.NaN;
 let frameCount = -1;
+let turnCount = -1;
+let showing = true;
 export function frameNumber(timeMs: number): number {
   if (timeMs !== frameTime) {
     frameTime = timeMs;
     frameCount += 1;
+    showing = !drawsLighter() || !showing || !pageMoving();
+    if (showing) turnCount += 1;
   }
   return frameCount;
+}
+
+// The band turn of frame number `frame`: how many frames before it showed a band, or null when it
+// shows none (only the latest frame can show none).
+export function bandTurn(frame: number): number | null {
+  if (frame !== frameCount) return frame;
+  return showing ? turnCount : null;
 }
 
 // The window's band, in CSS pixels, that frame number `frame` shows: the whole window unless the
 // loops draw lighter.
 export function windowBand(frame: number): Band {
   if (!drawsLighter()) return WHOLE;
+  const turn = bandTurn(frame);
+  if (turn === null) return NONE;
   const ratio = pixelRatio();
-  const { top, bottom } = bandAt(frame, Math.round(window.innerHeight * ratio));
+  const { top, bottom } = bandAt(turn, Math.round(window.innerHeight * ratio));
   return { top: top / ratio, bottom: bottom / ratio };
 }
 
@@ -184,14 +217,23 @@ export function runFrameLoop(
       onFrame({ ctx, width, height, step, timeMs, band: WHOLE, held: false });
       return;
     }
-    const { top, bottom } = bandAt(number, scene.height);
+    const turn = bandTurn(number);
+    if (turn === null) {
+      // The scene moves; nothing of it is drawn or shown.
+      ctx.save();
+      clipRows(ctx, 0, 0, width);
+      onFrame({ ctx, width, height, step, timeMs, band: NONE, held: true });
+      ctx.restore();
+      return;
+    }
+    const { top, bottom } = bandAt(turn, scene.height);
     const band = { top: top / ratio, bottom: bottom / ratio };
     ctx.save();
     clipRows(ctx, band.top, band.bottom, width);
     onFrame({ ctx, width, height, step, timeMs, band, held: true });
     ctx.restore();
     show(top, bottom);
-    stepPulses(number, timeMs, band);
+    stepPulses(turn, timeMs, band);
   });
 
   return () => {
