@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { stubAnimationFrames } from "./animationFrameStub";
-import { BANDS, bandAt, bandRows, runFrameLoop, WHOLE } from "./frameLoop";
+import { BANDS, bandAt, bandRows, NONE, runFrameLoop, WHOLE } from "./frameLoop";
 
 const painting = vi.hoisted(() => ({ processor: true }));
 vi.mock("../window/painting", () => ({ paintsOnProcessor: () => painting.processor }));
@@ -150,6 +150,76 @@ describe("frame loop", () => {
     expect(frames).toEqual([true]);
     expect(contextOptions).toEqual([{ willReadFrequently: true }, { willReadFrequently: true }]);
   });
+
+  // A page animation as `document.getAnimations()` lists it.
+  const animation = (playState: AnimationPlayState, endTime: number) =>
+    ({ playState, effect: { getComputedTiming: () => ({ endTime }) } }) as unknown as Animation;
+
+  it.each([
+    { name: "no page animation", processor: true, animations: [], alternate: false },
+    {
+      name: "a finite page animation running",
+      processor: true,
+      animations: [animation("running", 300)],
+      alternate: true,
+    },
+    {
+      name: "only endless or stopped ones",
+      processor: true,
+      animations: [
+        animation("running", Number.POSITIVE_INFINITY),
+        animation("finished", 300),
+        animation("paused", 300),
+      ],
+      alternate: false,
+    },
+    {
+      name: "a GPU, a finite one running",
+      processor: false,
+      animations: [animation("running", 300)],
+      alternate: false,
+    },
+  ])(
+    "with $name the page's canvas changes on alternate frames: $alternate; the scene moves on each",
+    ({ processor, animations, alternate }) => {
+      painting.processor = processor;
+      const getAnimations = vi.fn(() => animations);
+      Object.defineProperty(document, "getAnimations", { value: getAnimations, configurable: true });
+      try {
+        const shown = document.createElement("canvas");
+        const steps: number[] = [];
+        const bands: { top: number; bottom: number }[] = [];
+        const stop = runFrameLoop(shown, ({ step, band }) => {
+          steps.push(step);
+          bands.push(band);
+        });
+        const frames = BANDS * 2;
+        const changed: boolean[] = [];
+        for (let i = 0; i < frames; i++) {
+          calls = [];
+          runFrame(6000 + i * 20);
+          changed.push(calls.some((c) => c.canvas === shown && c.name === "drawImage") || !processor);
+        }
+        stop();
+        // Alternate frames change it (which of them comes from the frames before), or every frame.
+        expect(changed.filter(Boolean)).toHaveLength(alternate ? BANDS : frames);
+        if (alternate) for (let i = 1; i < frames; i++) expect(changed[i]).not.toBe(changed[i - 1]);
+        expect(steps).toEqual([0, ...Array.from({ length: frames - 1 }, () => 0.02)]);
+        if (!processor) {
+          expect(bands.every((band) => band === WHOLE)).toBe(true);
+          expect(getAnimations).not.toHaveBeenCalled();
+          return;
+        }
+        // A frame that changes nothing draws in no band; the frames that change it go through every
+        // band in turn.
+        expect(bands.filter((_, i) => !changed[i]).every((band) => band === NONE)).toBe(true);
+        const tops = bands.filter((_, i) => changed[i]).map((band) => band.top);
+        expect(tops.slice(0, BANDS).sort((a, b) => a - b)).toEqual([0, 267, 533]);
+      } finally {
+        Reflect.deleteProperty(document, "getAnimations");
+      }
+    },
+  );
 
   it.each([
     // A writing 200 px high at y = 80 in an 800 px window, its canvas 200 pixels high (ratio 1).
