@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json answer_within(int port, const std::string& command, const Json& args) {
+Json race_answer(int port, const std::string& command, const Json& args) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(60));
     auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
@@ -30,7 +30,7 @@ Json answer_within(int port, const std::string& command, const Json& args) {
     return Json::parse(response->body);
 }
 
-std::vector<std::string> usernames(const Json& answer) {
+std::vector<std::string> race_usernames(const Json& answer) {
     std::vector<std::string> names;
     for (const auto& profile : answer.value("value", Json::array())) names.push_back(profile["username"]);
     return names;
@@ -65,15 +65,15 @@ TEST(FirstKeyRace, TwoStartsAddingAtOnceSaveUnderTheOneKeyBothHold) {
             for (int i = 0; i < 2; ++i)
                 adders.emplace_back([&, i] {
                     together.arrive_and_wait();
-                    added[i] = answer_within(hosts[i]->port, "add_offline_profile", {{"username", names[i]}});
+                    added[i] = race_answer(hosts[i]->port, "add_offline_profile", {{"username", names[i]}});
                 });
         }
         for (int i = 0; i < 2; ++i) ASSERT_EQ(added[i]["ok"], true) << added[i].dump();
         // Each start reads what was saved last, and nothing was set aside as unreadable.
         for (auto& host : hosts) {
-            const auto listed = usernames(answer_within(host->port, "get_profiles", Json::object()));
-            ASSERT_FALSE(listed.empty());
-            for (const auto& name : listed) EXPECT_TRUE(name == "Steve" || name == "Alex") << name;
+            const auto names_listed = race_usernames(race_answer(host->port, "get_profiles", Json::object()));
+            ASSERT_FALSE(names_listed.empty());
+            for (const auto& name : names_listed) EXPECT_TRUE(name == "Steve" || name == "Alex") << name;
         }
         ASSERT_FALSE(kept_copy_in(data));
     }

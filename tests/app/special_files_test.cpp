@@ -35,11 +35,11 @@ struct SpecialFileCase {
     const char* command;
     Json args;
     // The start of the command's failure text; none when it may answer either way.
-    const char* refusal = nullptr;
+    const char* refused_with = nullptr;
 };
 
 // The command's whole answer, or "no answer" when none came before the harness gave up.
-Json answer_within(int port, const std::string& command, const Json& args) {
+Json special_answer(int port, const std::string& command, const Json& args) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(60));
     auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
@@ -80,14 +80,14 @@ TEST(SpecialFiles, EveryCommandAnswersWhereAFileReadWholeIsNotARegularFile) {
             // No Secret Service: the key lives in profiles.key.
             TestHostProcess host(dir / "data", dir / "endpoints.json", dir.path(),
                                  {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string()}});
-            const Json answer = answer_within(host.port, c.command, c.args);
+            const Json answer = special_answer(host.port, c.command, c.args);
             ASSERT_TRUE(answer.is_object()) << c.command << ": " << answer.dump();
-            if (c.refusal) {
+            if (c.refused_with) {
                 EXPECT_EQ(answer["ok"], false) << answer.dump();
-                EXPECT_TRUE(answer.value("error", "").starts_with(c.refusal)) << answer.dump();
+                EXPECT_TRUE(answer.value("error", "").starts_with(c.refused_with)) << answer.dump();
             }
             // The next command is not held up behind the first either.
-            EXPECT_TRUE(answer_within(host.port, "get_profiles", Json::object()).is_object());
+            EXPECT_TRUE(special_answer(host.port, "get_profiles", Json::object()).is_object());
         }
     }
 }
