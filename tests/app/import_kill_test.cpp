@@ -15,6 +15,7 @@
 
 #include "base/json.h"
 #include "net/endpoints.h"
+#include "net/url_encoding.h"
 #include "platform/line_reader.h"
 #include "platform/process.h"
 #include "support/modpack_fixtures.h"
@@ -92,7 +93,7 @@ TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
 
         {
             KilledImportHost run(data, dir / "endpoints.json", dir.path(), standin.env());
-            std::jthread import([&] {
+            std::jthread importing([&] {
                 (void)run.ipc("import_modpack", {{"fileName", "Killed.mrpack"}, {"fileBytes", numbers}});
             });
             // Ends the program before the import's thread is joined, also when an assertion fails.
@@ -127,15 +128,6 @@ TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
     }
 }
 
-std::string percent_encoded(const std::string& text) {
-    std::string encoded;
-    for (unsigned char c : text) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        encoded += {'%', digits[c >> 4], digits[c & 15]};
-    }
-    return encoded;
-}
-
 // A cancelled import removes what it made; the program killed with SIGKILL at any moment of that
 // removal leaves an instance that the next start removes: never a listed one, never a version
 // folder or a file without its instance.
@@ -163,7 +155,7 @@ TEST(ImportKill, AnImportKilledWhileItsCancelRemovesItIsGoneAfterTheNextStart) {
             overrides);
         {
             KilledImportHost run(data, endpoints, dir.path());
-            std::jthread import;
+            std::jthread importing;
             // Ends the program before the import's thread is joined, also when an assertion fails.
             struct KillFirst {
                 KilledImportHost& run;
@@ -172,27 +164,27 @@ TEST(ImportKill, AnImportKilledWhileItsCancelRemovesItIsGoneAfterTheNextStart) {
             const auto id = run.ipc("start_modpack_upload", {{"fileName", "Held.mrpack"}, {"fileSize", pack.size()}});
             ASSERT_TRUE(id) << label;
             httplib::Client client("127.0.0.1", run.port);
-            const auto appended =
-                client.Post("/ipc/append_modpack_upload",
-                            {{"Kelo-Arguments", percent_encoded(Json{{"uploadId", *id}, {"offset", 0}}.dump())}},
-                            pack, "application/octet-stream");
+            const auto appended = client.Post(
+                "/ipc/append_modpack_upload",
+                {{"Kelo-Arguments", net::encode_query_component(Json{{"uploadId", *id}, {"offset", 0}}.dump())}},
+                pack, "application/octet-stream");
             ASSERT_TRUE(appended && Json::parse(appended->body)["ok"] == true) << label;
-            import = std::jthread([&] { (void)run.ipc("import_modpack_upload", {{"uploadId", *id}});
-        });
-        ASSERT_TRUE(wait_until([&] { return service.server().request_count("/files/held.jar") > 0; }, 120s)) << label;
-        ASSERT_TRUE(run.ipc("cancel_modpack_upload", {{"uploadId", *id}})) << label;
-        service.server().release_stalls();
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        run.kill();
+            importing = std::jthread([&] { (void)run.ipc("import_modpack_upload", {{"uploadId", *id}}); });
+            ASSERT_TRUE(wait_until([&] { return service.server().request_count("/files/held.jar") > 0; }, 120s))
+                << label;
+            ASSERT_TRUE(run.ipc("cancel_modpack_upload", {{"uploadId", *id}})) << label;
+            service.server().release_stalls();
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            run.kill();
+        }
+        KilledImportHost next(data, endpoints, dir.path());
+        EXPECT_EQ(next.listed_instances(), std::vector<std::string>{}) << label;
+        EXPECT_EQ(test::files_below(data / "instances"), std::vector<fs::path>{}) << label;
+        EXPECT_FALSE(fs::exists(data / "instances" / "held")) << label;
+        EXPECT_FALSE(fs::exists(data / "versions" / "held")) << label;
+        next.kill();
     }
-    KilledImportHost next(data, endpoints, dir.path());
-    EXPECT_EQ(next.listed_instances(), std::vector<std::string>{}) << label;
-    EXPECT_EQ(test::files_below(data / "instances"), std::vector<fs::path>{}) << label;
-    EXPECT_FALSE(fs::exists(data / "instances" / "held")) << label;
-    EXPECT_FALSE(fs::exists(data / "versions" / "held")) << label;
-    next.kill();
 }
-}  // namespace
 
-}  // namespace kelo::app
+}  // namespace
 }  // namespace kelo::app

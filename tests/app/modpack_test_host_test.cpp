@@ -11,6 +11,7 @@
 
 #include "base/digest.h"
 #include "base/json.h"
+#include "net/url_encoding.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
 #include "testhost/test_host.h"
@@ -29,21 +30,13 @@ Json pack_ipc(int port, const std::string& command, const Json& body) {
     return Json::parse(response->body);
 }
 
-std::string percent_encoded(const std::string& text) {
-    std::string encoded;
-    for (unsigned char c : text) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        encoded += {'%', digits[c >> 4], digits[c & 15]};
-    }
-    return encoded;
-}
-
 // The file's bytes as the whole body, the other arguments in their header.
 Json ipc_raw(int port, const std::string& command, const Json& arguments, const std::string& bytes) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(120, 0);
-    auto response = client.Post(("/ipc/" + command).c_str(), {{"Kelo-Arguments", percent_encoded(arguments.dump())}},
-                                bytes, "application/octet-stream");
+    auto response =
+        client.Post(("/ipc/" + command).c_str(), {{"Kelo-Arguments", net::encode_query_component(arguments.dump())}},
+                    bytes, "application/octet-stream");
     EXPECT_TRUE(response) << command;
     if (!response) return Json();
     return Json::parse(response->body);
@@ -61,10 +54,10 @@ std::string answer_to_head(int port, const std::string& command, const Json& arg
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     std::string answer;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string head =
-            "POST /ipc/" + command + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-            "Content-Type: application/octet-stream\r\nKelo-Arguments: " + percent_encoded(arguments.dump()) +
-            "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+        const std::string head = "POST /ipc/" + command + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                 "Content-Type: application/octet-stream\r\nKelo-Arguments: " +
+                                 net::encode_query_component(arguments.dump()) +
+                                 "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
         if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
             char block[4096];
             for (ssize_t got; (got = ::recv(fd, block, sizeof block, 0)) > 0;)
@@ -188,7 +181,7 @@ TEST(ModpackTestHost, ASliceDeclaredOverItsLimitIsRefusedBeforeItsBodyIsRead) {
               Json({{"ok", true}, {"value", 4}}));
 }
 
-bool listed(int port, const std::string& id) {
+bool instance_listed(int port, const std::string& id) {
     const Json versions = pack_ipc(port, "get_versions", Json::object());
     EXPECT_EQ(versions["ok"], true) << versions.dump();
     for (const Json& entry : versions["value"])
@@ -222,7 +215,7 @@ TEST(ModpackTestHost, AnImportCancelledMidwayLeavesNothingAndIsNeverListed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(h.service.server().request_count("/files/held.jar"), 1u);
     ASSERT_TRUE(fs::exists(h.instance("held-pack") / "mods/first.jar"));
-    EXPECT_FALSE(listed(h.port(), "held-pack")) << "listed while it is imported";
+    EXPECT_FALSE(instance_listed(h.port(), "held-pack")) << "listed while it is imported";
 
     EXPECT_EQ(pack_ipc(h.port(), "cancel_modpack_upload", {{"uploadId", id}}),
               Json::parse(R"({"ok":true,"value":null})"));
@@ -232,7 +225,7 @@ TEST(ModpackTestHost, AnImportCancelledMidwayLeavesNothingAndIsNeverListed) {
     EXPECT_EQ(test::files_below(h.dir / "data" / "instances"), std::vector<fs::path>{});
     EXPECT_FALSE(fs::exists(h.instance("held-pack")));
     EXPECT_FALSE(fs::exists(h.dir / "data" / "versions" / "held-pack"));
-    EXPECT_FALSE(listed(h.port(), "held-pack"));
+    EXPECT_FALSE(instance_listed(h.port(), "held-pack"));
     EXPECT_EQ(pack_ipc(h.port(), "get_launcher_state", Json::object())["value"]["selectedVersionId"], nullptr);
     // Cancelled again, or once more after its end: nothing happens.
     EXPECT_EQ(pack_ipc(h.port(), "cancel_modpack_upload", {{"uploadId", id}})["ok"], true);

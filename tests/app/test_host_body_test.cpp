@@ -16,6 +16,7 @@
 
 #include "base/json.h"
 #include "core/call_body_rules.h"
+#include "net/url_encoding.h"
 #include "support/temp_dir.h"
 #include "testhost/test_host.h"
 
@@ -24,8 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Json ipc(int port, const std::string& command, const std::string& body, const std::string& type = "application/json",
-         const httplib::Headers& headers = {}) {
+Json call_ipc(int port, const std::string& command, const std::string& body,
+              const std::string& type = "application/json", const httplib::Headers& headers = {}) {
     httplib::Client client("127.0.0.1", port);
     auto response = client.Post(("/ipc/" + command).c_str(), headers, body, type.c_str());
     EXPECT_TRUE(response) << command;
@@ -53,7 +54,7 @@ struct BodyHost {
         serving.join();
     }
     int port() const { return host->port(); }
-    Json selected() const { return ipc(port(), "get_launcher_state", "{}")["value"]["selectedVersionId"]; }
+    Json selected() const { return call_ipc(port(), "get_launcher_state", "{}")["value"]["selectedVersionId"]; }
 };
 
 // A connection that sends exactly the bytes it is given.
@@ -102,22 +103,12 @@ private:
     bool connected_ = false;
 };
 
-std::string percent_encoded(const std::string& text) {
-    std::string encoded;
-    for (unsigned char c : text) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        encoded += {'%', digits[c >> 4], digits[c & 15]};
-    }
-    return encoded;
-}
-
 // The head of a call: JSON arguments as the body, or (with `raw_arguments`) a raw body.
-std::string head(const std::string& command, std::optional<Json> raw_arguments, const std::string& length) {
+std::string call_head(const std::string& command, std::optional<Json> raw_arguments, const std::string& length) {
     std::string text = "POST /ipc/" + command + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (raw_arguments)
-        text +=
-            "Content-Type: application/octet-stream\r\nKelo-Arguments: " + percent_encoded(raw_arguments->dump()) +
-            "\r\n";
+        text += "Content-Type: application/octet-stream\r\nKelo-Arguments: " +
+                net::encode_query_component(raw_arguments->dump()) + "\r\n";
     else text += "Content-Type: application/json\r\n";
     return text + (length == "chunked" ? "Transfer-Encoding: chunked" : "Content-Length: " + length) + "\r\n\r\n";
 }
@@ -140,7 +131,7 @@ TEST(TestHostBody, ABodyDeclaredOverTheBridgesLimitIsRefusedBeforeAByteOfItIsRea
     BodyHost h;
     for (const auto& c : cases) {
         RawClient client(h.port());
-        ASSERT_TRUE(client.send(head(c.command, c.raw_arguments, std::to_string(c.declared)))) << c.label;
+        ASSERT_TRUE(client.send(call_head(c.command, c.raw_arguments, std::to_string(c.declared)))) << c.label;
         const std::string answer = client.answer();
         ASSERT_FALSE(answer.empty()) << c.label << ": no answer before the body";
         EXPECT_EQ(Json::parse(answer), refusal(c.refusal)) << c.label;
@@ -152,7 +143,7 @@ TEST(TestHostBody, ABodyDeclaredOverTheBridgesLimitIsRefusedBeforeAByteOfItIsRea
 TEST(TestHostBody, ABodyThatKeepsComingIsRefusedOnceItPassesTheLimit) {
     BodyHost h;
     RawClient client(h.port());
-    ASSERT_TRUE(client.send(head("select_version", std::nullopt, "chunked")));
+    ASSERT_TRUE(client.send(call_head("select_version", std::nullopt, "chunked")));
     const std::string filler(std::size_t{1} << 20, ' ');
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", filler.size() + 7);
@@ -176,7 +167,7 @@ TEST(TestHostBody, ABodyCutShortRunsNothing) {
     {
         RawClient client(h.port());
         const std::string sent = R"({"id":"cut-short"})";
-        ASSERT_TRUE(client.send(head("select_version", std::nullopt, "1000") + sent));
+        ASSERT_TRUE(client.send(call_head("select_version", std::nullopt, "1000") + sent));
         client.end_sending();
         const std::string answer = client.answer();
         if (!answer.empty()) {
@@ -185,18 +176,18 @@ TEST(TestHostBody, ABodyCutShortRunsNothing) {
     }
     EXPECT_EQ(h.selected(), selected_before);
 
-    const Json started = ipc(h.port(), "start_modpack_upload", R"({"fileName":"p.mrpack","fileSize":10})");
+    const Json started = call_ipc(h.port(), "start_modpack_upload", R"({"fileName":"p.mrpack","fileSize":10})");
     ASSERT_EQ(started["ok"], true) << started.dump();
     const Json arguments = {{"uploadId", started["value"]}, {"offset", 0}};
     {
         RawClient client(h.port());
-        ASSERT_TRUE(client.send(head("append_modpack_upload", arguments, "10") + "1234"));
+        ASSERT_TRUE(client.send(call_head("append_modpack_upload", arguments, "10") + "1234"));
         client.end_sending();
         (void)client.answer();
     }
     // The four bytes that came were not appended: the upload still starts at byte 0.
-    EXPECT_EQ(ipc(h.port(), "append_modpack_upload", "1234", "application/octet-stream",
-                  {{"Kelo-Arguments", percent_encoded(arguments.dump())}}),
+    EXPECT_EQ(call_ipc(h.port(), "append_modpack_upload", "1234", "application/octet-stream",
+                       {{"Kelo-Arguments", net::encode_query_component(arguments.dump())}}),
               Json({{"ok", true}, {"value", 4}}));
 }
 
@@ -205,9 +196,9 @@ TEST(TestHostBody, ABlankBodyIsRefusedAndAnEmptyOneIsNoArguments) {
     BodyHost h;
     const Json not_an_object = refusal("Invalid command arguments: a JSON object is expected");
     for (const char* command : {"get_launcher_state", "select_version"})
-        EXPECT_EQ(ipc(h.port(), command, " \n"), not_an_object) << command;
-    EXPECT_EQ(ipc(h.port(), "get_launcher_state", "")["ok"], true);
-    EXPECT_EQ(ipc(h.port(), "select_version", "{} {}"), not_an_object);
+        EXPECT_EQ(call_ipc(h.port(), command, " \n"), not_an_object) << command;
+    EXPECT_EQ(call_ipc(h.port(), "get_launcher_state", "")["ok"], true);
+    EXPECT_EQ(call_ipc(h.port(), "select_version", "{} {}"), not_an_object);
 }
 
 }  // namespace
