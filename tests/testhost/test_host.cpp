@@ -76,7 +76,7 @@ public:
 
     void setup_and_serve() {
         auto settings = app::setup_data_folder(options_.data_dir, options_.legacy, options_.total_memory);
-        // The window's sweep after its first paint, done before any request is answered.
+        // The sweep the window runs once the page has loaded, done here before any request is answered.
         instances::modpacks::remove_stale_instance_temporary_files(options_.data_dir);
         auto built = std::make_unique<app::App>(app::AppInputs{
             .data_dir = options_.data_dir,
