@@ -8,7 +8,7 @@
 
 namespace kelo::test {
 
-struct PngSpec {
+struct PngLayout {
     std::uint32_t width = 64;
     std::uint32_t height = 64;
     std::uint8_t depth = 8;
@@ -20,15 +20,15 @@ struct PngSpec {
 std::string png_chunk(std::string_view type, std::string_view data);
 
 // The header chunk's 13 bytes.
-std::string png_header_data(const PngSpec& spec);
+std::string png_header_data(const PngLayout& layout);
 
 // The filtered rows of the image (filter type 0, every sample zero), as the decoder inflates them.
-std::string png_rows(const PngSpec& spec);
+std::string png_rows(const PngLayout& layout);
 
 // zlib's deflate of the bytes.
 std::string png_deflate(std::string_view bytes);
 
 // A whole image: signature, IHDR, a palette for colour type 3, one IDAT, IEND.
-std::string png_image(const PngSpec& spec = {});
+std::string png_image(const PngLayout& layout = {});
 
 }  // namespace kelo::test

@@ -60,14 +60,14 @@ TEST(Wardrobe, ALongerFileIsCutToItsLastThreeAndWrittenBack) {
     EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"4", "5", added->id}));
 }
 
-std::string with_chunk_after_header(const test::PngSpec& spec, const std::string& chunks) {
-    return std::string("\x89PNG\r\n\x1a\n", 8) + test::png_chunk("IHDR", test::png_header_data(spec)) + chunks +
+std::string with_chunk_after_header(const test::PngLayout& layout, const std::string& chunks) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + test::png_chunk("IHDR", test::png_header_data(layout)) + chunks +
            test::png_chunk("IEND", "");
 }
 
 TEST(Wardrobe, TakesEveryWholePngOfASkinsSize) {
-    const test::PngSpec palette{.colour = 3};
-    const test::PngSpec grey16{.depth = 16, .colour = 4};
+    const test::PngLayout palette{.colour = 3};
+    const test::PngLayout grey16{.depth = 16, .colour = 4};
     const std::string rows = test::png_deflate(test::png_rows({}));
     const std::pair<std::string_view, std::string> cases[] = {
         {"64 × 64 RGBA", test::png_image()},
