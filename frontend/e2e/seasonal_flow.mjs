@@ -1,7 +1,7 @@
 // The seasonal layers in Chromium against the test host. Not told that it paints on the processor
 // (as on a machine with a GPU), the page redraws the whole snow canvas on every frame and the
 // countdown's digits flip; told so, a view change while snow falls runs the page's own
-// animations, none of them held.
+// animations, none of them held, and the digits still flip while the views keep changing.
 //   node e2e/seasonal_flow.mjs <kelo-testhost> <screenshot folder>
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
@@ -79,6 +79,19 @@ const VIEW_CHANGE_ANIMATIONS = `(async (ms) => {
   return frames;
 })`;
 
+// Presses a top-bar button every 400 ms for `ms` milliseconds (each opens its screen, the next press
+// of the same one goes back), while the digits' turns are read on every frame.
+const DIGIT_TURNS_WHILE_VIEWS_CHANGE = `(async (ms) => {
+  const buttons = [...document.querySelectorAll("nav button")].slice(0, 4);
+  let presses = 0;
+  const timer = setInterval(() => buttons[Math.floor(presses++ / 2) % buttons.length]?.click(), 400);
+  try {
+    return await (${DIGIT_TURNS})(ms);
+  } finally {
+    clearInterval(timer);
+  }
+})`;
+
 async function withPage(options, body) {
   const root = mkdtempSync(join(tmpdir(), "kelo-seasonal-"));
   const outside = await startOutsideServer();
@@ -144,5 +157,17 @@ test("painting on the processor, a view change while snow falls runs its own ani
     );
     const held = frames.filter((f) => f.paused.length > 0);
     assert.deepEqual(held, [], "the page's animations were held");
+  });
+});
+
+test("painting on the processor, the countdown's digits flip while the views keep changing", async () => {
+  await withPage({ processor: true }, async (page) => {
+    await page.evaluate(() => window.__KELO_CLOCK__.set("2026-12-31T23:59:40"));
+    await page.locator(".countdown-digit").first().waitFor({ state: "attached" });
+    const turns = await page.evaluate(`${DIGIT_TURNS_WHILE_VIEWS_CHANGE}(3000)`);
+    assert.ok(
+      turns.some((turn) => turn >= 20 && turn <= 70),
+      `no digit passed through a flip: ${JSON.stringify(turns)}`,
+    );
   });
 });

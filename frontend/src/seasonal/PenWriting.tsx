@@ -7,7 +7,16 @@ import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { penAt, type PenTiming, penStrokes, penTimeline, type TextBox } from "./pen";
-import { bandRows, drawingOn, drawsLighter, frameNumber, pixelRatio, reachesRows, windowBand } from "./frameLoop";
+import {
+  bandRows,
+  drawingOn,
+  drawsLighter,
+  frameNumber,
+  pixelRatio,
+  reachesRows,
+  windowBand,
+  yieldsToPage,
+} from "./frameLoop";
 import {
   drawLettering,
   drawWritten,
@@ -126,6 +135,12 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
         return;
       }
       const number = frameNumber(time);
+      if (yieldsToPage(number)) {
+        // The writing waits while the page's motion has the frames.
+        start += time - last;
+        last = time;
+        return;
+      }
       const step = Math.min(0.05, (time - last) / 1000);
       last = time;
       const band = windowBand(number);

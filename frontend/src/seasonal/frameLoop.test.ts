@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { stubAnimationFrames } from "./animationFrameStub";
-import { BANDS, bandAt, bandRows, NONE, runFrameLoop, WHOLE } from "./frameLoop";
+import { BANDS, bandAt, bandRows, runFrameLoop, WHOLE } from "./frameLoop";
 
 const painting = vi.hoisted(() => ({ processor: true }));
 vi.mock("../window/painting", () => ({ paintsOnProcessor: () => painting.processor }));
@@ -151,75 +151,148 @@ describe("frame loop", () => {
     expect(contextOptions).toEqual([{ willReadFrequently: true }, { willReadFrequently: true }]);
   });
 
-  // A page animation as `document.getAnimations()` lists it.
-  const animation = (playState: AnimationPlayState, endTime: number) =>
-    ({ playState, effect: { getComputedTiming: () => ({ endTime }) } }) as unknown as Animation;
+  // A page animation as `document.getAnimations()` lists it, over a box of `width` x `height`.
+  const animation = (playState: AnimationPlayState, endTime: number, width = 0, height = 0) =>
+    ({
+      playState,
+      effect: {
+        getComputedTiming: () => ({ endTime }),
+        target: { getBoundingClientRect: () => ({ width, height }) },
+      },
+    }) as unknown as Animation;
+
+  // Runs `frames` frames 20 ms apart with `animations` listed, and records for each frame whether
+  // the page's canvas changed, and each scene's step and band and each call of `onYield`.
+  function runWith(animations: Animation[], frames: number, at: number) {
+    const getAnimations = vi.fn(() => animations);
+    Object.defineProperty(document, "getAnimations", { value: getAnimations, configurable: true });
+    try {
+      const shown = document.createElement("canvas");
+      const scenes: { timeMs: number; step: number; band: { top: number; bottom: number } }[] = [];
+      const yielded: number[] = [];
+      const stop = runFrameLoop(
+        shown,
+        ({ timeMs, step, band }) => void scenes.push({ timeMs, step, band }),
+        undefined,
+        (timeMs) => void yielded.push(timeMs),
+      );
+      const changed: boolean[] = [];
+      for (let i = 0; i < frames; i++) {
+        calls = [];
+        runFrame(at + i * 20);
+        changed.push(calls.some((c) => c.canvas === shown && c.name === "drawImage"));
+      }
+      stop();
+      return { changed, scenes, yielded, getAnimations };
+    } finally {
+      Reflect.deleteProperty(document, "getAnimations");
+    }
+  }
 
   it.each([
     { name: "no page animation", processor: true, animations: [], alternate: false },
     {
-      name: "a finite page animation running",
+      name: "a small finite page animation running",
       processor: true,
-      animations: [animation("running", 300)],
+      animations: [animation("running", 300, 120, 40)],
+      alternate: true,
+    },
+    {
+      name: "a large one that lasts long",
+      processor: true,
+      animations: [animation("running", 5000, 1280, 800)],
+      alternate: true,
+    },
+    {
+      name: "one without an element",
+      processor: true,
+      animations: [{ playState: "running", effect: { getComputedTiming: () => ({ endTime: 300 }) } } as Animation],
       alternate: true,
     },
     {
       name: "only endless or stopped ones",
       processor: true,
       animations: [
-        animation("running", Number.POSITIVE_INFINITY),
-        animation("finished", 300),
-        animation("paused", 300),
+        animation("running", Number.POSITIVE_INFINITY, 1280, 800),
+        animation("finished", 300, 1280, 800),
+        animation("paused", 300, 1280, 800),
       ],
       alternate: false,
     },
     {
       name: "a GPU, a finite one running",
       processor: false,
-      animations: [animation("running", 300)],
+      animations: [animation("running", 300, 120, 40)],
       alternate: false,
     },
   ])(
-    "with $name the page's canvas changes on alternate frames: $alternate; the scene moves on each",
+    "with $name the page's canvas changes on alternate frames: $alternate; the scene moves on those frames",
     ({ processor, animations, alternate }) => {
       painting.processor = processor;
-      const getAnimations = vi.fn(() => animations);
-      Object.defineProperty(document, "getAnimations", { value: getAnimations, configurable: true });
-      try {
-        const shown = document.createElement("canvas");
-        const steps: number[] = [];
-        const bands: { top: number; bottom: number }[] = [];
-        const stop = runFrameLoop(shown, ({ step, band }) => {
-          steps.push(step);
-          bands.push(band);
-        });
-        const frames = BANDS * 2;
-        const changed: boolean[] = [];
-        for (let i = 0; i < frames; i++) {
-          calls = [];
-          runFrame(6000 + i * 20);
-          changed.push(calls.some((c) => c.canvas === shown && c.name === "drawImage") || !processor);
-        }
-        stop();
-        // Alternate frames change it (which of them comes from the frames before), or every frame.
-        expect(changed.filter(Boolean)).toHaveLength(alternate ? BANDS : frames);
-        if (alternate) for (let i = 1; i < frames; i++) expect(changed[i]).not.toBe(changed[i - 1]);
-        expect(steps).toEqual([0, ...Array.from({ length: frames - 1 }, () => 0.02)]);
-        if (!processor) {
-          expect(bands.every((band) => band === WHOLE)).toBe(true);
-          expect(getAnimations).not.toHaveBeenCalled();
-          return;
-        }
-        // A frame that changes nothing draws in no band; the frames that change it go through every
-        // band in turn.
-        expect(bands.filter((_, i) => !changed[i]).every((band) => band === NONE)).toBe(true);
-        const tops = bands.filter((_, i) => changed[i]).map((band) => band.top);
-        expect(tops.slice(0, BANDS).sort((a, b) => a - b)).toEqual([0, 267, 533]);
-      } finally {
-        Reflect.deleteProperty(document, "getAnimations");
+      const frames = BANDS * 2;
+      const { changed, scenes, yielded, getAnimations } = runWith(animations, frames, 6000);
+      if (!processor) {
+        expect(scenes).toHaveLength(frames);
+        expect(scenes.every((scene) => scene.band === WHOLE)).toBe(true);
+        expect(getAnimations).not.toHaveBeenCalled();
+        return;
       }
+      expect(yielded).toEqual([]);
+      // Alternate frames change it (which of them comes from the frames before), or every frame.
+      expect(changed.filter(Boolean)).toHaveLength(alternate ? BANDS : frames);
+      if (alternate) for (let i = 1; i < frames; i++) expect(changed[i]).not.toBe(changed[i - 1]);
+      // The scene moves on the frames that show it, by the time since it last moved.
+      expect(scenes).toHaveLength(changed.filter(Boolean).length);
+      scenes.forEach((scene, i) => {
+        expect(scene.step).toBeCloseTo(i === 0 ? 0 : (scene.timeMs - scenes[i - 1]!.timeMs) / 1000);
+      });
+      // The frames that show it go through every band in turn.
+      const tops = scenes.map((scene) => scene.band.top);
+      expect(tops.slice(0, BANDS).sort((a, b) => a - b)).toEqual([0, 267, 533]);
     },
   );
+
+  it("while a large motion of the page runs, the scene waits, nothing changes, and it goes on afterwards", () => {
+    // A view 1152 x 456 coming in over 350 ms: more than a quarter of the 1280 x 800 window.
+    const view = animation("running", 350, 1152, 456);
+    const animations = [view];
+    const getAnimations = vi.fn(() => animations);
+    Object.defineProperty(document, "getAnimations", { value: getAnimations, configurable: true });
+    try {
+      const shown = document.createElement("canvas");
+      const scenes: { timeMs: number; step: number }[] = [];
+      const yielded: number[] = [];
+      const stop = runFrameLoop(
+        shown,
+        ({ timeMs, step }) => void scenes.push({ timeMs, step }),
+        undefined,
+        (timeMs) => void yielded.push(timeMs),
+      );
+      const changed: boolean[] = [];
+      const frame = (timeMs: number) => {
+        calls = [];
+        runFrame(timeMs);
+        changed.push(calls.some((c) => c.canvas === shown));
+      };
+      frame(7000);
+      frame(7020);
+      frame(7040);
+      animations.length = 0;
+      frame(7060);
+      frame(7080);
+      stop();
+      // Given to the view, three frames change nothing and only the countdown's step runs.
+      expect(changed).toEqual([false, false, false, true, true]);
+      expect(yielded).toEqual([7000, 7020, 7040]);
+      // Afterwards the scene goes on from where it waited: one frame's step, not the view's time.
+      expect(scenes).toEqual([
+        { timeMs: 7060, step: 0.02 },
+        { timeMs: 7080, step: 0.02 },
+      ]);
+    } finally {
+      Reflect.deleteProperty(document, "getAnimations");
+    }
+  });
 
   it.each([
     // A writing 200 px high at y = 80 in an 800 px window, its canvas 200 pixels high (ratio 1).

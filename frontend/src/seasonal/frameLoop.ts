@@ -1,5 +1,5 @@
 // One full-window canvas per layer and its animation-frame loop. A hidden page only records the
-// frame's time; the step is at most 0.05 s; the pixel ratio is at most 2.
+// frame's time; the step is at most 0.05 s a frame; the pixel ratio is at most 2.
 //
 // With a GPU (the painting switch, window/painting.ts) every frame redraws the whole canvas, and
 // the layers' motions move on every frame.
@@ -10,18 +10,24 @@
 // frame moves the whole scene but draws only one band of it, a third of the window's height, into
 // a canvas outside the page, and the page's canvas takes over that band, the next band the next
 // frame; every effect canvas and the writing's sparks show the same band in a frame, so a frame's
-// changes stay one box. The bands are rows: what else repaints (a view coming in, the countdown,
-// the city along the bottom) is wide and short, so a band of rows adds little to its box, where a
-// column crossed them all. The layers' elements (the star, the countdown, the skyline's windows,
-// the writing's glow, the page's pulsing dots) change on a frame whose band holds them, and the
-// slow motions among them in held steps of the one curve (curve.ts), so that each repaints a few
-// times a second. While a finite animation of the page runs (a view coming in, a button's fade),
-// the loops show a band on every other frame only, so that a frame repaints the page's motion or
-// the band with it, not both every frame; the scene still moves on every frame, unseen between.
-// The page's animations are only read (`document.getAnimations()`), never held. What the layers
-// show stays the same; each part moves about a third as often, a sixth while the page moves.
+// changes stay one box. The bands are rows: what else repaints (the countdown, the city along the
+// bottom) is wide and short, so a band of rows adds little to its box, where a column crossed them
+// all. The layers' elements (the star, the countdown, the skyline's windows, the writing's glow,
+// the page's pulsing dots) change on a frame whose band holds them, and the slow motions among
+// them in held steps of the one curve (curve.ts), so that each repaints a few times a second.
+//
+// The page's own motions come first (pageMotion.ts reads them; nothing here holds them). While a
+// small one runs (a button's fade, a progress bar), the loops show a band on every other frame
+// only, so that a frame repaints the page's motion or the band with it, not both every frame.
+// While a large one runs (a view coming in or leaving), the loops give it the frames: the scene
+// waits where it is, nothing of it is drawn or shown, and it goes on when the motion has ended;
+// only the countdown keeps its own timing, so that a digit still flips as it changes. A frame that
+// shows no band does not move the scene; the next one that shows moves it by both frames' time.
+// What the layers show stays the same; each part moves about a third as often, a sixth while a
+// small motion of the page runs, and not while a large one does.
 
 import { paintsOnProcessor } from "../window/painting";
+import { pageMotion } from "./pageMotion";
 import { effectsRunning, stepPulses } from "./pagePulse";
 
 export interface Frame {
@@ -77,40 +83,42 @@ export function reachesRows(top: number, bottom: number, band: Band): boolean {
 // The band of a frame that shows none: nothing reaches into it.
 export const NONE: Band = { top: Number.POSITIVE_INFINITY, bottom: Number.NEGATIVE_INFINITY };
 
-// Whether a finite animation of the page is running (a view's motion, a fade); read only.
-export function pageMoving(): boolean {
-  if (typeof document.getAnimations !== "function") return false;
-  return document
-    .getAnimations()
-    .some((animation) => animation.playState === "running" && finite(animation.effect?.getComputedTiming().endTime));
-}
-
-function finite(end: CSSNumberish | undefined): boolean {
-  return typeof end === "number" && Number.isFinite(end);
-}
+// What the latest frame does while drawing lighter: shows its band, shows none (a small motion of
+// the page runs and the frame before showed one), or yields to a large motion of the page.
+type FrameKind = "band" | "none" | "yield";
 
 // The number of the animation frame whose time is `timeMs`: every loop of one frame gets the same
-// time, and so the same number and band. Drawing lighter, a frame after one that showed a band
-// shows none while the page moves.
+// time, and so the same number, kind and band.
 let frameTime = Number.NaN;
 let frameCount = -1;
 let turnCount = -1;
-let showing = true;
+let kind: FrameKind = "band";
 export function frameNumber(timeMs: number): number {
   if (timeMs !== frameTime) {
     frameTime = timeMs;
     frameCount += 1;
-    showing = !drawsLighter() || !showing || !pageMoving();
-    if (showing) turnCount += 1;
+    kind = drawsLighter() ? kindAfter(kind) : "band";
+    if (kind === "band") turnCount += 1;
   }
   return frameCount;
+}
+
+function kindAfter(previous: FrameKind): FrameKind {
+  const motion = pageMotion();
+  if (motion === "large") return "yield";
+  return motion === "small" && previous === "band" ? "none" : "band";
 }
 
 // The band turn of frame number `frame`: how many frames before it showed a band, or null when it
 // shows none (only the latest frame can show none).
 export function bandTurn(frame: number): number | null {
   if (frame !== frameCount) return frame;
-  return showing ? turnCount : null;
+  return kind === "band" ? turnCount : null;
+}
+
+// Whether frame number `frame` is given to a large motion of the page: the scene waits.
+export function yieldsToPage(frame: number): boolean {
+  return frame === frameCount && kind === "yield";
 }
 
 // The window's band, in CSS pixels, that frame number `frame` shows: the whole window unless the
@@ -175,10 +183,12 @@ export function drawingOn(canvas: HTMLCanvasElement): Drawing | null {
   return ctx ? { ctx, scene, show: (top, bottom) => showRows(shown, scene, top, bottom) } : null;
 }
 
+// `onYield` runs on a frame given to the page's motion, for what keeps its own timing meanwhile.
 export function runFrameLoop(
   canvas: HTMLCanvasElement,
   onFrame: (frame: Frame) => void,
   onResize?: (width: number, height: number) => void,
+  onYield?: (timeMs: number) => void,
 ): () => void {
   const drawing = drawingOn(canvas);
   if (!drawing) return () => {};
@@ -203,6 +213,8 @@ export function runFrameLoop(
   if (lighter) effectsRunning(1);
 
   let last: number | null = null;
+  // Frames since the scene last moved, when they showed no band.
+  let unseen = 0;
   let handle = requestAnimationFrame(function frame(timeMs: number) {
     handle = requestAnimationFrame(frame);
     if (document.visibilityState === "hidden") {
@@ -210,20 +222,25 @@ export function runFrameLoop(
       return;
     }
     const number = frameNumber(timeMs);
-    const step = last === null ? 0 : Math.min(MAX_STEP_S, Math.max(0, (timeMs - last) / 1000));
+    if (lighter && yieldsToPage(number)) {
+      // The scene waits: it goes on from here once the page's motion has ended.
+      last = timeMs;
+      unseen = 0;
+      onYield?.(timeMs);
+      return;
+    }
+    const turn = lighter ? bandTurn(number) : number;
+    if (turn === null) {
+      unseen += 1;
+      return;
+    }
+    const elapsed = last === null ? 0 : Math.max(0, (timeMs - last) / 1000);
+    const step = Math.min(MAX_STEP_S * (unseen + 1), elapsed);
     last = timeMs;
+    unseen = 0;
     if (!lighter) {
       ctx.clearRect(0, 0, width, height);
       onFrame({ ctx, width, height, step, timeMs, band: WHOLE, held: false });
-      return;
-    }
-    const turn = bandTurn(number);
-    if (turn === null) {
-      // The scene moves; nothing of it is drawn or shown.
-      ctx.save();
-      clipRows(ctx, 0, 0, width);
-      onFrame({ ctx, width, height, step, timeMs, band: NONE, held: true });
-      ctx.restore();
       return;
     }
     const { top, bottom } = bandAt(turn, scene.height);

@@ -1,5 +1,5 @@
 // The New Year canvas: gold piles, rockets and their bursts, sparks and embers, flashes.
-import { type Band, type Frame, middleIn, reachesRows, runFrameLoop } from "../frameLoop";
+import { type Band, type Frame, middleIn, reachesRows, runFrameLoop, WHOLE } from "../frameLoop";
 import { between, type Random } from "../random";
 import { FIRST_ROCKET_S, MAX_SPARKS, rocketsPerSecond, VOLLEY_SPACING_S, volleyOnEntering } from "../rates";
 import { SurfaceField } from "../surfaceField";
@@ -222,5 +222,9 @@ export function startFireworks(
     field.eraseOverlays(ctx);
   };
 
-  return runFrameLoop(canvas, frame);
+  // While the page's motion has the frames, the countdown keeps its timing: a digit flips as it changes.
+  const countdownOnly = (timeMs: number) =>
+    stepCountdown(parts.countdown, { timeMs, band: WHOLE, held: true, reduced: read().reduced }, appeared);
+
+  return runFrameLoop(canvas, frame, undefined, countdownOnly);
 }
