@@ -2,7 +2,8 @@
 // order, with a pen dot that drops sparks; when done the lettering glows. Its loop draws as the
 // effect loops do (frameLoop.ts): whole every frame with a GPU; drawing lighter, the strokes, the
 // pen and the glow move on a frame whose band reaches the writing, the sparks show that band only
-// and the glow pulses in held steps.
+// and the glow pulses in held steps; while a large motion of the page has the frames, the writing
+// waits.
 import "@fontsource/great-vibes/latin-400.css";
 import type { CSSProperties } from "preact";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";

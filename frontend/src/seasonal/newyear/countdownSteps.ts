@@ -3,7 +3,8 @@
 // midnight. With a GPU they move on every frame. When the loop draws lighter (frameLoop.ts) they
 // change on a frame whose band holds the countdown, and the sway in held steps of the one curve:
 // moving on timing of their own, they changed the countdown's box on frames that showed another
-// band, and the engine then repainted everything between that band and the countdown.
+// band, and the engine then repainted everything between that band and the countdown. While a
+// view change has the frames the loop steps the countdown alone, on every frame.
 import { EASE_OUT, eased, rounded, swing, cyclePhase } from "../curve";
 import { type Band, middleIn } from "../frameLoop";
 
