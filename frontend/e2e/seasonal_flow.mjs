@@ -132,16 +132,19 @@ test("with a GPU the snow canvas changes in every third of its height on every f
   });
 });
 
+// A digit that only fades never turns; one flipping in passes through the middle of its turn.
+function assertAFlip(turns) {
+  assert.ok(
+    turns.some((turn) => turn >= 20 && turn <= 70),
+    `no digit passed through a flip: ${JSON.stringify(turns)}`,
+  );
+}
+
 test("with a GPU the countdown's digits flip about their horizontal axis", async () => {
   await withPage({}, async (page) => {
     await page.evaluate(() => window.__KELO_CLOCK__.set("2026-12-31T23:59:40"));
     await page.locator(".countdown-digit").first().waitFor({ state: "attached" });
-    const turns = await page.evaluate(`${DIGIT_TURNS}(2500)`);
-    // A digit that only fades never turns; one flipping in passes through the middle of its turn.
-    assert.ok(
-      turns.some((turn) => turn >= 20 && turn <= 70),
-      `no digit passed through a flip: ${JSON.stringify(turns)}`,
-    );
+    assertAFlip(await page.evaluate(`${DIGIT_TURNS}(2500)`));
   });
 });
 
@@ -164,10 +167,6 @@ test("painting on the processor, the countdown's digits flip while the views kee
   await withPage({ processor: true }, async (page) => {
     await page.evaluate(() => window.__KELO_CLOCK__.set("2026-12-31T23:59:40"));
     await page.locator(".countdown-digit").first().waitFor({ state: "attached" });
-    const turns = await page.evaluate(`${DIGIT_TURNS_WHILE_VIEWS_CHANGE}(3000)`);
-    assert.ok(
-      turns.some((turn) => turn >= 20 && turn <= 70),
-      `no digit passed through a flip: ${JSON.stringify(turns)}`,
-    );
+    assertAFlip(await page.evaluate(`${DIGIT_TURNS_WHILE_VIEWS_CHANGE}(3000)`));
   });
 });
