@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -40,6 +42,26 @@ std::optional<pid_t> process_in(const fs::path& folder) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         if (fs::read_symlink(entry.path() / "cwd", error) == folder) return static_cast<pid_t>(std::stoi(name));
+    }
+    return std::nullopt;
+}
+
+// The pid of a child of `parent`, if one runs. The game is found so and not by its working
+// folder: while the JVM starts it steps into /tmp/hsperfdata_<user> for a moment.
+std::optional<pid_t> child_of(pid_t parent) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        // After the command name, which may hold anything, come the state and the parent.
+        const auto name_end = stat.rfind(')');
+        if (name_end == std::string::npos) continue;
+        std::istringstream fields(stat.substr(name_end + 1));
+        std::string state;
+        pid_t parent_pid = 0;
+        if (fields >> state >> parent_pid && parent_pid == parent) return static_cast<pid_t>(std::stoi(name));
     }
     return std::nullopt;
 }
@@ -155,7 +177,7 @@ TEST(Quit, LeavesARunningGameRunningAndRecordsItsPlayTimeUpToTheQuit) {
     kelo::test::write_file(host.instance / "fakegame.txt", "print waiting\nwait-for " + go.string() + "\nexit 0\n");
     // Answered once the game's process has started.
     EXPECT_TRUE(host.ipc("launch_game", {{"versionId", FakeGameVersion::id}, {"profileId", profile}}).is_null());
-    const auto game = process_in(host.instance);
+    const auto game = child_of(host.host.process->id());
     ASSERT_TRUE(game);
     std::this_thread::sleep_for(2s);
 
