@@ -82,7 +82,8 @@ const VIEW_CHANGE_ANIMATIONS = `(async (ms) => {
 // Presses a top-bar button every 400 ms for `ms` milliseconds (each opens its screen, the next press
 // of the same one goes back), while the digits' turns are read on every frame.
 const DIGIT_TURNS_WHILE_VIEWS_CHANGE = `(async (ms) => {
-  const buttons = [...document.querySelectorAll("nav button")].slice(0, 4);
+  const names = ["screenshots", "skins", "content", "settings"];
+  const buttons = names.map((name) => document.querySelector('[data-topbar="' + name + '"]'));
   let presses = 0;
   const timer = setInterval(() => buttons[Math.floor(presses++ / 2) % buttons.length]?.click(), 400);
   try {

@@ -12,7 +12,6 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -22,6 +21,7 @@
 #include "support/fake_game.h"
 #include "support/fake_game_version.h"
 #include "support/install_mirror.h"
+#include "support/proc_stat.h"
 #include "support/temp_dir.h"
 #include "test_host_process.h"
 
@@ -55,13 +55,8 @@ std::optional<pid_t> child_of(pid_t parent) {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::string stat;
         std::getline(std::ifstream(entry.path() / "stat"), stat);
-        // After the command name, which may hold anything, come the state and the parent.
-        const auto name_end = stat.rfind(')');
-        if (name_end == std::string::npos) continue;
-        std::istringstream fields(stat.substr(name_end + 1));
-        std::string state;
-        pid_t parent_pid = 0;
-        if (fields >> state >> parent_pid && parent_pid == parent) return static_cast<pid_t>(std::stoi(name));
+        const auto fields = kelo::test::stat_fields_after_name(stat);
+        if (fields.size() > 1 && fields[1] == std::to_string(parent)) return static_cast<pid_t>(std::stoi(name));
     }
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/run_command.h"
 #include "support/forked_child.h"
+#include "support/proc_stat.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
 
@@ -42,13 +43,9 @@ std::vector<std::string> lines_of(UniqueFd fd) {
     return lines;
 }
 
-// Fields of /proc/<pid>/stat after the command name: state, ppid, pgrp, session, ...
 pid_t session_of_stat_line(const std::string& stat) {
-    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
-    std::string state;
-    pid_t parent = 0, group = 0, session = 0;
-    fields >> state >> parent >> group >> session;
-    return session;
+    const auto fields = kelo::test::stat_fields_after_name(stat);
+    return fields.size() > 3 ? static_cast<pid_t>(std::stoi(fields[3])) : 0;
 }
 
 constexpr std::size_t ten_mib = 10 * 1024 * 1024;
