@@ -1,5 +1,8 @@
 // Fetches 2,000 generated files of 1 to 64 KiB from a fixture server on 127.0.0.1 with the
-// download engine and with `curl --parallel --parallel-max 50`, and prints the time ratio.
+// download engine and with `curl --parallel --parallel-max 50`, and prints the time ratio. The
+// server runs in a process of its own, on the cores of `--server-cpus LIST` when given, so
+// that neither fetch pays for the serving.
+// Usage: bench_download [--server-cpus LIST] [benchmark options]
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 
 #include "base/digest.h"
 #include "net/download_engine.h"
+#include "server_process.h"
 #include "support/fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -49,45 +53,49 @@ std::vector<File> make_files() {
     return files;
 }
 
-struct Fixture {
-    Fixture() : files(make_files()) {
-        for (const auto& file : files) bodies.emplace(file.path, &file.body);
-        server.route_prefix("/objects/", [this](const kelo::test::RecordedRequest& request) {
-            auto found = bodies.find(request.path);
-            if (found == bodies.end()) return kelo::test::Reply::text("not found", 404);
-            kelo::test::Reply reply;
-            reply.body = *found->second;
-            return reply;
-        });
-    }
-
-    std::vector<File> files;
+// Serves `files` until the parent lets it go; tells the parent its base URL.
+void serve(const std::vector<File>& files, const kelo::bench::ServerProcess::Ready& ready) {
     std::map<std::string, const std::string*> bodies;
+    for (const auto& file : files) bodies.emplace(file.path, &file.body);
     kelo::test::FixtureServer server;
-};
-
-Fixture& fixture() {
-    static Fixture instance;
-    return instance;
+    server.route_prefix("/objects/", [&bodies](const kelo::test::RecordedRequest& request) {
+        auto found = bodies.find(request.path);
+        if (found == bodies.end()) return kelo::test::Reply::text("not found", 404);
+        kelo::test::Reply reply;
+        reply.body = *found->second;
+        return reply;
+    });
+    ready(server.base_url());
 }
 
-void run_engine(const std::filesystem::path& folder) {
+struct Fixture {
+    explicit Fixture(const std::optional<cpu_set_t>& server_cpus)
+        : files(make_files()),
+          server(server_cpus, [this](const kelo::bench::ServerProcess::Ready& ready) { serve(files, ready); }) {}
+
+    std::string url(const File& file) const { return server.message() + file.path; }
+
+    std::vector<File> files;
+    kelo::bench::ServerProcess server;
+};
+
+void run_engine(const Fixture& fixture, const std::filesystem::path& folder) {
     std::vector<DownloadJob> jobs;
     jobs.reserve(kFiles);
     for (std::size_t i = 0; i < kFiles; ++i) {
-        const File& file = fixture().files[i];
-        jobs.push_back({fixture().server.url(file.path), folder / std::to_string(i), file.sha1, 3});
+        const File& file = fixture.files[i];
+        jobs.push_back({fixture.url(file), folder / std::to_string(i), file.sha1, 3});
     }
     DownloadEngine engine;
     auto result = engine.start(std::move(jobs)).wait();
     if (!result) throw std::runtime_error(result.error());
 }
 
-void run_curl(const std::filesystem::path& folder, const std::filesystem::path& config) {
+void run_curl(const Fixture& fixture, const std::filesystem::path& folder, const std::filesystem::path& config) {
     {
         std::ofstream out(config);
         for (std::size_t i = 0; i < kFiles; ++i)
-            out << "url = \"" << fixture().server.url(fixture().files[i].path) << "\"\n"
+            out << "url = \"" << fixture.url(fixture.files[i]) << "\"\n"
                 << "output = \"" << (folder / std::to_string(i)).string() << "\"\n";
     }
     const pid_t child = fork();
@@ -116,21 +124,19 @@ double median(std::vector<double> values) {
 
 // Each iteration fetches everything with the engine and then with curl, so that both see the
 // same machine load; the counters are the medians over the iterations.
-void BM_EngineVersusCurl(benchmark::State& state) {
+void BM_EngineVersusCurl(benchmark::State& state, const Fixture& fixture) {
     kelo::test::TempDir engine_dir;
     kelo::test::TempDir curl_dir;
     std::vector<double> engine_ms, curl_ms, ratios;
     for (auto _ : state) {
-        engine_ms.push_back(elapsed_ms([&] { run_engine(engine_dir.path()); }));
-        curl_ms.push_back(elapsed_ms([&] { run_curl(curl_dir.path(), curl_dir / "urls.txt"); }));
+        engine_ms.push_back(elapsed_ms([&] { run_engine(fixture, engine_dir.path()); }));
+        curl_ms.push_back(elapsed_ms([&] { run_curl(fixture, curl_dir.path(), curl_dir / "urls.txt"); }));
         ratios.push_back(engine_ms.back() / curl_ms.back());
     }
     state.counters["engine_ms"] = median(engine_ms);
     state.counters["curl_ms"] = median(curl_ms);
     state.counters["ratio"] = median(ratios);
 }
-
-BENCHMARK(BM_EngineVersusCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 // Keeps the counters of the comparison for the summary line.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -147,9 +153,18 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto server_cpus = kelo::bench::take_server_cpus(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    fixture();
+    // Forked while this process has no thread of its own.
+    const Fixture fixture(server_cpus);
+    benchmark::RegisterBenchmark("BM_EngineVersusCurl",
+                                 [&fixture](benchmark::State& state) { BM_EngineVersusCurl(state, fixture); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(7);
+    std::printf("cores: engine and curl %s, server %s\n", kelo::bench::own_cpu_list().c_str(),
+                fixture.server.cores().c_str());
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

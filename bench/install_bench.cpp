@@ -1,7 +1,10 @@
 // Installs a synthetic version (4,000 asset objects of 1 to 256 KiB and 100 libraries) from a
 // fixture server on 127.0.0.1 into an empty data folder, in a child process, and compares the
-// wall time (medians of alternating rounds) with `curl --parallel --parallel-max 50` fetching the same URLs; then
-// installs again with everything present, and reports the install's peak resident memory.
+// wall time (medians of alternating rounds) with `curl --parallel --parallel-max 50` fetching
+// the same URLs; then installs again with everything present, and reports the install's
+// phases and peak resident memory. The server runs in a process of its own, on the cores of
+// `--server-cpus LIST` when given, so that neither fetch pays for the serving.
+// Usage: bench_install [--server-cpus LIST]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +28,7 @@
 #include "install/versions/install_version.h"
 #include "install/versions/resolve_version.h"
 #include "served_world.h"
-#include "support/fixture_server.h"
+#include "server_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -87,6 +90,13 @@ struct World : kelo::bench::ServedWorld {
         put_version(version);
         overrides = serve();
     }
+
+    // What the bench needs of the server: the overrides and every URL it serves.
+    std::string description() const {
+        Json urls = Json::array();
+        for (const auto& [path, body] : files) urls.push_back(server.url(path));
+        return Json{{"overrides", overrides}, {"urls", urls}, {"bytes", bytes}}.dump();
+    }
 };
 
 // The high-water mark of this process's resident memory since its exec, in KiB.
@@ -98,7 +108,8 @@ long peak_resident_kib() {
     return 0;
 }
 
-// The child: one install of the version; writes its own wall time in ms to `report`.
+// The child: one install of the version; writes its own wall time in ms, its peak resident
+// memory in KiB and the three phases' times in ms to `report`.
 int install_child(const char* root, const char* overrides, const char* report) {
     auto endpoints = kelo::net::Endpoints::with_overrides(overrides);
     if (!endpoints) return 2;
@@ -113,17 +124,13 @@ int install_child(const char* root, const char* overrides, const char* report) {
     const auto t2 = Clock::now();
     if (done) done = kelo::install::install_libraries(launcher, services);
     const auto t3 = Clock::now();
-    if (std::getenv("KELO_BENCH_PHASES"))
-        std::fprintf(stderr, "version %.1f assets %.1f libraries %.1f ms\n",
-                     std::chrono::duration<double, std::milli>(t1 - start).count(),
-                     std::chrono::duration<double, std::milli>(t2 - t1).count(),
-                     std::chrono::duration<double, std::milli>(t3 - t2).count());
     if (!done) {
         std::fprintf(stderr, "install failed: %s\n", done.error().c_str());
         return 1;
     }
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::ofstream(report) << ms << ' ' << peak_resident_kib();
+    const auto ms = [](Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); };
+    std::ofstream(report) << ms(t3 - start) << ' ' << peak_resident_kib() << ' ' << ms(t1 - start) << ' '
+                          << ms(t2 - t1) << ' ' << ms(t3 - t2);
     return 0;
 }
 
@@ -152,11 +159,14 @@ ChildRun run_child(const std::vector<std::string>& args) {
 struct Report {
     double ms = 0;
     long peak_kib = 0;
+    double version_ms = 0;
+    double assets_ms = 0;
+    double libraries_ms = 0;
 };
 
 Report read_report(const std::filesystem::path& report) {
     Report out;
-    std::ifstream(report) >> out.ms >> out.peak_kib;
+    std::ifstream(report) >> out.ms >> out.peak_kib >> out.version_ms >> out.assets_ms >> out.libraries_ms;
     return out;
 }
 
@@ -170,7 +180,20 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--install-child") == 0) return install_child(argv[2], argv[3], argv[4]);
 
-    World world;
+    const auto server_cpus = kelo::bench::take_server_cpus(argc, argv);
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: bench_install [--server-cpus LIST]\n");
+        return 2;
+    }
+    // Forked while this process has no thread of its own.
+    const kelo::bench::ServerProcess server(server_cpus, [](const kelo::bench::ServerProcess::Ready& ready) {
+        const World world;
+        ready(world.description());
+    });
+    const Json served = Json::parse(server.message());
+    const std::string overrides = served.at("overrides").get<std::string>();
+    std::vector<std::string> urls;
+    for (const auto& url : served.at("urls")) urls.push_back(url.get<std::string>());
     kelo::test::TempDir dir;
     const std::string self = "/proc/self/exe";
     char executable[4096] = {};
@@ -178,7 +201,7 @@ int main(int argc, char** argv) {
 
     // Rounds alternate the two fetches; the medians are compared.
     constexpr int kRounds = 5;
-    std::vector<double> curl_ms, install_ms, present_ms;
+    std::vector<double> curl_ms, install_ms, present_ms, version_ms, assets_ms, libraries_ms;
     long peak_kib = 0;
     for (int round = 0; round < kRounds; ++round) {
         const auto folder = dir / ("round" + std::to_string(round));
@@ -187,9 +210,9 @@ int main(int argc, char** argv) {
         {
             std::ofstream out(config);
             std::size_t i = 0;
-            for (const auto& [path, body] : world.files)
-                out << "url = \"" << world.server.url(path) << "\"\noutput = \""
-                    << (folder / "curl" / std::to_string(i++)).string() << "\"\n";
+            for (const auto& url : urls)
+                out << "url = \"" << url << "\"\noutput = \"" << (folder / "curl" / std::to_string(i++)).string()
+                    << "\"\n";
         }
         curl_ms.push_back(run_child({"curl", "--silent", "--show-error", "--no-progress-meter", "--fail",
                                      "--parallel", "--parallel-max", "50", "--config", config.string()})
@@ -197,9 +220,13 @@ int main(int argc, char** argv) {
         const auto root = folder / "data";
         const auto report = folder / "install.txt";
         install_ms.push_back(
-            run_child({executable, "--install-child", root.string(), world.overrides, report.string()}).wall_ms);
-        peak_kib = std::max(peak_kib, read_report(report).peak_kib);
-        run_child({executable, "--install-child", root.string(), world.overrides, report.string()});
+            run_child({executable, "--install-child", root.string(), overrides, report.string()}).wall_ms);
+        const Report empty = read_report(report);
+        peak_kib = std::max(peak_kib, empty.peak_kib);
+        version_ms.push_back(empty.version_ms);
+        assets_ms.push_back(empty.assets_ms);
+        libraries_ms.push_back(empty.libraries_ms);
+        run_child({executable, "--install-child", root.string(), overrides, report.string()});
         const Report present = read_report(report);
         present_ms.push_back(present.ms);
         peak_kib = std::max(peak_kib, present.peak_kib);
@@ -208,12 +235,19 @@ int main(int argc, char** argv) {
     const double curl = median(curl_ms);
     const double first = median(install_ms);
 
-    std::printf("files: %zu (%.1f MB): %zu asset objects, %zu libraries, index, client, documents\n",
-                world.files.size(), static_cast<double>(world.bytes) / 1e6, kObjects, kLibraries);
+    std::printf("files: %zu (%.1f MB): %zu asset objects, %zu libraries, index, client, documents\n", urls.size(),
+                served.at("bytes").get<double>() / 1e6, kObjects, kLibraries);
+    std::printf("cores: install and curl %s, server %s\n", kelo::bench::own_cpu_list().c_str(),
+                server.cores().c_str());
     std::printf(
         "empty data folder (medians of %d): install %.1f ms, curl --parallel-max 50 %.1f ms, "
         "install/curl ratio %.2f (target <= 1.25)\n",
         kRounds, first, curl, first / curl);
+    const double assets = median(assets_ms);
+    std::printf(
+        "its phases (medians, inside the install's process): version and client %.1f ms, assets %.1f ms "
+        "(%.2fx curl's whole run), libraries %.1f ms\n",
+        median(version_ms), assets, assets / curl, median(libraries_ms));
     std::printf("everything present: install %.1f ms (target < 100 ms)\n", median(present_ms));
     std::printf("peak resident memory of the install: %.1f MiB (target < 64 MB)\n",
                 static_cast<double>(peak_kib) / 1024.0);

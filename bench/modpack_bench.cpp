@@ -2,6 +2,9 @@
 // wall time (medians of alternating rounds) with a sequential `curl` fetching the same 200
 // addresses over one connection. Done for small and for large files: the growth of the peak
 // resident memory during an import is printed for both and must not follow the file size.
+// The server runs in a process of its own, on the cores of `--server-cpus LIST` when given, so
+// that neither fetch pays for the serving.
+// Usage: bench_modpack [--server-cpus LIST]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "base/digest.h"
+#include "base/base64.h"
 #include "base/json.h"
 #include "core/app_state.h"
 #include "instances/modpacks/modpack_commands.h"
 #include "quiet_stdout.h"
+#include "server_process.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -36,20 +40,29 @@ struct Pack {
 };
 
 // 200 files of `size` bytes (seeded, the same every run) served by `service`, and the pack.
-Pack make_pack(kelo::test::PackServer& service, std::size_t size, const std::string& tag) {
+kelo::Json make_pack(kelo::test::PackServer& service, std::size_t size, const std::string& tag) {
     std::mt19937 generator(20261215);
-    Pack pack;
+    kelo::Json urls = kelo::Json::array();
     kelo::Json files = kelo::Json::array();
     for (std::size_t i = 0; i < kFiles; ++i) {
         std::string body(size, '\0');
         for (char& c : body) c = static_cast<char>(generator());
         const std::string name = tag + "/mod-" + std::to_string(i) + ".jar";
-        pack.urls.push_back(service.put_file(name, body));
-        files.push_back(kelo::test::modrinth_file("mods/mod-" + std::to_string(i) + ".jar", pack.urls.back(), body));
+        urls.push_back(service.put_file(name, body));
+        files.push_back(kelo::test::modrinth_file("mods/mod-" + std::to_string(i) + ".jar", urls.back(), body));
     }
-    pack.archive = kelo::test::mrpack(
+    const std::string archive = kelo::test::mrpack(
         {{"formatVersion", 1}, {"name", "Bench"}, {"dependencies", {{"minecraft", "1.20.1"}}}, {"files", files}},
         {{"overrides/config/a.txt", "a"}});
+    return {{"urls", urls}, {"archive", kelo::base64_encode(archive)}};
+}
+
+Pack read_pack(const kelo::Json& served) {
+    Pack pack;
+    for (const auto& url : served.at("urls")) pack.urls.push_back(url.get<std::string>());
+    auto archive = kelo::base64_decode(served.at("archive").get<std::string>());
+    if (!archive) throw std::runtime_error("the server process sent no pack");
+    pack.archive = std::move(*archive);
     return pack;
 }
 
@@ -102,9 +115,7 @@ struct Measure {
     double peak_growth_mib = 0;
 };
 
-Measure measure(std::size_t size, const std::string& tag) {
-    kelo::test::PackServer service;
-    const Pack pack = make_pack(service, size, tag);
+Measure measure(const Pack& pack) {
     kelo::test::TempDir dir;
     const fs::path data = dir / ".kelo";
     kelo::core::AppState state{data, kelo::core::LauncherState{}};
@@ -133,11 +144,26 @@ Measure measure(std::size_t size, const std::string& tag) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const auto server_cpus = kelo::bench::take_server_cpus(argc, argv);
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: bench_modpack [--server-cpus LIST]\n");
+        return 2;
+    }
+    // Forked while this process has no thread of its own; one server for both packs.
+    const kelo::bench::ServerProcess server(server_cpus, [](const kelo::bench::ServerProcess::Ready& ready) {
+        kelo::test::PackServer service;
+        const kelo::Json small = make_pack(service, 16 * 1024, "small");
+        const kelo::Json large = make_pack(service, 512 * 1024, "large");
+        ready(kelo::Json{{"small", small}, {"large", large}}.dump());
+    });
+    const kelo::Json served = kelo::Json::parse(server.message());
     kelo::test::TempDir logs;
     kelo::bench::QuietStdout quiet(logs / "stdout.log");  // the [SERVERS] and [OPTIONS] lines
-    const Measure small = measure(16 * 1024, "small");
-    const Measure large = measure(512 * 1024, "large");
+    std::fprintf(quiet.report(), "cores: import and curl %s, server %s\n", kelo::bench::own_cpu_list().c_str(),
+                 server.cores().c_str());
+    const Measure small = measure(read_pack(served.at("small")));
+    const Measure large = measure(read_pack(served.at("large")));
     for (const auto& [label, m] : {std::pair{"200 x 16 KiB", small}, std::pair{"200 x 512 KiB", large}})
         std::fprintf(
             quiet.report(),
