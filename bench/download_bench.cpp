@@ -141,6 +141,7 @@ void BM_EngineVersusCurl(benchmark::State& state, const Fixture& fixture) {
 // Keeps the counters of the comparison for the summary line.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs)
