@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (release, no sanitizers) and runs them; the last line is the summary.
-# Usage: bench/run.sh [benchmark-options]   the download engine (bench_download)
+# Usage: bench/run.sh [--server-cpus LIST] [benchmark-options]   the download engine (bench_download)
 #        bench/run.sh launch                the warm launch and the relay throughput
 #        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots|modpack
+#        bench/run.sh install|modpack --server-cpus LIST   their fixture server on those cores
 #        bench/run.sh content_search        typing a query to its hits (Chromium, test host)
 #        bench/run.sh skins_screen          the skins screen's 3D player (real window, Xvfb)
 #        bench/run.sh seasonal [--out DIR]   the seasonal layers' frame rate, Chromium and the real window
