@@ -19,8 +19,12 @@ constexpr int kRenamedTries = 8;
 
 FileLock FileLock::hold(const std::filesystem::path& path) {
     for (int attempt = 0; attempt < kRenamedTries; ++attempt) {
-        // Read and write: NFS backs an exclusive lock only on a descriptor open for writing.
-        UniqueFd fd{::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600)};
+        // Read and write: NFS backs an exclusive lock only on a descriptor open for writing. A
+        // lock file another user made (a start as root) is locked through reading, as a local
+        // disk allows; it holds nothing, so anyone may read it.
+        constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        UniqueFd fd{::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644)};
+        if (!fd && errno == EACCES) fd = UniqueFd{::open(path.c_str(), O_RDONLY | kFlags)};
         if (!fd) return {};
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};

@@ -15,8 +15,8 @@ class FileLock {
 public:
     FileLock() = default;
 
-    // Waits for the lock on the file at `path`, made (mode 0600) when missing; a link there is
-    // never followed. A lock file removed or replaced while it was waited for is taken again
+    // Waits for the lock on the file at `path`, made (mode 0644, empty) when missing; a link
+    // there is never followed. A lock file removed or replaced while it was waited for is taken again
     // under its new name.
     static FileLock hold(const std::filesystem::path& path);
 

@@ -32,7 +32,7 @@ Json answer_of_start(int port, const std::string& command, const Json& args) {
     return Json::parse(response->body);
 }
 
-std::vector<std::string> names_listed(const Json& answer) {
+std::vector<std::string> usernames_answered(const Json& answer) {
     std::vector<std::string> names;
     for (const auto& profile : answer.value("value", Json::array())) names.push_back(profile["username"]);
     return names;
@@ -80,7 +80,7 @@ TEST(TwoStartsOnOneFolder, NoRemovedProfileComesBackAndNoAddedOneIsLost) {
             ASSERT_EQ(added["ok"], true) << added.dump();
             added_so_far.push_back(kept);
             for (int port : {remover, adder}) {
-                const auto names = names_listed(answer_of_start(port, "get_profiles", Json::object()));
+                const auto names = usernames_answered(answer_of_start(port, "get_profiles", Json::object()));
                 EXPECT_FALSE(lists(names, gone)) << "came back in the list of port " << port;
                 for (const auto& name : added_so_far) EXPECT_TRUE(lists(names, name)) << name << " was lost";
             }

@@ -85,6 +85,22 @@ TEST(FileLock, ALockFileRemovedWhileWaitedForIsTakenUnderItsNewName) {
     EXPECT_TRUE(fs::is_regular_file(dir / "lock"));
 }
 
+TEST(FileLock, ALockFileThisUserMayOnlyReadStillLocks) {
+    test::TempDir dir;
+    test::write_file(dir / "lock", "");
+    fs::permissions(dir / "lock", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto first = FileLock::hold(dir / "lock");
+    EXPECT_TRUE(first.held());
+    std::atomic<bool> first_gone = false;
+    std::jthread second([&] {
+        EXPECT_TRUE(FileLock::hold(dir / "lock").held());
+        EXPECT_TRUE(first_gone);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    first_gone = true;
+    first = FileLock{};
+}
+
 TEST(FileLock, NoLockIsHadAtANameThatIsNoRegularFileAndNothingWaits) {
     const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
         {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
