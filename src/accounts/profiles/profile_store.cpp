@@ -101,10 +101,11 @@ Result<void> record_removals(const std::filesystem::path& path, const std::vecto
 }
 
 // Writes the list under the key a save uses (made when there is none), moving a store that
-// waits for its key aside first; the key text used.
+// waits for its key aside first (to `set_aside`, when given); the key text used.
 Result<std::string> write_store(const std::filesystem::path& path, const std::vector<Profile>& profiles,
                                 platform::CredentialStore& credentials, bool store_waits, std::int64_t unix_seconds,
-                                const std::vector<std::string>& removed) {
+                                const std::vector<std::string>& removed,
+                                std::optional<std::filesystem::path>* set_aside = nullptr) {
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     const std::string plain = profiles_plain_text(profiles);
@@ -112,6 +113,7 @@ Result<std::string> write_store(const std::filesystem::path& path, const std::ve
     if (store_waits) {
         auto aside = move_aside(path, unix_seconds);
         if (!aside) return fail("No se pudo apartar el archivo de perfiles ilegible: " + aside.error());
+        if (set_aside) *set_aside = std::move(*aside);
     }
     KELO_TRY(record_removals(path, removed));
     KELO_TRY(write_file_atomically(path, encrypt_store_text(key, plain), 0600));
@@ -222,8 +224,11 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
     const bool under_another_key = keys.stored && store_key && *store_key != *keys.stored;
     if (!recovered_files.empty() || under_another_key) {
         // The list goes under the key a save uses now, and what it came from goes.
-        if (auto saved = write_store(path, read.profiles, credentials, read.store_waits, unix_seconds, {})) {
-            // A store that waited for its key is now a copy kept aside that no key reads.
+        std::optional<std::filesystem::path> waited;
+        if (auto saved = write_store(path, read.profiles, credentials, read.store_waits, unix_seconds, {}, &waited)) {
+            // A store that waited for its key is now a copy kept aside that no key at hand reads.
+            struct stat file {};
+            if (waited && ::lstat(waited->c_str(), &file) == 0) seen.tried(*waited, file, texts);
             unread = unread || read.store_waits;
             read.store_waits = false;
             std::error_code ignored;

@@ -886,3 +886,27 @@ TEST(ProfileStore, AStoreAtTheSizeLimitThatNoKeyReadsIsReadWholeOncePerStart) {
 
 }  // namespace
 }  // namespace kelo::accounts
+
+namespace kelo::accounts {
+namespace {
+
+TEST(ProfileStore, AWaitingStoreThatAMergeSetAsideIsNotReadAgainThatStart) {
+    if (!bytes_read_so_far()) GTEST_SKIP() << "/proc/self/io is not readable here";
+    Starts starts;
+    starts.keyring_away();
+    Profile steve = offline_named("steve-id", "Steve");
+    steve.skinPng = "data:image/png;base64," + std::string(std::size_t{4} << 20, 'A');
+    test::write_file(starts.path(), store_text("K1", {steve}));
+    test::write_file(starts.dir / "profiles.json.unreadable-05",
+                     store_text("K2", {offline_named("alex-id", "Alex")}));
+    test::write_file(starts.dir / "profiles.key", "K2");
+    auto store = starts.start();
+    EXPECT_TRUE(store.read().notice);
+    ASSERT_EQ(aside_files(starts.dir.path(), "profiles.json").size(), 1u);
+    const auto before = *bytes_read_so_far();
+    EXPECT_TRUE(store.read().notice);
+    EXPECT_LT(*bytes_read_so_far() - before, std::uint64_t{1} << 20);
+}
+
+}  // namespace
+}  // namespace kelo::accounts
