@@ -23,11 +23,13 @@ Json wardrobe_json(const std::vector<WardrobeSkin>& skins) {
     return list;
 }
 
-// The notice of profiles that cannot be read now goes to the page once per start, from the
-// first profile command whose read found it.
+// The store's notice goes to the page once per start, from the first profile command whose
+// read found it.
 void give_notice(CommandCall& call, Accounts& accounts) {
-    if (auto notice = accounts.profiles().take_notice())
-        call.app.events.emit(kProfilesUnreadableEvent, Json(*notice));
+    auto notice = accounts.profiles().take_notice();
+    if (!notice) return;
+    const bool unopenable = notice->kind == ProfileNotice::Kind::unopenable;
+    call.app.events.emit(unopenable ? kProfilesUnopenableEvent : kProfilesUnreadableEvent, Json(notice->text));
 }
 
 Result<Json> profiles_reply(CommandCall& call, Accounts& accounts, Result<std::vector<Profile>> profiles) {

@@ -10,9 +10,12 @@
 
 namespace kelo::accounts {
 
-// Sent with the text for the player, once per start, by the first of get_profiles,
-// add_offline_profile and remove_profile whose read finds profiles that cannot be read now.
+// One of these two goes to the page once per start, from the first profile command whose
+// read of the store found something to tell, with the text for the player: profiles that
+// cannot be read now (kept, and back when their key is), or a store that cannot be opened at
+// all (the read's failure text: it lists as empty, and no change can be saved).
 inline constexpr std::string_view kProfilesUnreadableEvent = "profiles-unreadable";
+inline constexpr std::string_view kProfilesUnopenableEvent = "profiles-unopenable";
 
 // Inline: get_wardrobe, add_skin_to_wardrobe, remove_skin_from_wardrobe. Spawned:
 // get_profiles, add_offline_profile, remove_profile, discard_unreadable_profiles (the store

@@ -55,6 +55,8 @@ public:
     std::filesystem::path profiles() const { return root_ / "profiles.json"; }
     std::filesystem::path profiles_key() const { return root_ / "profiles.key"; }
     std::filesystem::path profiles_removed() const { return root_ / "profiles.removed.json"; }
+    // Held by the process that reads or changes the profile store and its removal record.
+    std::filesystem::path profiles_lock() const { return root_ / "profiles.lock"; }
     std::filesystem::path wardrobe() const { return root_ / "wardrobe.json"; }
     std::filesystem::path kelo_account() const { return root_ / "kelo_account.json"; }
     std::filesystem::path kelo_token() const { return root_ / "kelo.token"; }

@@ -57,6 +57,7 @@ TEST(SpecialFiles, EveryCommandAnswersWhereAFileReadWholeIsNotARegularFile) {
          "No se pudo leer la clave de los perfiles: "},
         {"profiles.json.unreadable-1700000000", "get_profiles", Json::object()},
         {"profiles.removed.json", "add_offline_profile", {{"username", "Steve"}}},
+        {"profiles.lock", "add_offline_profile", {{"username", "Steve"}}},
         {"wardrobe.json", "get_wardrobe", Json::object()},
         {"launcher_state.json", "get_launcher_state", Json::object()},
         {"kelo.token", "kelo_is_authenticated", Json::object()},

@@ -57,6 +57,19 @@ describe("ProfilesNotice", () => {
     expect($("[role=dialog]")).toBeNull();
   });
 
+  it("tells of a store that cannot be opened in the page's language, with the reason and nothing to discard", async () => {
+    const reason = "No se pudo leer el archivo de perfiles: not a regular file";
+    await setLocale("de");
+    await act(() => useLauncherStore.setState({ unreadableProfiles: null, unopenableProfiles: reason }));
+    const shown = $("[data-profiles-notice=unopenable]");
+    expect(shown?.textContent).toContain("Die Profilliste lässt sich nicht öffnen");
+    expect(shown?.textContent).toContain(reason);
+    expect($("[data-discard]")).toBeNull();
+    await click($("[data-profiles-notice] button[aria-label]"));
+    expect($("[data-profiles-notice]")).toBeNull();
+    expect(fake.commands()).toEqual([]);
+  });
+
   it("cancelled, discards nothing and keeps the notice", async () => {
     await click($("[data-discard]"));
     await click([...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Cancel")!);

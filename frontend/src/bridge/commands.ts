@@ -177,6 +177,7 @@ export interface Events {
   "kelo-auth-changed": KeloUser | null;
   "kelo-auth-error": string;
   "profiles-unreadable": string;
+  "profiles-unopenable": string;
 }
 
 export type EventName = keyof Events;

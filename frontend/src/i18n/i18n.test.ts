@@ -22,8 +22,8 @@ const englishKeys = keysOf(english);
 const rows = LOCALES.flatMap((locale) => englishKeys.map((key) => ({ locale, key })));
 
 describe("translation tables", () => {
-  it("English holds the 275 keys, the three extra keys and the post-processing stage", () => {
-    expect(englishKeys).toHaveLength(279);
+  it("English holds the 275 keys, the five extra keys and the post-processing stage", () => {
+    expect(englishKeys).toHaveLength(281);
     expect(english.ui!.skinNotValid).toBe("The skin must be a 64×64 or 64×32 PNG image.");
     expect(english.onboarding!.finish).toBe("Launch");
     expect(english.launch!.success).toBe("Success!");

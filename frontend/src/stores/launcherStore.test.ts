@@ -52,8 +52,10 @@ const cases: ActionCase[] = [
       ["select_profile", { id: "p3" }],
     ],
     after: { profiles: [p1, p2, p3], state: { ...stored, selectedProfileId: "p3" } },
+    result: null,
     callsOnFailure: [["add_offline_profile", { username: "Herobrine" }]],
     afterFailure: { profiles: [p1, p2], state: stored },
+    resultOnFailure: "boom",
   },
   {
     action: "addOfflineProfile beside a Microsoft profile of the same name",
@@ -220,6 +222,22 @@ describe("useLauncherStore", () => {
     expect(fake.listenerCount("profiles-unreadable")).toBe(1);
     useLauncherStore.getState().dismissUnreadableProfiles();
     expect(useLauncherStore.getState().unreadableProfiles).toBeNull();
+  });
+
+  it("shows the notice of a store that cannot be opened, and dismisses it", async () => {
+    const reason = "No se pudo leer el archivo de perfiles: Permission denied (os error 13)";
+    const fake = new FakeTransport().on("get_profiles", () => {
+      fake.emit("profiles-unopenable", reason);
+      return [];
+    });
+    connectTransport(fake);
+    useLauncherStore.setState({ ...initial });
+    await useLauncherStore.getState().fetchProfiles();
+    await useLauncherStore.getState().fetchProfiles();
+    expect(useLauncherStore.getState()).toMatchObject({ profiles: [], unopenableProfiles: reason, lastError: "" });
+    expect(fake.listenerCount("profiles-unopenable")).toBe(1);
+    useLauncherStore.getState().dismissUnreadableProfiles();
+    expect(useLauncherStore.getState().unopenableProfiles).toBeNull();
   });
 
   it("listens again on the next list read when a listen failed", async () => {

@@ -17,6 +17,7 @@
 #include "base/unreadable_file.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
+#include "core/data_layout.h"
 
 namespace kelo::accounts {
 namespace {
@@ -100,10 +101,11 @@ Result<void> record_removals(const std::filesystem::path& path, const std::vecto
 }
 
 // Writes the list under the key a save uses (made when there is none), moving a store that
-// waits for its key aside first; the key text used.
+// waits for its key aside first (to `set_aside`, when given); the key text used.
 Result<std::string> write_store(const std::filesystem::path& path, const std::vector<Profile>& profiles,
                                 platform::CredentialStore& credentials, bool store_waits, std::int64_t unix_seconds,
-                                const std::vector<std::string>& removed) {
+                                const std::vector<std::string>& removed,
+                                std::optional<std::filesystem::path>* set_aside = nullptr) {
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     const std::string plain = profiles_plain_text(profiles);
@@ -111,6 +113,7 @@ Result<std::string> write_store(const std::filesystem::path& path, const std::ve
     if (store_waits) {
         auto aside = move_aside(path, unix_seconds);
         if (!aside) return fail("No se pudo apartar el archivo de perfiles ilegible: " + aside.error());
+        if (set_aside) *set_aside = std::move(*aside);
     }
     KELO_TRY(record_removals(path, removed));
     KELO_TRY(write_file_atomically(path, encrypt_store_text(key, plain), 0600));
@@ -166,10 +169,16 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
         } else if (*text && could_be_a_store(**text) && keys.missing) {
             read.store_waits = true;
         } else {
-            // No key reads it, or none could: kept aside once, and never read in full again.
+            // No key reads it, or none could: kept aside once, and never read in full again,
+            // neither by this read nor by a later one of this start with the same keys.
             auto aside = move_aside(path, unix_seconds);
             if (!aside) return fail("No se pudo apartar el archivo de perfiles ilegible: " + aside.error());
             unread = *text && could_be_a_store(**text);
+            struct stat file {};
+            if (::lstat(aside->c_str(), &file) == 0) {
+                if (unread) seen.tried(*aside, file, texts);
+                else seen.never_a_store(*aside, file);
+            }
         }
     }
     std::vector<Profile> recovered;
@@ -215,7 +224,12 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
     const bool under_another_key = keys.stored && store_key && *store_key != *keys.stored;
     if (!recovered_files.empty() || under_another_key) {
         // The list goes under the key a save uses now, and what it came from goes.
-        if (auto saved = write_store(path, read.profiles, credentials, read.store_waits, unix_seconds, {})) {
+        std::optional<std::filesystem::path> waited;
+        if (auto saved = write_store(path, read.profiles, credentials, read.store_waits, unix_seconds, {}, &waited)) {
+            // A store that waited for its key is now a copy kept aside that no key at hand reads.
+            struct stat file {};
+            if (waited && ::lstat(waited->c_str(), &file) == 0) seen.tried(*waited, file, texts);
+            unread = unread || read.store_waits;
             read.store_waits = false;
             std::error_code ignored;
             for (const auto& copy : recovered_files) {
@@ -228,6 +242,8 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
             }
             if (file_key_read && keys.stored && *saved == *keys.stored)
                 remove_key_file_once_stored(path, *keys.stored, credentials);
+        } else {
+            read.merged_unsaved = std::move(recovered_files);
         }
     } else if (store_key && !keys.stored) {
         move_key_file_to_credentials(path, *store_key, credentials);
@@ -241,37 +257,43 @@ ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore
     : path_(std::move(path)),
       credentials_(credentials),
       clock_(std::move(clock)),
-      store_([this] { return read_profile_store(path_, credentials_, clock_(), seen_); },
+      store_([this] { return read_and_note(); },
              [this](const ProfileRead& read) -> Result<void> {
                  KELO_TRY(write_store(path_, read.profiles, credentials_, read.store_waits, clock_(),
                                       removed_ids(read.ids_read, read.profiles)));
                  return success();
-             }) {}
+             },
+             core::DataLayout(path_.parent_path()).profiles_lock()) {}
 
 std::vector<Profile> ProfileStore::load() { return read().profiles; }
 
 ProfileRead ProfileStore::read() {
     auto loaded = store_.load();
     if (!loaded) return ProfileRead{{}, false, loaded.error()};
-    note(loaded->notice);
     return std::move(*loaded);
 }
 
 Result<void> ProfileStore::update(const ProfileChange& change) {
     return store_.update([&](ProfileRead& read) -> Result<bool> {
-        note(read.notice);
         read.ids_read = ids_of(read.profiles);
         KELO_TRY(change(read.profiles));
         return true;
     });
 }
 
-void ProfileStore::note(const std::optional<std::string>& notice) {
-    std::lock_guard lock(notice_mutex_);
-    if (notice && !notice_given_) pending_notice_ = notice;
+Result<ProfileRead> ProfileStore::read_and_note() {
+    auto read = read_profile_store(path_, credentials_, clock_(), seen_);
+    if (!read) note({ProfileNotice::Kind::unopenable, read.error()});
+    else if (read->notice) note({ProfileNotice::Kind::unreadable, *read->notice});
+    return read;
 }
 
-std::optional<std::string> ProfileStore::take_notice() {
+void ProfileStore::note(ProfileNotice notice) {
+    std::lock_guard lock(notice_mutex_);
+    if (!notice_given_) pending_notice_ = std::move(notice);
+}
+
+std::optional<ProfileNotice> ProfileStore::take_notice() {
     std::lock_guard lock(notice_mutex_);
     if (notice_given_ || !pending_notice_) return std::nullopt;
     notice_given_ = true;
@@ -280,16 +302,32 @@ std::optional<std::string> ProfileStore::take_notice() {
 
 Result<std::vector<Profile>> ProfileStore::discard_unreadable() {
     return store_.exclusive([&]() -> Result<std::vector<Profile>> {
-        KELO_TRY_ASSIGN(auto read, read_profile_store(path_, credentials_, clock_(), seen_));
+        KELO_TRY_ASSIGN(auto read, read_and_note());
         std::error_code ec;
         if (read.store_waits && !std::filesystem::remove(path_, ec) && ec)
             return fail("No se pudo descartar el archivo de perfiles: " + os_error_text(ec));
+        std::vector<std::filesystem::path> left;
         for (const auto& copy : kept_aside(path_)) {
+            // Read, but its profiles are saved nowhere else yet: they come in with a later save.
+            if (std::find(read.merged_unsaved.begin(), read.merged_unsaved.end(), copy) !=
+                read.merged_unsaved.end()) {
+                left.push_back(copy);
+                continue;
+            }
             if (!std::filesystem::remove(copy, ec) && ec)
                 return fail("No se pudo descartar " + copy.filename().string() + ": " + os_error_text(ec));
         }
         seen_.forget_all();
-        std::filesystem::remove(removed_profiles_path(path_), ec);
+        // The record goes with the copies, whatever is there in its place (a folder too); what
+        // the copies left need of it stays.
+        const auto record = removed_profiles_path(path_);
+        if (left.empty()) {
+            std::filesystem::remove_all(record, ec);
+            if (ec) return fail("No se pudo descartar " + record.filename().string() + ": " + os_error_text(ec));
+        } else if (auto removed = read_removed_profiles(path_)) {
+            removed->keep_only(left);
+            (void)write_removed_profiles(path_, *removed);  // an entry too many names a copy that is gone
+        }
         return std::move(read.profiles);
     });
 }

@@ -5,7 +5,9 @@
 // moved aside. The copies kept aside are tried again with the keys at hand, once per start
 // and key (kept_copies.h), and the profiles of those that read come back into the list, but
 // for those removed since the copy was kept (removed_profiles.h). Neither the store nor a
-// copy larger than kStoreSizeLimit is read: such a store is moved aside once.
+// copy larger than kStoreSizeLimit is read: such a store is moved aside once. Every read and
+// change holds the lock file `profiles.lock` beside the store (base/file_lock.h), so two
+// processes over one data folder never lose each other's changes.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,19 @@ struct ProfileRead {
     // The ids the list had when it was read, for the save after a change: those the change
     // removed are recorded against the copies kept aside.
     std::vector<std::string> ids_read = {};
+    // Copies kept aside whose profiles are in the list but were not yet saved with it (the
+    // save after the merge failed): they are the only place those profiles are stored.
+    std::vector<std::filesystem::path> merged_unsaved = {};
+};
+
+// What the player is told of the store, once per start.
+struct ProfileNotice {
+    enum class Kind {
+        unreadable,  // some profiles cannot be read now; they are kept (ProfileRead::notice)
+        unopenable,  // the store cannot be opened at all: nothing can be listed or saved
+    };
+    Kind kind;
+    std::string text;
 };
 
 // One read of the store. No file (and no copy kept aside) gives the empty list and creates
@@ -77,16 +92,19 @@ public:
     // removes never come back from a copy kept aside before.
     Result<void> update(const ProfileChange& change);
 
-    // The notice of profiles that cannot be read now, the first time a read of this start
-    // found one (once per start); none after that.
-    std::optional<std::string> take_notice();
+    // The first notice a read of this start found, once per start: of profiles that cannot be
+    // read now, or of a store that cannot be opened (with the read's failure text); none
+    // after that.
+    std::optional<ProfileNotice> take_notice();
 
     // Removes the store that waits for its key and every copy kept aside (their profiles are
-    // lost); the list that is left.
+    // lost) but those whose profiles the list holds unsaved; the list that is left.
     Result<std::vector<Profile>> discard_unreadable();
 
 private:
-    void note(const std::optional<std::string>& notice);
+    // One read of the store, its notice noted.
+    Result<ProfileRead> read_and_note();
+    void note(ProfileNotice notice);
 
     std::filesystem::path path_;
     platform::CredentialStore& credentials_;
@@ -94,7 +112,7 @@ private:
     KeptCopies seen_;  // under the store's lock
     LockedStore<ProfileRead> store_;
     std::mutex notice_mutex_;
-    std::optional<std::string> pending_notice_;
+    std::optional<ProfileNotice> pending_notice_;
     bool notice_given_ = false;
 };
 

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -700,6 +702,7 @@ TEST(ProfileStore, AnUnreadableRemovalRecordBringsNothingBackAndRefusesARemovalO
         {"damaged", [](const fs::path& p) { test::write_file(p, "{\"profiles.json.unreadable-1\": 3"); }},
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
+        {"a folder with files", [](const fs::path& p) { test::write_file(p / "inside" / "file", "x"); }},
         {"a link", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
     };
     for (const auto& c : cases) {
@@ -789,6 +792,120 @@ TEST(KeptCopies, TriesACopyOncePerKeyAndNeverOneThatCannotBeAStore) {
     seen.never_a_store(copy, changed);
     EXPECT_TRUE(seen.is_never_a_store(copy, changed));
     EXPECT_FALSE(seen.is_never_a_store(copy, file));
+}
+
+}  // namespace
+}  // namespace kelo::accounts
+
+namespace kelo::accounts {
+namespace {
+
+TEST(ProfileStore, TheReadThatSetsAWaitingStoreAsideTellsOfIt) {
+    Starts starts;
+    starts.keyring_away();
+    const Profile steve = offline_named("steve-id", "Steve"), alex = offline_named("alex-id", "Alex");
+    test::write_file(starts.path(), store_text("K1", {steve}));
+    test::write_file(starts.dir / "profiles.json.unreadable-05", store_text("K2", {alex}));
+    test::write_file(starts.dir / "profiles.key", "K2");
+    const std::string steve_store = test::read_file(starts.path());
+    auto store = starts.start();
+    // Alex's copy reads under the key file's key and is saved; Steve's store, which waited
+    // for its key, went aside to make room.
+    auto read = store.read();
+    EXPECT_EQ(read.profiles, std::vector<Profile>{alex});
+    ASSERT_TRUE(read.notice);
+    EXPECT_EQ(*read.notice,
+              "Algunos perfiles no se pueden leer ahora: el llavero del sistema no responde. Se conservan y "
+              "volverán cuando su clave esté disponible.");
+    const auto aside = aside_files(starts.dir.path(), "profiles.json");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::read_file(aside[0]), steve_store);
+    EXPECT_EQ(store.take_notice()->text, *read.notice);
+
+    starts.credentials.heal();
+    starts.credentials.put(std::string(kKeyService), std::string(kKeyAccount), "K1");
+    read = store.read();
+    EXPECT_EQ(read.profiles, (std::vector<Profile>{steve, alex}));
+    EXPECT_FALSE(read.notice);
+}
+
+TEST(ProfileStore, ADiscardAfterAMergeThatCouldNotBeSavedKeepsTheCopiesItMerged) {
+    Starts starts;
+    const Profile steve = offline_named("steve-id", "Steve"), lost = offline_named("lost-id", "Lost");
+    const auto copy = [&](int ago) {
+        return starts.dir / ("profiles.json.unreadable-" + std::to_string(kLoadedAt - ago));
+    };
+    test::write_file(copy(20), store_text("gone-key", {lost}));
+    test::write_file(copy(10), store_text("file-key", {steve}));
+    test::write_file(starts.dir / "profiles.key", "file-key");
+    // The keyring answers with an error: the key file's key reads Steve's copy, but the list
+    // cannot be saved while the keyring's own key cannot be had.
+    starts.credentials.fail_gets(CredentialStatus::failed);
+    auto store = starts.start();
+    EXPECT_EQ(store.discard_unreadable().value(), std::vector<Profile>{steve});
+    EXPECT_EQ(aside_files(starts.dir.path(), "profiles.json"), std::vector<fs::path>{copy(10)});
+
+    starts.credentials.heal();
+    auto read = store.read();
+    EXPECT_EQ(read.profiles, std::vector<Profile>{steve});
+    EXPECT_FALSE(read.notice);
+    EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty());
+    EXPECT_EQ(starts.start().read().profiles, std::vector<Profile>{steve});
+}
+
+// What this process has read so far, in bytes; none where the kernel does not say.
+std::optional<std::uint64_t> bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:") return value;
+    return std::nullopt;
+}
+
+TEST(ProfileStore, AStoreAtTheSizeLimitThatNoKeyReadsIsReadWholeOncePerStart) {
+    if (!bytes_read_so_far()) GTEST_SKIP() << "/proc/self/io is not readable here";
+    Starts starts;
+    starts.credentials.put(std::string(kKeyService), std::string(kKeyAccount), "key");
+    {
+        // Zero bytes (a sparse file, quick to make and to read), exactly at the limit.
+        std::ofstream at_limit(starts.path(), std::ios::binary);
+        at_limit.seekp(static_cast<std::streamoff>(kStoreSizeLimit) - 1);
+        at_limit.put('\0');
+    }
+    ASSERT_EQ(fs::file_size(starts.path()), kStoreSizeLimit);
+    auto store = starts.start();
+    const auto before = *bytes_read_so_far();
+    EXPECT_TRUE(store.read().profiles.empty());
+    const auto first = *bytes_read_so_far() - before;
+    ASSERT_EQ(aside_files(starts.dir.path(), "profiles.json").size(), 1u);
+    EXPECT_GE(first, kStoreSizeLimit);
+    EXPECT_TRUE(store.read().profiles.empty());
+    EXPECT_LT(*bytes_read_so_far() - before - first, std::uint64_t{1} << 20);
+}
+
+}  // namespace
+}  // namespace kelo::accounts
+
+namespace kelo::accounts {
+namespace {
+
+TEST(ProfileStore, AWaitingStoreThatAMergeSetAsideIsNotReadAgainThatStart) {
+    if (!bytes_read_so_far()) GTEST_SKIP() << "/proc/self/io is not readable here";
+    Starts starts;
+    starts.keyring_away();
+    Profile steve = offline_named("steve-id", "Steve");
+    steve.skinPng = "data:image/png;base64," + std::string(std::size_t{4} << 20, 'A');
+    test::write_file(starts.path(), store_text("K1", {steve}));
+    test::write_file(starts.dir / "profiles.json.unreadable-05",
+                     store_text("K2", {offline_named("alex-id", "Alex")}));
+    test::write_file(starts.dir / "profiles.key", "K2");
+    auto store = starts.start();
+    EXPECT_TRUE(store.read().notice);
+    ASSERT_EQ(aside_files(starts.dir.path(), "profiles.json").size(), 1u);
+    const auto before = *bytes_read_so_far();
+    EXPECT_TRUE(store.read().notice);
+    EXPECT_LT(*bytes_read_so_far() - before, std::uint64_t{1} << 20);
 }
 
 }  // namespace

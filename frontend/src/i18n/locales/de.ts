@@ -20,6 +20,9 @@ export const de: TranslationTable = {
     discardKeptWarning:
       "Die Konten in den aufbewahrten Kopien gehen endgültig verloren: Sie kommen nicht zurück, auch wenn ihr Schlüssel zurückkommt.",
     discardKeptConfirm: "Verwerfen",
+    storeUnopenable:
+      "Die Profilliste lässt sich nicht öffnen: Bis dahin kann kein Profil angezeigt oder hinzugefügt werden.",
+    addOfflineError: "Das Profil konnte nicht hinzugefügt werden",
   },
   version: {
     selectVersion: "Version auswählen",

@@ -19,6 +19,8 @@ export const en = {
     discardKeptWarning:
       "The accounts in the kept copies are lost for good: they never come back, even when their key does.",
     discardKeptConfirm: "Discard them",
+    storeUnopenable: "The profile list cannot be opened: no profile can be shown or added until it can.",
+    addOfflineError: "The profile could not be added",
   },
   version: {
     selectVersion: "Select Version",

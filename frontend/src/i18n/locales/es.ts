@@ -20,6 +20,9 @@ export const es: TranslationTable = {
     discardKeptWarning:
       "Las cuentas de las copias guardadas se pierden para siempre: no volverán aunque vuelva su clave.",
     discardKeptConfirm: "Descartarlas",
+    storeUnopenable:
+      "No se puede abrir la lista de perfiles: no se puede mostrar ni añadir ningún perfil hasta que se pueda.",
+    addOfflineError: "No se pudo añadir el perfil",
   },
   version: {
     selectVersion: "Seleccionar versión",

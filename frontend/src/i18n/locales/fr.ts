@@ -20,6 +20,9 @@ export const fr: TranslationTable = {
     discardKeptWarning:
       "Les comptes des copies conservées sont perdus pour de bon : ils ne reviendront pas, même si leur clé revient.",
     discardKeptConfirm: "Les supprimer",
+    storeUnopenable:
+      "La liste des profils ne peut pas être ouverte : aucun profil ne peut être affiché ni ajouté tant qu'elle ne l'est pas.",
+    addOfflineError: "Le profil n'a pas pu être ajouté",
   },
   version: {
     selectVersion: "Choisir une version",

@@ -19,6 +19,8 @@ export const hi: TranslationTable = {
     discardKept: "रखी गई प्रतियाँ हटाएँ",
     discardKeptWarning: "रखी गई प्रतियों के खाते हमेशा के लिए खो जाएँगे: उनकी कुंजी लौटने पर भी वे वापस नहीं आएँगे।",
     discardKeptConfirm: "हटाएँ",
+    storeUnopenable: "प्रोफ़ाइल सूची नहीं खुल रही है: जब तक यह नहीं खुलती, कोई प्रोफ़ाइल न दिखाई जा सकती है न जोड़ी जा सकती है।",
+    addOfflineError: "प्रोफ़ाइल नहीं जोड़ी जा सकी",
   },
   version: {
     selectVersion: "संस्करण चुनें",

@@ -19,6 +19,9 @@ export const ja: TranslationTable = {
     discardKept: "保管中のコピーを破棄",
     discardKeptWarning: "保管中のコピーにあるアカウントは完全に失われます。鍵が戻っても元に戻りません。",
     discardKeptConfirm: "破棄する",
+    storeUnopenable:
+      "プロフィールの一覧を開けません。開けるようになるまで、プロフィールを表示することも追加することもできません。",
+    addOfflineError: "プロフィールを追加できませんでした",
   },
   version: {
     selectVersion: "バージョンを選択",

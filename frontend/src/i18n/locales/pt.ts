@@ -20,6 +20,9 @@ export const pt: TranslationTable = {
     discardKeptWarning:
       "As contas das cópias guardadas se perdem para sempre: não voltam nem quando a chave delas voltar.",
     discardKeptConfirm: "Descartar",
+    storeUnopenable:
+      "Não é possível abrir a lista de perfis: nenhum perfil pode ser mostrado ou adicionado até que seja possível.",
+    addOfflineError: "Não foi possível adicionar o perfil",
   },
   version: {
     selectVersion: "Selecionar versão",

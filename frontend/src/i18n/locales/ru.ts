@@ -20,6 +20,8 @@ export const ru: TranslationTable = {
     discardKeptWarning:
       "Аккаунты из сохранённых копий будут потеряны навсегда: они не вернутся, даже если вернётся их ключ.",
     discardKeptConfirm: "Удалить",
+    storeUnopenable: "Не удаётся открыть список профилей: пока он не откроется, профили нельзя показать или добавить.",
+    addOfflineError: "Не удалось добавить профиль",
   },
   version: {
     selectVersion: "Выбрать версию",

@@ -20,6 +20,8 @@ export const tr: TranslationTable = {
     discardKeptWarning:
       "Saklanan kopyalardaki hesaplar kalıcı olarak kaybolur: anahtarları geri gelse bile geri gelmezler.",
     discardKeptConfirm: "At",
+    storeUnopenable: "Profil listesi açılamıyor: açılana kadar hiçbir profil gösterilemez veya eklenemez.",
+    addOfflineError: "Profil eklenemedi",
   },
   version: {
     selectVersion: "Sürüm seç",

@@ -19,6 +19,8 @@ export const zh: TranslationTable = {
     discardKept: "丢弃保留的副本",
     discardKeptWarning: "保留副本中的账户将永久丢失：即使它们的密钥恢复，也不会再回来。",
     discardKeptConfirm: "丢弃",
+    storeUnopenable: "无法打开档案列表：在它能打开之前，无法显示或添加任何档案。",
+    addOfflineError: "无法添加档案",
   },
   version: {
     selectVersion: "选择版本",

@@ -285,6 +285,24 @@ describe("ProfileSelector", () => {
     expect($("[data-profile-selector] [role=combobox]")?.textContent).toContain("Steve(No-Premium)");
   });
 
+  it("keeps the dialog open with the back end's reason when the add is refused, in the page's language", async () => {
+    const refusal = "No se pudo leer el archivo de perfiles: Is a directory (os error 21)";
+    fake.fail("add_offline_profile", refusal);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    await mount(<ProfileSelector />);
+    await click($("[data-add-profile]"));
+    await type($("#offline-name"), "Steve");
+    await click($("[role=dialog] button[type=submit]"));
+    expect($("[role=dialog]")).not.toBeNull();
+    expect($("[data-offline-error]")?.textContent).toBe(`The profile could not be added: ${refusal}`);
+    expect($<HTMLInputElement>("#offline-name")?.value).toBe("Steve");
+    expect(fake.commands()).not.toContain("select_profile");
+    // Added on the next try, the line goes with the dialog.
+    fake.answer("add_offline_profile", [profile("o1", "Steve")]).answer("select_profile", null);
+    await click($("[role=dialog] button[type=submit]"));
+    expect($("[role=dialog]")).toBeNull();
+  });
+
   it("disables Premium while the service is unavailable", async () => {
     useApiStatusStore.setState({ available: false, checked: true });
     await mount(<ProfileSelector />);

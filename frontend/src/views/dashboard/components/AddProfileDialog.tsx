@@ -84,10 +84,14 @@ function OfflinePanel({ onDone }: { onDone: () => void }) {
   const t = useTranslation();
   const addOfflineProfile = useLauncherStore((s) => s.addOfflineProfile);
   const [name, setName] = useState("");
+  // The back end's text when it refused the last add: the dialog stays open with it.
+  const [refused, setRefused] = useState<string | null>(null);
   const trimmed = name.trim();
   const submit = async () => {
     if (!trimmed) return;
-    await addOfflineProfile(trimmed);
+    const refusal = await addOfflineProfile(trimmed);
+    setRefused(refusal);
+    if (refusal !== null) return;
     setName("");
     onDone();
   };
@@ -116,6 +120,11 @@ function OfflinePanel({ onDone }: { onDone: () => void }) {
       <Button type="submit" variant="primary" class="mt-4 w-full" disabled={!trimmed}>
         {t("ui.createNoPremium")}
       </Button>
+      {refused !== null ? (
+        <p role="alert" data-offline-error class="mt-2 break-words text-sm text-kelo-danger">
+          {t("profile.addOfflineError")}: {refused}
+        </p>
+      ) : null}
     </form>
   );
 }
