@@ -13,6 +13,7 @@ vi.mock("../window/painting", () => ({ paintsOnProcessor: () => painting.process
 let container: HTMLDivElement;
 let runFrame: (timeMs: number) => void;
 let strokes: { canvas: HTMLCanvasElement; x: number; y: number }[] = [];
+let fills: { canvas: HTMLCanvasElement; colours: string[] }[] = [];
 
 // A 2D context that records where each path it strokes goes to, on which canvas.
 function recordingContext(canvas: HTMLCanvasElement) {
@@ -20,7 +21,14 @@ function recordingContext(canvas: HTMLCanvasElement) {
   const ctx: Record<string, unknown> = {
     canvas,
     measureText: () => ({ width: 100 }),
-    createLinearGradient: () => ({ addColorStop: () => {} }),
+    createLinearGradient: () => {
+      const colours: string[] = [];
+      fills.push({ canvas, colours });
+      return { addColorStop: (_at: number, colour: string) => void colours.push(colour) };
+    },
+    fillText: () => {
+      if (typeof ctx.fillStyle === "string") fills.push({ canvas, colours: [ctx.shadowColor as string] });
+    },
     beginPath: () => {
       ends = [];
     },
@@ -39,6 +47,7 @@ beforeEach(() => {
   runFrame = stubAnimationFrames();
   Object.assign(window, { innerWidth: 1280, innerHeight: 800, devicePixelRatio: 1 });
   strokes = [];
+  fills = [];
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
     return recordingContext(this) as unknown as CanvasRenderingContext2D;
   } as never);
@@ -49,6 +58,7 @@ afterEach(() => {
   container.remove();
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
+  delete document.documentElement.dataset.theme;
 });
 
 // The writing's first line at the top of the window, rows 80 to 245; returns what the lettering
@@ -114,5 +124,23 @@ describe("pen writing", () => {
       }
     }
     expect(opacities.size).toBeGreaterThan(10);
+  });
+
+  it.each([
+    { theme: "dark", gold: ["#FFE9A8", "#FFFDF0", "#F6C453"], glow: "#FFD36B" },
+    { theme: "oled", gold: ["#FFE9A8", "#FFFDF0", "#F6C453"], glow: "#FFD36B" },
+    { theme: "light", gold: ["#9A6700", "#B07D12", "#8A5A06"], glow: "rgba(255, 211, 107, 0.35)" },
+  ])("in the $theme theme letters in its gold, and again when the theme changes", async ({ theme, gold, glow }) => {
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(900);
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(165);
+    document.documentElement.dataset.theme = theme === "light" ? "dark" : "light";
+    act(() => render(<PenWriting line={FIRST_LINE} reduced={true} style={{ top: "80px" }} />, container));
+    await act(async () => {
+      document.documentElement.dataset.theme = theme;
+    });
+    const lettering = container.querySelector("[data-pen-lettering]");
+    const halo = container.querySelector("[data-pen-glow]");
+    expect(fills.filter((f) => f.canvas === lettering).at(-1)?.colours).toEqual(gold);
+    expect(fills.filter((f) => f.canvas === halo).at(-1)?.colours).toEqual([glow]);
   });
 });

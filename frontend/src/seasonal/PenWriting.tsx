@@ -28,6 +28,7 @@ import {
   overhangStyle,
 } from "./lettering";
 import { between } from "./random";
+import { type TextLook, useTextLook } from "./textLook";
 
 export interface WritingLine {
   text: string;
@@ -39,11 +40,27 @@ export interface WritingLine {
   sparkColours: string[];
 }
 
-const GOLD: [string, string][] = [
-  ["0", "#FFE9A8"],
-  ["0.5", "#FFFDF0"],
-  ["1", "#F6C453"],
-];
+// The lettering's gold (a gradient's stops across the text) and its glow, in each look of the texts:
+// in the light theme a deeper gold, whose glow is fainter so that it does not lift what lies
+// behind the letters towards their colour.
+const LETTERING_LOOKS: Readonly<Record<TextLook, { gold: [string, string][]; glow: string }>> = {
+  bright: {
+    gold: [
+      ["0", "#FFE9A8"],
+      ["0.5", "#FFFDF0"],
+      ["1", "#F6C453"],
+    ],
+    glow: "#FFD36B",
+  },
+  deep: {
+    gold: [
+      ["0", "#9A6700"],
+      ["0.5", "#B07D12"],
+      ["1", "#8A5A06"],
+    ],
+    glow: "rgba(255, 211, 107, 0.35)",
+  },
+};
 const MAX_SPARKS = 90;
 const PEN_RADIUS = 3.4;
 
@@ -80,6 +97,9 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   const letters = useRef<HTMLCanvasElement>(null);
   const done = useRef(onDone);
   done.current = onDone;
+  const look = useTextLook();
+  const lookShown = useRef(look);
+  lookShown.current = look;
   const [written, setWritten] = useState(false);
 
   useEffect(() => {
@@ -94,6 +114,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
     // lettering canvas shows it under the strokes drawn so far.
     const whole = document.createElement("canvas");
     let wholeDrawn = false;
+    let lookDrawn = lookShown.current;
     void document.fonts?.load(`${fontSize}px ${LETTERING_FONT}`).then(
       () => {
         wholeDrawn = false;
@@ -157,11 +178,12 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
           const cssWidth = lettering.clientWidth;
           const ratio = pixelRatio();
           const pixels = Math.round(cssWidth * ratio);
-          if (lettering.width !== pixels || !wholeDrawn) {
+          if (lettering.width !== pixels || !wholeDrawn || lookDrawn !== lookShown.current) {
             const size = { width: cssWidth, height: lettering.clientHeight };
             lettering.width = pixels;
             lettering.height = Math.round(size.height * ratio);
-            drawLettering(whole, layout, GOLD, ratio, false, size);
+            lookDrawn = lookShown.current;
+            drawLettering(whole, layout, LETTERING_LOOKS[lookDrawn].gold, ratio, false, size);
             wholeDrawn = true;
             shown.fill(-1);
           }
@@ -240,15 +262,16 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
   // before the frame that shows them.
   useLayoutEffect(() => {
     if (!written) return;
+    const { gold, glow: halo } = LETTERING_LOOKS[look];
     const draw = () => {
-      if (glow.current) drawLettering(glow.current, layout, "#FFD36B", pixelRatio(), true);
-      if (letters.current) drawLettering(letters.current, layout, GOLD, pixelRatio());
+      if (glow.current) drawLettering(glow.current, layout, halo, pixelRatio(), true);
+      if (letters.current) drawLettering(letters.current, layout, gold, pixelRatio());
     };
     draw();
     void document.fonts?.load(`${fontSize}px ${LETTERING_FONT}`).then(draw, () => {});
     window.addEventListener("resize", draw);
     return () => window.removeEventListener("resize", draw);
-  }, [written, line]);
+  }, [written, line, look]);
   return (
     <div class="pointer-events-none fixed left-1/2 -translate-x-1/2" style={style}>
       {written ? (
@@ -268,7 +291,7 @@ export function PenWriting({ line, reduced, style, onDone }: PenWritingProps) {
       >
         <circle ref={pen} r={PEN_RADIUS} fill="#FFFBE6" opacity="0" />
       </svg>
-      <canvas ref={canvas} class="pointer-events-none absolute inset-0 h-full w-full" />
+      <canvas ref={canvas} data-pen-sparks class="pointer-events-none absolute inset-0 h-full w-full" />
     </div>
   );
 }

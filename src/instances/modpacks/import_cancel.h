@@ -1,7 +1,11 @@
-// The cancel of one modpack import, asked from any thread and seen by the import between its
-// steps and its files (and between the reads of a file). The import keeps its instance only
-// through `keep`, under the cancel's own lock, so once a cancel has been taken no instance of
-// that import is ever kept: the import fails and its reservation removes what it made.
+// The cancel of one modpack import, asked from any thread. The import looks at it before it
+// reserves its instance, before each override folder (not between two entries of one: a folder
+// begun is extracted whole), before each of the pack's files (a CurseForge file also after its
+// address is resolved), while a file downloads each time a piece of it arrives (not while a
+// connection is made or a server sends nothing: the download's time-outs end those), and before
+// the launcher's own files. The import keeps its instance only through `keep`, under the
+// cancel's own lock, so once a cancel has been taken no instance of that import is ever kept:
+// the import fails and its reservation removes what it made.
 #pragma once
 
 #include <atomic>

@@ -4,15 +4,7 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Countdown } from "./Countdown";
-import {
-  baselineY,
-  DIGIT_BOX,
-  DIGIT_COLOUR,
-  DIGIT_FONT_PX,
-  DIGIT_SHADOWS,
-  drawGlyph,
-  GLYPH_MARGIN_PX,
-} from "./countdownGlyphs";
+import { baselineY, DIGIT_BOX, DIGIT_FONT_PX, DIGIT_LOOKS, drawGlyph, GLYPH_MARGIN_PX } from "./countdownGlyphs";
 import { countdownParts } from "./countdownSteps";
 
 let drawn: { text: string; x: number; y: number; fill: unknown }[] = [];
@@ -44,6 +36,7 @@ afterEach(() => {
   container.remove();
   vi.restoreAllMocks();
   Reflect.deleteProperty(document, "fonts");
+  delete document.documentElement.dataset.theme;
 });
 
 describe("the countdown's drawn digits", () => {
@@ -58,13 +51,13 @@ describe("the countdown's drawn digits", () => {
 
   it("draws a digit's shadows lowest first, then the glyph over them, centred in its box", () => {
     const canvas = document.createElement("canvas");
-    drawGlyph(canvas, "7", 2);
+    drawGlyph(canvas, "7", 2, DIGIT_LOOKS.bright);
     expect([canvas.width, canvas.height]).toEqual([Math.round((49.92 + 24) * 2), (64 + 24) * 2]);
     const x = GLYPH_MARGIN_PX + 49.92 / 2;
     const y = GLYPH_MARGIN_PX + 56;
     expect(drawn.map((d) => [d.text, d.x, d.y - y])).toEqual([7, 5, 4, 3, 2, 1, 0].map((dy) => ["7", x, dy]));
     expect(drawn[0]!.fill).toBe("rgba(0, 0, 0, 0.45)");
-    expect(drawn.at(-1)!.fill).toBe(DIGIT_COLOUR);
+    expect(drawn.at(-1)!.fill).toBe(DIGIT_LOOKS.bright.face);
   });
 
   async function shown(load: () => Promise<unknown[]>) {
@@ -86,22 +79,47 @@ describe("the countdown's drawn digits", () => {
   });
 
   it.each([
+    { theme: "dark", look: DIGIT_LOOKS.bright },
+    { theme: "oled", look: DIGIT_LOOKS.bright },
+    { theme: "light", look: DIGIT_LOOKS.deep },
+  ])("draws the digits in the $theme theme's look, and again when the theme changes", async ({ theme, look }) => {
+    document.documentElement.dataset.theme = theme === "light" ? "dark" : "light";
+    await shown(() => Promise.resolve([{}]));
+    drawn = [];
+    await act(async () => {
+      document.documentElement.dataset.theme = theme;
+    });
+    await act(async () => {});
+    // Each digit's glyph: its shadows, then its face.
+    const glyphs = [...Array(10).keys()].map((i) => drawn.slice(i * 7, (i + 1) * 7).map((d) => d.fill));
+    expect(glyphs).toEqual(Array(10).fill([...[...look.shadows].reverse().map(([, colour]) => colour), look.face]));
+  });
+
+  it.each([
     { what: "the font does not load", load: () => Promise.reject(new Error("offline")) },
     { what: "no face matches", load: () => Promise.resolve([]) },
   ])("keeps the digits as text when $what", async ({ load }) => {
     expect(await shown(load)).toEqual(["0", "0", "0", "3", "5", "9", "5", "8"]);
   });
 
-  it("draws the digits as the stylesheet sets their text, which shows until the font is in", () => {
+  it.each([
+    { look: "bright", rule: ".countdown-digit {" },
+    { look: "deep", rule: ':root[data-theme="light"] .countdown-digit:not([data-drawn]) {' },
+  ] as const)("draws the $look digits as the stylesheet sets their text, which shows until the font is in", (c) => {
     const css = readFileSync(join(__dirname, "..", "seasonal.css"), "utf8");
-    const rule = css.slice(css.indexOf(".countdown-digit {"), css.indexOf("}", css.indexOf(".countdown-digit {")));
+    const from = css.indexOf(`\n${c.rule}`);
+    expect(from).toBeGreaterThanOrEqual(0);
+    const rule = css.slice(from, css.indexOf("}", from));
     const value = (name: string) =>
       new RegExp(`\\n  ${name}:\\s*([^;]+);`).exec(rule)?.[1]?.replace(/\s+/g, " ").trim();
-    expect(value("font-size")).toBe(`${DIGIT_FONT_PX}px`);
-    expect(value("font-weight")).toBe("900");
-    expect(value("line-height")).toBe(String(DIGIT_BOX.height / DIGIT_FONT_PX));
-    expect(value("width")).toBe(`${DIGIT_BOX.width / DIGIT_FONT_PX}em`);
-    expect(value("color")).toBe(DIGIT_COLOUR);
-    expect(value("text-shadow")).toBe(DIGIT_SHADOWS.map(([dy, colour]) => `0 ${dy}px 0 ${colour}`).join(", "));
+    if (c.look === "bright") {
+      expect(value("font-size")).toBe(`${DIGIT_FONT_PX}px`);
+      expect(value("font-weight")).toBe("900");
+      expect(value("line-height")).toBe(String(DIGIT_BOX.height / DIGIT_FONT_PX));
+      expect(value("width")).toBe(`${DIGIT_BOX.width / DIGIT_FONT_PX}em`);
+    }
+    const look = DIGIT_LOOKS[c.look];
+    expect(value("color")).toBe(look.face);
+    expect(value("text-shadow")).toBe(look.shadows.map(([dy, colour]) => `0 ${dy}px 0 ${colour}`).join(", "));
   });
 });
