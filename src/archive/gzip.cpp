@@ -4,9 +4,11 @@
 
 #include <memory>
 
+#include "base/whole_file.h"
+
 namespace kelo::archive {
 
-Result<std::string> decompress_gzip(std::string_view bytes) {
+Result<std::string> decompress_gzip(std::string_view bytes, std::size_t size_limit) {
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0x1f ||
         static_cast<unsigned char>(bytes[1]) != 0x8b)
         return fail("Cannot decompress gzip data: not a gzip stream");
@@ -21,7 +23,10 @@ Result<std::string> decompress_gzip(std::string_view bytes) {
         zs.next_out = reinterpret_cast<Bytef*>(block);
         zs.avail_out = sizeof block;
         const int rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(block, sizeof block - zs.avail_out);
+        const std::size_t got = sizeof block - zs.avail_out;
+        if (got > size_limit - out.size())
+            return fail("Cannot decompress gzip data: " + file_too_large_text(size_limit));
+        out.append(block, got);
         if (rc == Z_STREAM_END) return out;
         if (rc != Z_OK) {
             const std::string why = rc == Z_BUF_ERROR ? "unexpected end of data" : zs.msg ? zs.msg : "corrupt data";

@@ -133,7 +133,7 @@ LauncherState load_launcher_state(const fs::path& data_dir, const TotalMemory& t
     LauncherState state = default_launcher_state();
     std::error_code error;
     if (fs::exists(path, error) || error) {
-        const auto text = read_whole_file(path);
+        const auto text = read_whole_file(path, {.size_limit = kLauncherStateLimit});
         auto parsed =
             text && is_valid_utf8(*text) ? parse_launcher_state(*text) : Result<LauncherState>(fail("unreadable"));
         if (parsed) {

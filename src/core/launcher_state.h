@@ -17,6 +17,10 @@
 
 namespace kelo::core {
 
+// A real launcher_state.json is a few KiB; a larger one is kept aside unread, as one that no
+// longer parses.
+inline constexpr std::uint64_t kLauncherStateLimit = std::uint64_t{4} << 20;
+
 enum class Language { English, French, German, Turkish, Russian, Chinese, Japanese, Hindi, Spanish, Portuguese };
 
 constexpr auto json_enum_names(Language) {

@@ -18,7 +18,7 @@ std::string path_error(const std::filesystem::path& path, const std::string& tex
 }  // namespace
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, {.size_limit = kDocumentLimit});
     if (!text) return fail(path_error(path, text.error()));
     return text;
 }

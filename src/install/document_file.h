@@ -1,6 +1,7 @@
 // Reading and writing the JSON documents and plain files of the install folders.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@
 #include "base/result.h"
 
 namespace kelo::install {
+
+// The largest real documents, an asset index or a loader's installer profile, are well under
+// 1 MiB; a larger file fails its read unread.
+inline constexpr std::uint64_t kDocumentLimit = std::uint64_t{32} << 20;
 
 // The whole file; fails with "{path}: {system error}".
 Result<std::string> read_text_file(const std::filesystem::path& path);

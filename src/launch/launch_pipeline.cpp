@@ -13,6 +13,8 @@
 #include "core/app_state.h"
 #include "core/data_layout.h"
 #include "core/identifier.h"
+#include "core/instance_record_file.h"
+#include "install/document_file.h"
 #include "install/launcher.h"
 #include "instances/game_files/options_txt.h"
 #include "instances/game_files/servers_dat.h"
@@ -32,10 +34,10 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kTokenMask = "********";
 
-Json read_candidate(const fs::path& path) {
+Json read_candidate(const fs::path& path, std::uint64_t size_limit) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return nullptr;
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, {.size_limit = size_limit});
     if (!text) return nullptr;
     auto parsed = parse_json(*text);
     return parsed && parsed->is_object() ? std::move(*parsed) : Json(nullptr);
@@ -111,9 +113,11 @@ Result<void> run_launch_pipeline(core::AppState& state, core::AppHandle& app, La
     const core::DataLayout layout{data_dir};
     const fs::path instance = layout.instance(id).root();
 
-    auto choice = choose_game_version(
-        id, {read_candidate(layout.instance(id).instance_json()), read_candidate(layout.version_document(id))},
-        steps.neoforge_minecraft_version);
+    auto choice =
+        choose_game_version(id,
+                            {read_candidate(layout.instance(id).instance_json(), core::kInstanceRecordLimit),
+                             read_candidate(layout.version_document(id), install::kDocumentLimit)},
+                            steps.neoforge_minecraft_version);
     if (choice.loader && needs_loader_lookup(choice.loader_version)) {
         auto picked = steps.pick_loader_version(*choice.loader, choice.mc_version);
         if (!picked) return fail(picked.error());

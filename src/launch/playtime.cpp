@@ -34,7 +34,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 Result<std::string> read_text(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return fail("not a file");
-    return read_whole_file(path);
+    return read_whole_file(path, {.size_limit = kPlaytimeLimit});
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ struct PlaytimeStore {
 
 std::filesystem::path playtime_path(const std::filesystem::path& data_dir);
 
+// About a hundred bytes a version, so a thousand versions come to some tens of KiB; a larger
+// file is not read, and counts as one that does not read.
+inline constexpr std::uint64_t kPlaytimeLimit = std::uint64_t{4} << 20;
+
 // An empty store when the file is missing, unreadable or not exactly a store (every key
 // once, whole non-negative numbers).
 PlaytimeStore load_playtime(const std::filesystem::path& data_dir);

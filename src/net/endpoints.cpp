@@ -1,5 +1,7 @@
 #include "net/endpoints.h"
 
+#include <cstdint>
+
 #include "base/json.h"
 #include "base/whole_file.h"
 #include "build_config.h"
@@ -82,7 +84,9 @@ Result<Endpoints> Endpoints::with_overrides(std::string_view json_text) {
 }
 
 Result<Endpoints> Endpoints::load(const std::filesystem::path& overrides_file) {
-    auto text = read_whole_file(overrides_file);
+    // A dozen hosts; a larger file is refused as an unreadable one.
+    constexpr std::uint64_t kOverridesLimit = std::uint64_t{1} << 20;
+    auto text = read_whole_file(overrides_file, {.size_limit = kOverridesLimit});
     if (!text) return fail("cannot read endpoints file " + overrides_file.string());
     auto endpoints = with_overrides(*text);
     if (!endpoints) return fail("endpoints file " + overrides_file.string() + ": " + endpoints.error());

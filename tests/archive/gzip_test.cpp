@@ -3,6 +3,7 @@
 
 #include "archive/gzip.h"
 #include "support/result_matchers.h"
+#include "support/run_zip.h"
 #include "support/tar_builder.h"
 
 namespace kelo::archive {
@@ -24,6 +25,18 @@ TEST(DecompressGzip, RefusesDataThatIsNotAnIntactGzipStream) {
         ASSERT_FALSE(out);
         EXPECT_THAT(out.error(), ::testing::HasSubstr("Cannot decompress gzip data"));
     }
+}
+
+// Output is held only up to the limit: a stream inflating to a gigabyte fails at it.
+TEST(DecompressGzip, StopsAtItsLimit) {
+    const std::string exact = test::gzip_bytes(std::string(1000, 'x'));
+    EXPECT_THAT(decompress_gzip(exact, 1000), IsOk());
+    auto over = decompress_gzip(exact, 999);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "Cannot decompress gzip data: larger than 999 bytes");
+    auto bomb = decompress_gzip(test::gzip_with_run(std::uint64_t{1} << 30, '\0'), std::size_t{1} << 20);
+    ASSERT_FALSE(bomb);
+    EXPECT_EQ(bomb.error(), "Cannot decompress gzip data: larger than 1048576 bytes");
 }
 
 }  // namespace

@@ -92,6 +92,13 @@ TEST(Endpoints, LoadsAnOverridesFile) {
     auto missing = Endpoints::load(dir / "missing.json");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "cannot read endpoints file " + (dir / "missing.json").string());
+
+    // A gigabyte (sparse) is refused as an unreadable file, unread.
+    test::write_file(dir / "huge.json", "");
+    std::filesystem::resize_file(dir / "huge.json", std::uint64_t{1} << 30);
+    auto huge = Endpoints::load(dir / "huge.json");
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error(), "cannot read endpoints file " + (dir / "huge.json").string());
 }
 
 }  // namespace

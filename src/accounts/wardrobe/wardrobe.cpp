@@ -28,9 +28,10 @@ void trim_wardrobe(std::vector<WardrobeSkin>& skins) {
 std::vector<WardrobeSkin> load_wardrobe(const std::filesystem::path& path, std::int64_t unix_seconds) {
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return {};
-    auto text = read_whole_file(path);
-    if (!text) return {};
-    auto skins = read_json<std::vector<WardrobeSkin>>(*text);
+    auto text = read_whole_file(path, {.size_limit = kWardrobeFileLimit});
+    if (!text && text.error() != file_too_large_text(kWardrobeFileLimit)) return {};
+    auto skins =
+        text ? read_json<std::vector<WardrobeSkin>>(*text) : Result<std::vector<WardrobeSkin>>(fail(text.error()));
     if (!skins) {
         (void)move_aside(path, unix_seconds);
         return {};
@@ -45,7 +46,9 @@ std::vector<WardrobeSkin> load_wardrobe(const std::filesystem::path& path, std::
 Result<void> save_wardrobe(const std::filesystem::path& path, const std::vector<WardrobeSkin>& skins) {
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-    return write_file_atomically(path, write_json_pretty(to_json(skins)));
+    const std::string text = write_json_pretty(to_json(skins));
+    if (text.size() > kWardrobeFileLimit) return fail("El guardarropa ocuparía más de 16 MiB");
+    return write_file_atomically(path, text);
 }
 
 WardrobeStore::WardrobeStore(std::filesystem::path path, runtime::UnixClock clock)

@@ -19,6 +19,9 @@
 namespace kelo::accounts {
 
 inline constexpr std::size_t kWardrobeLimit = 3;
+// Three skins of 64 × 64 pixels take some tens of KiB; a larger file is not read, and a save
+// that would pass this is refused, so that what is saved always reads back.
+inline constexpr std::size_t kWardrobeFileLimit = std::size_t{16} << 20;
 
 struct WardrobeSkin {
     std::string id;
@@ -38,9 +41,11 @@ Json serialize_wardrobe_skin(const WardrobeSkin& skin);
 void trim_wardrobe(std::vector<WardrobeSkin>& skins);
 
 // The list (at most three; a longer file is cut and written back, a failed write ignored);
-// empty for a missing file, and for one that does not read, which is then moved aside.
+// empty for a missing file, and for one that does not read or is larger than
+// kWardrobeFileLimit, which is then moved aside.
 std::vector<WardrobeSkin> load_wardrobe(const std::filesystem::path& path, std::int64_t unix_seconds);
 
+// Fails with "El guardarropa ocuparía más de 16 MiB" for a list whose text passes the limit.
 Result<void> save_wardrobe(const std::filesystem::path& path, const std::vector<WardrobeSkin>& skins);
 
 // A change answers whether the list is to be saved.

@@ -6,12 +6,13 @@
 #include "base/json_reader.h"
 #include "base/whole_file.h"
 #include "core/data_layout.h"
+#include "install/document_file.h"
 
 namespace kelo::install {
 namespace {
 
 std::optional<std::uint64_t> document_major(const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, {.size_limit = kDocumentLimit});
     if (!text) return std::nullopt;
     auto document = parse_json(*text);
     if (!document || !document->is_object()) return std::nullopt;

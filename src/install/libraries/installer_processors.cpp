@@ -1,10 +1,12 @@
 #include "install/libraries/installer_processors.h"
 
 #include <map>
+#include <optional>
 
 #include "archive/archive_reader.h"
 #include "base/digest.h"
 #include "base/json.h"
+#include "base/utf8.h"
 #include "core/data_layout.h"
 #include "install/launcher_error.h"
 #include "install/libraries/classpath.h"
@@ -97,10 +99,21 @@ Result<platform::Command> processor_command(const Launcher& l, const Json& proce
 Result<std::string> jar_main_class(const std::filesystem::path& jar) {
     auto reader = archive::ArchiveReader::open_file(jar);
     if (!reader) return fail(reader.error());
-    auto manifest = reader->read_text("META-INF/MANIFEST.MF");
-    if (!manifest) return fail(manifest.error());
-    if (!*manifest) return fail(jar.string() + " has no META-INF/MANIFEST.MF");
-    std::string_view rest = **manifest;
+    // A manifest is a few KiB; a larger one is refused unread past the limit.
+    constexpr std::size_t kManifestLimit = std::size_t{4} << 20;
+    std::optional<std::string> manifest;
+    bool too_large = false;
+    KELO_TRY(
+        reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
+            if (info.name != "META-INF/MANIFEST.MF") return archive::Visit::next;
+            KELO_TRY_ASSIGN(manifest, stream.read_up_to(kManifestLimit));
+            too_large = !manifest;
+            return archive::Visit::stop;
+        }));
+    if (too_large) return fail(jar.string() + " has a META-INF/MANIFEST.MF larger than 4 MiB");
+    if (!manifest) return fail(jar.string() + " has no META-INF/MANIFEST.MF");
+    if (!is_valid_utf8(*manifest)) return fail("stream did not contain valid UTF-8");
+    std::string_view rest = *manifest;
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         std::string_view line = rest.substr(0, end);

@@ -6,12 +6,14 @@
 #include "base/utf8.h"
 #include "base/whole_file.h"
 #include "core/data_layout.h"
+#include "core/instance_record_file.h"
+#include "install/document_file.h"
 
 namespace kelo::install {
 namespace {
 
-std::optional<Json> read_json_file(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
+std::optional<Json> read_json_file(const std::filesystem::path& path, std::uint64_t size_limit) {
+    auto bytes = read_whole_file(path, {.size_limit = size_limit});
     if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
     auto document = parse_json(*bytes);
     if (!document) return std::nullopt;
@@ -22,8 +24,9 @@ std::optional<Json> read_json_file(const std::filesystem::path& path) {
 
 std::optional<Json> read_installed_version_json(const std::filesystem::path& data_dir, std::string_view id) {
     const core::DataLayout layout{data_dir};
-    if (auto instance = read_json_file(layout.instance(id).instance_json())) return instance;
-    return read_json_file(layout.version_document(id));
+    if (auto instance = read_json_file(layout.instance(id).instance_json(), core::kInstanceRecordLimit))
+        return instance;
+    return read_json_file(layout.version_document(id), kDocumentLimit);
 }
 
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {

@@ -20,7 +20,7 @@ void describe_json(JsonRecord<MojangManifest>& record) {
 Result<MojangManifest> parse_version_manifest(std::string_view text) { return read_json<MojangManifest>(text); }
 
 std::optional<MojangManifest> read_cached_manifest(const std::filesystem::path& cache_path) {
-    auto bytes = read_whole_file(cache_path);
+    auto bytes = read_whole_file(cache_path, {.size_limit = kManifestCacheLimit});
     if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
     auto manifest = parse_version_manifest(*bytes);
     if (!manifest) return std::nullopt;
@@ -38,7 +38,7 @@ std::optional<MojangManifest> fetch_version_manifest(const net::HttpClient& clie
     auto manifest = parse_version_manifest(answer->body);
     if (!manifest) return std::nullopt;
     // Replaced whole, so a reader never meets a half-written cache.
-    (void)write_file_atomically(cache_path, answer->body);
+    if (answer->body.size() <= kManifestCacheLimit) (void)write_file_atomically(cache_path, answer->body);
     return std::move(*manifest);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,11 +35,17 @@ void describe_json(JsonRecord<MojangManifest>& record);
 // type, or has a version without id, type or releaseTime.
 Result<MojangManifest> parse_version_manifest(std::string_view text);
 
-// The cache's manifest; none when the file is missing, not UTF-8 or not a manifest.
+// The game's manifest is some hundreds of KiB; a larger cache is not read, and none is
+// written.
+inline constexpr std::uint64_t kManifestCacheLimit = std::uint64_t{32} << 20;
+
+// The cache's manifest; none when the file is missing, larger than kManifestCacheLimit, not
+// UTF-8 or not a manifest.
 std::optional<MojangManifest> read_cached_manifest(const std::filesystem::path& cache_path);
 
 // GETs the manifest (the status is not looked at); a body that reads as a manifest replaces
-// the cache file whole (a failed write is ignored) and is the answer. Any failure: none.
+// the cache file whole when it is within kManifestCacheLimit (a failed write is ignored) and is
+// the answer. Any failure: none.
 std::optional<MojangManifest> fetch_version_manifest(const net::HttpClient& client, const std::string& url,
                                                      const std::filesystem::path& cache_path,
                                                      std::chrono::milliseconds timeout);

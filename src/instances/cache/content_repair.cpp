@@ -63,7 +63,7 @@ Result<RepairReport> verify_content_manifests(const fs::path& data_dir) {
         const fs::path instance_dir = listing->path();
         const fs::path manifest = content_manifest_path(instance_dir);
         const auto manifest_lock = lock_content_manifests();
-        auto text = read_whole_file(manifest);
+        auto text = read_whole_file(manifest, {.size_limit = kContentManifestLimit});
         if (!text || !is_valid_utf8(*text)) continue;
         auto document = parse_json(*text);
         if (!document || !document->is_object()) continue;

@@ -2,9 +2,9 @@
 
 #include "base/json_reader.h"
 #include "base/utf8.h"
-#include "base/whole_file.h"
 #include "core/data_layout.h"
 #include "core/identifier.h"
+#include "core/instance_record_file.h"
 #include "instances/content/content_manifest.h"
 #include "instances/content/content_service.h"
 
@@ -32,7 +32,7 @@ Result<Json> content_project(const net::Endpoints& endpoints, const std::string&
 
 Result<Json> get_instance_metadata(const std::filesystem::path& data_dir, const std::string& instance_id) {
     KELO_TRY(core::validate_identifier(instance_id));
-    auto text = read_whole_file(core::DataLayout(data_dir).instance(instance_id).instance_json());
+    auto text = core::read_instance_record_file(core::DataLayout(data_dir).instance(instance_id).instance_json());
     if (!text || !is_valid_utf8(*text)) return fail("La instancia no tiene instance.json");
     auto document = parse_json(*text);
     if (!document) return fail(document.error());

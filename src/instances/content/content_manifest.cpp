@@ -46,7 +46,7 @@ fs::path content_manifest_path(const fs::path& instance_dir) { return instance_d
 ContentManifest load_content_manifest(const fs::path& instance_dir) {
     const fs::path path = content_manifest_path(instance_dir);
     ContentManifest manifest;
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, {.size_limit = kContentManifestLimit});
     if (!text) {
         std::error_code error;
         manifest.damaged = fs::exists(path, error);

@@ -26,6 +26,10 @@ struct ContentManifest {
 
 std::filesystem::path content_manifest_path(const std::filesystem::path& instance_dir);
 
+// An entry takes a few hundred bytes, so a thousand mods come to well under 1 MiB; a larger
+// manifest is not read, and counts as one that does not read.
+inline constexpr std::uint64_t kContentManifestLimit = std::uint64_t{16} << 20;
+
 // A missing or unreadable manifest reads as empty; one that exists but does not read is
 // flagged `damaged`.
 ContentManifest load_content_manifest(const std::filesystem::path& instance_dir);

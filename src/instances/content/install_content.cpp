@@ -8,10 +8,10 @@
 #include "base/json_reader.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
-#include "base/whole_file.h"
 #include "core/data_layout.h"
 #include "core/http_client_factory.h"
 #include "core/identifier.h"
+#include "core/instance_record_file.h"
 #include "instances/content/content_manifest.h"
 #include "instances/content/content_service.h"
 
@@ -41,7 +41,7 @@ bool same_hex_ignoring_case(std::string_view expected, std::string_view actual) 
 }
 
 Result<Json> read_instance_document(const fs::path& instance_dir) {
-    auto text = read_whole_file(core::InstanceLayout(instance_dir).instance_json());
+    auto text = core::read_instance_record_file(core::InstanceLayout(instance_dir).instance_json());
     if (!text || !is_valid_utf8(*text)) return fail("La instancia no tiene instance.json");
     return parse_json(*text);
 }

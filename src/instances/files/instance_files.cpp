@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "archive/archive_reader.h"
+#include "archive/entry_file.h"
 #include "base/atomic_file.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
@@ -97,19 +98,9 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
                 note_failure(info.name, refused.error());
                 return archive::Visit::next;
             }
-            auto bytes = stream.read_all();
-            if (!bytes) {
-                note_failure(info.name, bytes.error());
-                return archive::Visit::next;
-            }
-            std::error_code error;
-            fs::create_directories(target->parent_path(), error);
-            if (error) {
-                note_failure(info.name, os_error_text(error));
-                return archive::Visit::next;
-            }
-            if (auto written = write_file_atomically(*target, *bytes); !written)
-                note_failure(info.name, written.error());
+            // Streamed through a temporary sibling, so memory stays fixed whatever the entry's size.
+            if (auto copied = archive::copy_entry_to_file(stream, *target); !copied)
+                note_failure(info.name, copied.error());
             return archive::Visit::next;
         });
     if (!visited) note_failure(reader->description(), visited.error());

@@ -15,7 +15,7 @@ Result<std::string> read_existing(const std::filesystem::path& path) {
     const bool present = std::filesystem::exists(path, error);
     if (error) return fail(os_error_text(error));
     if (!present) return std::string();
-    auto content = read_whole_file(path);
+    auto content = read_whole_file(path, {.size_limit = kOptionsTxtLimit});
     if (!content) return fail("No se pudo leer options.txt: " + content.error());
     return content;
 }

@@ -2,6 +2,7 @@
 // interface scale and the music volume, and keeps every other line as it is.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@
 #include "base/result.h"
 
 namespace kelo::instances {
+
+// A real options.txt is tens of KiB, a heavily modded one a few hundred; a larger one is
+// left alone unread, as one that cannot be read.
+inline constexpr std::uint64_t kOptionsTxtLimit = std::uint64_t{4} << 20;
 
 // False for a line that starts with "lang:", "guiScale:" or "soundCategory_music:".
 bool keep_option_line(std::string_view line);

@@ -73,7 +73,8 @@ bool is_gzip(std::span<const std::uint8_t> bytes) {
 
 Result<ServerList> decode_server_list(std::span<const std::uint8_t> bytes) {
     if (is_gzip(bytes)) {
-        auto raw = archive::decompress_gzip({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        auto raw =
+            archive::decompress_gzip({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, kServersDatLimit);
         if (!raw) return fail(raw.error());
         if (is_gzip(as_bytes(*raw))) return fail("gzip data inside gzip data");
         auto root = read_nbt(as_bytes(*raw));
@@ -108,7 +109,8 @@ Result<void> write_servers_dat(const std::filesystem::path& folder) {
     ServerList list;
     const bool present = std::filesystem::exists(path, error);
     if (present || error) {
-        auto bytes = error ? Result<std::string>(fail(os_error_text(error))) : read_whole_file(path);
+        auto bytes = error ? Result<std::string>(fail(os_error_text(error)))
+                           : read_whole_file(path, {.size_limit = kServersDatLimit});
         auto decoded = bytes ? decode_server_list(as_bytes(*bytes)) : Result<ServerList>(fail(bytes.error()));
         if (!decoded) {
             std::fprintf(stderr, "[SERVERS] No se pudo leer servers.dat existente: %s\n", decoded.error().c_str());

@@ -2,6 +2,7 @@
 // server under the name "Principal".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -15,6 +16,10 @@
 namespace kelo::instances {
 
 inline constexpr std::string_view PRINCIPAL_SERVER_HOST = KELO_PRINCIPAL_SERVER_HOST;
+
+// A list of a hundred servers with icons is about 1 MiB; a larger file, or a gzip one that
+// inflates past this, is left alone unread, as one that cannot be read.
+inline constexpr std::size_t kServersDatLimit = std::size_t{8} << 20;
 
 struct ServerEntry {
     std::string name;
@@ -30,7 +35,7 @@ struct ServerList {
     std::vector<ServerEntry> servers;
 };
 
-// Reads the list from raw or gzip-compressed NBT.
+// Reads the list from raw or gzip-compressed NBT of at most kServersDatLimit bytes.
 Result<ServerList> decode_server_list(std::span<const std::uint8_t> bytes);
 
 // Writes the list as uncompressed NBT with all five fields of every entry.

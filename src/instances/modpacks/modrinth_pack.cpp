@@ -1,8 +1,11 @@
 #include "instances/modpacks/modrinth_pack.h"
 
+#include <optional>
+
 #include "core/import_marker.h"
 #include "instances/files/safe_join_entry.h"
 #include "instances/modpacks/pack_entry_path.h"
+#include "instances/modpacks/read_back_limit.h"
 #include "instances/modpacks/verified_download.h"
 
 namespace kelo::instances::modpacks {
@@ -70,8 +73,11 @@ Result<void> fetch_files(const Json& index, const PackFiles& pack) {
         std::string sha1;
         if (const auto hashes = file.find("hashes"); hashes != file.end())
             if (const Json* given = text_member(*hashes, "sha1")) sha1 = given->get<std::string>();
+        std::optional<SizeBound> bound;
+        if (const auto limit = read_back_limit(pack.instance_dir, *target))
+            bound = SizeBound{*limit, read_back_refusal(path->get<std::string>(), *limit)};
         KELO_TRY(download_verified_file(pack.downloads, downloads->front().get<std::string>(), *target, sha1,
-                                        pack.cancel));
+                                        pack.cancel, bound ? &*bound : nullptr));
     }
     return success();
 }

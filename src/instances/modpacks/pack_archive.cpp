@@ -1,5 +1,7 @@
 #include "instances/modpacks/pack_archive.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -10,6 +12,7 @@
 #include "instances/files/safe_join_entry.h"
 #include "instances/modpacks/file_sink.h"
 #include "instances/modpacks/pack_entry_path.h"
+#include "instances/modpacks/read_back_limit.h"
 
 namespace kelo::instances::modpacks {
 namespace {
@@ -26,14 +29,21 @@ Result<void> make_folders(const fs::path& folder) {
     return success();
 }
 
-Result<void> copy_entry(EntryStream& stream, const fs::path& target, OverrideRoom& room) {
+// A file the launcher reads back whole is refused past its reader's limit, on the size the
+// archive records and again on the bytes, since a hostile archive may record less.
+Result<void> copy_entry(const EntryInfo& info, EntryStream& stream, const fs::path& target, OverrideRoom& room,
+                        std::optional<std::uint64_t> read_limit) {
+    if (read_limit && info.size > *read_limit) return fail(read_back_refusal(info.name, *read_limit));
     auto file = FileSink::create(target);
     if (!file) return fail(file.error());
     std::string block(64 * 1024, '\0');
+    std::uint64_t copied = 0;
     for (;;) {
         auto got = stream.read_some(block.data(), block.size());
         if (!got) return fail(got.error());
         if (*got == 0) break;
+        copied += *got;
+        if (read_limit && copied > *read_limit) return fail(read_back_refusal(info.name, *read_limit));
         KELO_TRY(room.take(*got));
         KELO_TRY(file->write(std::string_view(block.data(), *got)));
     }
@@ -76,7 +86,7 @@ Result<void> extract_overrides(const archive::ArchiveReader& archive, std::strin
         if (folder) {
             KELO_TRY(make_folders(*target));
         } else {
-            KELO_TRY(copy_entry(stream, *target, room));
+            KELO_TRY(copy_entry(info, stream, *target, room, read_back_limit(instance_dir, *target)));
         }
         return Visit::next;
     });

@@ -23,7 +23,9 @@ Result<std::optional<Json>> read_zip_json(const archive::ArchiveReader& archive,
 // Copies every entry whose name begins with `prefix` (and is longer) below the instance
 // folder, in archive order, in one pass; a later entry of the same path replaces an earlier
 // one. Names ending in "/" or "\" become folders. The instance record is never replaced.
-// Every byte written is taken from `room`, whose refusal ends the copy.
+// Every byte written is taken from `room`, whose refusal ends the copy. A file the launcher
+// reads back whole (read_back_limit) larger than its reader takes ends it with
+// "{name} ocupa más de {n} MiB".
 Result<void> extract_overrides(const archive::ArchiveReader& archive, std::string_view prefix,
                                const std::filesystem::path& instance_dir, OverrideRoom& room);
 

@@ -1,5 +1,6 @@
 #include "instances/modpacks/verified_download.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -48,13 +49,14 @@ net::ClientSettings pack_download_settings() {
 }
 
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url, const fs::path& target,
-                                    std::string_view sha1, const ImportCancel* cancel) {
+                                    std::string_view sha1, const ImportCancel* cancel, const SizeBound* bound) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));
     std::optional<TemporarySibling> file;
     std::string write_error;
     Sha1Hasher hasher;
+    std::uint64_t received = 0;
 
     net::HttpRequest request;
     request.url = std::string(url);
@@ -62,6 +64,11 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     auto sent = client.send(request, [&](std::string_view chunk) {
         if (auto going_on = check_cancel(cancel); !going_on) {
             write_error = going_on.error();
+            return false;
+        }
+        received += chunk.size();
+        if (bound && received > bound->bytes) {
+            write_error = bound->refusal;
             return false;
         }
         if (!file) {

@@ -3,6 +3,7 @@
 // stays fixed whatever the size and a wrong file is never seen.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,12 +29,19 @@ bool sha1_matches(std::string_view expected, std::string_view actual);
 // "404 Not Found"; "<unknown status code>" in place of a missing reason phrase.
 std::string status_with_reason(int status);
 
+// The most a downloaded file may hold, and the text that refuses more.
+struct SizeBound {
+    std::uint64_t bytes = 0;
+    std::string refusal;
+};
+
 // Fails with "No se pudo descargar {url}: {}" when the request cannot be sent, "La descarga
 // de {url} respondió {status}" outside 200-299, the client's text for a broken body, and
 // "Hash inválido para {url}" when a given SHA-1 (compared without ASCII case) differs. A
-// `cancel` taken (not null) ends it between two reads of the body, with its text.
+// `cancel` taken (not null) ends it between two reads of the body, with its text; a body past
+// `bound` (not null), with the bound's text, as soon as more has come.
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url,
                                     const std::filesystem::path& target, std::string_view sha1,
-                                    const ImportCancel* cancel = nullptr);
+                                    const ImportCancel* cancel = nullptr, const SizeBound* bound = nullptr);
 
 }  // namespace kelo::instances::modpacks

@@ -3,8 +3,8 @@
 #include "base/json.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
-#include "base/whole_file.h"
 #include "core/data_layout.h"
+#include "core/instance_record_file.h"
 
 namespace kelo::instances {
 namespace {
@@ -37,7 +37,7 @@ InstanceInfo instance_info_from_json(const Json& document) {
 }
 
 std::optional<InstanceInfo> read_instance_info(const std::filesystem::path& instance_dir) {
-    auto text = read_whole_file(core::InstanceLayout(instance_dir).instance_json());
+    auto text = core::read_instance_record_file(core::InstanceLayout(instance_dir).instance_json());
     if (!text) return std::nullopt;
     auto document = parse_json(*text);
     if (!document) return std::nullopt;

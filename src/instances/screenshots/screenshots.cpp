@@ -87,9 +87,9 @@ std::vector<ScreenshotInfo> collect_screenshots(const fs::path& data_dir) {
     std::vector<ScreenshotInfo> answer;
     for (const auto& candidate : candidates) {
         if (answer.size() == kScreenshotListLimit) break;
-        auto bytes = read_whole_file(candidate.path);
-        // A file that grew past the limit since it was listed is left out as well.
-        if (!bytes || bytes->size() > kScreenshotSizeLimit) continue;
+        // A file that grew past the limit since it was listed is left out as well, unread.
+        auto bytes = read_whole_file(candidate.path, {.size_limit = kScreenshotSizeLimit});
+        if (!bytes) continue;
         ScreenshotInfo info;
         info.id = utf8_lossy(candidate.path.string());
         info.instance_id = candidate.source->instance_id;

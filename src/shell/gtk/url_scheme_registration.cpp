@@ -2,6 +2,7 @@
 
 #include <gio/gdesktopappinfo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +23,10 @@ void register_url_schemes(const std::vector<std::string>& schemes) {
     const fs::path file = folder / desktop_entry_name;
     const std::string entry = render_desktop_entry(executable.string(), schemes);
 
-    // A FIFO or a device at the name is refused, never waited on or written through.
-    const auto current = read_whole_file(file);
+    // A FIFO or a device at the name is refused, never waited on or written through; an entry
+    // is a few hundred bytes, so a larger file is one that cannot be read.
+    constexpr std::uint64_t kEntryLimit = std::uint64_t{1} << 20;
+    const auto current = read_whole_file(file, {.size_limit = kEntryLimit});
     if (!current && fs::symlink_status(file, ec).type() != fs::file_type::not_found) {
         std::fprintf(stderr, "Deep links: cannot read %s: %s\n", file.c_str(), current.error().c_str());
         return;

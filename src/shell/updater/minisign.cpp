@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "base/base64.h"
 #include "base/hex.h"
+#include "base/whole_file.h"
 
 namespace kelo::shell::updater {
 
@@ -64,11 +66,13 @@ bool ed25519_verify(const std::array<std::uint8_t, 32>& public_key, const std::a
                             reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
+// A legacy signature covers the bytes themselves, so the package is held whole to check it; a
+// package is some tens of MiB (a prehashed signature streams it instead).
+constexpr std::uint64_t kLegacySignedLimit = std::uint64_t{256} << 20;
+
 Result<std::string> read_whole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("Cannot read the update package " + file.string());
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("Cannot read the update package " + file.string());
+    auto data = read_whole_file(file, {.size_limit = kLegacySignedLimit});
+    if (!data) return fail("Cannot read the update package " + file.string() + ": " + data.error());
     return data;
 }
 

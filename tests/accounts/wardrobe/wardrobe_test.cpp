@@ -179,5 +179,26 @@ TEST(Wardrobe, AFileThatDoesNotReadIsEmptyAndKeptAside) {
     }
 }
 
+// What is saved always reads back: a list whose file would pass the reader's limit is refused
+// and the wardrobe stays as it was.
+TEST(Wardrobe, ASaveLargerThanTheReaderTakesIsRefusedAndChangesNothing) {
+    AccountsHarness h;
+    ASSERT_TRUE(h.accounts->wardrobe().update([](std::vector<WardrobeSkin>& skins) -> Result<bool> {
+        skins.push_back(wardrobe_skin("a"));
+        return true;
+    }));
+    const std::string before = test::read_file(h.wardrobe_path());
+    auto grown = h.accounts->wardrobe().update([](std::vector<WardrobeSkin>& skins) -> Result<bool> {
+        WardrobeSkin big = wardrobe_skin("b");
+        big.name = std::string(kWardrobeFileLimit, 'n');
+        skins.push_back(std::move(big));
+        return true;
+    });
+    ASSERT_FALSE(grown);
+    EXPECT_EQ(grown.error(), "El guardarropa ocuparía más de 16 MiB");
+    EXPECT_EQ(test::read_file(h.wardrobe_path()), before);
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), std::vector<std::string>{"a"});
+}
+
 }  // namespace
 }  // namespace kelo::accounts

@@ -1,0 +1,18 @@
+// The text of an instance record, instances/<id>/instance.json, which version listing, launch,
+// content and the record's own reader all read. A real record is well under 1 KiB.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "base/result.h"
+
+namespace kelo::core {
+
+inline constexpr std::uint64_t kInstanceRecordLimit = std::uint64_t{1} << 20;
+
+// Fails as read_whole_file does, and with file_too_large_text past kInstanceRecordLimit.
+Result<std::string> read_instance_record_file(const std::filesystem::path& instance_json);
+
+}  // namespace kelo::core
