@@ -5,7 +5,7 @@ Run inside xvfb-run and dbus-run-session. The test makes a minisign key pair, wr
 old and the new build as copies of the launcher with the test's public key and the fixture
 server's address in place of the build's (same lengths, so the binaries stay valid: the key
 file's unsigned comment is fitted to the build key's length, and the pair drawn is always one
-whose comment minisign writes short, as it does for one pair in 16); the new
+whose comment minisign writes short, as it does for one pair in 256); the new
 build also reports the next patch version. The old build, started in a scratch folder, finds
 the update at start, downloads it, checks its signature, renames it over itself and
 restarts; the new process asks the endpoint with the new version, and a second start is
@@ -68,8 +68,9 @@ def key_id_digits(key_line):
 def fitted_public_key(text, length):
     """The public-key file `text` with its untrusted comment written as minisign's own, the key
     id in all 16 digits, then padded or cut to make the file `length` bytes. minisign writes the
-    id without its leading zeros, so one key pair in 16 makes a shorter file; the comment is
-    not signed and the launcher reads past it, so only the key line must stay as written."""
+    id without its leading zeros, so one key pair in 16 makes a shorter file (one in 256 a
+    shorter base64 text); the comment is not signed and the launcher reads past it, so only
+    the key line must stay as written."""
     lines = text.split(b"\n")
     if len(lines) != 3 or lines[2] or not lines[0].startswith(COMMENT_HEAD):
         raise Failure(f"not a minisign public-key file: {text!r}")
@@ -96,17 +97,19 @@ def check_fitted_public_key(length):
 
 
 def short_id_key_pair(keys):
-    """A key pair whose public-key file minisign writes short, its key id having a leading zero
-    (one pair in 16): drawn until one comes, so that every run patches such a key in."""
-    for _ in range(2000):
+    """A key pair whose public-key file minisign writes short enough to shorten its base64 too:
+    its key id has two leading zeros or more (one pair in 256; a single one drops one byte of
+    113, which base64 still writes in 152 characters). Drawn until one comes, so that every run
+    patches such a key in."""
+    for _ in range(10000):
         subprocess.run(["minisign", "-G", "-W", "-f", "-p", f"{keys}/key.pub", "-s", f"{keys}/key.sec"],
                        check=True, stdout=subprocess.DEVNULL)
         with open(f"{keys}/key.pub", "rb") as f:
             text = f.read()
         digits = text.split(b"\n")[0].rsplit(b" ", 1)[-1]
-        if len(digits) < 16:
+        if len(digits) <= 14:
             return text
-    raise Failure("minisign made no key id with a leading zero in 2000 pairs")
+    raise Failure("minisign made no key id with two leading zeros in 10000 pairs")
 
 
 class UpdateService:
