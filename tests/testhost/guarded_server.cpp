@@ -263,6 +263,8 @@ GuardedServer::GuardedServer() {
     new_task_queue = [] { return std::make_unique<ConnectionThreads>(kMostConnections).release(); };
 }
 
+void GuardedServer::widen_backlog() { ::listen(svr_sock_, static_cast<int>(kMostConnections)); }
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
     bool closed = false;
     bool served = false;

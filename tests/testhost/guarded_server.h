@@ -27,6 +27,9 @@ inline constexpr std::size_t kMostConnections = 256;
 class GuardedServer : public httplib::Server {
 public:
     GuardedServer();
+    // Once bound: lets the kernel hold kMostConnections connections not yet accepted, where
+    // cpp-httplib asks for 5, so that a burst of clients is not left to retry its connect.
+    void widen_backlog();
 
 private:
     bool process_and_close_socket(socket_t sock) override;

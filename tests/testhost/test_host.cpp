@@ -66,6 +66,7 @@ public:
             port_ = options_.port;
         }
         if (port_ <= 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+        server_.widen_backlog();
         return success();
     }
 
