@@ -257,24 +257,30 @@ TEST(TestHostBody, AChunkedBodyThatIsNotFramedStrictlyIsRefusedAndRunsNothing) {
     }
 }
 
-// More slow connections than a fixed pool of the machine's threads would hold, each sending
-// its head a byte at a time: a call still answers at once, and each slow one is closed, having
-// run nothing, once its head's time is up.
+// More slow connections than a fixed pool of the machine's threads would hold, sending a byte
+// every half second: half their head, half their body after a whole head. A call still answers
+// at once; each slow one is closed once its time is up, a slow head unanswered and a slow body
+// refused, and none runs.
 TEST(TestHostBody, SlowConnectionsNeitherHoldUpOtherCallsNorStayOpen) {
     BodyHost h;
     const Json selected_before = h.selected();
     constexpr int kSlow = 40;
-    std::vector<std::unique_ptr<RawClient>> slow;
-    const std::string arguments = R"({"id":"slowloris"})";
-    const std::string head = call_head("select_version", std::nullopt, std::to_string(arguments.size())) + arguments;
+    const std::string arguments = R"({"id":"slowloris")" + std::string(100, ' ') + "}";
+    const std::string head = call_head("select_version", std::nullopt, std::to_string(arguments.size()));
+    struct Slow {
+        std::unique_ptr<RawClient> client;
+        std::string bytes;  // what it sends a byte at a time
+    };
+    std::vector<Slow> slow;
     for (int i = 0; i < kSlow; ++i) {
-        slow.push_back(std::make_unique<RawClient>(h.port()));
-        ASSERT_TRUE(slow.back()->send(head.substr(0, 1)));
+        const bool slow_body = i % 2 == 1;
+        slow.push_back({std::make_unique<RawClient>(h.port()), slow_body ? arguments : head + arguments});
+        if (slow_body) ASSERT_TRUE(slow.back().client->send(head));
     }
     std::atomic<bool> trickling{true};
     std::jthread trickle([&] {
-        for (std::size_t at = 1; trickling && at < head.size(); ++at) {
-            for (auto& client : slow) (void)client->send(head.substr(at, 1));
+        for (std::size_t at = 0; trickling && at < arguments.size(); ++at) {
+            for (auto& connection : slow) (void)connection.client->send(connection.bytes.substr(at, 1));
             std::this_thread::sleep_for(500ms);
         }
     });
@@ -285,7 +291,16 @@ TEST(TestHostBody, SlowConnectionsNeitherHoldUpOtherCallsNorStayOpen) {
     ASSERT_TRUE(answer) << "no answer while slow connections were open";
     EXPECT_EQ(Json::parse(answer->body)["ok"], true);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, kHeadTime) << "answered only once they were closed";
-    for (auto& connection : slow) EXPECT_TRUE(connection->closed_unanswered(3 * kHeadTime));
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        RawClient& connection = *slow[i].client;
+        if (i % 2 == 0) {
+            EXPECT_TRUE(connection.closed_unanswered(3 * kHeadTime)) << "a slow head, connection " << i;
+            continue;
+        }
+        ASSERT_TRUE(connection.answer_waiting(3 * kHeadTime)) << "a slow body, connection " << i;
+        EXPECT_EQ(Json::parse(connection.answer()), refusal("cannot read the command: its body did not arrive whole"))
+            << "a slow body, connection " << i;
+    }
     trickling = false;
     trickle.join();
     EXPECT_EQ(h.selected(), selected_before);

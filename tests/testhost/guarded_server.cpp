@@ -118,8 +118,9 @@ private:
     }
 
     ssize_t receive(char* block, std::size_t size) {
-        const auto wait = std::min<Clock::duration>(kReadWait, deadline() - Clock::now());
-        if (!wait_for(fd_, POLLIN, wait)) return fail();
+        const auto left = deadline() - Clock::now();
+        if (left <= Clock::duration::zero() || !wait_for(fd_, POLLIN, std::min<Clock::duration>(kReadWait, left)))
+            return fail();
         ssize_t got;
         while ((got = ::recv(fd_, block, size, 0)) < 0 && errno == EINTR) {
         }
