@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "base/held_file.h"
 #include "base/random_tag.h"
 
@@ -35,11 +38,14 @@ std::optional<ImportMarker> read_import_marker(int fd, std::string_view id) {
     line.remove_prefix(id.size() + 1);
     if (!is_random_tag(line.substr(0, kTagDigits), kTagDigits)) return std::nullopt;
     line.remove_prefix(std::min(line.size(), kTagDigits));
-    if (line.empty()) return ImportMarker{};
+    const auto refreshed =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+    if (line.empty()) return ImportMarker{std::nullopt, refreshed};
     if (!line.starts_with(' ')) return std::nullopt;
     auto writer = platform::parse_process_identity(line.substr(1));
     if (!writer) return std::nullopt;
-    return ImportMarker{std::move(writer)};
+    return ImportMarker{std::move(writer), refreshed};
 }
 
 bool has_import_marker(const InstanceLayout& instance, std::string_view id) {
@@ -47,8 +53,29 @@ bool has_import_marker(const InstanceLayout& instance, std::string_view id) {
     return fd && is_import_marker(fd.get(), id);
 }
 
-bool import_writer_gone(const ImportMarker& marker) {
-    return !marker.writer || platform::liveness_of(*marker.writer) == platform::Liveness::gone;
+bool import_writer_gone(const ImportMarker& marker, std::chrono::system_clock::time_point now) {
+    const auto self = platform::this_process_identity();
+    if (marker.writer && self && marker.writer->boot == self->boot)
+        return platform::liveness_of(*marker.writer) == platform::Liveness::gone;
+    return now - marker.refreshed >= kImportMarkerStale;
+}
+
+ImportMarkerBeat::ImportMarkerBeat(int fd, std::chrono::milliseconds period)
+    : thread_([fd, period](std::stop_token stop) {
+          std::mutex mutex;
+          std::condition_variable_any wake;
+          std::unique_lock lock(mutex);
+          for (;;) {
+              wake.wait_for(lock, stop, period, [] { return false; });
+              if (stop.stop_requested()) return;
+              ::futimens(fd, nullptr);  // a refresh that fails is tried again at the next beat
+          }
+      }) {}
+
+void ImportMarkerBeat::stop() {
+    if (!thread_.joinable()) return;
+    thread_.request_stop();
+    thread_.join();
 }
 
 Result<void> refuse_import_marker(const InstanceLayout& instance, const std::filesystem::path& target,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -126,6 +127,71 @@ TEST(ImportKill, AnImportKilledHalfwayIsNeverListedAndGoneAfterTheNextStart) {
         EXPECT_EQ(test::temporary_files_below(data), std::vector<fs::path>{});
         next.kill();
     }
+}
+
+// Two launchers on one data folder where no lock can be had (a network share without a lock
+// daemon): the second one's start finds the first one's import under way, its marker naming a
+// process of another boot, as another machine's would, and leaves it alone while the import
+// refreshes its marker; the import then finishes and both list the instance.
+TEST(ImportKill, AnotherMachinesImportUnderWayIsLeftAloneByASecondStart) {
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    test::PackServer service;
+    test::write_file(dir / "endpoints.json", every_endpoint_at(service.base_url()));
+    const std::string jar(64 * 1024, 'j');
+    test::Reply held{200, jar};
+    held.stall_after_bytes = jar.size() / 2;
+    held.stall_in_body = test::stall_until_released();
+    service.server().route("/files/held.jar", held);
+    const std::string pack = test::mrpack(
+        {{"dependencies", {{"minecraft", "1.20.1"}}},
+         {"name", "Shared"},
+         {"files", {test::modrinth_file("mods/held.jar", service.server().url("/files/held.jar"), jar)}}});
+    Json numbers = Json::array();
+    for (unsigned char byte : pack) numbers.push_back(byte);
+
+    KilledImportHost first(data, dir / "endpoints.json", dir.path(), kNoLocks.env());
+    std::optional<Json> imported;
+    std::jthread importing([&] {
+        imported = first.ipc("import_modpack", {{"fileName", "Shared.mrpack"}, {"fileBytes", numbers}});
+    });
+    // Ends the program before the import's thread is joined, also when an assertion fails.
+    struct ReleaseFirst {
+        test::PackServer& service;
+        KilledImportHost& run;
+        bool done = false;
+        ~ReleaseFirst() {
+            service.server().release_stalls();
+            if (!done) (void)run.process->kill();
+        }
+    } release_first{service, first};
+    ASSERT_TRUE(wait_until([&] { return service.server().request_count("/files/held.jar") > 0; }, 120s));
+    const fs::path marker = data / "instances" / "shared" / ".kelo-importing";
+    {
+        // The writer's boot made another's, in place, so the marker stays the import's own file.
+        std::fstream file(marker, std::ios::in | std::ios::out | std::ios::binary);
+        std::string text;
+        ASSERT_TRUE(std::getline(file, text));
+        const auto boot = text.rfind(' ', text.rfind(' ') - 1) - 36;
+        ASSERT_EQ(text[boot - 1], ' ') << text;
+        file.seekp(static_cast<std::streamoff>(boot));
+        file.put(text[boot] == '0' ? '1' : '0');
+        ASSERT_TRUE(file.flush());
+    }
+
+    KilledImportHost second(data, dir / "endpoints.json", dir.path(), kNoLocks.env());
+    EXPECT_EQ(second.listed_instances(), std::vector<std::string>{}) << "listed while its import runs";
+    EXPECT_TRUE(fs::exists(marker)) << "the second start removed the import under way";
+    service.server().release_stalls();
+    importing.join();
+    ASSERT_TRUE(imported) << "the import failed";
+    EXPECT_EQ(*imported, "shared");
+    EXPECT_EQ(test::read_file(data / "instances" / "shared" / "mods" / "held.jar"), jar);
+    EXPECT_EQ(first.listed_instances(), std::vector<std::string>{"shared"});
+    EXPECT_EQ(second.listed_instances(), std::vector<std::string>{"shared"});
+    first.kill();
+    second.kill();
+    release_first.done = true;
 }
 
 // A cancelled import removes what it made; the program killed with SIGKILL at any moment of that

@@ -1,6 +1,7 @@
 // The name of the launcher's import marker through the test host program: no command writes
 // it into an instance, and an instance holding anything of that name that the launcher did not
 // write is listed and still there, with its worlds, after the next start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "core/import_marker.h"
 #include "platform/process.h"
 #include "platform/process_identity.h"
 #include "support/fixture_server.h"
@@ -128,10 +130,20 @@ TEST(ImportMarker, OnlyTheLaunchersOwnMarkerHidesAndRemovesAnInstance) {
     }
 }
 
-// Where no lock can be had the marker's writer decides: a marker naming a live process hides
-// its instance and keeps it; one naming a process that is gone (another boot's, an ended one,
-// a pid now another process's) or none at all is a killed run's, removed at the next start. A
-// garbled writer, a FIFO or a link is no marker: listed and kept, and nothing waits on it.
+// A marker's modification time set `age` back.
+void age_marker(const fs::path& marker, std::chrono::seconds age) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>((std::chrono::system_clock::now() - age).time_since_epoch());
+    const timespec times[2] = {{seconds.count(), 0}, {seconds.count(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, marker.c_str(), times, 0), 0);
+}
+
+// Where no lock can be had the marker's writer decides: a marker naming a live process of this
+// boot hides its instance and keeps it; one naming an ended process of this boot (or a pid now
+// another process's) is a killed run's, removed at the next start. Another boot's process (on
+// a shared data folder, another machine's import) and a marker naming none are waited out
+// until the marker has gone unrefreshed for the stale time. A garbled writer, a FIFO or a link
+// is no marker: listed and kept, and nothing waits on it.
 TEST(ImportMarker, WhereNoLockCanBeHadTheMarkersWriterDecides) {
     platform::Command sleeper;
     sleeper.program = "/bin/sleep";
@@ -153,14 +165,24 @@ TEST(ImportMarker, WhereNoLockCanBeHadTheMarkersWriterDecides) {
         bool hidden;
         bool kept;
     };
-    const auto text = [](std::string content) {
-        return [content](const fs::path& m) { test::write_file(m, content); };
+    const auto text = [](std::string content, std::chrono::seconds age = std::chrono::seconds(0)) {
+        return [content, age](const fs::path& m) {
+            test::write_file(m, content);
+            age_marker(m, age);
+        };
     };
+    const std::chrono::seconds stale = core::kImportMarkerStale + std::chrono::seconds(1);
+    const std::chrono::seconds fresh = core::kImportMarkerStale - std::chrono::seconds(60);
+    const std::string no_writer = "kelo-importing world 0123456789abcdef\n";
     const std::vector<Case> cases = {
         {"a live other process", text(line(live->text())), true, true},
+        {"a live other process, its marker long unrefreshed", text(line(live->text()), 10 * stale), true, true},
         {"its pid now another process's", text(line(reused.text())), true, false},
-        {"another boot's process", text(line(other_boot.text())), true, false},
-        {"no writer, as earlier builds wrote it", text("kelo-importing world 0123456789abcdef\n"), true, false},
+        {"another boot's process, refreshed just now", text(line(other_boot.text())), true, true},
+        {"another boot's process, refreshed within the stale time", text(line(other_boot.text()), fresh), true, true},
+        {"another boot's process, unrefreshed for the stale time", text(line(other_boot.text()), stale), true, false},
+        {"no writer, as earlier builds wrote it, refreshed just now", text(no_writer), true, true},
+        {"no writer, unrefreshed for the stale time", text(no_writer, stale), true, false},
         {"a garbled writer", text(line("not-a-boot 12 34")), false, true},
         {"a writer with a pid of zero", text(line(live->boot + " 0 " + std::to_string(live->start))), false, true},
         {"a writer cut short", text(line(live->boot + " " + std::to_string(live->pid))), false, true},

@@ -10,14 +10,19 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/json.h"
 #include "core/call_body_rules.h"
 #include "net/url_encoding.h"
 #include "support/temp_dir.h"
+#include "testhost/guarded_server.h"
 #include "testhost/test_host.h"
 
 namespace kelo::testhost {
@@ -88,14 +93,26 @@ public:
         pollfd p{fd_, POLLIN, 0};
         return ::poll(&p, 1, static_cast<int>(wait.count())) > 0;
     }
-    // The answer's body; empty when none came.
-    std::string answer() {
+    // The whole answer, head and body; empty when none came.
+    std::string whole_answer() {
         std::string whole;
         char block[4096];
         for (ssize_t got; (got = ::recv(fd_, block, sizeof block, 0)) > 0;)
             whole.append(block, static_cast<std::size_t>(got));
+        return whole;
+    }
+    // The answer's body; empty when none came.
+    std::string answer() {
+        const std::string whole = whole_answer();
         const auto body = whole.find("\r\n\r\n");
         return body == std::string::npos ? std::string() : whole.substr(body + 4);
+    }
+    // True once the host has closed this connection (within `wait`), having answered nothing.
+    bool closed_unanswered(std::chrono::milliseconds wait) {
+        if (!answer_waiting(wait)) return false;
+        char byte;
+        const ssize_t got = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);  // a reset, too
     }
 
 private:
@@ -189,6 +206,104 @@ TEST(TestHostBody, ABodyCutShortRunsNothing) {
     EXPECT_EQ(call_ipc(h.port(), "append_modpack_upload", "1234", "application/octet-stream",
                        {{"Kelo-Arguments", net::encode_query_component(arguments.dump())}}),
               Json({{"ok", true}, {"value", 4}}));
+}
+
+// A chunked body is framed as a browser frames one, or refused with 400 before the command
+// runs: a chunk whose data is not followed by CRLF at its declared size is not taken as whole.
+TEST(TestHostBody, AChunkedBodyThatIsNotFramedStrictlyIsRefusedAndRunsNothing) {
+    struct Case {
+        const char* label;
+        std::string body;
+        std::optional<std::uint64_t> appended;  // none: refused with 400
+    };
+    const Case cases[] = {
+        {"a chunk longer than its size", "3\r\nabcdef\r\n0\r\n\r\n", std::nullopt},
+        {"a chunk shorter than its size", "3\r\nab\r\n0\r\n\r\n", std::nullopt},
+        {"a bare LF after the data", "3\r\nabc\n0\r\n\r\n", std::nullopt},
+        {"a bare LF after the size", "3\nabc\r\n0\r\n\r\n", std::nullopt},
+        {"no size", "\r\nabc\r\n0\r\n\r\n", std::nullopt},
+        {"a size that is not hex", "g\r\nabc\r\n0\r\n\r\n", std::nullopt},
+        {"a size with a sign", "+3\r\nabc\r\n0\r\n\r\n", std::nullopt},
+        {"a size with 0x", "0x3\r\nabc\r\n0\r\n\r\n", std::nullopt},
+        {"a size after a blank", " 3\r\nabc\r\n0\r\n\r\n", std::nullopt},
+        {"a size before a blank", "3 \r\nabc\r\n0\r\n\r\n", std::nullopt},
+        {"a size past 64 bits", "10000000000000003\r\nabc\r\n0\r\n\r\n", std::nullopt},
+        {"a trailer with a bare LF", "3\r\nabc\r\n0\r\nX-Sum: 1\n\r\n", std::nullopt},
+        {"one chunk", "3\r\nabc\r\n0\r\n\r\n", 3},
+        {"two chunks, hex in upper case", "A\r\n0123456789\r\n2\r\nab\r\n0\r\n\r\n", 12},
+        {"an extension and a trailer", "3;name=value\r\nabc\r\n0\r\nX-Sum: 1\r\n\r\n", 3},
+        {"leading zeros", "0003\r\nabc\r\n000\r\n\r\n", 3},
+    };
+    BodyHost h;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Json started = call_ipc(h.port(), "start_modpack_upload", R"({"fileName":"p.mrpack","fileSize":64})");
+        ASSERT_EQ(started["ok"], true) << started.dump();
+        const Json arguments = {{"uploadId", started["value"]}, {"offset", 0}};
+        RawClient client(h.port());
+        ASSERT_TRUE(client.send(call_head("append_modpack_upload", arguments, "chunked") + c.body));
+        const std::string answer = client.whole_answer();
+        if (c.appended) {
+            ASSERT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
+            EXPECT_EQ(Json::parse(answer.substr(answer.find("\r\n\r\n") + 4)),
+                      Json({{"ok", true}, {"value", *c.appended}}));
+            continue;
+        }
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
+        // Nothing of the body was appended: the upload still starts at byte 0.
+        EXPECT_EQ(call_ipc(h.port(), "append_modpack_upload", "1234", "application/octet-stream",
+                           {{"Kelo-Arguments", net::encode_query_component(arguments.dump())}}),
+                  Json({{"ok", true}, {"value", 4}}));
+    }
+}
+
+// More slow connections than a fixed pool of the machine's threads would hold, sending a byte
+// every half second: half their head, half their body after a whole head. A call still answers
+// at once; each slow one is closed once its time is up, a slow head unanswered and a slow body
+// refused, and none runs.
+TEST(TestHostBody, SlowConnectionsNeitherHoldUpOtherCallsNorStayOpen) {
+    BodyHost h;
+    const Json selected_before = h.selected();
+    constexpr int kSlow = 40;
+    const std::string arguments = R"({"id":"slowloris")" + std::string(100, ' ') + "}";
+    const std::string head = call_head("select_version", std::nullopt, std::to_string(arguments.size()));
+    struct Slow {
+        std::unique_ptr<RawClient> client;
+        std::string bytes;  // what it sends a byte at a time
+    };
+    std::vector<Slow> slow;
+    for (int i = 0; i < kSlow; ++i) {
+        const bool slow_body = i % 2 == 1;
+        slow.push_back({std::make_unique<RawClient>(h.port()), slow_body ? arguments : head + arguments});
+        if (slow_body) ASSERT_TRUE(slow.back().client->send(head));
+    }
+    std::atomic<bool> trickling{true};
+    std::jthread trickle([&] {
+        for (std::size_t at = 0; trickling && at < arguments.size(); ++at) {
+            for (auto& connection : slow) (void)connection.client->send(connection.bytes.substr(at, 1));
+            std::this_thread::sleep_for(500ms);
+        }
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    httplib::Client client("127.0.0.1", h.port());
+    client.set_read_timeout(kHeadTime / 2);
+    const auto answer = client.Post("/ipc/get_launcher_state", "{}", "application/json");
+    ASSERT_TRUE(answer) << "no answer while slow connections were open";
+    EXPECT_EQ(Json::parse(answer->body)["ok"], true);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kHeadTime) << "answered only once they were closed";
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        RawClient& connection = *slow[i].client;
+        if (i % 2 == 0) {
+            EXPECT_TRUE(connection.closed_unanswered(3 * kHeadTime)) << "a slow head, connection " << i;
+            continue;
+        }
+        ASSERT_TRUE(connection.answer_waiting(3 * kHeadTime)) << "a slow body, connection " << i;
+        EXPECT_EQ(Json::parse(connection.answer()), refusal("cannot read the command: its body did not arrive whole"))
+            << "a slow body, connection " << i;
+    }
+    trickling = false;
+    trickle.join();
+    EXPECT_EQ(h.selected(), selected_before);
 }
 
 // Empty is no arguments; blanks are neither an object nor empty, for every command.

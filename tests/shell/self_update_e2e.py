@@ -3,7 +3,9 @@
 
 Run inside xvfb-run and dbus-run-session. The test makes a minisign key pair, writes the
 old and the new build as copies of the launcher with the test's public key and the fixture
-server's address in place of the build's (same lengths, so the binaries stay valid); the new
+server's address in place of the build's (same lengths, so the binaries stay valid: the key
+file's unsigned comment is fitted to the build key's length, and the pair drawn is always one
+whose comment minisign writes short, as it does for one pair in 256); the new
 build also reports the next patch version. The old build, started in a scratch folder, finds
 the update at start, downloads it, checks its signature, renames it over itself and
 restarts; the new process asks the endpoint with the new version, and a second start is
@@ -53,6 +55,61 @@ def replace_same_length(data, old, new, what):
     if count == 0:
         raise Failure(f"{what}: {old!r} not found in the launcher")
     return data.replace(old, new)
+
+
+COMMENT_HEAD = b"untrusted comment:"
+
+
+def key_id_digits(key_line):
+    """The key id as minisign shows it: the little-endian number of bytes 2 to 10, in hex."""
+    return base64.b64decode(key_line)[2:10][::-1].hex().upper()
+
+
+def fitted_public_key(text, length):
+    """The public-key file `text` with its untrusted comment written as minisign's own, the key
+    id in all 16 digits, then padded or cut to make the file `length` bytes. minisign writes the
+    id without its leading zeros, so one key pair in 16 makes a shorter file (one in 256 a
+    shorter base64 text); the comment is not signed and the launcher reads past it, so only
+    the key line must stay as written."""
+    lines = text.split(b"\n")
+    if len(lines) != 3 or lines[2] or not lines[0].startswith(COMMENT_HEAD):
+        raise Failure(f"not a minisign public-key file: {text!r}")
+    key_line = lines[1]
+    room = length - len(key_line) - 2
+    if room < len(COMMENT_HEAD):
+        raise Failure(f"no room for a comment in a key file of {length} bytes")
+    comment = COMMENT_HEAD + b" minisign public key " + key_id_digits(key_line).encode()
+    return comment[:room].ljust(room, b" ") + b"\n" + key_line + b"\n"
+
+
+def check_fitted_public_key(length):
+    """Key files as minisign writes them for ids with no, one and three leading zeros, and one
+    with a longer comment: each fits `length` bytes with its key line unchanged."""
+    for leading_zeros in (0, 1, 3, None):
+        number = 0xFE134E8565472E41 >> (4 * (leading_zeros or 0))
+        key_line = base64.b64encode(b"Ed" + number.to_bytes(8, "little") + bytes(range(32)))
+        digits = f"{number:X}" if leading_zeros is not None else "long " * 20
+        text = COMMENT_HEAD + b" minisign public key " + digits.encode() + b"\n" + key_line + b"\n"
+        fitted = fitted_public_key(text, length)
+        lines = fitted.split(b"\n")
+        if len(fitted) != length or lines[1] != key_line or not lines[0].startswith(COMMENT_HEAD):
+            raise Failure(f"the key file {text!r} fitted as {fitted!r}")
+
+
+def short_id_key_pair(keys):
+    """A key pair whose public-key file minisign writes short enough to shorten its base64 too:
+    its key id has two leading zeros or more (one pair in 256; a single one drops one byte of
+    113, which base64 still writes in 152 characters). Drawn until one comes, so that every run
+    patches such a key in."""
+    for _ in range(10000):
+        subprocess.run(["minisign", "-G", "-W", "-f", "-p", f"{keys}/key.pub", "-s", f"{keys}/key.sec"],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(f"{keys}/key.pub", "rb") as f:
+            text = f.read()
+        digits = text.split(b"\n")[0].rsplit(b" ", 1)[-1]
+        if len(digits) <= 14:
+            return text
+    raise Failure("minisign made no key id with two leading zeros in 10000 pairs")
 
 
 class UpdateService:
@@ -163,10 +220,11 @@ class World:
 
         keys = os.path.join(work, "keys")
         os.makedirs(keys)
-        subprocess.run(["minisign", "-G", "-W", "-p", f"{keys}/key.pub", "-s", f"{keys}/key.sec"],
-                       check=True, stdout=subprocess.DEVNULL)
-        with open(f"{keys}/key.pub", "rb") as f:
-            test_pubkey = base64.b64encode(f.read())
+        # The key is patched in as the build's is embedded, the base64 of the whole file, so the
+        # file must have the build key's length whatever the comment minisign wrote.
+        key_file_length = len(base64.b64decode(args.pubkey))
+        check_fitted_public_key(key_file_length)
+        test_pubkey = base64.b64encode(fitted_public_key(short_id_key_pair(keys), key_file_length))
 
         # The server's address, padded with a path prefix to the length of the build's base.
         self.service = UpdateService("", self.new_version, os.path.join(work, "new-build"), "")

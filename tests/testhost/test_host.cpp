@@ -14,6 +14,7 @@
 #include "instances/modpacks/modpack_id.h"
 #include "platform/gio_opener.h"
 #include "testhost/event_stream.h"
+#include "testhost/guarded_server.h"
 
 namespace kelo::testhost {
 
@@ -59,15 +60,13 @@ public:
     }
 
     Result<void> bind() {
-        // One request per connection: a refused body stays unread, and its connection ends with
-        // the answer instead of reading the rest of that body as further requests.
-        server_.set_keep_alive_max_count(1);
         if (options_.port == 0) {
             port_ = server_.bind_to_any_port("127.0.0.1");
         } else if (server_.bind_to_port("127.0.0.1", options_.port)) {
             port_ = options_.port;
         }
         if (port_ <= 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+        server_.widen_backlog();
         return success();
     }
 
@@ -198,7 +197,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     EventStream events_;
     platform::GioOpener opener_;
-    httplib::Server server_;
+    GuardedServer server_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex app_mutex_;

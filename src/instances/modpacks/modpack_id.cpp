@@ -114,11 +114,13 @@ ReservedInstance::ReservedInstance(ReservedInstance&& other) noexcept
     : data_dir_(std::move(other.data_dir_)),
       id_(std::move(other.id_)),
       marker_(std::move(other.marker_)),
+      beat_(std::move(other.beat_)),
       kept_(other.kept_) {
     other.kept_ = true;
 }
 
 ReservedInstance::~ReservedInstance() {
+    beat_.stop();
     if (kept_) return;
     // A marker no longer its own means the folders went, and a later reservation may own them.
     if (marker_ && !still_named(marker_.get(), marker_path())) return;
@@ -143,10 +145,12 @@ Result<void> ReservedInstance::mark() {
     const std::string text = core::import_marker_text(id_);
     if (::pwrite(marker_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
         return fail(os_error_text(errno == 0 ? EIO : errno));
+    beat_ = core::ImportMarkerBeat(marker_.get(), core::kImportMarkerBeat);
     return success();
 }
 
 Result<void> ReservedInstance::keep() {
+    beat_.stop();
     const fs::path marker = marker_path();
     // Only a marker no longer its own says that the folders went (and may be another's now).
     const auto removed = [&] { return fail("La instancia " + id_ + " se eliminó mientras se instalaba"); };

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "base/unique_fd.h"
 #include "core/data_layout.h"
+#include "core/import_marker.h"
 
 namespace kelo::instances::modpacks {
 
@@ -21,8 +22,9 @@ std::string modpack_base_id(std::string_view file_name);
 
 // instances/<id> and versions/<id>, both made here; removed again when the installation
 // fails, unless kept. Until it is kept the instance holds its import marker
-// (`core::import_marker`), so it is not listed, and a run killed meanwhile leaves
-// an instance that the next start removes (`remove_unfinished_imports`).
+// (`core::import_marker`), refreshed at every `core::kImportMarkerBeat`, so it is not listed,
+// and a run killed meanwhile leaves an instance that the next start removes
+// (`remove_unfinished_imports`).
 class ReservedInstance {
 public:
     // The first of base, base-2, base-3, ... for which neither folder exists, each created
@@ -52,12 +54,14 @@ private:
     std::filesystem::path data_dir_;
     std::string id_;
     UniqueFd marker_;
+    core::ImportMarkerBeat beat_;  // stopped before `marker_` closes
     bool kept_ = false;
 };
 
 // Removes the instances (and their version folders) whose import marker no live installation
 // holds, each while it holds the marker; where the file system takes no lock on the marker,
-// those whose marker names a writer that is gone (`core::import_writer_gone`).
+// those whose marker names a writer that is gone (`core::import_writer_gone`): another
+// machine's import on a shared data folder is left while it still refreshes its marker.
 void remove_unfinished_imports(const std::filesystem::path& data_dir);
 
 // Removes the temporary files that killed writes left where the launcher writes beside its own
