@@ -24,7 +24,8 @@ Result<std::vector<ZipListedEntry>> list_zip_entries(const RandomAccessBytes& by
     for (auto& entry : entries) {
         auto local = zip_local_header(bytes, entry);
         if (!local)
-            return fail("la entrada " + listed_name(entry.name) + " no tiene cabecera local donde la pone el directorio central");
+            return fail("la entrada " + listed_name(entry.name) +
+                        " no tiene cabecera local donde la pone el directorio central");
         // Two entries over the same bytes read as one entry or the other depending on the reader.
         if (!listed.empty()) {
             const ZipListedEntry& before = listed.back();

@@ -19,13 +19,14 @@ using ::testing::AnyOf;
 using ::testing::HasSubstr;
 
 const test::ZipFiles kShown{{"modrinth.index.json", "{}"}, {"overrides/config/a.txt", "a"}};
-constexpr const char* kHidden = "overrides/mods/evil.jar";
+const std::pair<std::string, std::string> kHiddenEntry{"overrides/mods/evil.jar", "evil"};
+const std::string& kHidden = kHiddenEntry.first;
 constexpr const char* kDecoy = "overrides/config/aa.txt";
 
 const auto kRefusal = AnyOf(HasSubstr("se lee de dos maneras"), HasSubstr("its local header names it"));
 
 TEST(ZipTwoViews, EveryReaderRefusesAZipThatReadsTwoWaysAndWritesNothingOfIt) {
-    for (const auto& [label, bytes] : test::two_way_zips(kShown, kHidden, kDecoy)) {
+    for (const auto& [label, bytes] : test::two_way_zips(kShown, kHiddenEntry, kDecoy)) {
         SCOPED_TRACE(label);
         test::TempDir dir;
         test::write_file(dir / "two.zip", bytes);
@@ -53,15 +54,17 @@ TEST(ZipTwoViews, EveryReaderRefusesAZipThatReadsTwoWaysAndWritesNothingOfIt) {
 }
 
 TEST(ZipTwoViews, NamesWhatDiffersInSpanish) {
-    const auto zips = test::two_way_zips(kShown, kHidden, kDecoy);
+    const auto zips = test::two_way_zips(kShown, kHiddenEntry, kDecoy);
     const std::pair<std::size_t, std::string> cases[] = {
-        {0, "El zip se lee de dos maneras: el registro final y el registro zip64 nombran directorios centrales "
-            "distintos"},
+        {0,
+         "El zip se lee de dos maneras: el registro final y el registro zip64 nombran directorios centrales "
+         "distintos"},
         {1, "El zip se lee de dos maneras: el localizador zip64 no nombra el registro zip64 que tiene delante"},
         {3, "El zip se lee de dos maneras: el directorio central no termina donde empieza el registro zip64"},
         {4, "El zip se lee de dos maneras: el registro final cuenta 2 entradas y el directorio central tiene 3"},
-        {5, "El zip se lee de dos maneras: las entradas 'overrides/config/aa.txt' y 'overrides/mods/evil.jar' "
-            "comparten bytes"},
+        {5,
+         "El zip se lee de dos maneras: las entradas 'overrides/config/aa.txt' y 'overrides/mods/evil.jar' "
+         "comparten bytes"},
     };
     for (const auto& [index, text] : cases) {
         SCOPED_TRACE(zips[index].label);
@@ -107,7 +110,8 @@ TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
 // The directory is read when the archive is opened: a file that another process rewrites
 // afterwards no longer matches it.
 TEST(ZipTwoViews, AFileRewrittenAfterItWasOpenedIsRefusedWhenRead) {
-    const std::string opened = test::ZipBuilder().file("modrinth.index.json", "{}").file(kDecoy, "evil", test::ZipMethod::stored).bytes();
+    const std::string opened =
+        test::ZipBuilder().file("modrinth.index.json", "{}").file(kDecoy, "evil", test::ZipMethod::stored).bytes();
     const std::pair<const char*, std::string> cases[] = {
         {"the same layout, another name",
          test::ZipBuilder().file("modrinth.index.json", "{}").file(kHidden, "evil", test::ZipMethod::stored).bytes()},
