@@ -35,9 +35,37 @@ bool is_plain_ascii(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
-std::string separators_as_slash(std::string name) {
+std::vector<std::string> components_of(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = name.find('/', start);
+        parts.push_back(name.substr(start, slash - start));
+        if (slash == std::string::npos) return parts;
+        start = slash + 1;
+    }
+}
+
+std::string_view extension_of(std::string_view part) {
+    const std::size_t dot = part.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : part.substr(dot);
+}
+
+// libarchive hands a zip name as stored, "\\" as "/", composed when it is UTF-8, and as a
+// Unicode path field gives it, which zip tools do not read: it must be the same name in
+// another charset. Either way each part of it stays, or keeps its extension where both are
+// written in more than ASCII; another name lands elsewhere.
+bool hands_the_stored_name(const std::string& stored, const std::string& handed) {
+    const auto stored_parts = components_of(stored);
+    const auto handed_parts = components_of(handed);
+    if (stored_parts.size() != handed_parts.size()) return false;
+    for (std::size_t i = 0; i < stored_parts.size(); ++i) {
+        const std::string& a = stored_parts[i];
+        const std::string& b = handed_parts[i];
+        if (a == b) continue;
+        if (is_plain_ascii(a) || is_plain_ascii(b) || extension_of(a) != extension_of(b)) return false;
+    }
+    return true;
 }
 
 // The name as libarchive hands it, for texts; empty when it cannot.
@@ -283,10 +311,7 @@ Result<void> ArchiveReader::walk(const EntryVisitor& visitor, bool checked_names
                 if (local_name != stored.name)
                     return refused_entry(stored.name,
                                          "its local header names it '" + escape_control_characters(local_name) + "'");
-                // An ASCII name comes out of libarchive as it is stored, "\\" as "/"; another one
-                // is a name read from elsewhere, or from a file changed since it was opened.
-                if (is_plain_ascii(stored.name) &&
-                    separators_as_slash(stored.name) != separators_as_slash(info->name))
+                if (!hands_the_stored_name(stored.name, info->name))
                     return read_two_ways("la entrada '" + escape_control_characters(stored.name) + "' se lee como '" +
                                          escape_control_characters(info->name) + "'");
             }

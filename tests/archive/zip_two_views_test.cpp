@@ -70,6 +70,20 @@ TEST(ZipTwoViews, NamesWhatDiffersInSpanish) {
         SCOPED_TRACE(zips[index].label);
         EXPECT_THAT(ArchiveReader::open_memory(zips[index].bytes), FailsWith(text));
     }
+    // A name libarchive reads from elsewhere is refused where it is reached.
+    const std::pair<std::size_t, std::string> reached[] = {
+        {6,
+         "El zip se lee de dos maneras: la entrada 'overrides/config/aa.txt' se lee como 'overrides/mods/evil.jar'"},
+        {7,
+         "El zip se lee de dos maneras: la entrada 'overrides/config/aa.txt\x82' se lee como "
+         "'overrides/mods/evil.jar'"},
+    };
+    for (const auto& [index, text] : reached) {
+        SCOPED_TRACE(zips[index].label);
+        auto reader = ArchiveReader::open_memory(zips[index].bytes);
+        ASSERT_THAT(reader, IsOk());
+        EXPECT_THAT(reader->entries(), FailsWith(text));
+    }
     test::TempDir dir;
     test::write_file(dir / "Pack.zip", zips[0].bytes);
     EXPECT_THAT(ArchiveReader::open_file(dir / "Pack.zip", "Pack.zip"),
@@ -83,6 +97,9 @@ TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
         {"overrides/", ""},
         {"overrides/config/a.txt", std::string(5000, 'a') + "end"},
         {"overrides/mods/m.jar", "jar"},
+        {"overrides/config/\xc3\x91"
+         "and\xc3\xba.txt",
+         "n"},
     };
     for (const auto& [label, bytes] : test::tool_zips(files)) {
         SCOPED_TRACE(label);

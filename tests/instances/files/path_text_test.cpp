@@ -264,7 +264,7 @@ TEST(PathTexts, EveryCommandThatReadsAZipRefusesOneThatReadsTwoWays) {
     using ::testing::HasSubstr;
     const std::pair<std::string, std::string> hidden{"overrides/mods/evil.jar", "evil"};
     const std::string decoy = "overrides/config/aa.txt";
-    const Json curseforge_manifest{{"minecraft", {{"version", "1.20.1"}}}, {"files", Json::array()}};
+    const Json plain_curseforge_manifest{{"minecraft", {{"version", "1.20.1"}}}, {"files", Json::array()}};
     struct Reader {
         const char* label;
         const char* command;
@@ -281,7 +281,7 @@ TEST(PathTexts, EveryCommandThatReadsAZipRefusesOneThatReadsTwoWays) {
     const Reader readers[] = {
         {"Modrinth pack imported", "import_modpack", pack_zips("modrinth.index.json", path_index()),
          [](PathBackend& b, const std::string& zip) { return b.import_args("p.mrpack", zip); }},
-        {"CurseForge pack imported", "import_modpack", pack_zips("manifest.json", curseforge_manifest),
+        {"CurseForge pack imported", "import_modpack", pack_zips("manifest.json", plain_curseforge_manifest),
          [](PathBackend& b, const std::string& zip) { return b.import_args("p.zip", zip); }},
         {"pack from the catalogue", "install_modpack", pack_zips("modrinth.index.json", path_index()),
          [](PathBackend& b, const std::string& zip) {
