@@ -6,11 +6,13 @@
 // puts it. Zip entries of method 9 (Deflate64), which libarchive cannot decode, go to the
 // decoder of this layer. A zip entry is what zip tools list, its central directory's name: one
 // whose stored name holds a NUL (which libarchive would hand cut short) ends the visit with
-// "Refused archive entry '{name}': control character" when it is reached, and one whose local
+// "Refused archive entry '{name}': control character" when it is reached, one whose local
 // header (whose name libarchive hands out) stores another name, with "Refused archive entry
-// '{name}': its local header names it '{local name}'"; control characters in names are written
-// escaped. A reader is immutable; each operation reads the archive afresh, so one reader may be
-// used from several threads.
+// '{name}': its local header names it '{local name}'", and one that libarchive hands under
+// another name (from a Unicode path field, or from a file rewritten since it was opened), with
+// "El zip {name} se lee de dos maneras: la entrada '{name}' se lee como '{handed}'"; control
+// characters in names are written escaped. A reader is immutable; each operation reads the
+// archive afresh, so one reader may be used from several threads.
 #pragma once
 
 #include <cstdint>
