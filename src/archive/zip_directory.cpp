@@ -21,6 +21,7 @@ constexpr std::uint64_t kSaturated16 = 0xffff;
 
 constexpr std::string_view kNoEnd = "el zip no tiene registro final";
 constexpr std::string_view kVolumes = "el zip está partido en varios volúmenes";
+constexpr std::string_view kTrailed = "tras el registro final hay bytes que no son su comentario";
 
 std::uint64_t get(const std::string& in, std::size_t at, unsigned width) {
     std::uint64_t value = 0;
@@ -43,6 +44,7 @@ struct DirectoryPlace {
     std::uint64_t size = 0;
     std::uint64_t count = 0;
     std::uint64_t shift = 0;
+    bool trailed = false;  // bytes follow the end record's comment
 };
 
 // libarchive takes the zip64 record whenever a locator stands before the end record, Java only
@@ -80,18 +82,17 @@ Result<DirectoryPlace> find_directory(const RandomAccessBytes& bytes) {
         if (get(*tail, at, 4) != kEndSignature) continue;
         const std::string end = tail->substr(at, kEndSize);
         const std::uint64_t end_offset = tail_start + at;
-        // Java looks further back for another end record when this one's comment does not
-        // reach the end of the file.
-        if (end_offset + kEndSize + get(end, 20, 2) != bytes.size)
-            return fail("tras el registro final hay bytes que no son su comentario");
+        const bool trailed = end_offset + kEndSize + get(end, 20, 2) != bytes.size;
         if (get(end, 4, 2) != 0 || get(end, 6, 2) != 0 || get(end, 8, 2) != get(end, 10, 2))
             return fail(std::string(kVolumes));
         const DirectoryPlace named{get(end, 16, 4), get(end, 12, 4), get(end, 10, 2), 0};
         if (end_offset >= kZip64LocatorSize) {
             auto locator = read_exact(bytes, end_offset - kZip64LocatorSize, kZip64LocatorSize);
             if (!locator) return fail(locator.error());
-            if (get(*locator, 0, 4) == kZip64LocatorSignature)
+            if (get(*locator, 0, 4) == kZip64LocatorSignature) {
+                if (trailed) return fail(std::string(kTrailed));
                 return zip64_place(bytes, end_offset - kZip64LocatorSize, *locator, named);
+            }
         }
         if (named.offset == kSaturated32 || named.size == kSaturated32)
             return fail("el registro final remite a un registro zip64 que no está");
@@ -99,7 +100,7 @@ Result<DirectoryPlace> find_directory(const RandomAccessBytes& bytes) {
             return fail("el directorio central que nombra el registro final se sale del archivo");
         // Every reader takes the directory from right before the end record.
         const std::uint64_t start = end_offset - named.size;
-        return DirectoryPlace{start, named.size, named.count, start - named.offset};
+        return DirectoryPlace{start, named.size, named.count, start - named.offset, trailed};
     }
     return fail(std::string(kNoEnd));
 }
@@ -165,6 +166,12 @@ Result<ZipDirectory> read_zip_directory(const RandomAccessBytes& bytes) {
         out.entries.push_back(std::move(entry));
         at = next;
     }
+    // When the comment does not reach the end of the file, Java takes this end record only if
+    // the directory and the first local header are where it points, and else looks further back.
+    if (place->trailed && std::none_of(out.entries.begin(), out.entries.end(), [&](const ZipDirectoryEntry& entry) {
+            return entry.local_header_offset == place->shift;
+        }))
+        return fail(std::string(kTrailed));
     if (out.entries.size() != place->count)
         return fail("el registro final cuenta " + std::to_string(place->count) +
                     " entradas y el directorio central tiene " + std::to_string(out.entries.size()));

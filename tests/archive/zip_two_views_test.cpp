@@ -65,6 +65,7 @@ TEST(ZipTwoViews, NamesWhatDiffersInSpanish) {
         {5,
          "El zip se lee de dos maneras: las entradas 'overrides/config/aa.txt' y 'overrides/mods/evil.jar' "
          "comparten bytes"},
+        {6, "El zip se lee de dos maneras: tras el registro final hay bytes que no son su comentario"},
     };
     for (const auto& [index, text] : cases) {
         SCOPED_TRACE(zips[index].label);
@@ -72,9 +73,9 @@ TEST(ZipTwoViews, NamesWhatDiffersInSpanish) {
     }
     // A name libarchive reads from elsewhere is refused where it is reached.
     const std::pair<std::size_t, std::string> reached[] = {
-        {6,
-         "El zip se lee de dos maneras: la entrada 'overrides/config/aa.txt' se lee como 'overrides/mods/evil.jar'"},
         {7,
+         "El zip se lee de dos maneras: la entrada 'overrides/config/aa.txt' se lee como 'overrides/mods/evil.jar'"},
+        {8,
          "El zip se lee de dos maneras: la entrada 'overrides/config/aa.txt\x82' se lee como "
          "'overrides/mods/evil.jar'"},
     };
