@@ -52,7 +52,9 @@ struct DirectoryPlace {
 // one record all of them take.
 Result<DirectoryPlace> zip64_place(const RandomAccessBytes& bytes, std::uint64_t locator_offset,
                                    const std::string& locator, const DirectoryPlace& named) {
-    if (get(locator, 4, 4) != 0 || get(locator, 16, 4) != 1) return fail(std::string(kVolumes));
+    // Some writers count no disk at all; libarchive then reads the end record's values alone,
+    // which the checks below hold to the zip64 record's.
+    if (get(locator, 4, 4) != 0 || get(locator, 16, 4) > 1) return fail(std::string(kVolumes));
     const std::uint64_t record_offset = get(locator, 8, 8);
     if (locator_offset < kZip64EndSize || record_offset != locator_offset - kZip64EndSize)
         return fail("el localizador zip64 no nombra el registro zip64 que tiene delante");
