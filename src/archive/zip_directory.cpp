@@ -44,7 +44,8 @@ struct DirectoryPlace {
     std::uint64_t size = 0;
     std::uint64_t count = 0;
     std::uint64_t shift = 0;
-    bool trailed = false;  // bytes follow the end record's comment
+    bool trailed = false;      // bytes follow the end record's comment
+    bool short_count = false;  // counted in the end record's 16 bits
 };
 
 // libarchive takes the zip64 record whenever a locator stands before the end record, Java only
@@ -102,7 +103,7 @@ Result<DirectoryPlace> find_directory(const RandomAccessBytes& bytes) {
             return fail("el directorio central que nombra el registro final se sale del archivo");
         // Every reader takes the directory from right before the end record.
         const std::uint64_t start = end_offset - named.size;
-        return DirectoryPlace{start, named.size, named.count, start - named.offset, trailed};
+        return DirectoryPlace{start, named.size, named.count, start - named.offset, trailed, true};
     }
     return fail(std::string(kNoEnd));
 }
@@ -174,7 +175,10 @@ Result<ZipDirectory> read_zip_directory(const RandomAccessBytes& bytes) {
             return entry.local_header_offset == place->shift;
         }))
         return fail(std::string(kTrailed));
-    if (out.entries.size() != place->count)
+    // Writers without zip64 keep a count past 65535 in its low 16 bits, and Java counts the
+    // directory's records instead.
+    const std::uint64_t counted = place->short_count ? out.entries.size() & kSaturated16 : out.entries.size();
+    if (counted != place->count)
         return fail("el registro final cuenta " + std::to_string(place->count) +
                     " entradas y el directorio central tiene " + std::to_string(out.entries.size()));
     return out;

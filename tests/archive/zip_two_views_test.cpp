@@ -125,6 +125,19 @@ TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
     }
 }
 
+// Writers without zip64 keep the count of a directory past 65535 entries in its low 16 bits.
+TEST(ZipTwoViews, ReadsMoreThan65535EntriesCountedInSixteenBits) {
+    test::ZipBuilder builder;
+    for (int i = 0; i < 65537; ++i) builder.file("f/" + std::to_string(i), "", test::ZipMethod::stored);
+    const std::string zip = builder.bytes();
+    ASSERT_EQ(static_cast<unsigned char>(zip[zip.size() - 12]), 1u);  // the count's low byte
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_THAT(reader, IsOk());
+    auto entries = reader->entries();
+    ASSERT_THAT(entries, IsOk());
+    EXPECT_EQ(entries->size(), 65537u);
+}
+
 // The directory is read when the archive is opened: a file that another process rewrites
 // afterwards no longer matches it.
 TEST(ZipTwoViews, AFileRewrittenAfterItWasOpenedIsRefusedWhenRead) {
