@@ -10,7 +10,7 @@
 #include "archive/deflate64_entry.h"
 #include "archive/entry_path.h"
 #include "archive/libarchive_handle.h"
-#include "archive/zip_directory.h"
+#include "archive/zip_listing.h"
 #include "base/os_error.h"
 #include "base/safe_path.h"
 #include "base/utf8.h"
@@ -29,6 +29,50 @@ EntryKind kind_of(archive_entry* entry) {
         case AE_IFLNK: return EntryKind::symlink;
         default: return EntryKind::other;
     }
+}
+
+bool is_plain_ascii(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+std::vector<std::string> components_of(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = name.find('/', start);
+        parts.push_back(name.substr(start, slash - start));
+        if (slash == std::string::npos) return parts;
+        start = slash + 1;
+    }
+}
+
+std::string_view extension_of(std::string_view part) {
+    const std::size_t dot = part.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : part.substr(dot);
+}
+
+// libarchive hands a zip name as stored, "\\" as "/", composed when it is UTF-8, and as a
+// Unicode path field gives it, which zip tools do not read: it must be the same name in
+// another charset. Either way each part of it stays, or keeps its extension where both are
+// written in more than ASCII; another name lands elsewhere.
+bool hands_the_stored_name(const std::string& stored, const std::string& handed) {
+    const auto stored_parts = components_of(stored);
+    const auto handed_parts = components_of(handed);
+    if (stored_parts.size() != handed_parts.size()) return false;
+    for (std::size_t i = 0; i < stored_parts.size(); ++i) {
+        const std::string& a = stored_parts[i];
+        const std::string& b = handed_parts[i];
+        if (a == b) continue;
+        if (is_plain_ascii(a) || is_plain_ascii(b) || extension_of(a) != extension_of(b)) return false;
+    }
+    return true;
+}
+
+// The name as libarchive hands it, for texts; empty when it cannot.
+std::string handed_name(archive_entry* entry) {
+    const char* name = archive_entry_pathname(entry);
+    if (!name) name = archive_entry_pathname_utf8(entry);
+    return name ? name : "";
 }
 
 Result<EntryInfo> info_of(::archive* a, archive_entry* entry) {
@@ -166,28 +210,19 @@ Result<ArchiveReader> ArchiveReader::open_memory(std::string bytes) {
 }
 
 Result<ArchiveReader> ArchiveReader::opened(ArchiveReader reader) {
-    KELO_TRY(reader.visit([](const EntryInfo&, EntryStream&) -> Result<Visit> { return Visit::stop; }));
-    if (reader.format_ == Format::zip) {
-        // A directory or local header that libarchive accepted but this reader cannot follow
-        // leaves that entry to libarchive, which refuses method 9 clearly.
-        const auto* path = std::get_if<std::filesystem::path>(&reader.source_);
-        const RandomAccessBytes bytes = path ? scan_access_file(*path, reader.description()) : reader.random_access();
-        auto found = zip_entries_where(bytes, [](std::uint16_t, std::string_view) { return true; });
-        std::map<std::uint64_t, OutsideEntry> by_data;
-        if (found)
-            for (auto& record : *found) {
-                auto local = zip_local_header(bytes, record);
-                if (!local) continue;
-                const bool odd_name = local->name != record.name || record.name.find('\0') != std::string::npos;
-                if (record.method != 9 && !odd_name) continue;
-                OutsideEntry entry{std::move(record), std::move(local->name)};
-                // Two directory entries over one local header: a refused name wins.
-                auto [at, fresh] = by_data.try_emplace(local->data_offset, entry);
-                if (!fresh && odd_name) at->second = std::move(entry);
-            }
-        if (!by_data.empty())
-            reader.outside_ = std::make_shared<const std::map<std::uint64_t, OutsideEntry>>(std::move(by_data));
+    const EntryVisitor headers_only = [](const EntryInfo&, EntryStream&) -> Result<Visit> { return Visit::next; };
+    if (reader.format_ != Format::zip) {
+        KELO_TRY(reader.walk([](const EntryInfo&, EntryStream&) -> Result<Visit> { return Visit::stop; }, false));
+        return reader;
     }
+    const auto* path = std::get_if<std::filesystem::path>(&reader.source_);
+    const RandomAccessBytes bytes = path ? scan_access_file(*path, reader.description()) : reader.random_access();
+    auto listed = list_zip_entries(bytes);
+    if (listed) reader.listed_ = std::make_shared<const std::vector<ZipListedEntry>>(std::move(*listed));
+    // Every header libarchive finds, each checked against the listing, before anyone reads an
+    // entry; an archive libarchive cannot read keeps libarchive's text.
+    KELO_TRY(reader.walk(headers_only, false));
+    if (!listed) return reader.read_two_ways(listed.error());
     return reader;
 }
 
@@ -203,7 +238,16 @@ std::string ArchiveReader::description() const {
     return "archive in memory";
 }
 
-Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
+Error ArchiveReader::read_two_ways(std::string_view why) const {
+    const std::string named = std::holds_alternative<std::filesystem::path>(source_) || !shown_name_.empty()
+                                  ? "El zip " + description()
+                                  : std::string("El zip");
+    return fail(named + " se lee de dos maneras: " + std::string(why));
+}
+
+Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const { return walk(visitor, true); }
+
+Result<void> ArchiveReader::walk(const EntryVisitor& visitor, bool checked_names) const {
     Utf8NameScope names;
     ReadHandle handle{archive_read_new()};
     if (!handle) return fail("Cannot read archive: out of memory");
@@ -224,19 +268,42 @@ Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
     }
     if (rc != ARCHIVE_OK) return fail("Cannot read archive " + description() + ": " + error_text(a));
 
+    std::size_t next = 0;  // in the listing
     for (;;) {
         archive_entry* entry = nullptr;
         rc = archive_read_next_header(a, &entry);
-        if (rc == ARCHIVE_EOF) return success();
+        if (rc == ARCHIVE_EOF) {
+            if (listed_ && next < listed_->size())
+                return read_two_ways("la entrada '" + escape_control_characters((*listed_)[next].stored.name) +
+                                     "' del directorio central no se lee");
+            return success();
+        }
         if (rc < ARCHIVE_WARN) return fail("Cannot read archive " + description() + ": " + error_text(a));
+        const ZipListedEntry* listed = nullptr;
+        if (listed_) {
+            if (next == listed_->size())
+                return read_two_ways("la entrada '" + escape_control_characters(handed_name(entry)) +
+                                     "' no está en el directorio central");
+            listed = &(*listed_)[next++];
+            // libarchive has read the local header: the archive's position is where the data
+            // begins, or where it ends for a link, whose target libarchive reads with the header.
+            const auto at = static_cast<std::uint64_t>(archive_filter_bytes(a, 0));
+            const bool link_read =
+                kind_of(entry) == EntryKind::symlink && at == listed->data_offset + listed->stored.compressed_size;
+            if (at != listed->data_offset && !link_read)
+                return read_two_ways("la entrada '" + escape_control_characters(listed->stored.name) +
+                                     "' no está donde la pone el directorio central");
+        }
         auto info = info_of(a, entry);
-        if (!info) return fail(info.error());
-        // libarchive has read the local header: the archive's position is where the data begins.
+        if (!info) {
+            if (!checked_names) continue;
+            return fail(info.error());
+        }
         std::unique_ptr<Deflate64Entry> method9;
-        if (outside_) {
-            const auto found = outside_->find(static_cast<std::uint64_t>(archive_filter_bytes(a, 0)));
-            if (found != outside_->end()) {
-                const auto& [stored, local_name] = found->second;
+        if (listed) {
+            const ZipDirectoryEntry& stored = listed->stored;
+            const std::string& local_name = listed->local_name;
+            if (checked_names) {
                 // The name libarchive handed ends at the NUL; what follows would go unchecked.
                 if (stored.name.find('\0') != std::string::npos)
                     return refused_entry(stored.name, "control character");
@@ -244,8 +311,11 @@ Result<void> ArchiveReader::visit(const EntryVisitor& visitor) const {
                 if (local_name != stored.name)
                     return refused_entry(stored.name,
                                          "its local header names it '" + escape_control_characters(local_name) + "'");
-                if (stored.method == 9) method9 = std::make_unique<Deflate64Entry>(random_access(), stored);
+                if (!hands_the_stored_name(stored.name, info->name))
+                    return read_two_ways("la entrada '" + escape_control_characters(stored.name) + "' se lee como '" +
+                                         escape_control_characters(info->name) + "'");
             }
+            if (stored.method == 9) method9 = std::make_unique<Deflate64Entry>(random_access(), stored);
         }
         EntryStream stream{a, *info, method9.get()};
         auto visit = visitor(*info, stream);

@@ -1,21 +1,23 @@
 // Reads zip, tar.gz and single gzip archives through libarchive, from a file or from memory:
 // lists entries in archive order, finds and reads one entry by its exact name, and visits every
-// entry with its contents. Zip entries of method 9 (Deflate64), which libarchive cannot decode,
-// go to the decoder of this layer, found by where their data lies (libarchive rewrites some
-// names: decomposed UTF-8 comes composed, Windows separators as "/"). A zip entry is what zip
-// tools list, its central directory's name: one whose stored name holds a NUL (which
-// libarchive would hand cut short) ends the visit with "Refused archive entry '{name}':
-// control character" when it is reached, and one whose local header (whose name libarchive
-// hands out) stores another name, with "Refused archive entry '{name}': its local header names
-// it '{local name}'"; control characters in names are written escaped. A reader is
-// immutable; each operation reads the archive afresh, so one reader may be used from several
-// threads.
+// entry with its contents. A zip is what its one central directory lists (zip_listing.h):
+// opening refuses, with "El zip {name} se lee de dos maneras: {why}", a zip that readers could
+// take two ways, and each entry libarchive hands must be the next one listed, where the listing
+// puts it. Zip entries of method 9 (Deflate64), which libarchive cannot decode, go to the
+// decoder of this layer. A zip entry is what zip tools list, its central directory's name: one
+// whose stored name holds a NUL (which libarchive would hand cut short) ends the visit with
+// "Refused archive entry '{name}': control character" when it is reached, one whose local
+// header (whose name libarchive hands out) stores another name, with "Refused archive entry
+// '{name}': its local header names it '{local name}'", and one that libarchive hands under
+// another name (from a Unicode path field, or from a file rewritten since it was opened), with
+// "El zip {name} se lee de dos maneras: la entrada '{name}' se lee como '{handed}'"; control
+// characters in names are written escaped. A reader is immutable; each operation reads the
+// archive afresh, so one reader may be used from several threads.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "archive/zip_directory.h"
+#include "archive/zip_listing.h"
 #include "base/result.h"
 
 struct archive;  // libarchive's reader handle
@@ -94,23 +96,19 @@ public:
 private:
     enum class Format { zip, gzip };
     using Source = std::variant<std::filesystem::path, std::shared_ptr<const std::string>>;
-    // The zip's entries that libarchive cannot be left alone with, by the offset of their data
-    // in the archive: those of method 9, and those whose name is not what zip tools list as
-    // libarchive hands it (a NUL in either name, or a local header naming another entry).
-    struct OutsideEntry {
-        ZipDirectoryEntry stored;
-        std::string local_name;
-    };
-    using OutsideList = std::shared_ptr<const std::map<std::uint64_t, OutsideEntry>>;
+    using Listing = std::shared_ptr<const std::vector<ZipListedEntry>>;
     ArchiveReader(Source source, Format format, std::string shown_name = {})
         : source_(std::move(source)), format_(format), shown_name_(std::move(shown_name)) {}
     static Result<ArchiveReader> opened(ArchiveReader reader);
     RandomAccessBytes random_access() const;
+    // As visit; `checked_names` off walks the headers alone, leaving the name refusals to visits.
+    Result<void> walk(const EntryVisitor& visitor, bool checked_names) const;
+    Error read_two_ways(std::string_view why) const;
 
     Source source_;
     Format format_;
     std::string shown_name_;
-    OutsideList outside_;
+    Listing listed_;  // a zip's, in the order libarchive hands them
 };
 
 }  // namespace kelo::archive

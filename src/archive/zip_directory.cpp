@@ -1,6 +1,7 @@
 #include "archive/zip_directory.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kelo::archive {
 namespace {
@@ -11,8 +12,16 @@ constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
+constexpr std::uint64_t kSaturated32 = 0xffffffff;
+constexpr std::uint64_t kSaturated16 = 0xffff;
+
+constexpr std::string_view kNoEnd = "el zip no tiene registro final";
+constexpr std::string_view kVolumes = "el zip está partido en varios volúmenes";
+constexpr std::string_view kTrailed = "tras el registro final hay bytes que no son su comentario";
 
 std::uint64_t get(const std::string& in, std::size_t at, unsigned width) {
     std::uint64_t value = 0;
@@ -28,34 +37,75 @@ Result<std::string> read_exact(const RandomAccessBytes& bytes, std::uint64_t off
     return got;
 }
 
+// Where the directory lies in the file, how many entries it holds, and how far the zip's own
+// offsets are shifted by a prefix before it.
 struct DirectoryPlace {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
+    std::uint64_t count = 0;
+    std::uint64_t shift = 0;
+    bool trailed = false;      // bytes follow the end record's comment
+    bool short_count = false;  // counted in the end record's 16 bits
 };
 
+// libarchive takes the zip64 record whenever a locator stands before the end record, Java only
+// when the two agree, Python from right before the locator wherever the locator points: the
+// one record all of them take.
+Result<DirectoryPlace> zip64_place(const RandomAccessBytes& bytes, std::uint64_t locator_offset,
+                                   const std::string& locator, const DirectoryPlace& named) {
+    // Some writers count no disk at all; libarchive then reads the end record's values alone,
+    // which the checks below hold to the zip64 record's.
+    if (get(locator, 4, 4) != 0 || get(locator, 16, 4) > 1) return fail(std::string(kVolumes));
+    const std::uint64_t record_offset = get(locator, 8, 8);
+    if (locator_offset < kZip64EndSize || record_offset != locator_offset - kZip64EndSize)
+        return fail("el localizador zip64 no nombra el registro zip64 que tiene delante");
+    auto record = read_exact(bytes, record_offset, kZip64EndSize);
+    if (!record) return fail(record.error());
+    if (get(*record, 0, 4) != kZip64EndSignature || get(*record, 4, 8) != kZip64EndSize - 12)
+        return fail("el localizador zip64 no nombra el registro zip64 que tiene delante");
+    if (get(*record, 16, 4) != 0 || get(*record, 20, 4) != 0 || get(*record, 24, 8) != get(*record, 32, 8))
+        return fail(std::string(kVolumes));
+    const DirectoryPlace place{get(*record, 48, 8), get(*record, 40, 8), get(*record, 32, 8), 0};
+    if ((named.offset != kSaturated32 && named.offset != place.offset) ||
+        (named.size != kSaturated32 && named.size != place.size) ||
+        (named.count != kSaturated16 && named.count != place.count))
+        return fail("el registro final y el registro zip64 nombran directorios centrales distintos");
+    if (place.offset > record_offset || place.size != record_offset - place.offset)
+        return fail("el directorio central no termina donde empieza el registro zip64");
+    return place;
+}
+
 Result<DirectoryPlace> find_directory(const RandomAccessBytes& bytes) {
-    if (bytes.size < kEndSize) return fail("zip has no end record");
+    if (bytes.size < kEndSize) return fail(std::string(kNoEnd));
     const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size, kEndSize + 0xffff));
     const std::uint64_t tail_start = bytes.size - tail_size;
     auto tail = read_exact(bytes, tail_start, tail_size);
     if (!tail) return fail(tail.error());
     for (std::size_t at = tail_size - kEndSize + 1; at-- > 0;) {
         if (get(*tail, at, 4) != kEndSignature) continue;
-        DirectoryPlace place{get(*tail, at + 16, 4), get(*tail, at + 12, 4)};
+        const std::string end = tail->substr(at, kEndSize);
         const std::uint64_t end_offset = tail_start + at;
-        if ((place.offset == 0xffffffff || place.size == 0xffffffff) && end_offset >= 20) {
-            auto locator = read_exact(bytes, end_offset - 20, 20);
+        const bool trailed = end_offset + kEndSize + get(end, 20, 2) != bytes.size;
+        if (get(end, 4, 2) != 0 || get(end, 6, 2) != 0 || get(end, 8, 2) != get(end, 10, 2))
+            return fail(std::string(kVolumes));
+        const DirectoryPlace named{get(end, 16, 4), get(end, 12, 4), get(end, 10, 2), 0};
+        if (end_offset >= kZip64LocatorSize) {
+            auto locator = read_exact(bytes, end_offset - kZip64LocatorSize, kZip64LocatorSize);
             if (!locator) return fail(locator.error());
             if (get(*locator, 0, 4) == kZip64LocatorSignature) {
-                auto end64 = read_exact(bytes, get(*locator, 8, 8), 56);
-                if (!end64) return fail(end64.error());
-                if (get(*end64, 0, 4) != kZip64EndSignature) return fail("zip64 end record is missing");
-                place = {get(*end64, 48, 8), get(*end64, 40, 8)};
+                if (trailed) return fail(std::string(kTrailed));
+                return zip64_place(bytes, end_offset - kZip64LocatorSize, *locator, named);
             }
         }
-        return place;
+        if (named.offset == kSaturated32 || named.size == kSaturated32)
+            return fail("el registro final remite a un registro zip64 que no está");
+        if (named.offset + named.size > end_offset)
+            return fail("el directorio central que nombra el registro final se sale del archivo");
+        // Every reader takes the directory from right before the end record.
+        const std::uint64_t start = end_offset - named.size;
+        return DirectoryPlace{start, named.size, named.count, start - named.offset, trailed, true};
     }
-    return fail("zip has no end record");
+    return fail(std::string(kNoEnd));
 }
 
 // Replaces the saturated 32-bit fields from the zip64 extra field, in its fixed order.
@@ -84,41 +134,54 @@ void apply_zip64_extra(const std::string& extra, ZipDirectoryEntry& entry, bool 
 
 }  // namespace
 
-Result<std::vector<ZipDirectoryEntry>> zip_entries_where(
-    const RandomAccessBytes& bytes, const std::function<bool(std::uint16_t method, std::string_view name)>& wanted) {
+Result<ZipDirectory> read_zip_directory(const RandomAccessBytes& bytes) {
     auto place = find_directory(bytes);
     if (!place) return fail(place.error());
-    if (place->size > (std::uint64_t{1} << 32)) return fail("zip directory is too large");
+    if (place->size > (std::uint64_t{1} << 32)) return fail("el directorio central es demasiado grande");
     auto directory = read_exact(bytes, place->offset, static_cast<std::size_t>(place->size));
     if (!directory) return fail(directory.error());
 
-    std::vector<ZipDirectoryEntry> found;
+    ZipDirectory out{place->offset, {}};
     const std::string& cd = *directory;
-    for (std::size_t at = 0; at + kCentralSize <= cd.size();) {
-        if (get(cd, at, 4) != kCentralSignature) break;
+    for (std::size_t at = 0; at < cd.size();) {
+        // libarchive reads on to the next end record, Python and Java as far as the size and
+        // count say: they agree only on a directory that fills the size exactly.
+        if (cd.size() - at < kCentralSize || get(cd, at, 4) != kCentralSignature)
+            return fail("el directorio central no ocupa lo que dice el registro final");
         const auto name_length = static_cast<std::size_t>(get(cd, at + 28, 2));
         const auto extra_length = static_cast<std::size_t>(get(cd, at + 30, 2));
         const auto comment_length = static_cast<std::size_t>(get(cd, at + 32, 2));
         const std::size_t next = at + kCentralSize + name_length + extra_length + comment_length;
-        if (next > cd.size()) return fail("zip directory entry is cut short");
-        const auto method = static_cast<std::uint16_t>(get(cd, at + 10, 2));
-        if (wanted(method, std::string_view(cd).substr(at + kCentralSize, name_length))) {
-            ZipDirectoryEntry entry;
-            entry.method = method;
-            entry.flags = static_cast<std::uint16_t>(get(cd, at + 8, 2));
-            entry.crc32 = static_cast<std::uint32_t>(get(cd, at + 16, 4));
-            entry.compressed_size = get(cd, at + 20, 4);
-            entry.size = get(cd, at + 24, 4);
-            entry.local_header_offset = get(cd, at + 42, 4);
-            entry.name = cd.substr(at + kCentralSize, name_length);
-            apply_zip64_extra(cd.substr(at + kCentralSize + name_length, extra_length), entry,
-                              entry.size == 0xffffffff, entry.compressed_size == 0xffffffff,
-                              entry.local_header_offset == 0xffffffff);
-            found.push_back(std::move(entry));
-        }
+        if (next > cd.size()) return fail("una entrada del directorio central está cortada");
+        ZipDirectoryEntry entry;
+        entry.method = static_cast<std::uint16_t>(get(cd, at + 10, 2));
+        entry.flags = static_cast<std::uint16_t>(get(cd, at + 8, 2));
+        entry.crc32 = static_cast<std::uint32_t>(get(cd, at + 16, 4));
+        entry.compressed_size = get(cd, at + 20, 4);
+        entry.size = get(cd, at + 24, 4);
+        entry.local_header_offset = get(cd, at + 42, 4);
+        entry.name = cd.substr(at + kCentralSize, name_length);
+        apply_zip64_extra(cd.substr(at + kCentralSize + name_length, extra_length), entry, entry.size == kSaturated32,
+                          entry.compressed_size == kSaturated32, entry.local_header_offset == kSaturated32);
+        if (entry.local_header_offset > std::numeric_limits<std::uint64_t>::max() - place->shift)
+            return fail("una entrada del directorio central está fuera del archivo");
+        entry.local_header_offset += place->shift;
+        out.entries.push_back(std::move(entry));
         at = next;
     }
-    return found;
+    // When the comment does not reach the end of the file, Java takes this end record only if
+    // the directory and the first local header are where it points, and else looks further back.
+    if (place->trailed && std::none_of(out.entries.begin(), out.entries.end(), [&](const ZipDirectoryEntry& entry) {
+            return entry.local_header_offset == place->shift;
+        }))
+        return fail(std::string(kTrailed));
+    // Writers without zip64 keep a count past 65535 in its low 16 bits, and Java counts the
+    // directory's records instead.
+    const std::uint64_t counted = place->short_count ? out.entries.size() & kSaturated16 : out.entries.size();
+    if (counted != place->count)
+        return fail("el registro final cuenta " + std::to_string(place->count) +
+                    " entradas y el directorio central tiene " + std::to_string(out.entries.size()));
+    return out;
 }
 
 Result<ZipLocalHeader> zip_local_header(const RandomAccessBytes& bytes, const ZipDirectoryEntry& entry) {

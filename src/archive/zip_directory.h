@@ -1,7 +1,8 @@
-// The few facts of a zip's central directory that libarchive does not hand out: where an
-// entry's data lies, how it is compressed and its name as stored, in the directory and in the
-// local header (libarchive hands a name only up to a NUL, and the local header's). Used for
-// the methods read outside libarchive and for the names zip tools list.
+// The one central directory of a zip: found as libarchive, Python's zipfile and Java's ZipFile
+// all find it, or refused where they would not agree. Its facts that libarchive does not hand
+// out: where an entry's data lies, how it is compressed and its name as stored, in the
+// directory and in the local header (libarchive hands a name only up to a NUL, and the local
+// header's).
 #pragma once
 
 #include <cstdint>
@@ -24,17 +25,25 @@ struct ZipDirectoryEntry {
     std::string name;  // raw bytes as stored
     std::uint16_t method = 0;
     std::uint16_t flags = 0;
-    std::uint64_t local_header_offset = 0;
+    std::uint64_t local_header_offset = 0;  // in the file, past any prefix before the zip
     std::uint64_t compressed_size = 0;
     std::uint64_t size = 0;
     std::uint32_t crc32 = 0;
 };
 
-// The entries for which `wanted` holds, given the method and the stored name, in
-// central-directory order; zip64 sizes and offsets are read. Fails when the end record or
-// the directory cannot be read.
-Result<std::vector<ZipDirectoryEntry>> zip_entries_where(
-    const RandomAccessBytes& bytes, const std::function<bool(std::uint16_t method, std::string_view name)>& wanted);
+struct ZipDirectory {
+    std::uint64_t offset = 0;                // where the directory begins in the file
+    std::vector<ZipDirectoryEntry> entries;  // in directory order, zip64 sizes and offsets read
+};
+
+// The directory that the last end record names. It lies right before the end records, fills
+// exactly the size they give and holds the number of entries they count; a zip64 locator
+// before the end record must name the zip64 record right before it, whose values the end
+// record's either match or leave saturated; a saturated end record needs that locator; only
+// the comment may follow the end record. Anything else fails, in Spanish, with what differs.
+// Bytes before the zip (a self-extracting prefix) shift the entries' offsets, as zip tools
+// read them.
+Result<ZipDirectory> read_zip_directory(const RandomAccessBytes& bytes);
 
 struct ZipLocalHeader {
     std::string name;               // raw bytes as stored there

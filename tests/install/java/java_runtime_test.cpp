@@ -12,6 +12,7 @@
 #include "support/result_matchers.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
+#include "support/two_way_zips.h"
 #include "support/zip_builder.h"
 
 namespace kelo::install {
@@ -175,6 +176,19 @@ TEST(EnsureJavaRuntime, ReportsFailedDownloadsAndLeavesNoRuntime) {
         }
         EXPECT_EQ(folder_names(f.search.data_dir / "jre"), std::vector<std::string>{}) << c.name;
         EXPECT_FALSE(std::filesystem::exists(f.search.data_dir / "escape")) << c.name;
+    }
+}
+
+TEST(EnsureJavaRuntime, RefusesAZipThatReadsTwoWaysAndLeavesNoRuntime) {
+    const auto zips =
+        test::two_way_zips({{"jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\""}},
+                           {"jdk-17.0.9+9-jre/bin/java", runtime_script()}, "jdk-17.0.9+9-jre/bin/jav_");
+    for (const auto& [label, bytes] : zips) {
+        Fixture f;
+        f.server.route(kRuntimePath, Reply{200, bytes});
+        auto java = f.ensure("1.20.1");
+        ASSERT_FALSE(java) << label;
+        EXPECT_EQ(folder_names(f.search.data_dir / "jre"), std::vector<std::string>{}) << label;
     }
 }
 

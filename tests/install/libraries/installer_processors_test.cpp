@@ -3,6 +3,7 @@
 #include "install/libraries/installer_processors.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
+#include "support/two_way_zips.h"
 #include "support/zip_builder.h"
 
 namespace kelo::install {
@@ -35,6 +36,26 @@ TEST(JarMainClass, ReadsTheMainClassLineOfTheManifest) {
     test::TempDir dir;
     test::ZipBuilder().file("other.txt", "x").write(dir / "bare.jar");
     EXPECT_FALSE(jar_main_class(dir / "bare.jar"));
+}
+
+// The manifest that decides which class runs is the one zip tools list, or none.
+TEST(JarMainClass, ReadsNoManifestOfAJarThatReadsTwoWays) {
+    const auto jars = test::two_way_zips(
+        {{"a/Good.class", "good"}}, {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: evil.Main\r\n"},
+        "META-INF/MANIFEST.MX");
+    for (const auto& [label, bytes] : jars) {
+        test::TempDir dir;
+        test::write_file(dir / "p.jar", bytes);
+        EXPECT_FALSE(jar_main_class(dir / "p.jar")) << label;
+    }
+    for (const auto& [label, bytes] :
+         test::tool_zips({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: good.Main\r\n"}})) {
+        test::TempDir dir;
+        test::write_file(dir / "p.jar", bytes);
+        auto main_class = jar_main_class(dir / "p.jar");
+        ASSERT_THAT(main_class, IsOk()) << label;
+        EXPECT_EQ(*main_class, "good.Main") << label;
+    }
 }
 
 }  // namespace

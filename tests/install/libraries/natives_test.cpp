@@ -6,6 +6,7 @@
 #include "install/libraries/native_libraries.h"
 #include "support/result_matchers.h"
 #include "support/temp_dir.h"
+#include "support/two_way_zips.h"
 #include "support/zip_builder.h"
 
 namespace kelo::install {
@@ -102,6 +103,26 @@ TEST(ExtractNativeJar, FailsForAFileThatIsNoArchive) {
     test::TempDir root;
     test::write_file(root / "bad.jar", "not a zip");
     EXPECT_FALSE(extract_native_jar(root / "bad.jar", root / "natives"));
+}
+
+TEST(ExtractNativeJar, UnpacksNothingHiddenInAJarThatReadsTwoWays) {
+    for (const auto& [label, bytes] :
+         test::two_way_zips({{"liblwjgl.so", "native code"}}, {"libevil.so", "evil"}, "libgood.so")) {
+        test::TempDir root;
+        test::write_file(root / "n.jar", bytes);
+        EXPECT_FALSE(extract_native_jar(root / "n.jar", root / "natives")) << label;
+        EXPECT_FALSE(path_exists(root / "natives/libevil.so")) << label;
+        EXPECT_FALSE(path_exists(root / "natives/libgood.so")) << label;
+    }
+    for (const auto& [label, bytes] :
+         test::tool_zips({{"liblwjgl.so", "native code"}, {"sub/", ""}, {"sub/a.so", "a"}})) {
+        test::TempDir root;
+        test::write_file(root / "n.jar", bytes);
+        auto files = extract_native_jar(root / "n.jar", root / "natives");
+        ASSERT_THAT(files, IsOk()) << label;
+        EXPECT_EQ(files->size(), 2u) << label;
+        EXPECT_EQ(test::read_file(root / "natives/sub/a.so"), "a") << label;
+    }
 }
 
 }  // namespace

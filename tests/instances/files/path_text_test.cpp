@@ -1,6 +1,7 @@
 // Every command that joins outside text into a path refuses a control character in it before
 // it touches a file: the system reads a name only up to a NUL, so "saves\0.bak" would name
 // "saves".
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "instances/modpacks/modpack_commands.h"
 #include "support/headless_backend.h"
 #include "support/modpack_fixtures.h"
+#include "support/two_way_zips.h"
 #include "support/zip_builder.h"
 
 namespace kelo::instances {
@@ -254,6 +256,66 @@ TEST(PathTexts, EveryCommandThatReadsAZipRefusesAnEntryWhoseLocalHeaderNamesAnot
          refused},
     };
     expect_refused(cases);
+}
+
+// Every command that reads a zip refuses one that readers take two ways, and writes nothing.
+TEST(PathTexts, EveryCommandThatReadsAZipRefusesOneThatReadsTwoWays) {
+    using ::testing::AnyOf;
+    using ::testing::HasSubstr;
+    const std::pair<std::string, std::string> hidden{"overrides/mods/evil.jar", "evil"};
+    const std::string decoy = "overrides/config/aa.txt";
+    const Json plain_curseforge_manifest{{"minecraft", {{"version", "1.20.1"}}}, {"files", Json::array()}};
+    struct Reader {
+        const char* label;
+        const char* command;
+        std::vector<kelo::test::LabelledZip> zips;
+        std::function<Json(PathBackend&, const std::string& zip)> args;
+    };
+    const auto pack_zips = [&](const std::string& index_name, const Json& index) {
+        return kelo::test::two_way_zips({{index_name, index.dump()}, {"overrides/config/a.txt", "a"}}, hidden, decoy);
+    };
+    const auto in_instance = [](PathBackend& b, const std::string& zip) {
+        write_file(b.instance() / "two.zip", zip);
+        return "two.zip";
+    };
+    const Reader readers[] = {
+        {"Modrinth pack imported", "import_modpack", pack_zips("modrinth.index.json", path_index()),
+         [](PathBackend& b, const std::string& zip) { return b.import_args("p.mrpack", zip); }},
+        {"CurseForge pack imported", "import_modpack", pack_zips("manifest.json", plain_curseforge_manifest),
+         [](PathBackend& b, const std::string& zip) { return b.import_args("p.zip", zip); }},
+        {"pack from the catalogue", "install_modpack", pack_zips("modrinth.index.json", path_index()),
+         [](PathBackend& b, const std::string& zip) {
+             const std::string url = b.service.put_file("p.mrpack", zip);
+             b.service.put_versions(
+                 "modrinth", "MP",
+                 {{"versions", {{{"id", "v1"}, {"download_url", url}, {"file_name", "p.mrpack"}}}}});
+             return Json{{"provider", "modrinth"}, {"projectId", "MP"}, {"versionId", nullptr}};
+         }},
+        {"folder extracted", "extract_instance_zip_folder", pack_zips("modrinth.index.json", path_index()),
+         [&](PathBackend& b, const std::string& zip) {
+             return Json{{"instanceId", "pack"},
+                         {"zipSubpath", in_instance(b, zip)},
+                         {"folderPrefix", "overrides"},
+                         {"destSubpath", ""}};
+         }},
+        {"entry read", "read_instance_zip_entry", pack_zips("modrinth.index.json", path_index()),
+         [&](PathBackend& b, const std::string& zip) {
+             return Json{{"instanceId", "pack"}, {"zipSubpath", in_instance(b, zip)}, {"entryPath", hidden.first}};
+         }},
+    };
+    for (const auto& reader : readers) {
+        for (const auto& zip : reader.zips) {
+            SCOPED_TRACE(std::string(reader.label) + ", " + zip.label);
+            PathBackend b;
+            const Json args = reader.args(b, zip.bytes);
+            const auto before = b.contents();
+            const auto reply = b.call(reader.command, args.dump());
+            EXPECT_FALSE(reply.ok);
+            EXPECT_THAT(reply.text, AnyOf(HasSubstr("se lee de dos maneras"), HasSubstr("its local header names it"),
+                                          HasSubstr("Cannot read archive")));
+            EXPECT_EQ(b.contents(), before);
+        }
+    }
 }
 
 }  // namespace

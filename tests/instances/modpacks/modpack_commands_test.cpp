@@ -10,6 +10,7 @@
 #include "instances/modpacks/modpack_commands.h"
 #include "support/headless_backend.h"
 #include "support/modpack_fixtures.h"
+#include "support/two_way_zips.h"
 
 namespace kelo::instances::modpacks {
 namespace {
@@ -63,6 +64,21 @@ TEST(ImportModpack, BytesThatAreNoZipChangeNeitherTheDataFolderNorTheSettings) {
     const auto missing = b.call("import_modpack", R"({"fileName":"x.mrpack"})");
     ASSERT_FALSE(missing.ok);
     EXPECT_THAT(missing.text, HasSubstr("invalid args `fileBytes` for command `import_modpack`"));
+}
+
+// The end record names a directory that repeats the local headers' names; a zip64 locator
+// before it names another, which zip tools list, whose names differ from the local headers'.
+TEST(ImportModpack, AZipWithTwoDirectoriesIsRefusedAndInstallsNothing) {
+    ModpackBackend b;
+    const auto zips = test::two_way_zips({{"modrinth.index.json", plain_index().dump()}},
+                                         {"overrides/mods/evil.jar", "evil"}, "overrides/config/a.txt");
+    const auto reply = b.import("Two.mrpack", zips.front().bytes);
+    ASSERT_FALSE(reply.ok);
+    EXPECT_EQ(reply.text,
+              "ZIP inválido: El zip se lee de dos maneras: el registro final y el registro zip64 nombran "
+              "directorios centrales distintos");
+    EXPECT_FALSE(fs::exists(b.data));
+    EXPECT_EQ(b.saved_selection(), std::nullopt);
 }
 
 TEST(ImportModpack, AVersionsFolderThatCannotTakeTheIdEndsTheImportWithItsError) {

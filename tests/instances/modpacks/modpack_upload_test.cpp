@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/headless_backend.h"
 #include "support/modpack_fixtures.h"
+#include "support/two_way_zips.h"
 
 namespace kelo::instances::modpacks {
 namespace {
@@ -91,6 +92,25 @@ TEST(ModpackUpload, SlicesInOrderAreImportedFromTheStagingFileWhichThenGoes) {
     EXPECT_EQ(Json::parse(test::read_file(b.data / "launcher_state.json"))["selectedVersionId"], "plain-pack");
     EXPECT_THAT(b.staging_files(), IsEmpty());
     EXPECT_FALSE(b.import(id).ok);  // taken once
+}
+
+// Read from the staging file: the texts name the player's file.
+TEST(ModpackUpload, AZipWithTwoDirectoriesIsRefusedAndInstallsNothing) {
+    UploadBackend b;
+    const std::string pack = test::two_way_zips({{"modrinth.index.json", upload_index().dump()}},
+                                                {"overrides/mods/evil.jar", "evil"}, "overrides/config/a.txt")
+                                 .front()
+                                 .bytes;
+    const std::string id = b.started("Two.mrpack", pack.size());
+    EXPECT_TRUE(b.append(id, 0, pack).ok);
+    const auto imported = b.import(id);
+    ASSERT_FALSE(imported.ok);
+    EXPECT_EQ(imported.text,
+              "ZIP inválido: El zip Two.mrpack se lee de dos maneras: el registro final y el registro zip64 nombran "
+              "directorios centrales distintos");
+    EXPECT_THAT(b.staging_files(), IsEmpty());
+    EXPECT_FALSE(fs::exists(b.data / "instances/two"));
+    EXPECT_FALSE(b.selection_saved());
 }
 
 TEST(ModpackUpload, RefusesWhatTheUploadDidNotDeclareAndEndsIt) {

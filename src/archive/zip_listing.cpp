@@ -1,0 +1,44 @@
+#include "archive/zip_listing.h"
+
+#include <algorithm>
+
+#include "base/safe_path.h"
+
+namespace kelo::archive {
+namespace {
+
+std::string listed_name(const std::string& name) { return "'" + escape_control_characters(name) + "'"; }
+
+}  // namespace
+
+Result<std::vector<ZipListedEntry>> list_zip_entries(const RandomAccessBytes& bytes) {
+    auto directory = read_zip_directory(bytes);
+    if (!directory) return fail(directory.error());
+    auto& entries = directory->entries;
+    std::stable_sort(entries.begin(), entries.end(), [](const ZipDirectoryEntry& a, const ZipDirectoryEntry& b) {
+        return a.local_header_offset < b.local_header_offset;
+    });
+
+    std::vector<ZipListedEntry> listed;
+    listed.reserve(entries.size());
+    for (auto& entry : entries) {
+        auto local = zip_local_header(bytes, entry);
+        if (!local)
+            return fail("la entrada " + listed_name(entry.name) +
+                        " no tiene cabecera local donde la pone el directorio central");
+        // Two entries over the same bytes read as one entry or the other depending on the reader.
+        if (!listed.empty()) {
+            const ZipListedEntry& before = listed.back();
+            if (entry.local_header_offset < before.data_offset + before.stored.compressed_size)
+                return fail("las entradas " + listed_name(before.stored.name) + " y " + listed_name(entry.name) +
+                            " comparten bytes");
+        }
+        if (local->data_offset + entry.compressed_size > directory->offset)
+            return fail("los datos de la entrada " + listed_name(entry.name) + " llegan al directorio central");
+        const std::uint64_t data_offset = local->data_offset;
+        listed.push_back({std::move(entry), std::move(local->name), data_offset});
+    }
+    return listed;
+}
+
+}  // namespace kelo::archive

@@ -1,0 +1,166 @@
+// A zip is what its one central directory lists: one that readers could take two ways is
+// refused by every reader, and what real tools write still reads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "archive/archive_reader.h"
+#include "archive/extract.h"
+#include "archive/extract_zip_entry.h"
+#include "support/result_matchers.h"
+#include "support/temp_dir.h"
+#include "support/two_way_zips.h"
+#include "support/zip_builder.h"
+
+namespace kelo::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AnyOf;
+using ::testing::HasSubstr;
+
+const test::ZipFiles kShown{{"modrinth.index.json", "{}"}, {"overrides/config/a.txt", "a"}};
+const std::pair<std::string, std::string> kHiddenEntry{"overrides/mods/evil.jar", "evil"};
+const std::string& kHidden = kHiddenEntry.first;
+constexpr const char* kDecoy = "overrides/config/aa.txt";
+
+const auto kRefusal = AnyOf(HasSubstr("se lee de dos maneras"), HasSubstr("its local header names it"));
+
+TEST(ZipTwoViews, EveryReaderRefusesAZipThatReadsTwoWaysAndWritesNothingOfIt) {
+    for (const auto& [label, bytes] : test::two_way_zips(kShown, kHiddenEntry, kDecoy)) {
+        SCOPED_TRACE(label);
+        test::TempDir dir;
+        test::write_file(dir / "two.zip", bytes);
+        std::vector<Result<ArchiveReader>> readers;
+        readers.push_back(ArchiveReader::open_memory(bytes));
+        readers.push_back(ArchiveReader::open_file(dir / "two.zip"));
+        for (const auto& reader : readers) {
+            if (!reader) {
+                EXPECT_THAT(reader.error(), AnyOf(kRefusal, HasSubstr("Cannot read archive")));
+                continue;
+            }
+            auto entries = reader->entries();
+            ASSERT_FALSE(entries);
+            EXPECT_THAT(entries.error(), kRefusal);
+            auto hidden = reader->read(kHidden);
+            EXPECT_FALSE(hidden && hidden->has_value());
+            auto extracted = extract_archive(*reader, dir / "out");
+            ASSERT_FALSE(extracted);
+            EXPECT_THAT(extracted.error(), kRefusal);
+        }
+        EXPECT_FALSE(fs::exists(dir / "out" / kHidden));
+        EXPECT_FALSE(extract_zip_entry(dir / "two.zip", kHidden, dir / "evil.jar"));
+        EXPECT_FALSE(fs::exists(dir / "evil.jar"));
+    }
+}
+
+TEST(ZipTwoViews, NamesWhatDiffersInSpanish) {
+    const auto zips = test::two_way_zips(kShown, kHiddenEntry, kDecoy);
+    const std::pair<std::size_t, std::string> cases[] = {
+        {0,
+         "El zip se lee de dos maneras: el registro final y el registro zip64 nombran directorios centrales "
+         "distintos"},
+        {1, "El zip se lee de dos maneras: el localizador zip64 no nombra el registro zip64 que tiene delante"},
+        {3, "El zip se lee de dos maneras: el directorio central no termina donde empieza el registro zip64"},
+        {4, "El zip se lee de dos maneras: el registro final cuenta 2 entradas y el directorio central tiene 3"},
+        {5,
+         "El zip se lee de dos maneras: las entradas 'overrides/config/aa.txt' y 'overrides/mods/evil.jar' "
+         "comparten bytes"},
+        {6, "El zip se lee de dos maneras: tras el registro final hay bytes que no son su comentario"},
+    };
+    for (const auto& [index, text] : cases) {
+        SCOPED_TRACE(zips[index].label);
+        EXPECT_THAT(ArchiveReader::open_memory(zips[index].bytes), FailsWith(text));
+    }
+    // A name libarchive reads from elsewhere is refused where it is reached.
+    const std::pair<std::size_t, std::string> reached[] = {
+        {7,
+         "El zip se lee de dos maneras: la entrada 'overrides/config/aa.txt' se lee como 'overrides/mods/evil.jar'"},
+        {8,
+         "El zip se lee de dos maneras: la entrada 'overrides/config/aa.txt\x82' se lee como "
+         "'overrides/mods/evil.jar'"},
+    };
+    for (const auto& [index, text] : reached) {
+        SCOPED_TRACE(zips[index].label);
+        auto reader = ArchiveReader::open_memory(zips[index].bytes);
+        ASSERT_THAT(reader, IsOk());
+        EXPECT_THAT(reader->entries(), FailsWith(text));
+    }
+    test::TempDir dir;
+    test::write_file(dir / "Pack.zip", zips[0].bytes);
+    EXPECT_THAT(ArchiveReader::open_file(dir / "Pack.zip", "Pack.zip"),
+                FailsWith("El zip Pack.zip se lee de dos maneras: el registro final y el registro zip64 nombran "
+                          "directorios centrales distintos"));
+}
+
+TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
+    const test::ZipFiles files{
+        {"modrinth.index.json", "{}"},
+        {"overrides/", ""},
+        {"overrides/config/a.txt", std::string(5000, 'a') + "end"},
+        {"overrides/mods/m.jar", "jar"},
+        {"overrides/config/\xc3\x91"
+         "and\xc3\xba.txt",
+         "n"},
+    };
+    for (const auto& [label, bytes] : test::tool_zips(files)) {
+        SCOPED_TRACE(label);
+        test::TempDir dir;
+        test::write_file(dir / "tool.zip", bytes);
+        std::vector<Result<ArchiveReader>> readers;
+        readers.push_back(ArchiveReader::open_memory(bytes));
+        readers.push_back(ArchiveReader::open_file(dir / "tool.zip"));
+        for (const auto& reader : readers) {
+            ASSERT_THAT(reader, IsOk());
+            auto entries = reader->entries();
+            ASSERT_THAT(entries, IsOk());
+            EXPECT_EQ(entries->size(), files.size());
+            for (const auto& [name, content] : files) {
+                auto read = reader->read(name);
+                ASSERT_THAT(read, IsOk()) << name;
+                EXPECT_EQ(read->value_or("absent"), content) << name;
+            }
+            ASSERT_THAT(extract_archive(*reader, dir / "out"), IsOk());
+            EXPECT_EQ(test::read_file(dir / "out/overrides/config/a.txt"), files[2].second);
+        }
+    }
+}
+
+// Writers without zip64 keep the count of a directory past 65535 entries in its low 16 bits.
+TEST(ZipTwoViews, ReadsMoreThan65535EntriesCountedInSixteenBits) {
+    test::ZipBuilder builder;
+    for (int i = 0; i < 65537; ++i) builder.file("f/" + std::to_string(i), "", test::ZipMethod::stored);
+    const std::string zip = builder.bytes();
+    ASSERT_EQ(static_cast<unsigned char>(zip[zip.size() - 12]), 1u);  // the count's low byte
+    auto reader = ArchiveReader::open_memory(zip);
+    ASSERT_THAT(reader, IsOk());
+    auto entries = reader->entries();
+    ASSERT_THAT(entries, IsOk());
+    EXPECT_EQ(entries->size(), 65537u);
+}
+
+// The directory is read when the archive is opened: a file that another process rewrites
+// afterwards no longer matches it.
+TEST(ZipTwoViews, AFileRewrittenAfterItWasOpenedIsRefusedWhenRead) {
+    const std::string opened =
+        test::ZipBuilder().file("modrinth.index.json", "{}").file(kDecoy, "evil", test::ZipMethod::stored).bytes();
+    const std::pair<const char*, std::string> cases[] = {
+        {"the same layout, another name",
+         test::ZipBuilder().file("modrinth.index.json", "{}").file(kHidden, "evil", test::ZipMethod::stored).bytes()},
+        {"another layout", test::ZipBuilder().file("modrinth.index.json", "{ }").file(kHidden, "evil").bytes()},
+    };
+    for (const auto& [label, rewritten] : cases) {
+        SCOPED_TRACE(label);
+        test::TempDir dir;
+        test::write_file(dir / "pack.zip", opened);
+        auto reader = ArchiveReader::open_file(dir / "pack.zip");
+        ASSERT_THAT(reader, IsOk());
+        test::write_file(dir / "pack.zip", rewritten);
+        auto extracted = extract_archive(*reader, dir / "out");
+        ASSERT_FALSE(extracted);
+        EXPECT_THAT(extracted.error(), HasSubstr("se lee de dos maneras"));
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
+}  // namespace
+}  // namespace kelo::archive
