@@ -23,7 +23,7 @@ struct PackFiles {
     const std::filesystem::path& instance_dir;
     const net::HttpClient& downloads;  // built once per installation, reused for every file
     const net::Endpoints& endpoints;
-    const ImportCancel* cancel = nullptr;  // seen before each file and between its reads
+    const ImportCancel* cancel = nullptr;  // seen before each file and at each piece of its download
 };
 
 struct PackFormat {
