@@ -6,10 +6,8 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/json.h"
@@ -43,26 +41,7 @@ public:
 
     // Every event sent while `during` runs; the stream ends with the host.
     std::string events_during(const std::function<void()>& during) {
-        std::string received;
-        std::promise<void> connected;
-        std::jthread reader([&] {
-            httplib::Client client("127.0.0.1", port_);
-            client.Get(
-                "/events",
-                [&](const httplib::Response&) {
-                    connected.set_value();
-                    return true;
-                },
-                [&](const char* data, std::size_t length) {
-                    received.append(data, length);
-                    return true;
-                });
-        });
-        connected.get_future().wait();
-        during();
-        end();
-        reader.join();
-        return received;
+        return events_while(port_, during, [this] { end(); });
     }
 
     void end() {

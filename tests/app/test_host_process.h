@@ -4,10 +4,13 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,6 +46,31 @@ struct LockStandin {
 inline constexpr LockStandin kLocalLocks{"local disk", ""};
 inline constexpr LockStandin kNfsLocks{"nfs", KELO_FLOCK_NFS_PATH};
 inline constexpr LockStandin kNoLocks{"nolck", KELO_FLOCK_NOLCK_PATH};
+
+// Every event the host on `port` sends while `during` runs; `end` then ends the host, and with
+// it the stream.
+inline std::string events_while(int port, const std::function<void()>& during, const std::function<void()>& end) {
+    std::string received;
+    std::promise<void> connected;
+    std::jthread reader([&] {
+        httplib::Client client("127.0.0.1", port);
+        client.Get(
+            "/events",
+            [&](const httplib::Response&) {
+                connected.set_value();
+                return true;
+            },
+            [&](const char* data, std::size_t length) {
+                received.append(data, length);
+                return true;
+            });
+    });
+    connected.get_future().wait();
+    during();
+    end();
+    reader.join();
+    return received;
+}
 
 struct TestHostProcess {
     std::optional<platform::Process> process;

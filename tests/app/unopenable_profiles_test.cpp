@@ -10,9 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
 
 #include "base/json.h"
 #include "support/fixture_server.h"
@@ -32,27 +30,10 @@ struct UnopenableCase {
 
 // Every event the host sends while `during` runs; the host ends afterwards.
 std::string events_until_the_end(TestHostProcess& host, const std::function<void()>& during) {
-    std::string received;
-    std::promise<void> connected;
-    std::jthread reader([&] {
-        httplib::Client client("127.0.0.1", host.port);
-        client.Get(
-            "/events",
-            [&](const httplib::Response&) {
-                connected.set_value();
-                return true;
-            },
-            [&](const char* data, std::size_t length) {
-                received.append(data, length);
-                return true;
-            });
+    return events_while(host.port, during, [&] {
+        ::kill(host.process->id(), SIGTERM);
+        (void)host.process->wait();
     });
-    connected.get_future().wait();
-    during();
-    ::kill(host.process->id(), SIGTERM);
-    (void)host.process->wait();
-    reader.join();
-    return received;
 }
 
 std::size_t times_in(const std::string& text, const std::string& part) {
