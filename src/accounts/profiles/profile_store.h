@@ -7,7 +7,8 @@
 // for those removed since the copy was kept (removed_profiles.h). Neither the store nor a
 // copy larger than kStoreSizeLimit is read: such a store is moved aside once. Every read and
 // change holds the lock file `profiles.lock` beside the store (base/file_lock.h), so two
-// processes over one data folder never lose each other's changes.
+// processes over one data folder never lose each other's changes where the file system takes
+// locks.
 #pragma once
 
 #include <cstdint>
