@@ -93,7 +93,7 @@ public:
     // removes never come back from a copy kept aside before.
     Result<void> update(const ProfileChange& change);
 
-        // What a read of this start found to tell (the latest read's, until one is given), once
+    // What a read of this start found to tell (the latest read's, until one is given), once
     // per start: profiles that cannot be read now, or a store that cannot be opened (with the
     // read's failure text); none after that.
     std::optional<ProfileNotice> take_notice();
