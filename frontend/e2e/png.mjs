@@ -1,5 +1,5 @@
-// The pixels of a PNG file as a browser's screenshot writes it: 8 bits a channel, grey, RGB or
-// RGBA, not interlaced. Gives { width, height, rgba } with four bytes a pixel.
+// The pixels of a PNG file as a browser's screenshot writes it: 8 bits a channel, grey (with or
+// without alpha), RGB or RGBA, not interlaced. Gives { width, height, rgba } with four bytes a pixel.
 import { inflateSync } from "node:zlib";
 
 const CHANNELS = { 0: 1, 2: 3, 4: 2, 6: 4 };

@@ -2,7 +2,8 @@
 // would take it and on a thread of its own, so slow clients never hold up other calls.
 // - The request head must come whole within kHeadTime of the connection's start; after it the
 //   body must keep coming at kLeastBodyRate on average (after a grace of kHeadTime), and no
-//   read waits more than kReadWait. A connection that falls behind is closed unanswered.
+//   read waits more than kReadWait. A head that falls behind closes its connection unanswered;
+//   a body that does is answered as one cut short (the call runs nothing).
 // - A chunked body is framed strictly (`ChunkedBodyDecoder`); one that is not is answered with
 //   400 and its connection closed, and the call runs nothing.
 // - One request per connection: a refused body stays unread, and its connection ends with the

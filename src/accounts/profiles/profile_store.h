@@ -7,7 +7,8 @@
 // for those removed since the copy was kept (removed_profiles.h). Neither the store nor a
 // copy larger than kStoreSizeLimit is read: such a store is moved aside once. Every read and
 // change holds the lock file `profiles.lock` beside the store (base/file_lock.h), so two
-// processes over one data folder never lose each other's changes.
+// processes over one data folder never lose each other's changes where the file system takes
+// locks.
 #pragma once
 
 #include <cstdint>
@@ -92,9 +93,9 @@ public:
     // removes never come back from a copy kept aside before.
     Result<void> update(const ProfileChange& change);
 
-    // The first notice a read of this start found, once per start: of profiles that cannot be
-    // read now, or of a store that cannot be opened (with the read's failure text); none
-    // after that.
+    // What a read of this start found to tell (the latest read's, until one is given), once
+    // per start: profiles that cannot be read now, or a store that cannot be opened (with the
+    // read's failure text); none after that.
     std::optional<ProfileNotice> take_notice();
 
     // Removes the store that waits for its key and every copy kept aside (their profiles are

@@ -35,7 +35,8 @@ Result<MinisignPublicKey> decode_minisign_public_key(std::string_view base64_tex
 // The text of a .minisig file: four lines.
 Result<MinisignSignature> parse_minisign_signature(std::string_view text);
 
-// Checks the complete file; nothing but reading it.
+// Checks the complete file; nothing but reading it. An "Ed" signature is checked over the file
+// held whole, so a file of more than 256 MiB fails its read; an "ED" one streams it.
 Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
                              const std::filesystem::path& file);
 
