@@ -175,7 +175,7 @@ TEST(ZipTwoViews, ALocalHeaderThatRecordsOtherDataThanTheDirectoryIsRefused) {
         return static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     };
-    const auto put32 = [](std::string& zip, std::size_t at, std::uint32_t value) {
+    const auto set_field = [](std::string& zip, std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
     };
     // The fields a local header and the directory's record share, counted from the same point:
@@ -189,17 +189,18 @@ TEST(ZipTwoViews, ALocalHeaderThatRecordsOtherDataThanTheDirectoryIsRefused) {
     const Case cases[] = {
         {"the directory records the first half",
          [&](std::string& zip) {
-             put32(zip, central(zip) + 14, crc_of(content.substr(0, 5)));
-             put32(zip, central(zip) + 18, 5);
-             put32(zip, central(zip) + 22, 5);
+             set_field(zip, central(zip) + 14, crc_of(content.substr(0, 5)));
+             set_field(zip, central(zip) + 18, 5);
+             set_field(zip, central(zip) + 22, 5);
          }},
         {"the local header records the first half",
          [&](std::string& zip) {
-             put32(zip, kLocal + 14, crc_of(content.substr(0, 5)));
-             put32(zip, kLocal + 18, 5);
-             put32(zip, kLocal + 22, 5);
+             set_field(zip, kLocal + 14, crc_of(content.substr(0, 5)));
+             set_field(zip, kLocal + 18, 5);
+             set_field(zip, kLocal + 22, 5);
          }},
-        {"the local header records another CRC-32", [&](std::string& zip) { put32(zip, kLocal + 14, 0x12345678); }},
+        {"the local header records another CRC-32",
+         [&](std::string& zip) { set_field(zip, kLocal + 14, 0x12345678); }},
         {"the local header records another method", [&](std::string& zip) { zip[kLocal + 8] = 8; }},
     };
     for (const auto& c : cases) {
