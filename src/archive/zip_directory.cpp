@@ -189,11 +189,25 @@ Result<ZipLocalHeader> zip_local_header(const RandomAccessBytes& bytes, const Zi
     if (!header) return fail(header.error());
     if (get(*header, 0, 4) != kLocalSignature) return fail("zip entry has no local header");
     const auto name_length = static_cast<std::size_t>(get(*header, 26, 2));
+    const auto extra_length = static_cast<std::size_t>(get(*header, 28, 2));
     auto name = read_exact(bytes, entry.local_header_offset + kLocalSize, name_length);
     if (!name) return fail(name.error());
-    const std::uint64_t start = entry.local_header_offset + kLocalSize + name_length + get(*header, 28, 2);
+    auto extra = read_exact(bytes, entry.local_header_offset + kLocalSize + name_length, extra_length);
+    if (!extra) return fail(extra.error());
+    const std::uint64_t start = entry.local_header_offset + kLocalSize + name_length + extra_length;
     if (start > bytes.size || entry.compressed_size > bytes.size - start) return fail("zip entry data is cut short");
-    return ZipLocalHeader{std::move(*name), start};
+    ZipDirectoryEntry recorded;
+    recorded.crc32 = static_cast<std::uint32_t>(get(*header, 14, 4));
+    recorded.compressed_size = get(*header, 18, 4);
+    recorded.size = get(*header, 22, 4);
+    apply_zip64_extra(*extra, recorded, recorded.size == kSaturated32, recorded.compressed_size == kSaturated32,
+                      false);
+    return ZipLocalHeader{.name = std::move(*name),
+                          .data_offset = start,
+                          .method = static_cast<std::uint16_t>(get(*header, 8, 2)),
+                          .crc32 = recorded.crc32,
+                          .compressed_size = recorded.compressed_size,
+                          .size = recorded.size};
 }
 
 Result<std::uint64_t> zip_entry_data_offset(const RandomAccessBytes& bytes, const ZipDirectoryEntry& entry) {

@@ -48,11 +48,17 @@ Result<ZipDirectory> read_zip_directory(const RandomAccessBytes& bytes);
 struct ZipLocalHeader {
     std::string name;               // raw bytes as stored there
     std::uint64_t data_offset = 0;  // past the local header, its name and extra field
+    // As the local header records them, zip64 sizes read; 0 where it leaves them to the
+    // directory (as a writer that puts them in a data descriptor does).
+    std::uint16_t method = 0;
+    std::uint32_t crc32 = 0;
+    std::uint64_t compressed_size = 0;
+    std::uint64_t size = 0;
 };
 
 // The entry's local header: the name it stores (which may differ from the directory's, and is
-// what readers that walk the local headers, libarchive among them, hand out) and where the
-// data begins.
+// what readers that walk the local headers, libarchive among them, hand out), what it records
+// of the data, and where the data begins.
 Result<ZipLocalHeader> zip_local_header(const RandomAccessBytes& bytes, const ZipDirectoryEntry& entry);
 
 // Offset of the entry's data: past its local header, name and extra field.

@@ -7,6 +7,9 @@
 namespace kelo::archive {
 namespace {
 
+// A local header's size left to a zip64 field that is not there.
+constexpr std::uint64_t kSaturatedSize = 0xffffffff;
+
 std::string listed_name(const std::string& name) { return "'" + escape_control_characters(name) + "'"; }
 
 }  // namespace
@@ -33,6 +36,15 @@ Result<std::vector<ZipListedEntry>> list_zip_entries(const RandomAccessBytes& by
                 return fail("las entradas " + listed_name(before.stored.name) + " y " + listed_name(entry.name) +
                             " comparten bytes");
         }
+        // libarchive takes the local header's method, and its CRC-32 and sizes where it records
+        // them; zip tools take the directory's.
+        const bool recorded_alike =
+            local->method == entry.method && (local->crc32 == 0 || local->crc32 == entry.crc32) &&
+            (local->compressed_size == 0 || local->compressed_size == entry.compressed_size) &&
+            (local->size == 0 || local->size == kSaturatedSize || local->size == entry.size);
+        if (!recorded_alike)
+            return fail("la cabecera local de la entrada " + listed_name(entry.name) +
+                        " no describe sus datos como el directorio central");
         if (local->data_offset + entry.compressed_size > directory->offset)
             return fail("los datos de la entrada " + listed_name(entry.name) + " llegan al directorio central");
         const std::uint64_t data_offset = local->data_offset;

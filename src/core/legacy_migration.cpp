@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/file_lock.h"
 #include "base/os_error.h"
 #include "core/copy_dir_recursive.h"
 #include "core/data_layout.h"
@@ -67,9 +68,11 @@ bool migrate_config_file(const fs::path& candidate, const fs::path& data, std::s
     const fs::path source = candidate / name;
     const fs::path target = data / name;
     if (!is_file(source)) return true;
+    const bool store = name == "profiles.json" || name == "profiles.key";
+    // Under the profile store's lock, as another start may be reading or saving the store.
+    const FileLock held = store ? FileLock::hold(DataLayout(data).profiles_lock()) : FileLock{};
     if (path_exists(target)) {
         // A profile store or key is replaced only while the data folder's is empty.
-        const bool store = name == "profiles.json" || name == "profiles.key";
         if (!store || size_or_zero(source) == 0 || size_or_zero(target) != 0) return true;
     }
     std::error_code error;

@@ -156,33 +156,31 @@ TEST(Deflate64, EntriesAreFoundByTheirPlaceWhateverTheReaderMakesOfTheirNames) {
         EXPECT_TRUE(contents[i] == far_repeats(20000, 3) + names[i]) << names[i];
 }
 
-// Each damage is made to the first entry of a one-entry archive.
+// Each damage is made to the first entry of a one-entry archive, alike in its local header and
+// its directory record (a zip whose two headers differ is refused when opened).
 struct DamageCase {
     const char* label;
     void (*damage)(std::string& zip);
     const char* message;
 };
 
+// The field at `at` of the first directory record, and the same field of its local header.
+std::uint32_t get_recorded(const std::string& zip, std::size_t at) {
+    return get32(zip, first_central_record(zip) + at);
+}
+void put_recorded(std::string& zip, std::size_t at, std::uint32_t value) {
+    const std::size_t central = first_central_record(zip);
+    put32(zip, central + at, value);
+    put32(zip, get32(zip, central + 42) + at - 2, value);
+}
+
 TEST(Deflate64, DamagedEntriesFailWithTheirNameAndNeverPassAsRead) {
     const DamageCase cases[] = {
-        {"stream cut to half its length",
-         [](std::string& zip) {
-             const std::size_t central = first_central_record(zip);
-             const std::uint32_t half = get32(zip, central + 20) / 2;
-             put32(zip, central + 20, half);
-         },
+        {"stream cut to half its length", [](std::string& zip) { put_recorded(zip, 20, get_recorded(zip, 20) / 2); },
          "truncated"},
         {"recorded CRC-32 wrong",
-         [](std::string& zip) {
-             const std::size_t central = first_central_record(zip);
-             put32(zip, central + 16, get32(zip, central + 16) ^ 0x5a5a5a5au);
-         },
-         "Invalid checksum"},
-        {"recorded size too small",
-         [](std::string& zip) {
-             const std::size_t central = first_central_record(zip);
-             put32(zip, central + 24, get32(zip, central + 24) - 1);
-         },
+         [](std::string& zip) { put_recorded(zip, 16, get_recorded(zip, 16) ^ 0x5a5a5a5au); }, "Invalid checksum"},
+        {"recorded size too small", [](std::string& zip) { put_recorded(zip, 24, get_recorded(zip, 24) - 1); },
          "longer than its recorded size"},
     };
     const std::string content = far_repeats(30000, 4);

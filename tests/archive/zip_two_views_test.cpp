@@ -2,6 +2,11 @@
 // refused by every reader, and what real tools write still reads.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
 
 #include "archive/archive_reader.h"
 #include "archive/extract.h"
@@ -159,6 +164,53 @@ TEST(ZipTwoViews, AFileRewrittenAfterItWasOpenedIsRefusedWhenRead) {
         ASSERT_FALSE(extracted);
         EXPECT_THAT(extracted.error(), HasSubstr("se lee de dos maneras"));
         EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
+// A stored entry whose local header and directory record different data: libarchive reads what
+// the local header records, zip tools what the directory does, and each may find its CRC-32.
+TEST(ZipTwoViews, ALocalHeaderThatRecordsOtherDataThanTheDirectoryIsRefused) {
+    const std::string content = "0123456789";
+    const auto crc_of = [](std::string_view data) {
+        return static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    };
+    const auto set_field = [](std::string& zip, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    // The fields a local header and the directory's record share, counted from the same point:
+    // the record holds one field more before them.
+    constexpr std::size_t kLocal = 0;
+    const auto central = [](const std::string& zip) { return zip.find("PK\x01\x02") + 2; };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> patch;
+    };
+    const Case cases[] = {
+        {"the directory records the first half",
+         [&](std::string& zip) {
+             set_field(zip, central(zip) + 14, crc_of(content.substr(0, 5)));
+             set_field(zip, central(zip) + 18, 5);
+             set_field(zip, central(zip) + 22, 5);
+         }},
+        {"the local header records the first half",
+         [&](std::string& zip) {
+             set_field(zip, kLocal + 14, crc_of(content.substr(0, 5)));
+             set_field(zip, kLocal + 18, 5);
+             set_field(zip, kLocal + 22, 5);
+         }},
+        {"the local header records another CRC-32",
+         [&](std::string& zip) { set_field(zip, kLocal + 14, 0x12345678); }},
+        {"the local header records another method", [&](std::string& zip) { zip[kLocal + 8] = 8; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string zip = test::ZipBuilder{}.file("a.txt", content, test::ZipMethod::stored).bytes();
+        ASSERT_THAT(ArchiveReader::open_memory(zip), IsOk());
+        c.patch(zip);
+        EXPECT_THAT(ArchiveReader::open_memory(zip),
+                    FailsWith("El zip se lee de dos maneras: la cabecera local de la entrada 'a.txt' no describe sus "
+                              "datos como el directorio central"));
     }
 }
 

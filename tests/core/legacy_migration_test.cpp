@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "base/file_lock.h"
 #include "core/legacy_migration.h"
 #include "support/temp_dir.h"
 
@@ -157,6 +161,23 @@ TEST(LegacyMigration, AFailedCopyLeavesTheMarkerUnwrittenSoTheNextStartRetries) 
     m.start();
     EXPECT_TRUE(fs::exists(m.data / "instances" / "a" / "options.txt"));
     EXPECT_TRUE(m.marked());
+}
+
+// Another start holds the profile store's lock while it reads and saves the store: the
+// store is neither copied under it nor replaced once that start has saved one.
+TEST(LegacyMigration, LeavesTheProfileStoreAloneWhileAnotherStartHoldsItsLock) {
+    Machine m;
+    fs::create_directories(m.data);
+    write_file(*m.bases.home / ".vorn" / "profiles.json", "old");
+    auto other = FileLock::hold(m.data / "profiles.lock");
+    ASSERT_TRUE(other.held());
+    std::jthread start([&] { migrate_legacy_data(m.data, m.bases, migrate_legacy_roots(m.bases)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(m.data / "profiles.json"));
+    write_file(m.data / "profiles.json", "mine");
+    other = FileLock{};
+    start.join();
+    EXPECT_EQ(read_file(m.data / "profiles.json"), "mine");
 }
 
 }  // namespace

@@ -110,13 +110,16 @@ Result<std::string> write_store(const std::filesystem::path& path, const std::ve
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     const std::string plain = profiles_plain_text(profiles);
     KELO_TRY_ASSIGN(auto key, get_or_create_profile_key(path, credentials));
+    // A store the read would refuse as too large is never written: its profiles would be lost.
+    const std::string text = encrypt_store_text(key, plain);
+    if (text.size() > kStoreSizeLimit) return fail("Los perfiles ocuparían más de 64 MiB");
     if (store_waits) {
         auto aside = move_aside(path, unix_seconds);
         if (!aside) return fail("No se pudo apartar el archivo de perfiles ilegible: " + aside.error());
         if (set_aside) *set_aside = std::move(*aside);
     }
     KELO_TRY(record_removals(path, removed));
-    KELO_TRY(write_file_atomically(path, encrypt_store_text(key, plain), 0600));
+    KELO_TRY(write_file_atomically(path, text, 0600));
     return key;
 }
 

@@ -90,7 +90,8 @@ public:
     // Reads the list, applies `change` and saves the list when the change succeeds. A store
     // that cannot be read and could not be moved aside fails, so it is never overwritten; a
     // store that waits for its key is moved aside by the save. The profiles the change
-    // removes never come back from a copy kept aside before.
+    // removes never come back from a copy kept aside before. A list whose store would pass
+    // kStoreSizeLimit is not saved: the update fails with "Los perfiles ocuparían más de 64 MiB".
     Result<void> update(const ProfileChange& change);
 
     // What a read of this start found to tell (the latest read's, until one is given), once

@@ -910,3 +910,38 @@ TEST(ProfileStore, AWaitingStoreThatAMergeSetAsideIsNotReadAgainThatStart) {
 
 }  // namespace
 }  // namespace kelo::accounts
+
+namespace kelo::accounts {
+namespace {
+
+// Skins of some MiB each, as the wardrobe takes them, worn by a few profiles: a save whose
+// store its own read would refuse as too large is refused, and the list saved before stays.
+TEST(ProfileStore, ASaveLargerThanTheStoreReadTakesIsRefusedAndTheListBeforeStays) {
+    Starts starts;
+    starts.credentials.put(std::string(kKeyService), std::string(kKeyAccount), "key");
+    auto store = starts.start();
+    ASSERT_THAT(store.update([](std::vector<Profile>& list) -> Result<void> {
+        list.push_back(offline_named("steve-id", "Steve"));
+        return success();
+    }),
+                IsOk());
+    const auto saved = test::read_file(starts.path());
+    const auto grown = store.update([](std::vector<Profile>& list) -> Result<void> {
+        for (const char* id : {"a", "b", "c", "d"}) {
+            Profile big = offline_named(id, id);
+            big.skinPng = "data:image/png;base64," + std::string(std::size_t{13} << 20, 'A');
+            list.push_back(std::move(big));
+        }
+        return success();
+    });
+    EXPECT_THAT(grown, FailsWith("Los perfiles ocuparían más de 64 MiB"));
+    EXPECT_EQ(test::read_file(starts.path()), saved);
+    auto later = starts.start();
+    const auto listed = later.load();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].username, "Steve");
+    EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty());
+}
+
+}  // namespace
+}  // namespace kelo::accounts
