@@ -22,20 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json race_answer(int port, const std::string& command, const Json& args) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(std::chrono::seconds(60));
-    auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
-    if (!response) return Json{{"ok", false}, {"error", "no answer"}};
-    return Json::parse(response->body);
-}
-
-std::vector<std::string> race_usernames(const Json& answer) {
-    std::vector<std::string> names;
-    for (const auto& profile : answer.value("value", Json::array())) names.push_back(profile["username"]);
-    return names;
-}
-
 bool kept_copy_in(const fs::path& data) {
     for (const auto& entry : fs::directory_iterator(data))
         if (entry.path().filename().string().starts_with("profiles.json.unreadable-")) return true;
@@ -65,13 +51,13 @@ TEST(FirstKeyRace, TwoStartsAddingAtOnceSaveUnderTheOneKeyBothHold) {
             for (int i = 0; i < 2; ++i)
                 adders.emplace_back([&, i] {
                     together.arrive_and_wait();
-                    added[i] = race_answer(hosts[i]->port, "add_offline_profile", {{"username", names[i]}});
+                    added[i] = answer_at(hosts[i]->port, "add_offline_profile", {{"username", names[i]}});
                 });
         }
         for (int i = 0; i < 2; ++i) ASSERT_EQ(added[i]["ok"], true) << added[i].dump();
         // Each start reads what was saved last, and nothing was set aside as unreadable.
         for (auto& host : hosts) {
-            const auto names_listed = race_usernames(race_answer(host->port, "get_profiles", Json::object()));
+            const auto names_listed = usernames_in(answer_at(host->port, "get_profiles", Json::object()));
             ASSERT_FALSE(names_listed.empty());
             for (const auto& name : names_listed) EXPECT_TRUE(name == "Steve" || name == "Alex") << name;
         }

@@ -275,7 +275,9 @@ TEST(TestHostBody, SlowConnectionsNeitherHoldUpOtherCallsNorStayOpen) {
     for (int i = 0; i < kSlow; ++i) {
         const bool slow_body = i % 2 == 1;
         slow.push_back({std::make_unique<RawClient>(h.port()), slow_body ? arguments : head + arguments});
-        if (slow_body) ASSERT_TRUE(slow.back().client->send(head));
+        if (slow_body) {
+            ASSERT_TRUE(slow.back().client->send(head));
+        }
     }
     std::atomic<bool> trickling{true};
     std::jthread trickle([&] {

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -46,6 +47,23 @@ struct LockStandin {
 inline constexpr LockStandin kLocalLocks{"local disk", ""};
 inline constexpr LockStandin kNfsLocks{"nfs", KELO_FLOCK_NFS_PATH};
 inline constexpr LockStandin kNoLocks{"nolck", KELO_FLOCK_NOLCK_PATH};
+
+// The answer of the host on `port` to `command`, waited for up to a minute: `ok` with `value` or
+// `error` ("no answer" when none came).
+inline Json answer_at(int port, const std::string& command, const Json& args) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(60));
+    auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
+    if (!response) return Json{{"ok", false}, {"error", "no answer"}};
+    return Json::parse(response->body);
+}
+
+// The usernames of a profile list answered.
+inline std::vector<std::string> usernames_in(const Json& answer) {
+    std::vector<std::string> names;
+    for (const auto& profile : answer.value("value", Json::array())) names.push_back(profile["username"]);
+    return names;
+}
 
 // Every event the host on `port` sends while `during` runs; `end` then ends the host, and with
 // it the stream.

@@ -24,20 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json answer_of_start(int port, const std::string& command, const Json& args) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(std::chrono::seconds(60));
-    auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
-    if (!response) return Json{{"ok", false}, {"error", "no answer"}};
-    return Json::parse(response->body);
-}
-
-std::vector<std::string> usernames_answered(const Json& answer) {
-    std::vector<std::string> names;
-    for (const auto& profile : answer.value("value", Json::array())) names.push_back(profile["username"]);
-    return names;
-}
-
 bool lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -58,7 +44,7 @@ TEST(TwoStartsOnOneFolder, NoRemovedProfileComesBackAndNoAddedOneIsLost) {
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             const std::string gone = "Gone" + std::to_string(round), kept = "Kept" + std::to_string(round);
-            const Json made = answer_of_start(remover, "add_offline_profile", {{"username", gone}});
+            const Json made = answer_at(remover, "add_offline_profile", {{"username", gone}});
             ASSERT_EQ(made["ok"], true) << made.dump();
             std::string gone_id;
             for (const auto& profile : made["value"])
@@ -69,18 +55,18 @@ TEST(TwoStartsOnOneFolder, NoRemovedProfileComesBackAndNoAddedOneIsLost) {
                 std::latch together(2);
                 std::jthread removing([&] {
                     together.arrive_and_wait();
-                    removed = answer_of_start(remover, "remove_profile", {{"id", gone_id}});
+                    removed = answer_at(remover, "remove_profile", {{"id", gone_id}});
                 });
                 std::jthread adding([&] {
                     together.arrive_and_wait();
-                    added = answer_of_start(adder, "add_offline_profile", {{"username", kept}});
+                    added = answer_at(adder, "add_offline_profile", {{"username", kept}});
                 });
             }
             ASSERT_EQ(removed["ok"], true) << removed.dump();
             ASSERT_EQ(added["ok"], true) << added.dump();
             added_so_far.push_back(kept);
             for (int port : {remover, adder}) {
-                const auto names = usernames_answered(answer_of_start(port, "get_profiles", Json::object()));
+                const auto names = usernames_in(answer_at(port, "get_profiles", Json::object()));
                 EXPECT_FALSE(lists(names, gone)) << "came back in the list of port " << port;
                 for (const auto& name : added_so_far) EXPECT_TRUE(lists(names, name)) << name << " was lost";
             }
