@@ -11,7 +11,12 @@ constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::string_view kEndSignatureBytes{"PK\x05\x06", 4};
 constexpr std::size_t kEndSize = 22;
+// How far back from the end of the file readers look for the end record: its size and the
+// longest comment. Java reads back in blocks of 128 bytes, so a little further.
+constexpr std::size_t kEndReach = kEndSize + 0xffff;
+constexpr std::size_t kJavaReachBeyond = 128;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kCentralSize = 46;
@@ -21,7 +26,6 @@ constexpr std::uint64_t kSaturated16 = 0xffff;
 
 constexpr std::string_view kNoEnd = "el zip no tiene registro final";
 constexpr std::string_view kVolumes = "el zip está partido en varios volúmenes";
-constexpr std::string_view kTrailed = "tras el registro final hay bytes que no son su comentario";
 
 std::uint64_t get(const std::string& in, std::size_t at, unsigned width) {
     std::uint64_t value = 0;
@@ -44,7 +48,6 @@ struct DirectoryPlace {
     std::uint64_t size = 0;
     std::uint64_t count = 0;
     std::uint64_t shift = 0;
-    bool trailed = false;      // bytes follow the end record's comment
     bool short_count = false;  // counted in the end record's 16 bits
 };
 
@@ -75,27 +78,71 @@ Result<DirectoryPlace> zip64_place(const RandomAccessBytes& bytes, std::uint64_t
     return place;
 }
 
+// Whether Java's ZipFile takes the end record at `at`: it passes over one whose comment does not
+// reach the end of the file unless the directory and a local header lie where its size and
+// offset put them.
+Result<bool> java_takes(const RandomAccessBytes& bytes, const std::string& end, std::uint64_t at) {
+    if (at + kEndSize + get(end, 20, 2) == bytes.size) return true;
+    const std::uint64_t size = get(end, 12, 4);
+    const std::uint64_t offset = get(end, 16, 4);
+    if (size > at || offset > at - size) return false;
+    const auto signature_at = [&](std::uint64_t where, std::uint32_t signature) -> Result<bool> {
+        auto got = read_exact(bytes, where, 4);
+        if (!got) return fail(got.error());
+        return get(*got, 0, 4) == signature;
+    };
+    auto central = signature_at(at - size, kCentralSignature);
+    if (!central || !*central) return central;
+    return signature_at(at - size - offset, kLocalSignature);
+}
+
+// The one rule for bytes after the end record and its comment (a download's padding, a tar
+// writer's block): they may follow, zip64 or not, as long as every reader still takes this end
+// record. Python takes the last end record signature even when its record is cut short, so
+// none may follow; Java passes over an end record that its comment does not end and that does
+// not point at a directory, and must find no other before it.
+Result<void> check_trailing_bytes(const RandomAccessBytes& bytes, const std::string& tail, std::uint64_t tail_start,
+                                  std::size_t at) {
+    if (tail.find(kEndSignatureBytes, at + 1) != std::string::npos)
+        return fail("el archivo termina con un registro final cortado");
+    const std::string end = tail.substr(at, kEndSize);
+    auto ours = java_takes(bytes, end, tail_start + at);
+    if (!ours) return fail(ours.error());
+    if (*ours) return success();
+    for (std::size_t before = at; before-- > 0;) {
+        if (get(tail, before, 4) != kEndSignature) continue;
+        auto other = java_takes(bytes, tail.substr(before, kEndSize), tail_start + before);
+        if (!other) return fail(other.error());
+        if (*other)
+            return fail(
+                "tras el registro final hay bytes que no son su comentario, y Java toma otro registro final "
+                "anterior");
+    }
+    return success();
+}
+
 Result<DirectoryPlace> find_directory(const RandomAccessBytes& bytes) {
     if (bytes.size < kEndSize) return fail(std::string(kNoEnd));
-    const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size, kEndSize + 0xffff));
+    const std::size_t tail_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size, kEndReach + kJavaReachBeyond));
     const std::uint64_t tail_start = bytes.size - tail_size;
     auto tail = read_exact(bytes, tail_start, tail_size);
     if (!tail) return fail(tail.error());
-    for (std::size_t at = tail_size - kEndSize + 1; at-- > 0;) {
+    // Every reader takes the last end record within its reach back from the end of the file.
+    const std::size_t floor = tail_size > kEndReach ? tail_size - kEndReach : 0;
+    for (std::size_t at = tail_size - kEndSize + 1; at-- > floor;) {
         if (get(*tail, at, 4) != kEndSignature) continue;
         const std::string end = tail->substr(at, kEndSize);
         const std::uint64_t end_offset = tail_start + at;
-        const bool trailed = end_offset + kEndSize + get(end, 20, 2) != bytes.size;
         if (get(end, 4, 2) != 0 || get(end, 6, 2) != 0 || get(end, 8, 2) != get(end, 10, 2))
             return fail(std::string(kVolumes));
+        KELO_TRY(check_trailing_bytes(bytes, *tail, tail_start, at));
         const DirectoryPlace named{get(end, 16, 4), get(end, 12, 4), get(end, 10, 2), 0};
         if (end_offset >= kZip64LocatorSize) {
             auto locator = read_exact(bytes, end_offset - kZip64LocatorSize, kZip64LocatorSize);
             if (!locator) return fail(locator.error());
-            if (get(*locator, 0, 4) == kZip64LocatorSignature) {
-                if (trailed) return fail(std::string(kTrailed));
+            if (get(*locator, 0, 4) == kZip64LocatorSignature)
                 return zip64_place(bytes, end_offset - kZip64LocatorSize, *locator, named);
-            }
         }
         if (named.offset == kSaturated32 || named.size == kSaturated32)
             return fail("el registro final remite a un registro zip64 que no está");
@@ -103,7 +150,7 @@ Result<DirectoryPlace> find_directory(const RandomAccessBytes& bytes) {
             return fail("el directorio central que nombra el registro final se sale del archivo");
         // Every reader takes the directory from right before the end record.
         const std::uint64_t start = end_offset - named.size;
-        return DirectoryPlace{start, named.size, named.count, start - named.offset, trailed, true};
+        return DirectoryPlace{start, named.size, named.count, start - named.offset, true};
     }
     return fail(std::string(kNoEnd));
 }
@@ -169,12 +216,6 @@ Result<ZipDirectory> read_zip_directory(const RandomAccessBytes& bytes) {
         out.entries.push_back(std::move(entry));
         at = next;
     }
-    // When the comment does not reach the end of the file, Java takes this end record only if
-    // the directory and the first local header are where it points, and else looks further back.
-    if (place->trailed && std::none_of(out.entries.begin(), out.entries.end(), [&](const ZipDirectoryEntry& entry) {
-            return entry.local_header_offset == place->shift;
-        }))
-        return fail(std::string(kTrailed));
     // Writers without zip64 keep a count past 65535 in its low 16 bits, and Java counts the
     // directory's records instead.
     const std::uint64_t counted = place->short_count ? out.entries.size() & kSaturated16 : out.entries.size();
@@ -204,6 +245,7 @@ Result<ZipLocalHeader> zip_local_header(const RandomAccessBytes& bytes, const Zi
                       false);
     return ZipLocalHeader{.name = std::move(*name),
                           .data_offset = start,
+                          .flags = static_cast<std::uint16_t>(get(*header, 6, 2)),
                           .method = static_cast<std::uint16_t>(get(*header, 8, 2)),
                           .crc32 = recorded.crc32,
                           .compressed_size = recorded.compressed_size,

@@ -50,6 +50,7 @@ struct ZipLocalHeader {
     std::uint64_t data_offset = 0;  // past the local header, its name and extra field
     // As the local header records them, zip64 sizes read; 0 where it leaves them to the
     // directory (as a writer that puts them in a data descriptor does).
+    std::uint16_t flags = 0;
     std::uint16_t method = 0;
     std::uint32_t crc32 = 0;
     std::uint64_t compressed_size = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/zip_unlisted.h"
 #include "base/safe_path.h"
 
 namespace kelo::archive {
@@ -9,6 +10,8 @@ namespace {
 
 // A local header's size left to a zip64 field that is not there.
 constexpr std::uint64_t kSaturatedSize = 0xffffffff;
+// Set in a local header whose CRC-32 and sizes follow the data, in a data descriptor.
+constexpr std::uint16_t kDescriptorFlag = 0x0008;
 
 std::string listed_name(const std::string& name) { return "'" + escape_control_characters(name) + "'"; }
 
@@ -24,6 +27,8 @@ Result<std::vector<ZipListedEntry>> list_zip_entries(const RandomAccessBytes& by
 
     std::vector<ZipListedEntry> listed;
     listed.reserve(entries.size());
+    std::vector<ZipEntryBytes> spans;
+    spans.reserve(entries.size());
     for (auto& entry : entries) {
         auto local = zip_local_header(bytes, entry);
         if (!local)
@@ -48,8 +53,11 @@ Result<std::vector<ZipListedEntry>> list_zip_entries(const RandomAccessBytes& by
         if (local->data_offset + entry.compressed_size > directory->offset)
             return fail("los datos de la entrada " + listed_name(entry.name) + " llegan al directorio central");
         const std::uint64_t data_offset = local->data_offset;
+        spans.push_back({entry.local_header_offset, data_offset + entry.compressed_size,
+                         (local->flags & kDescriptorFlag) != 0, entry.crc32, entry.compressed_size, entry.size});
         listed.push_back({std::move(entry), std::move(local->name), data_offset});
     }
+    KELO_TRY(check_unlisted_bytes(bytes, spans, directory->offset));
     return listed;
 }
 

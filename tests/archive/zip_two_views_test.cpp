@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "archive/archive_reader.h"
@@ -70,7 +72,9 @@ TEST(ZipTwoViews, NamesWhatDiffersInSpanish) {
         {5,
          "El zip se lee de dos maneras: las entradas 'overrides/config/aa.txt' y 'overrides/mods/evil.jar' "
          "comparten bytes"},
-        {6, "El zip se lee de dos maneras: tras el registro final hay bytes que no son su comentario"},
+        {6,
+         "El zip se lee de dos maneras: tras el registro final hay bytes que no son su comentario, y Java toma "
+         "otro registro final anterior"},
     };
     for (const auto& [index, text] : cases) {
         SCOPED_TRACE(zips[index].label);
@@ -97,6 +101,60 @@ TEST(ZipTwoViews, NamesWhatDiffersInSpanish) {
                           "directorios centrales distintos"));
 }
 
+// A zip whose local headers, walked from the start, hold another entry than its directory lists.
+TEST(ZipTwoViews, NamesTheLocalHeaderThatNoEntryHolds) {
+    const auto zips = test::two_way_zips(kShown, kHiddenEntry, kDecoy);
+    // Where the unlisted entry goes in a zip of the shown entries: before the second, before the directory.
+    test::ZipBuilder shown;
+    for (const auto& [name, content] : kShown) shown.file(name, content);
+    const std::string front = shown.bytes();
+    const std::string second = std::to_string(front.find("PK\x03\x04", 1));
+    const std::string directory = std::to_string(front.find("PK\x01\x02"));
+    const std::string listed = ", 'modrinth.index.json', no es de ninguna entrada del directorio central";
+    const std::string hidden = ", 'overrides/mods/evil.jar', no es de ninguna entrada del directorio central";
+    const std::pair<const char*, std::string> cases[] = {
+        {"a zip put in front of another, its offsets as they were", "la cabecera local del byte 0" + listed},
+        {"a zip put in front of another, its offsets moved past it", "la cabecera local del byte 0" + listed},
+        {"local headers with no directory in front of a zip", "la cabecera local del byte 0" + listed},
+        {"an unlisted local entry before the listed ones", "la cabecera local del byte 0" + hidden},
+        {"an unlisted local entry between two listed ones", "la cabecera local del byte " + second + hidden},
+        {"an unlisted local entry after the listed ones", "la cabecera local del byte " + directory + hidden},
+    };
+    for (const auto& [label, why] : cases) {
+        SCOPED_TRACE(label);
+        const auto zip = std::find_if(zips.begin(), zips.end(), [&](const auto& z) { return z.label == label; });
+        ASSERT_NE(zip, zips.end());
+        EXPECT_THAT(ArchiveReader::open_memory(zip->bytes), FailsWith("El zip se lee de dos maneras: " + why));
+    }
+}
+
+// Entries listed, in the order the directory gives, with nothing else: each of `files` with
+// its content, and at most the folders above them, which some tools add.
+void expect_reads_as_listed(const ArchiveReader& reader, const test::ZipFiles& files, const fs::path& out) {
+    auto entries = reader.entries();
+    ASSERT_THAT(entries, IsOk());
+    std::set<std::string> seen;
+    for (const auto& entry : *entries) {
+        EXPECT_TRUE(seen.insert(entry.name).second) << entry.name << " twice";
+        const bool listed = std::any_of(files.begin(), files.end(), [&](const auto& file) {
+            return file.first == entry.name || (entry.name.ends_with('/') && file.first.starts_with(entry.name));
+        });
+        EXPECT_TRUE(listed) << entry.name;
+    }
+    for (const auto& [name, content] : files) {
+        if (name.ends_with('/')) continue;
+        auto read = reader.read(name);
+        ASSERT_THAT(read, IsOk()) << name;
+        EXPECT_EQ(read->value_or("absent"), content) << name;
+    }
+    ASSERT_THAT(extract_archive(reader, out), IsOk());
+    for (const auto& [name, content] : files) {
+        if (!name.ends_with('/')) {
+            EXPECT_EQ(test::read_file(out / name), content) << name;
+        }
+    }
+}
+
 TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
     const test::ZipFiles files{
         {"modrinth.index.json", "{}"},
@@ -106,27 +164,32 @@ TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
         {"overrides/config/\xc3\x91"
          "and\xc3\xba.txt",
          "n"},
+        {"overrides/config/empty.txt", ""},
     };
     for (const auto& [label, bytes] : test::tool_zips(files)) {
         SCOPED_TRACE(label);
         test::TempDir dir;
         test::write_file(dir / "tool.zip", bytes);
-        std::vector<Result<ArchiveReader>> readers;
-        readers.push_back(ArchiveReader::open_memory(bytes));
-        readers.push_back(ArchiveReader::open_file(dir / "tool.zip"));
-        for (const auto& reader : readers) {
-            ASSERT_THAT(reader, IsOk());
-            auto entries = reader->entries();
-            ASSERT_THAT(entries, IsOk());
-            EXPECT_EQ(entries->size(), files.size());
-            for (const auto& [name, content] : files) {
-                auto read = reader->read(name);
-                ASSERT_THAT(read, IsOk()) << name;
-                EXPECT_EQ(read->value_or("absent"), content) << name;
-            }
-            ASSERT_THAT(extract_archive(*reader, dir / "out"), IsOk());
-            EXPECT_EQ(test::read_file(dir / "out/overrides/config/a.txt"), files[2].second);
-        }
+        auto from_memory = ArchiveReader::open_memory(bytes);
+        ASSERT_THAT(from_memory, IsOk());
+        expect_reads_as_listed(*from_memory, files, dir / "memory");
+        auto from_file = ArchiveReader::open_file(dir / "tool.zip");
+        ASSERT_THAT(from_file, IsOk());
+        expect_reads_as_listed(*from_file, files, dir / "file");
+    }
+}
+
+// Past 65,535 entries the end record leaves the count to the zip64 one; a line appended after
+// the end record does not change which directory is read.
+TEST(ZipTwoViews, ZipsOfMoreThan65535EntriesWithBytesAppendedRead) {
+    for (const auto& [label, bytes] : test::many_entry_tool_zips(65537)) {
+        SCOPED_TRACE(label);
+        auto reader = ArchiveReader::open_memory(bytes);
+        ASSERT_THAT(reader, IsOk());
+        auto entries = reader->entries();
+        ASSERT_THAT(entries, IsOk());
+        ASSERT_EQ(entries->size(), 65537u);
+        EXPECT_EQ(entries->back().name, "f/65536");
     }
 }
 

@@ -1,0 +1,98 @@
+#include "archive/zip_unlisted.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/safe_path.h"
+
+namespace kelo::archive {
+namespace {
+
+constexpr std::string_view kLocalSignature{"PK\x03\x04", 4};
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
+constexpr std::size_t kScanBlock = 64 * 1024;
+constexpr std::size_t kShownName = 256;  // of a found header's name, in the text
+
+std::uint64_t get(const std::string& in, std::size_t at, unsigned width) {
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < width; ++i) value |= std::uint64_t{static_cast<std::uint8_t>(in[at + i])} << (8 * i);
+    return value;
+}
+
+Result<std::string> read_some(const RandomAccessBytes& bytes, std::uint64_t offset, std::size_t count) {
+    if (offset >= bytes.size) return std::string();
+    return bytes.read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes.size - offset)));
+}
+
+// Bytes past the entry's data that its data descriptor takes, within `room`.
+Result<std::uint64_t> descriptor_length(const RandomAccessBytes& bytes, const ZipEntryBytes& entry,
+                                        std::uint64_t room) {
+    if (!entry.descriptor) return 0;
+    auto got = read_some(bytes, entry.data_end, static_cast<std::size_t>(std::min<std::uint64_t>(room, 24)));
+    if (!got) return fail(got.error());
+    const std::string& in = *got;
+    struct Layout {
+        bool signed_;
+        unsigned width;
+    };
+    for (const Layout layout : {Layout{true, 8}, Layout{false, 8}, Layout{true, 4}, Layout{false, 4}}) {
+        const std::size_t crc_at = layout.signed_ ? 4 : 0;
+        const std::size_t length = crc_at + 4 + 2 * layout.width;
+        if (in.size() < length) continue;
+        if (layout.signed_ && get(in, 0, 4) != kDescriptorSignature) continue;
+        if (get(in, crc_at, 4) == entry.crc32 && get(in, crc_at + 4, layout.width) == entry.compressed_size &&
+            get(in, crc_at + 4 + layout.width, layout.width) == entry.size)
+            return length;
+    }
+    return 0;
+}
+
+// Where the first local header signature in [from, to) begins, read a block at a time.
+Result<std::optional<std::uint64_t>> find_local_signature(const RandomAccessBytes& bytes, std::uint64_t from,
+                                                          std::uint64_t to) {
+    for (std::uint64_t at = from; at + kLocalSignature.size() <= to;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, to - at));
+        auto block = read_some(bytes, at, count);
+        if (!block) return fail(block.error());
+        const std::size_t found = block->find(kLocalSignature);
+        if (found != std::string::npos) return std::optional<std::uint64_t>(at + found);
+        if (block->size() < count || at + count == to) break;
+        at += count - (kLocalSignature.size() - 1);  // a signature across two blocks
+    }
+    return std::optional<std::uint64_t>();
+}
+
+std::string unlisted(const RandomAccessBytes& bytes, std::uint64_t at) {
+    const std::string where = "la cabecera local del byte " + std::to_string(at);
+    auto header = read_some(bytes, at, 30);
+    if (!header || header->size() < 30) return where + " no es de ninguna entrada del directorio central";
+    const auto name_length = static_cast<std::size_t>(get(*header, 26, 2));
+    auto name = read_some(bytes, at + 30, std::min(name_length, kShownName));
+    if (!name) return where + " no es de ninguna entrada del directorio central";
+    const std::string cut = name_length > name->size() ? "…" : "";
+    return where + ", '" + escape_control_characters(*name) + cut + "', no es de ninguna entrada del directorio central";
+}
+
+}  // namespace
+
+Result<void> check_unlisted_bytes(const RandomAccessBytes& bytes, const std::vector<ZipEntryBytes>& entries,
+                                  std::uint64_t directory_offset) {
+    std::uint64_t outside = 0;  // where the bytes outside the entries begin
+    for (std::size_t i = 0; i <= entries.size(); ++i) {
+        const std::uint64_t next = i < entries.size() ? entries[i].begin : directory_offset;
+        auto found = find_local_signature(bytes, outside, next);
+        if (!found) return fail(found.error());
+        if (*found) return fail(unlisted(bytes, **found));
+        if (i == entries.size()) break;
+        const ZipEntryBytes& entry = entries[i];
+        const std::uint64_t follows = i + 1 < entries.size() ? entries[i + 1].begin : directory_offset;
+        auto descriptor = descriptor_length(bytes, entry, follows - std::min(follows, entry.data_end));
+        if (!descriptor) return fail(descriptor.error());
+        outside = entry.data_end + *descriptor;
+    }
+    return success();
+}
+
+}  // namespace kelo::archive
