@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/safe_path.h"
+#include "base/utf8.h"
 
 namespace kelo::archive {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr std::string_view kLocalSignature{"PK\x03\x04", 4};
 constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 constexpr std::size_t kScanBlock = 64 * 1024;
-constexpr std::size_t kShownName = 256;  // of a found header's name, in the text
+constexpr std::size_t kShownName = 256;  // the longest name of a found header that a text shows
 
 std::uint64_t get(const std::string& in, std::size_t at, unsigned width) {
     std::uint64_t value = 0;
@@ -64,15 +65,18 @@ Result<std::optional<std::uint64_t>> find_local_signature(const RandomAccessByte
     return std::optional<std::uint64_t>();
 }
 
+// The text of a refusal: where the header is, and its name when it stores a short UTF-8 one
+// (a signature in a stub is followed by anything).
 std::string unlisted(const RandomAccessBytes& bytes, std::uint64_t at) {
     const std::string where = "la cabecera local del byte " + std::to_string(at);
+    const std::string why = " no es de ninguna entrada del directorio central";
     auto header = read_some(bytes, at, 30);
-    if (!header || header->size() < 30) return where + " no es de ninguna entrada del directorio central";
+    if (!header || header->size() < 30) return where + why;
     const auto name_length = static_cast<std::size_t>(get(*header, 26, 2));
-    auto name = read_some(bytes, at + 30, std::min(name_length, kShownName));
-    if (!name) return where + " no es de ninguna entrada del directorio central";
-    const std::string cut = name_length > name->size() ? "…" : "";
-    return where + ", '" + escape_control_characters(*name) + cut + "', no es de ninguna entrada del directorio central";
+    if (name_length > kShownName) return where + why;
+    auto name = read_some(bytes, at + 30, name_length);
+    if (!name || name->size() != name_length || !is_valid_utf8(*name)) return where + why;
+    return where + ", '" + escape_control_characters(*name) + "'," + why;
 }
 
 }  // namespace

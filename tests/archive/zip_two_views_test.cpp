@@ -155,8 +155,8 @@ void expect_reads_as_listed(const ArchiveReader& reader, const test::ZipFiles& f
     }
 }
 
-TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
-    const test::ZipFiles files{
+const test::ZipFiles& tool_files() {
+    static const test::ZipFiles files{
         {"modrinth.index.json", "{}"},
         {"overrides/", ""},
         {"overrides/config/a.txt", std::string(5000, 'a') + "end"},
@@ -166,17 +166,154 @@ TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
          "n"},
         {"overrides/config/empty.txt", ""},
     };
-    for (const auto& [label, bytes] : test::tool_zips(files)) {
+    return files;
+}
+
+// Made once: the tools take seconds.
+const std::vector<test::LabelledZip>& tool_made_zips() {
+    static const std::vector<test::LabelledZip> zips = test::tool_zips(tool_files());
+    return zips;
+}
+
+TEST(ZipTwoViews, ZipsThatRealToolsWriteStillRead) {
+    for (const auto& [label, bytes] : tool_made_zips()) {
         SCOPED_TRACE(label);
         test::TempDir dir;
         test::write_file(dir / "tool.zip", bytes);
         auto from_memory = ArchiveReader::open_memory(bytes);
         ASSERT_THAT(from_memory, IsOk());
-        expect_reads_as_listed(*from_memory, files, dir / "memory");
+        expect_reads_as_listed(*from_memory, tool_files(), dir / "memory");
         auto from_file = ArchiveReader::open_file(dir / "tool.zip");
         ASSERT_THAT(from_file, IsOk());
-        expect_reads_as_listed(*from_file, files, dir / "file");
+        expect_reads_as_listed(*from_file, tool_files(), dir / "file");
     }
+}
+
+// The local headers' offsets that the directory of a zip without zip64 or comment gives, in
+// file order.
+std::vector<std::size_t> local_header_offsets(const std::string& zip) {
+    const auto get = [&](std::size_t at, unsigned width) {
+        std::size_t value = 0;
+        for (unsigned i = 0; i < width; ++i) value |= std::size_t{static_cast<unsigned char>(zip[at + i])} << (8 * i);
+        return value;
+    };
+    const std::size_t end = zip.size() - 22;
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = get(end + 16, 4); at < end;) {
+        offsets.push_back(get(at + 42, 4));
+        at += 46 + get(at + 28, 2) + get(at + 30, 2) + get(at + 32, 2);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
+}
+
+// Right after each writer's first entry (its data descriptor included, where it writes one), a
+// local entry that the directory does not list.
+TEST(ZipTwoViews, AnEntryHiddenAfterTheFirstOfARealToolsZipIsRefused) {
+    const std::string hidden = test::ZipBuilder().file(kHidden, "evil", test::ZipMethod::stored).bytes();
+    const std::string unlisted = hidden.substr(0, hidden.find("PK\x01\x02"));
+    int tried = 0;
+    for (const auto& [label, bytes] : tool_made_zips()) {
+        // Zips whose end record ends the file, without zip64: those the directory can be moved in.
+        if (bytes.size() < 42 || bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") != 0 ||
+            bytes.compare(bytes.size() - 42, 4, "PK\x06\x07") == 0 || bytes.compare(0, 4, "PK\x03\x04") != 0)
+            continue;
+        SCOPED_TRACE(label);
+        ++tried;
+        const std::size_t second = local_header_offsets(bytes).at(1);
+        const std::string zip = test::with_bytes_inserted(bytes, second, unlisted);
+        EXPECT_THAT(ArchiveReader::open_memory(zip),
+                    FailsWith("El zip se lee de dos maneras: la cabecera local del byte " + std::to_string(second) +
+                              ", '" + kHidden + "', no es de ninguna entrada del directorio central"));
+    }
+    EXPECT_GE(tried, 8);
+}
+
+// The one rule for bytes after the end record: they may follow, zip64 or not, while every
+// reader still takes that end record.
+TEST(ZipTwoViews, BytesAfterTheEndRecordAreTakenWhileEveryReaderTakesThatEndRecord) {
+    test::ZipBuilder builder;
+    for (const auto& [name, content] : kShown) builder.file(name, content);
+    const std::string zip = builder.bytes();
+    // Its end record's comment made to run over an empty end record and four bytes more.
+    std::string commented = zip;
+    commented[commented.size() - 2] = 22 + 4;
+    commented += std::string("PK\x05\x06", 4) + std::string(18, '\0') + "tail";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string refusal;  // empty: it reads
+    };
+    const Case cases[] = {
+        {"zeros to a block", zip + std::string(10240 - zip.size() % 10240, '\0'), ""},
+        {"a line", zip + "appended by a download\n", ""},
+        {"the signatures of a local header and a directory record", zip + "PK\x03\x04 and PK\x01\x02", ""},
+        {"the start of another end record", zip + "PK\x05\x06\x00\x00",
+         "el archivo termina con un registro final cortado"},
+        {"an empty end record inside the comment of the zip's own, which reaches the end", commented,
+         "tras el registro final hay bytes que no son su comentario, y Java toma otro registro final anterior"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto reader = ArchiveReader::open_memory(c.bytes);
+        if (!c.refusal.empty()) {
+            EXPECT_THAT(reader, FailsWith("El zip se lee de dos maneras: " + c.refusal));
+            continue;
+        }
+        ASSERT_THAT(reader, IsOk());
+        auto read = reader->read("overrides/config/a.txt");
+        ASSERT_THAT(read, IsOk());
+        EXPECT_EQ(read->value_or("absent"), "a");
+    }
+}
+
+// Only the bytes outside every entry are searched: a signature inside an entry's data is its
+// content, and bytes without one may lie between entries.
+TEST(ZipTwoViews, OnlyALocalHeaderOutsideEveryEntryIsRefused) {
+    test::ZipBuilder builder;
+    for (const auto& [name, content] : kShown) builder.file(name, content);
+    const std::string front = builder.bytes();
+    const std::size_t second = local_header_offsets(front).at(1);
+    const std::string inner = test::ZipBuilder().file(kHidden, "evil", test::ZipMethod::stored).bytes();
+    const std::string evil_name("mods/evil\0\x1b[2J.jar", 18);
+    const std::string named = test::ZipBuilder().file(evil_name, "evil", test::ZipMethod::stored).bytes();
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string refusal;  // empty: it reads
+    };
+    const Case cases[] = {
+        {"a stored entry holding a whole zip",
+         test::ZipBuilder()
+             .file("overrides/config/a.txt", "a")
+             .file("overrides/inner.zip", inner, test::ZipMethod::stored)
+             .bytes(),
+         ""},
+        {"zeros between two entries", test::with_bytes_inserted(front, second, std::string(100, '\0')), ""},
+        {"a stub in front with the signature in it", "#!stub PK\x03\x04" + std::string(40, ' ') + front,
+         "la cabecera local del byte 7 no es de ninguna entrada del directorio central"},
+        {"an unlisted entry named with a NUL and an escape",
+         test::with_bytes_inserted(front, second, named.substr(0, named.find("PK\x01\x02"))),
+         "la cabecera local del byte " + std::to_string(second) +
+             ", 'mods/evil\\u0000\\u001b[2J.jar', no es de ninguna entrada del directorio central"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto reader = ArchiveReader::open_memory(c.bytes);
+        if (!c.refusal.empty()) {
+            EXPECT_THAT(reader, FailsWith("El zip se lee de dos maneras: " + c.refusal));
+            continue;
+        }
+        ASSERT_THAT(reader, IsOk());
+        auto read = reader->read("overrides/config/a.txt");
+        ASSERT_THAT(read, IsOk());
+        EXPECT_EQ(read->value_or("absent"), "a");
+    }
+    auto holding = ArchiveReader::open_memory(cases[0].bytes);
+    ASSERT_THAT(holding, IsOk());
+    auto read = holding->read("overrides/inner.zip");
+    ASSERT_THAT(read, IsOk());
+    EXPECT_TRUE(read->value_or("absent") == inner);
 }
 
 // Past 65,535 entries the end record leaves the count to the zip64 one; a line appended after
