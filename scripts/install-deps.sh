@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config git curl ca-certificates
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libarchive-dev zlib1g-dev
-  libbz2-dev liblzma-dev libzstd-dev 7zip
+  libbz2-dev liblzma-dev libzstd-dev 7zip libarchive-tools zip unzip
   libbrotli-dev libsecret-1-dev libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless xvfb xauth dbus dbus-x11 gnome-keyring chromium

@@ -39,10 +39,13 @@ struct ZipDirectory {
 // The directory that the last end record names. It lies right before the end records, fills
 // exactly the size they give and holds the number of entries they count; a zip64 locator
 // before the end record must name the zip64 record right before it, whose values the end
-// record's either match or leave saturated; a saturated end record needs that locator; only
-// the comment may follow the end record. Anything else fails, in Spanish, with what differs.
-// Bytes before the zip (a self-extracting prefix) shift the entries' offsets, as zip tools
-// read them.
+// record's either match or leave saturated; a saturated end record needs that locator. Bytes
+// may follow the end record and its comment, zip64 or not, while every reader still takes
+// that end record: they hold no end record signature (Python takes the last one, even cut
+// short), and Java's ZipFile, which passes over an end record that its comment does not end
+// and that points at no directory and local header, finds no other before it that it takes.
+// Anything else fails, in Spanish, with what differs. Bytes before the zip (a self-extracting
+// stub) shift the entries' offsets, as zip tools read them.
 Result<ZipDirectory> read_zip_directory(const RandomAccessBytes& bytes);
 
 struct ZipLocalHeader {

@@ -20,7 +20,8 @@ struct ZipListedEntry {
 
 // Fails, in Spanish, where read_zip_directory does, and when an entry has no local header
 // where the directory puts it, has one that records another method, CRC-32 or size than the
-// directory, shares bytes with another entry or reaches into the directory.
+// directory, shares bytes with another entry or reaches into the directory, and when a local
+// header lies outside every entry (check_unlisted_bytes).
 Result<std::vector<ZipListedEntry>> list_zip_entries(const RandomAccessBytes& bytes);
 
 }  // namespace kelo::archive
