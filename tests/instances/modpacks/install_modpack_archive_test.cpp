@@ -7,7 +7,6 @@
 #include "instances/modpacks/install_modpack_archive.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
-#include "support/two_way_zips.h"
 #include "support/zip_builder.h"
 
 namespace kelo::instances::modpacks {
@@ -453,29 +452,6 @@ TEST(InstallModpackArchive, Deflate64OverridesWhoseNamesTheReaderRewritesInstall
     auto id = in.install("Mac.mrpack", archive);
     ASSERT_TRUE(id) << id.error();
     EXPECT_TRUE(test::read_file(in.instance(*id) / "config/caf\xC3\xA9.txt") == content);
-}
-
-// Packs as the real zip tools write them, zip64 and data descriptors, stubs and bytes appended
-// included, install their overrides.
-TEST(InstallModpackArchive, PacksThatRealToolsWriteInstall) {
-    const std::string big = std::string(70000, 'b') + "end";
-    const test::ZipFiles files{
-        {"modrinth.index.json", modrinth_index({{"minecraft", "1.20.1"}}).dump()},
-        {"overrides/", ""},
-        {"overrides/config/a.txt", "a"},
-        {"overrides/config/big.txt", big},
-        {"overrides/mods/m.jar", "jar"},
-    };
-    for (const auto& [label, archive] : test::tool_zips(files)) {
-        SCOPED_TRACE(label);
-        Installer in;
-        auto id = in.install("Tool Pack.mrpack", archive);
-        ASSERT_TRUE(id) << id.error();
-        EXPECT_EQ(*id, "tool-pack");
-        EXPECT_EQ(test::read_file(in.instance(*id) / "config/a.txt"), "a");
-        EXPECT_TRUE(test::read_file(in.instance(*id) / "config/big.txt") == big);
-        EXPECT_EQ(test::read_file(in.instance(*id) / "mods/m.jar"), "jar");
-    }
 }
 
 TEST(InstallModpackArchive, TheSameArchiveTwiceGivesTheNextFreeId) {

@@ -55,6 +55,30 @@ TEST(ImportModpack, InstallsTheBytesAndSavesTheNewInstanceAsSelected) {
     EXPECT_TRUE(fs::is_regular_file(b.data / "instances/plain-pack/instance.json"));
 }
 
+// Packs as the real zip tools write them (zip64, data descriptors, a self-extracting stub and
+// bytes appended included) import with their overrides.
+TEST(ImportModpack, PacksThatRealToolsWriteImport) {
+    const std::string big = std::string(70000, 'b') + "end";
+    const test::ZipFiles files{
+        {"modrinth.index.json", plain_index().dump()},
+        {"overrides/", ""},
+        {"overrides/config/a.txt", "a"},
+        {"overrides/config/big.txt", big},
+        {"overrides/mods/m.jar", "jar"},
+    };
+    for (const auto& [label, archive] : test::tool_zips(files)) {
+        SCOPED_TRACE(label);
+        ModpackBackend b;
+        const auto reply = b.import("Tool Pack.mrpack", archive);
+        ASSERT_TRUE(reply.ok) << reply.text;
+        EXPECT_EQ(reply.text, "\"tool-pack\"");
+        const fs::path instance = b.data / "instances/tool-pack";
+        EXPECT_EQ(test::read_file(instance / "config/a.txt"), "a");
+        EXPECT_TRUE(test::read_file(instance / "config/big.txt") == big);
+        EXPECT_EQ(test::read_file(instance / "mods/m.jar"), "jar");
+    }
+}
+
 TEST(ImportModpack, BytesThatAreNoZipChangeNeitherTheDataFolderNorTheSettings) {
     ModpackBackend b;
     const auto reply = b.import("x.mrpack", "no zip at all");
