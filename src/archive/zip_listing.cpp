@@ -53,8 +53,15 @@ Result<std::vector<ZipListedEntry>> list_zip_entries(const RandomAccessBytes& by
         if (local->data_offset + entry.compressed_size > directory->offset)
             return fail("los datos de la entrada " + listed_name(entry.name) + " llegan al directorio central");
         const std::uint64_t data_offset = local->data_offset;
-        spans.push_back({entry.local_header_offset, data_offset + entry.compressed_size,
-                         (local->flags & kDescriptorFlag) != 0, entry.crc32, entry.compressed_size, entry.size});
+        spans.push_back({.name = entry.name,
+                         .begin = entry.local_header_offset,
+                         .data_begin = data_offset,
+                         .data_end = data_offset + entry.compressed_size,
+                         .method = local->method,
+                         .descriptor = (local->flags & kDescriptorFlag) != 0,
+                         .crc32 = entry.crc32,
+                         .compressed_size = entry.compressed_size,
+                         .size = entry.size});
         listed.push_back({std::move(entry), std::move(local->name), data_offset});
     }
     KELO_TRY(check_unlisted_bytes(bytes, spans, directory->offset));

@@ -1,6 +1,9 @@
 #include "archive/zip_unlisted.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@ namespace {
 
 constexpr std::string_view kLocalSignature{"PK\x03\x04", 4};
 constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
+constexpr std::uint16_t kDeflated = 8;
 constexpr std::size_t kScanBlock = 64 * 1024;
 constexpr std::size_t kShownName = 256;  // the longest name of a found header that a text shows
 
@@ -48,6 +52,51 @@ Result<std::uint64_t> descriptor_length(const RandomAccessBytes& bytes, const Zi
             return length;
     }
     return 0;
+}
+
+std::string named(const ZipEntryBytes& entry) { return "'" + escape_control_characters(entry.name) + "'"; }
+
+// Readers that walk the local headers (Java's ZipInputStream, libarchive on a stream) end a
+// deflated entry whose sizes follow its data where the deflate stream ends, and the directory
+// where its compressed size does: the two must meet. What it inflates to is counted, never
+// kept, and no more than the directory's size is inflated.
+Result<void> check_deflate_end(const RandomAccessBytes& bytes, const ZipEntryBytes& entry) {
+    // No stream at all: those readers inflate what follows, and fail.
+    if (entry.data_begin == entry.data_end) return success();
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return fail("Cannot inflate zip entry: out of memory");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> owner(&zs, inflateEnd);
+    std::string out(kScanBlock, '\0');
+    std::uint64_t at = entry.data_begin;
+    std::uint64_t inflated = 0;
+    for (;;) {
+        if (at == entry.data_end)
+            return fail("el flujo comprimido de la entrada " + named(entry) +
+                        " sigue tras donde la termina el directorio central");
+        auto block =
+            read_some(bytes, at, static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, entry.data_end - at)));
+        if (!block) return fail(block.error());
+        if (block->empty()) return success();  // cut short: reading it fails
+        at += block->size();
+        zs.next_in = reinterpret_cast<Bytef*>(block->data());
+        zs.avail_in = static_cast<uInt>(block->size());
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = static_cast<uInt>(out.size());
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return success();  // broken: reading it fails
+            inflated += out.size() - zs.avail_out;
+            if (inflated > entry.size)
+                return fail("la entrada " + named(entry) +
+                            " se descomprime en más bytes de los que dice el directorio central");
+            if (rc == Z_STREAM_END) {
+                if (zs.avail_in != 0 || at != entry.data_end)
+                    return fail("el flujo comprimido de la entrada " + named(entry) +
+                                " termina antes de donde la termina el directorio central");
+                return success();
+            }
+        } while (zs.avail_in > 0 || zs.avail_out == 0);
+    }
 }
 
 // Where the first local header signature in [from, to) begins, read a block at a time.
@@ -91,6 +140,7 @@ Result<void> check_unlisted_bytes(const RandomAccessBytes& bytes, const std::vec
         if (*found) return fail(unlisted(bytes, **found));
         if (i == entries.size()) break;
         const ZipEntryBytes& entry = entries[i];
+        if (entry.descriptor && entry.method == kDeflated) KELO_TRY(check_deflate_end(bytes, entry));
         const std::uint64_t follows = i + 1 < entries.size() ? entries[i + 1].begin : directory_offset;
         auto descriptor = descriptor_length(bytes, entry, follows - std::min(follows, entry.data_end));
         if (!descriptor) return fail(descriptor.error());

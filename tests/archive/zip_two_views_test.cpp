@@ -9,6 +9,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/archive_reader.h"
 #include "archive/extract.h"
@@ -327,6 +329,102 @@ TEST(ZipTwoViews, ZipsOfMoreThan65535EntriesWithBytesAppendedRead) {
         ASSERT_THAT(entries, IsOk());
         ASSERT_EQ(entries->size(), 65537u);
         EXPECT_EQ(entries->back().name, "f/65536");
+    }
+}
+
+// Little-endian fields, for zips laid out by hand.
+std::string le(std::uint64_t value, unsigned width) {
+    std::string out;
+    for (unsigned i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    return out;
+}
+
+std::uint32_t crc_of(std::string_view data) {
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+struct HandEntry {
+    std::string name;
+    std::uint16_t method = 0;
+    std::uint16_t flags = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressed = 0;
+    std::uint64_t size = 0;
+};
+
+std::string local_header(const HandEntry& e, bool sizes_after) {
+    return "PK\x03\x04" + le(20, 2) + le(e.flags, 2) + le(e.method, 2) + le(0, 4) + le(sizes_after ? 0 : e.crc, 4) +
+           le(sizes_after ? 0 : e.compressed, 4) + le(sizes_after ? 0 : e.size, 4) + le(e.name.size(), 2) + le(0, 2) +
+           e.name;
+}
+
+std::string central_record(const HandEntry& e, std::uint64_t offset) {
+    return "PK\x01\x02" + le(20, 2) + le(20, 2) + le(e.flags, 2) + le(e.method, 2) + le(0, 4) + le(e.crc, 4) +
+           le(e.compressed, 4) + le(e.size, 4) + le(e.name.size(), 2) + le(0, 6) + le(0, 6) + le(offset, 4) + e.name;
+}
+
+std::string with_directory(const std::string& locals,
+                           const std::vector<std::pair<HandEntry, std::uint64_t>>& listed) {
+    std::string cd;
+    for (const auto& [entry, offset] : listed) cd += central_record(entry, offset);
+    return locals + cd + "PK\x05\x06" + le(0, 4) + le(listed.size(), 2) + le(listed.size(), 2) + le(cd.size(), 4) +
+           le(locals.size(), 4) + le(0, 2);
+}
+
+// Java's ZipInputStream ends a deflated entry whose sizes follow its data where its deflate
+// stream ends; the directory, where its compressed size does. Where they differ, the one lists
+// an entry that the other reads as data, or the other way round.
+TEST(ZipTwoViews, ADeflatedEntryWhoseStreamEndsElsewhereThanTheDirectorySaysIsRefused) {
+    constexpr std::uint16_t kSizesAfter = 0x0008;
+    const HandEntry evil{kHidden, 0, 0, crc_of("evil"), 4, 4};
+    const std::string evil_local = local_header(evil, false) + "evil";
+    const std::string final_block("\x01\x00\x00\xff\xff", 5);  // an empty last stored block
+    // A stream whose first stored block holds `held`: its first five bytes, then `held`, then the last block.
+    const auto opening = [](std::size_t held) { return std::string(1, '\0') + le(held, 2) + le(held ^ 0xffff, 2); };
+    struct Case {
+        const char* label;
+        std::string zip;
+        std::string why;
+    };
+    std::vector<Case> cases;
+    {  // The directory ends the entry after the opening, and lists the bytes its stream holds.
+        const HandEntry readme{"README.md", 8, kSizesAfter, crc_of(evil_local), 5, evil_local.size()};
+        const std::string locals = local_header(readme, true) + opening(evil_local.size()) + evil_local +
+                                   final_block + "PK\x07\x08" + le(readme.crc, 4) + le(5 + evil_local.size() + 5, 4) +
+                                   le(evil_local.size(), 4);
+        cases.push_back(
+            {"its stream runs on over the next listed entry",
+             with_directory(locals, {{readme, 0}, {evil, local_header(readme, true).size() + 5}}),
+             "el flujo comprimido de la entrada 'README.md' sigue tras donde la termina el directorio central"});
+    }
+    {  // The stream and its descriptor end, then an entry that the directory counts as data.
+        const std::string data = "readme";
+        std::string stream = opening(data.size()).replace(0, 1, 1, '\x01') + data;
+        const std::string descriptor = "PK\x07\x08" + le(crc_of(data), 4) + le(stream.size(), 4) + le(data.size(), 4);
+        const std::string held = stream + descriptor + evil_local;
+        const HandEntry readme{"README.md", 8, kSizesAfter, crc_of(data), held.size(), data.size()};
+        const std::string locals = local_header(readme, true) + held + "PK\x07\x08" + le(readme.crc, 4) +
+                                   le(held.size(), 4) + le(data.size(), 4);
+        cases.push_back(
+            {"its stream ends before the directory's end of the entry", with_directory(locals, {{readme, 0}}),
+             "el flujo comprimido de la entrada 'README.md' termina antes de donde la termina el directorio "
+             "central"});
+    }
+    {
+        const std::string data(5000, 'a');
+        const std::string stream = test::ZipBuilder().file("x", data).bytes();
+        const std::size_t compressed = stream.find("PK\x01\x02") - 31;
+        const std::string deflated = stream.substr(31, compressed);
+        const HandEntry readme{"README.md", 8, kSizesAfter, crc_of(data), deflated.size(), 100};
+        const std::string locals = local_header(readme, true) + deflated + "PK\x07\x08" + le(readme.crc, 4) +
+                                   le(deflated.size(), 4) + le(100, 4);
+        cases.push_back({"its stream gives more than the directory's size", with_directory(locals, {{readme, 0}}),
+                         "la entrada 'README.md' se descomprime en más bytes de los que dice el directorio central"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_THAT(ArchiveReader::open_memory(c.zip), FailsWith("El zip se lee de dos maneras: " + c.why));
     }
 }
 
