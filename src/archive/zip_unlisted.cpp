@@ -14,19 +14,19 @@
 namespace kelo::archive {
 namespace {
 
-constexpr std::string_view kLocalSignature{"PK\x03\x04", 4};
+constexpr std::string_view kLocalMark{"PK\x03\x04", 4};
 constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 constexpr std::uint16_t kDeflated = 8;
 constexpr std::size_t kScanBlock = 64 * 1024;
 constexpr std::size_t kShownName = 256;  // the longest name of a found header that a text shows
 
-std::uint64_t get(const std::string& in, std::size_t at, unsigned width) {
+std::uint64_t field(const std::string& in, std::size_t at, unsigned width) {
     std::uint64_t value = 0;
     for (unsigned i = 0; i < width; ++i) value |= std::uint64_t{static_cast<std::uint8_t>(in[at + i])} << (8 * i);
     return value;
 }
 
-Result<std::string> read_some(const RandomAccessBytes& bytes, std::uint64_t offset, std::size_t count) {
+Result<std::string> read_within(const RandomAccessBytes& bytes, std::uint64_t offset, std::size_t count) {
     if (offset >= bytes.size) return std::string();
     return bytes.read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes.size - offset)));
 }
@@ -35,7 +35,7 @@ Result<std::string> read_some(const RandomAccessBytes& bytes, std::uint64_t offs
 Result<std::uint64_t> descriptor_length(const RandomAccessBytes& bytes, const ZipEntryBytes& entry,
                                         std::uint64_t room) {
     if (!entry.descriptor) return 0;
-    auto got = read_some(bytes, entry.data_end, static_cast<std::size_t>(std::min<std::uint64_t>(room, 24)));
+    auto got = read_within(bytes, entry.data_end, static_cast<std::size_t>(std::min<std::uint64_t>(room, 24)));
     if (!got) return fail(got.error());
     const std::string& in = *got;
     struct Layout {
@@ -46,9 +46,9 @@ Result<std::uint64_t> descriptor_length(const RandomAccessBytes& bytes, const Zi
         const std::size_t crc_at = layout.signed_ ? 4 : 0;
         const std::size_t length = crc_at + 4 + 2 * layout.width;
         if (in.size() < length) continue;
-        if (layout.signed_ && get(in, 0, 4) != kDescriptorSignature) continue;
-        if (get(in, crc_at, 4) == entry.crc32 && get(in, crc_at + 4, layout.width) == entry.compressed_size &&
-            get(in, crc_at + 4 + layout.width, layout.width) == entry.size)
+        if (layout.signed_ && field(in, 0, 4) != kDescriptorSignature) continue;
+        if (field(in, crc_at, 4) == entry.crc32 && field(in, crc_at + 4, layout.width) == entry.compressed_size &&
+            field(in, crc_at + 4 + layout.width, layout.width) == entry.size)
             return length;
     }
     return 0;
@@ -73,8 +73,8 @@ Result<void> check_deflate_end(const RandomAccessBytes& bytes, const ZipEntryByt
         if (at == entry.data_end)
             return fail("el flujo comprimido de la entrada " + named(entry) +
                         " sigue tras donde la termina el directorio central");
-        auto block =
-            read_some(bytes, at, static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, entry.data_end - at)));
+        auto block = read_within(bytes, at,
+                                 static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, entry.data_end - at)));
         if (!block) return fail(block.error());
         if (block->empty()) return success();  // cut short: reading it fails
         at += block->size();
@@ -102,14 +102,14 @@ Result<void> check_deflate_end(const RandomAccessBytes& bytes, const ZipEntryByt
 // Where the first local header signature in [from, to) begins, read a block at a time.
 Result<std::optional<std::uint64_t>> find_local_signature(const RandomAccessBytes& bytes, std::uint64_t from,
                                                           std::uint64_t to) {
-    for (std::uint64_t at = from; at + kLocalSignature.size() <= to;) {
+    for (std::uint64_t at = from; at + kLocalMark.size() <= to;) {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, to - at));
-        auto block = read_some(bytes, at, count);
+        auto block = read_within(bytes, at, count);
         if (!block) return fail(block.error());
-        const std::size_t found = block->find(kLocalSignature);
+        const std::size_t found = block->find(kLocalMark);
         if (found != std::string::npos) return std::optional<std::uint64_t>(at + found);
         if (block->size() < count || at + count == to) break;
-        at += count - (kLocalSignature.size() - 1);  // a signature across two blocks
+        at += count - (kLocalMark.size() - 1);  // a signature across two blocks
     }
     return std::optional<std::uint64_t>();
 }
@@ -119,11 +119,11 @@ Result<std::optional<std::uint64_t>> find_local_signature(const RandomAccessByte
 std::string unlisted(const RandomAccessBytes& bytes, std::uint64_t at) {
     const std::string where = "la cabecera local del byte " + std::to_string(at);
     const std::string why = " no es de ninguna entrada del directorio central";
-    auto header = read_some(bytes, at, 30);
+    auto header = read_within(bytes, at, 30);
     if (!header || header->size() < 30) return where + why;
-    const auto name_length = static_cast<std::size_t>(get(*header, 26, 2));
+    const auto name_length = static_cast<std::size_t>(field(*header, 26, 2));
     if (name_length > kShownName) return where + why;
-    auto name = read_some(bytes, at + 30, name_length);
+    auto name = read_within(bytes, at + 30, name_length);
     if (!name || name->size() != name_length || !is_valid_utf8(*name)) return where + why;
     return where + ", '" + escape_control_characters(*name) + "'," + why;
 }
