@@ -2,7 +2,7 @@
 # Builds the benchmarks (release, no sanitizers) and runs them; the last line is the summary.
 # Usage: bench/run.sh [--server-cpus LIST] [benchmark-options]   the download engine (bench_download)
 #        bench/run.sh launch                the warm launch and the relay throughput
-#        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots|modpack
+#        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots|modpack|zip_open
 #        bench/run.sh install|modpack --server-cpus LIST   their fixture server on those cores
 #        bench/run.sh content_search        typing a query to its hits (Chromium, test host)
 #        bench/run.sh skins_screen          the skins screen's 3D player (real window, Xvfb)
@@ -28,7 +28,7 @@ case "${1:-}" in
     shift
     exec "$top/bench/seasonal_frames.sh" "$@"
     ;;
-  warm_launch | relay | install | version_list | object_cache | screenshots | modpack)
+  warm_launch | relay | install | version_list | object_cache | screenshots | modpack | zip_open)
     name=$1
     shift
     "$top/scripts/build.sh" bench "bench_$name" >/dev/null

@@ -130,6 +130,27 @@ TEST(ZipTwoViews, NamesTheLocalHeaderThatNoEntryHolds) {
     }
 }
 
+// The zips that the directory and the local headers list differently do so in the real readers:
+// Python's zipfile by the directory, Java's ZipInputStream by the local headers from the start.
+TEST(ZipTwoViews, TheZipsRefusedForTheirLocalHeadersListTwoWaysInPythonAndJava) {
+    std::vector<std::string> bytes;
+    std::vector<std::string> labels;
+    for (const auto& zip : test::two_way_zips(kShown, kHiddenEntry, kDecoy)) {
+        if (zip.label.find("in front of") == std::string::npos && zip.label.find("unlisted") == std::string::npos)
+            continue;
+        labels.push_back(zip.label);
+        bytes.push_back(zip.bytes);
+    }
+    ASSERT_EQ(bytes.size(), 6u);
+    const auto listings = test::real_listings(bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(labels[i]);
+        const auto& [python, java] = listings[i];
+        EXPECT_EQ(std::count(python.begin(), python.end(), "!") + std::count(java.begin(), java.end(), "!"), 0);
+        EXPECT_NE(python, java) << ::testing::PrintToString(python);
+    }
+}
+
 // Entries listed, in the order the directory gives, with nothing else: each of `files` with
 // its content, and at most the folders above them, which some tools add.
 void expect_reads_as_listed(const ArchiveReader& reader, const test::ZipFiles& files, const fs::path& out) {
