@@ -1,6 +1,6 @@
 // Opening a zip (its directory read, the bytes outside its entries searched, deflated entries
 // with data descriptors inflated, every header walked) at two sizes, 8x apart, against reading
-// the same file whole: many entries, a long stub in front, and deflated entries whose sizes
+// the same file once a block at a time: many entries, a long stub in front, and deflated entries whose sizes
 // follow their data (written by Python's zipfile to a pipe). Linear cost keeps the ratio to the
 // plain read flat; the figure printed is its growth from the small to the large size.
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,11 +37,14 @@ double median_ms(F&& run) {
 
 // Open time over plain read time, for the file.
 double ratio(const fs::path& file) {
+    // Every byte read once, a block at a time: the least any check of the whole file costs.
     const double read = median_ms([&] {
         std::ifstream in(file, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        if (all.str().empty()) std::abort();
+        std::string block(64 * 1024, '\0');
+        std::uintmax_t total = 0;
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+            total += static_cast<std::uintmax_t>(in.gcount());
+        if (total != fs::file_size(file)) std::abort();
     });
     const double open = median_ms([&] {
         if (!archive::ArchiveReader::open_file(file)) std::abort();
@@ -69,10 +71,15 @@ void descriptors(const fs::path& file, int count) {
     const std::string script =
         "import sys, zipfile\n"
         "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for i in range(" + std::to_string(count) + "):\n"
-        "        z.writestr('f/%d' % i, b''.join(b'line %d of %d\\n' % (j, i) for j in range(80000)))\n";
+        "    for i in range(" +
+        std::to_string(count) +
+        "):\n"
+        "        with z.open('f/%d' % i, 'w') as entry:\n"
+        "            entry.write(b''.join(b'line %d of %d\\n' % (j, i) for j in range(80000)))\n";
     std::ofstream(file.string() + ".py") << script;
-    if (std::system(("python3 '" + file.string() + ".py' > '" + file.string() + "'").c_str()) != 0) std::abort();
+    // Through a pipe, which zipfile cannot seek back in.
+    if (std::system(("python3 '" + file.string() + ".py' | cat > '" + file.string() + "'").c_str()) != 0)
+        std::abort();
 }
 
 }  // namespace
