@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint64_t kSaturatedSize = 0xffffffff;
 // Set in a local header whose CRC-32 and sizes follow the data, in a data descriptor.
 constexpr std::uint16_t kDescriptorFlag = 0x0008;
+constexpr std::uint16_t kEncryptedFlag = 0x0001;
 
 std::string listed_name(const std::string& name) { return "'" + escape_control_characters(name) + "'"; }
 
@@ -59,6 +60,7 @@ Result<std::vector<ZipListedEntry>> list_zip_entries(const RandomAccessBytes& by
                          .data_end = data_offset + entry.compressed_size,
                          .method = local->method,
                          .descriptor = (local->flags & kDescriptorFlag) != 0,
+                         .encrypted = (local->flags & kEncryptedFlag) != 0,
                          .crc32 = entry.crc32,
                          .compressed_size = entry.compressed_size,
                          .size = entry.size});

@@ -140,7 +140,8 @@ Result<void> check_unlisted_bytes(const RandomAccessBytes& bytes, const std::vec
         if (*found) return fail(unlisted(bytes, **found));
         if (i == entries.size()) break;
         const ZipEntryBytes& entry = entries[i];
-        if (entry.descriptor && entry.method == kDeflated) KELO_TRY(check_deflate_end(bytes, entry));
+        if (entry.descriptor && entry.method == kDeflated && !entry.encrypted)
+            KELO_TRY(check_deflate_end(bytes, entry));
         const std::uint64_t follows = i + 1 < entries.size() ? entries[i + 1].begin : directory_offset;
         auto descriptor = descriptor_length(bytes, entry, follows - std::min(follows, entry.data_end));
         if (!descriptor) return fail(descriptor.error());

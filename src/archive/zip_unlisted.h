@@ -21,6 +21,7 @@ struct ZipEntryBytes {
     std::uint64_t data_end = 0;
     std::uint16_t method = 0;
     bool descriptor = false;
+    bool encrypted = false;  // its data is no deflate stream until decrypted
     std::uint32_t crc32 = 0;
     std::uint64_t compressed_size = 0;
     std::uint64_t size = 0;
