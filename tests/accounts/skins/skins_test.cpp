@@ -51,7 +51,7 @@ struct SkinWorld : AccountsHarness {
         if (!saved) throw std::runtime_error(saved.error());
     }
     Profile stored(std::string_view id) {
-        for (auto& p : accounts->profiles().load())
+        for (auto& p : accounts->profiles().load().value())
             if (p.id == id) return p;
         throw std::runtime_error("no profile " + std::string(id));
     }
