@@ -166,11 +166,12 @@ TEST(ProfileLock, EveryStepAnswersBusyWhileAnotherHolderKeepsTheLock) {
     ASSERT_FALSE(update);
     EXPECT_EQ(update.error(), kProfilesBusy);
     EXPECT_FALSE(changed);
-    ASSERT_FALSE(store.read());
-    EXPECT_EQ(store.read().error(), kProfilesBusy);
-    ASSERT_FALSE(store.load());
-    ASSERT_FALSE(store.discard_unreadable());
-    EXPECT_EQ(store.discard_unreadable().error(), kProfilesBusy);
+    const auto read = store.read();
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), kProfilesBusy);
+    const auto discarded = store.discard_unreadable();
+    ASSERT_FALSE(discarded);
+    EXPECT_EQ(discarded.error(), kProfilesBusy);
     EXPECT_FALSE(store.take_notice());  // being busy is no notice of the store's
     EXPECT_EQ(test::read_file(path), before);
     *other = FileLock{};

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The window while another launcher on the same data folder keeps a store's lock and is stopped.
+
+Run inside xvfb-run and dbus-run-session. A process of the test's own takes the lock of the
+profile list (`.kelo/profiles.lock`), then stops itself. The page, loaded again, asks for the
+profiles: it keeps drawing frames while the command waits, and shows the back end's text that
+another launcher has the profiles. The wardrobe's commands, which run on the window's thread,
+answer the same way within the lock's bound. Once the holder is gone, the list reads again.
+"""
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+
+from window_smoke import CALL, Failure, launcher_window, run_window_test, wait_for
+
+PROFILES_BUSY = ("Otro Kelo Launcher que usa esta misma carpeta de datos tiene ocupados los perfiles; "
+                 "inténtalo de nuevo en unos segundos")
+WARDROBE_BUSY = ("Otro Kelo Launcher que usa esta misma carpeta de datos tiene ocupado el guardarropa; "
+                 "inténtalo de nuevo en unos segundos")
+
+# Counts the page's frames, each with a change too faint to show, so every frame paints.
+COUNT_FRAMES = """
+window.__frames = 0;
+const tick = () => {
+  window.__frames++;
+  document.documentElement.style.outline = `1px solid rgba(0, 0, 0, ${window.__frames % 2 ? 0.001 : 0.002})`;
+  requestAnimationFrame(tick);
+};
+requestAnimationFrame(tick);
+"""
+
+GET_STARTED = """
+const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Get Started');
+if (button) button.click();
+return Boolean(button);
+"""
+WELCOME_SHOWN = ("return [...document.querySelectorAll('button')]"
+                 ".some((b) => b.textContent.trim() === 'Get Started')")
+
+ALERT_TEXT = "const alert = document.querySelector('[role=alert]'); return alert ? alert.textContent : null;"
+
+HOLD = """
+import fcntl, os, signal, sys
+lock = open(sys.argv[1], 'a')
+fcntl.flock(lock, fcntl.LOCK_EX)
+print('held', flush=True)
+os.kill(os.getpid(), signal.SIGSTOP)
+signal.pause()
+"""
+
+
+class StoppedHolder:
+    """A process that holds the lock file, then stops."""
+
+    def __init__(self, lock):
+        self.process = subprocess.Popen([sys.executable, "-c", HOLD, lock], stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "held":
+            raise Failure(f"the holder of {lock} took no lock")
+
+    def end(self):
+        self.process.kill()
+        self.process.wait(timeout=30)
+
+
+def answer_of(driver, command, args):
+    return driver.async_script(CALL, command, args)["answer"]
+
+
+def run(args, work):
+    data = os.path.join(work, "bin", ".kelo")
+    with launcher_window(args.launcher, work) as driver:
+        wait_for("the data folder", lambda: os.path.isdir(data))
+        holder = StoppedHolder(os.path.join(data, "profiles.lock"))
+        try:
+            driver.script("window.__old = true; location.reload()")
+            wait_for("the interface loaded again", lambda: driver.script(
+                "return window.__old === undefined && document.getElementById('root') !== null"
+                " && document.getElementById('root').childElementCount > 0"))
+            # The first start's welcome goes, so that the play screen shows behind the notice.
+            driver.script(COUNT_FRAMES)
+            frames = driver.script("return window.__frames")
+            wait_for("frames while the profile list waits for its lock",
+                     lambda: driver.script("return window.__frames") > frames + 2)
+            # The bound is a few seconds; a loaded machine is given far longer.
+            alert = wait_for("the page's notice of the held profiles", lambda: driver.script(ALERT_TEXT), timeout=60)
+            if alert != PROFILES_BUSY:
+                raise Failure(f"the page showed {alert!r}")
+            driver.script(GET_STARTED)
+            wait_for("the welcome to go", lambda: not driver.script(WELCOME_SHOWN))
+            if driver.script(ALERT_TEXT) != PROFILES_BUSY:
+                raise Failure("the notice went with the welcome")
+            driver.screenshot(os.path.join(args.out, "store-lock-profiles-busy.png"))
+        finally:
+            holder.end()
+        listed = answer_of(driver, "get_profiles", {})
+        if listed.get("ok") is not True:
+            raise Failure(f"get_profiles answered {listed} once the holder was gone")
+
+        holder = StoppedHolder(os.path.join(data, "wardrobe.lock"))
+        try:
+            started = time.monotonic()
+            wardrobe = answer_of(driver, "get_wardrobe", {})
+            if wardrobe != {"ok": False, "error": WARDROBE_BUSY}:
+                raise Failure(f"get_wardrobe answered {wardrobe}")
+            print(f"get_wardrobe answered busy in {time.monotonic() - started:.1f} s")
+        finally:
+            holder.end()
+        wardrobe = answer_of(driver, "get_wardrobe", {})
+        if wardrobe.get("ok") is not True:
+            raise Failure(f"get_wardrobe answered {wardrobe} once the holder was gone")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    return run_window_test(run, args, "kelo-storelock-", "store lock window test passed")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
