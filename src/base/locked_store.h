@@ -43,11 +43,11 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
 
     // Runs `work`, which answers a Result, under both locks; fails with the busy text when
-    // they are not had in time.
+    // they are not had within `wait`.
     template <class Work>
-    auto exclusive(Work&& work) -> std::invoke_result_t<Work&> {
+    auto exclusive(Work&& work, std::chrono::milliseconds wait = kFileLockWait) -> std::invoke_result_t<Work&> {
         using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + kFileLockWait;
+        const auto deadline = Clock::now() + wait;
         std::unique_lock lock(mutex_, deadline);
         if (!lock) return fail(busy_);
         FileLock held;

@@ -73,6 +73,10 @@ public:
 
     // The credential store answered and holds no key: a key file's key is to move there.
     bool holds_no_key() const { return current_.status == platform::CredentialStatus::not_found; }
+    // The credential store gave this key text.
+    bool holds(std::string_view key) const {
+        return current_.status == platform::CredentialStatus::ok && current_.secret == key;
+    }
 
 private:
     platform::CredentialResult current_;

@@ -268,7 +268,7 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
         } else {
             read.merged_unsaved = std::move(recovered_files);
         }
-    } else if (store_key && !keys.stored) {
+    } else if (store_key && (!keys.stored || keys.file == store_key)) {
         read.unsettled_key = *store_key;
     }
     if (read.store_waits || unread) read.notice = unreadable_profiles_text(cause);
@@ -314,12 +314,15 @@ Result<void> ProfileStore::update(const ProfileChange& change) {
 }
 
 void ProfileStore::settle(const KeyringAnswers& answers, const std::optional<std::string>& key) {
-    if (!key || !answers.holds_no_key()) return;
+    if (!key || !(answers.holds_no_key() || answers.holds(*key))) return;
+    // Not waited for: a key file left while another holds the lock goes with a later step.
     settle_key_file(path_, *key, credentials_, [this](const std::function<void()>& work) {
-        (void)lock_.exclusive([&]() -> Result<void> {
-            work();
-            return success();
-        });
+        (void)lock_.exclusive(
+            [&]() -> Result<void> {
+                work();
+                return success();
+            },
+            std::chrono::milliseconds{0});
     });
 }
 

@@ -50,8 +50,8 @@ struct ProfileRead {
     // Copies kept aside whose profiles are in the list but were not yet saved with it (the
     // save after the merge failed): they are the only place those profiles are stored.
     std::vector<std::filesystem::path> merged_unsaved = {};
-    // The key file's key that read or wrote the store while the credential store held none:
-    // it moves there once the lock is let go.
+    // The key file's key that read or wrote the store while the credential store held none (or
+    // held that same key): it moves there, and the file goes, once the lock is let go.
     std::optional<std::string> unsettled_key = {};
 };
 

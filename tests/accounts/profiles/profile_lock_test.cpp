@@ -101,6 +101,15 @@ TEST(ProfileLock, NoCredentialStoreCallIsMadeUnderTheLockAndTheKeyEndsWhereItBel
              EXPECT_EQ(keyring.entry(kKeyService, kKeyAccount), "file key");
              EXPECT_FALSE(fs::exists(core::DataLayout(data).profiles_key()));
          }},
+        {"a key file left beside the same key in the credential store",
+         [](test::FakeCredentialStore& keyring, const fs::path& data) {
+             keyring.put(std::string(kKeyService), std::string(kKeyAccount), "same key");
+             test::write_file(core::DataLayout(data).profiles_key(), "same key");
+         },
+         [](test::FakeCredentialStore& keyring, const fs::path& data) {
+             EXPECT_EQ(keyring.entry(kKeyService, kKeyAccount), "same key");
+             EXPECT_FALSE(fs::exists(core::DataLayout(data).profiles_key()));
+         }},
         {"a locked credential store",
          [](test::FakeCredentialStore& keyring, const fs::path&) { keyring.fail_gets(CredentialStatus::locked); },
          [](test::FakeCredentialStore& keyring, const fs::path& data) {
