@@ -6,6 +6,8 @@ profile list (`.kelo/profiles.lock`), then stops itself. The page, loaded again,
 profiles: it keeps drawing frames while the command waits, and shows the back end's text that
 another launcher has the profiles. The wardrobe's commands, which run on the window's thread,
 answer the same way within the lock's bound. Once the holder is gone, the list reads again.
+Last, a profile list that cannot be opened (a folder in its place) is told with the file's
+name and what is wrong with it.
 """
 import argparse
 import os
@@ -40,6 +42,10 @@ return Boolean(button);
 WELCOME_SHOWN = ("return [...document.querySelectorAll('button')]"
                  ".some((b) => b.textContent.trim() === 'Get Started')")
 
+UNOPENABLE_REASON = "No se pudo leer el archivo de perfiles: profiles.json es una carpeta, no un archivo"
+UNOPENABLE_TEXT = ("const notice = document.querySelector('[data-profiles-notice=unopenable]');"
+                   " return notice ? notice.textContent : null;")
+
 ALERT_TEXT = "const alert = document.querySelector('[role=alert]'); return alert ? alert.textContent : null;"
 
 HOLD = """
@@ -65,6 +71,13 @@ class StoppedHolder:
         self.process.wait(timeout=30)
 
 
+def reload_page(driver):
+    driver.script("window.__old = true; location.reload()")
+    wait_for("the interface loaded again", lambda: driver.script(
+        "return window.__old === undefined && document.getElementById('root') !== null"
+        " && document.getElementById('root').childElementCount > 0"))
+
+
 def answer_of(driver, command, args):
     return driver.async_script(CALL, command, args)["answer"]
 
@@ -75,10 +88,7 @@ def run(args, work):
         wait_for("the data folder", lambda: os.path.isdir(data))
         holder = StoppedHolder(os.path.join(data, "profiles.lock"))
         try:
-            driver.script("window.__old = true; location.reload()")
-            wait_for("the interface loaded again", lambda: driver.script(
-                "return window.__old === undefined && document.getElementById('root') !== null"
-                " && document.getElementById('root').childElementCount > 0"))
+            reload_page(driver)
             # The first start's welcome goes, so that the play screen shows behind the notice.
             driver.script(COUNT_FRAMES)
             frames = driver.script("return window.__frames")
@@ -111,6 +121,16 @@ def run(args, work):
         wardrobe = answer_of(driver, "get_wardrobe", {})
         if wardrobe.get("ok") is not True:
             raise Failure(f"get_wardrobe answered {wardrobe} once the holder was gone")
+
+        # A profile list that cannot be opened: the notice names the file and what is wrong.
+        os.makedirs(os.path.join(data, "profiles.json", "inside"))
+        reload_page(driver)
+        notice = wait_for("the notice of the list that cannot be opened", lambda: driver.script(UNOPENABLE_TEXT))
+        if UNOPENABLE_REASON not in notice:
+            raise Failure(f"the notice read {notice!r}")
+        driver.script(GET_STARTED)
+        wait_for("the welcome to go", lambda: not driver.script(WELCOME_SHOWN))
+        driver.screenshot(os.path.join(args.out, "store-lock-profiles-unopenable.png"))
 
 
 def main():
