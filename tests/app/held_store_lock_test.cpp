@@ -65,7 +65,7 @@ private:
     pid_t pid_ = -1;
 };
 
-std::vector<std::pair<std::string, std::string>> no_bus(const test::TempDir& dir) {
+std::vector<std::pair<std::string, std::string>> without_a_bus(const test::TempDir& dir) {
     return {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string()}};
 }
 
@@ -97,7 +97,7 @@ TEST(HeldStoreLock, ACommandAnswersThatAnotherLauncherHasTheStoreAndWorksOnceItG
         test::TempDir dir;
         test::FixtureServer services;
         test::write_file(dir / "endpoints.json", every_endpoint_at(services.base_url()));
-        TestHostProcess host(dir / "data", dir / "endpoints.json", dir.path(), no_bus(dir));
+        TestHostProcess host(dir / "data", dir / "endpoints.json", dir.path(), without_a_bus(dir));
         std::optional<StoppedHolder> holder(std::in_place, dir / "data" / c.lock);
         // answer_at waits a minute, far past the lock's bound: an answer at all is the point.
         EXPECT_EQ(answer_at(host.port, c.command, c.args), (Json{{"ok", false}, {"error", std::string(c.busy)}}));
@@ -120,7 +120,7 @@ TEST(TwoStartsOnOneFolder, NoSkinAddedToTheWardrobeAtTheSameMomentIsLost) {
         test::FixtureServer services;
         test::write_file(dir / "endpoints.json", every_endpoint_at(services.base_url()));
         auto env = standin.env();
-        for (auto& pair : no_bus(dir)) env.push_back(pair);
+        for (auto& pair : without_a_bus(dir)) env.push_back(pair);
         std::optional<TestHostProcess> starts[2];
         for (auto& start : starts) start.emplace(dir / "data", dir / "endpoints.json", dir.path(), env);
         constexpr int kRounds = 20;

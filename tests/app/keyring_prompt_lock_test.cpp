@@ -69,7 +69,9 @@ TEST(KeyringPromptLock, AnotherStartIsNeverHeldUpByACredentialStoreCallThatWaits
     ASSERT_EQ(::kill(service, SIGUSR1), 0);
     ASSERT_TRUE(log_says(log, "holding"));
 
-    auto held = std::async(std::launch::async, [&] { return first.answer("add_offline_profile", {{"username", "Steve"}}); });
+    auto held = std::async(std::launch::async, [&] {
+        return first.answer("add_offline_profile", {{"username", "Steve"}});
+    });
     ASSERT_TRUE(log_says(log, "held"));
     // The first start now waits on the Secret Service; the second is not held up by it.
     const Json listed = answer_at(second.port, "get_profiles", Json::object());

@@ -63,7 +63,7 @@ Profile named(std::string id, std::string username) {
     return p;
 }
 
-Result<void> add(ProfileStore& store, const std::string& id) {
+Result<void> add_named(ProfileStore& store, const std::string& id) {
     return store.update([&](std::vector<Profile>& list) -> Result<void> {
         list.push_back(named(id, id));
         return success();
@@ -136,8 +136,8 @@ TEST(ProfileLock, NoCredentialStoreCallIsMadeUnderTheLockAndTheKeyEndsWhereItBel
         LockWatchingCredentials watched(keyring, core::DataLayout(data).profiles_lock());
         ProfileStore store(core::DataLayout(data).profiles(), watched, [] { return std::int64_t{1700000000}; });
         ASSERT_TRUE(store.read());
-        EXPECT_THAT(add(store, "a"), IsOk());
-        EXPECT_THAT(add(store, "b"), IsOk());
+        EXPECT_THAT(add_named(store, "a"), IsOk());
+        EXPECT_THAT(add_named(store, "b"), IsOk());
         EXPECT_THAT(store.update([](std::vector<Profile>& list) -> Result<void> {
             std::erase_if(list, [](const Profile& p) { return p.id == "a"; });
             return success();
@@ -163,7 +163,7 @@ TEST(ProfileLock, EveryStepAnswersBusyWhileAnotherHolderKeepsTheLock) {
     test::FakeCredentialStore keyring;
     const auto path = dir / "profiles.json";
     ProfileStore store(path, keyring, [] { return std::int64_t{1700000000}; });
-    ASSERT_THAT(add(store, "a"), IsOk());
+    ASSERT_THAT(add_named(store, "a"), IsOk());
     const std::string before = test::read_file(path);
     auto other = FileLock::hold(core::DataLayout(dir.path()).profiles_lock());
     ASSERT_TRUE(other && other->held());
