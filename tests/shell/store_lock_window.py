@@ -5,7 +5,8 @@ Run inside xvfb-run and dbus-run-session. A process of the test's own takes the 
 profile list (`.kelo/profiles.lock`), then stops itself. The page, loaded again, asks for the
 profiles: it keeps drawing frames while the command waits, and shows the back end's text that
 another launcher has the profiles. The wardrobe's commands, which run on the window's thread,
-answer the same way within the lock's bound. Once the holder is gone, the list reads again.
+answer the same way within the lock's bound, and a removal of a profile is refused on the
+page with the same text, the profile kept. Once the holder is gone, the list reads again.
 Last, a profile list that cannot be opened (a folder in its place) is told with the file's
 name and what is wrong with it.
 """
@@ -16,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from window_smoke import CALL, Failure, launcher_window, run_window_test, wait_for
+from window_smoke import CALL, Failure, launcher_window, run_window_test, start_keyring, wait_for
 
 PROFILES_BUSY = ("Otro Kelo Launcher que usa esta misma carpeta de datos tiene ocupados los perfiles; "
                  "inténtalo de nuevo en unos segundos")
@@ -84,7 +85,9 @@ def answer_of(driver, command, args):
 
 def run(args, work):
     data = os.path.join(work, "bin", ".kelo")
-    with launcher_window(args.launcher, work) as driver:
+    # An unlocked keyring, as on a signed-in desktop: the profile list's key needs no prompt.
+    home = start_keyring(work)
+    with launcher_window(args.launcher, work, exports=f"HOME='{home}'") as driver:
         wait_for("the data folder", lambda: os.path.isdir(data))
         holder = StoppedHolder(os.path.join(data, "profiles.lock"))
         try:
@@ -109,6 +112,28 @@ def run(args, work):
         if listed.get("ok") is not True:
             raise Failure(f"get_profiles answered {listed} once the holder was gone")
 
+        # A removal refused while the lock is held elsewhere shows why and keeps the profile.
+        steve = answer_of(driver, "add_offline_profile", {"username": "Steve"})["value"][0]["id"]
+        answer_of(driver, "select_profile", {"id": steve})
+        reload_page(driver)
+        driver.script(GET_STARTED)
+        wait_for("the profile's remove button", lambda: driver.script(
+            "return document.querySelector('[data-delete-profile]') !== null"))
+        holder = StoppedHolder(os.path.join(data, "profiles.lock"))
+        try:
+            driver.script("document.querySelector('[data-delete-profile]').click()")
+            alert = wait_for("the page's notice of the refused removal", lambda: driver.script(ALERT_TEXT), timeout=60)
+            if alert != PROFILES_BUSY:
+                raise Failure(f"the page showed {alert!r} for the refused removal")
+            if driver.script("return document.querySelector('[data-delete-profile]') === null"):
+                raise Failure("the profile went from the page though its removal was refused")
+            driver.screenshot(os.path.join(args.out, "store-lock-remove-refused.png"))
+        finally:
+            holder.end()
+        listed = answer_of(driver, "get_profiles", {})
+        if [p["username"] for p in listed.get("value", [])] != ["Steve"]:
+            raise Failure(f"get_profiles answered {listed} after the refused removal")
+
         holder = StoppedHolder(os.path.join(data, "wardrobe.lock"))
         try:
             started = time.monotonic()
@@ -123,6 +148,7 @@ def run(args, work):
             raise Failure(f"get_wardrobe answered {wardrobe} once the holder was gone")
 
         # A profile list that cannot be opened: the notice names the file and what is wrong.
+        os.remove(os.path.join(data, "profiles.json"))
         os.makedirs(os.path.join(data, "profiles.json", "inside"))
         reload_page(driver)
         notice = wait_for("the notice of the list that cannot be opened", lambda: driver.script(UNOPENABLE_TEXT))
