@@ -11,13 +11,14 @@ Last, a profile list that cannot be opened (a folder in its place) is told with 
 name and what is wrong with it.
 """
 import argparse
+import json
 import os
 import signal
 import subprocess
 import sys
 import time
 
-from window_smoke import CALL, Failure, launcher_window, run_window_test, start_keyring, wait_for
+from window_smoke import CALL, Failure, free_port, launcher_window, run_window_test, start_keyring, wait_for
 
 PROFILES_BUSY = ("Otro Kelo Launcher que usa esta misma carpeta de datos tiene ocupados los perfiles; "
                  "inténtalo de nuevo en unos segundos")
@@ -79,6 +80,15 @@ def reload_page(driver):
         " && document.getElementById('root').childElementCount > 0"))
 
 
+def quiet_for(driver, seconds):
+    """Whether the page finished no call to the back end for `seconds`."""
+    count = lambda: driver.script(
+        "return performance.getEntriesByType('resource').filter((e) => e.name.startsWith('ipc:')).length")
+    before = count()
+    time.sleep(seconds)
+    return count() == before
+
+
 def answer_of(driver, command, args):
     return driver.async_script(CALL, command, args)["answer"]
 
@@ -87,7 +97,12 @@ def run(args, work):
     data = os.path.join(work, "bin", ".kelo")
     # An unlocked keyring, as on a signed-in desktop: the profile list's key needs no prompt.
     home = start_keyring(work)
-    with launcher_window(args.launcher, work, exports=f"HOME='{home}'") as driver:
+    # The skin-image service is a local port nobody answers on.
+    endpoints = os.path.join(work, "endpoints.json")
+    with open(endpoints, "w") as f:
+        json.dump({"skin_images": f"http://127.0.0.1:{free_port()}"}, f)
+    with launcher_window(args.launcher, work, exports=f"HOME='{home}'",
+                         arguments=f"--endpoints '{endpoints}'") as driver:
         wait_for("the data folder", lambda: os.path.isdir(data))
         holder = StoppedHolder(os.path.join(data, "profiles.lock"))
         try:
@@ -119,6 +134,9 @@ def run(args, work):
         driver.script(GET_STARTED)
         wait_for("the profile's remove button", lambda: driver.script(
             "return document.querySelector('[data-delete-profile]') !== null"))
+        # The start's own profile reads (its token and skin refresh) are over before the lock
+        # is taken, so that a notice now can only be the removal's.
+        wait_for("the page's start-up calls to end", lambda: quiet_for(driver, 2.0))
         holder = StoppedHolder(os.path.join(data, "profiles.lock"))
         try:
             driver.script("document.querySelector('[data-delete-profile]').click()")
