@@ -43,10 +43,12 @@ Result<Json> profiles_reply(CommandCall& call, Accounts& accounts, Result<std::v
 void add_account_commands(core::CommandTable& table, std::shared_ptr<Accounts> accounts) {
     // Every command that reads or writes the profile store asks the credential store for its
     // key, which may wait on the desktop's password prompt: none runs on the window's thread.
+    // The wardrobe's run inline: they wait on nothing but its lock, kFileLockWait at most.
     table.add(typed_command("get_profiles", Run::spawned, [accounts](CommandCall& call) -> Result<Json> {
         auto read = get_profiles(*accounts);
         give_notice(call, *accounts);
-        return serialize_profiles(read.profiles);
+        if (!read) return fail(read.error());
+        return serialize_profiles(read->profiles);
     }));
     table.add(typed_command("add_offline_profile", Run::spawned, {"username"},
                             [accounts](CommandCall& call, Text username) -> Result<Json> {
@@ -77,7 +79,8 @@ void add_account_commands(core::CommandTable& table, std::shared_ptr<Accounts> a
                                 return Json(nullptr);
                             }));
     table.add(typed_command("get_wardrobe", Run::inline_, [accounts](CommandCall&) -> Result<Json> {
-        return wardrobe_json(get_wardrobe(*accounts));
+        KELO_TRY_ASSIGN(const auto skins, get_wardrobe(*accounts));
+        return wardrobe_json(skins);
     }));
     table.add(typed_command("add_skin_to_wardrobe", Run::inline_, {"fileBytes", "name", "slim", "profileId"},
                             [accounts](CommandCall&, const core::Bytes& file_bytes, Text name, bool slim,

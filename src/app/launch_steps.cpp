@@ -67,7 +67,7 @@ Result<void> refresh_session(accounts::Accounts& accounts, Profile& profile, std
 }  // namespace
 
 Result<install::GameAuth> launch_identity(accounts::Accounts& accounts, std::string_view profile_id) {
-    const auto profiles = accounts.profiles().load();
+    KELO_TRY_ASSIGN(const auto profiles, accounts.profiles().load());
     const Profile* found = find_profile(profiles, profile_id);
     if (!found) return fail("Profile not found");
     Profile profile = *found;

@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "base/held_file.h"
 
@@ -15,9 +17,14 @@ namespace {
 // there is no lock.
 constexpr int kRenamedTries = 8;
 
+// The pause between two tries grows to this: a lock let go is seen within it.
+constexpr std::chrono::milliseconds kLongestPause{50};
+
 }  // namespace
 
-FileLock FileLock::hold(const std::filesystem::path& path) {
+Result<FileLock> FileLock::hold(const std::filesystem::path& path, std::chrono::milliseconds wait) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
     for (int attempt = 0; attempt < kRenamedTries; ++attempt) {
         // Read and write: NFS backs an exclusive lock only on a descriptor open for writing. A
         // lock file another user made (a start as root) is locked through reading, as a local
@@ -25,16 +32,23 @@ FileLock FileLock::hold(const std::filesystem::path& path) {
         constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         UniqueFd fd{::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644)};
         if (!fd && errno == EACCES) fd = UniqueFd{::open(path.c_str(), O_RDONLY | kFlags)};
-        if (!fd) return {};
+        if (!fd) return FileLock{};
         struct stat info {};
-        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-        int locked = 0;
-        while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return FileLock{};
+        std::chrono::milliseconds pause{1};
+        while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return FileLock{};
+            const auto now = Clock::now();
+            if (now >= deadline)
+                return fail("Otro proceso tiene bloqueado " + path.filename().string() +
+                            " y no lo ha soltado a tiempo");
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, kLongestPause);
         }
-        if (locked != 0) return {};
         if (still_named(fd.get(), path)) return FileLock{std::move(fd)};
     }
-    return {};
+    return FileLock{};
 }
 
 }  // namespace kelo

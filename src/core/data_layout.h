@@ -58,6 +58,8 @@ public:
     // Held by the process that reads or changes the profile store and its removal record.
     std::filesystem::path profiles_lock() const { return root_ / "profiles.lock"; }
     std::filesystem::path wardrobe() const { return root_ / "wardrobe.json"; }
+    // Held by the process that reads or changes the wardrobe.
+    std::filesystem::path wardrobe_lock() const { return root_ / "wardrobe.lock"; }
     std::filesystem::path kelo_account() const { return root_ / "kelo_account.json"; }
     std::filesystem::path kelo_token() const { return root_ / "kelo.token"; }
     std::filesystem::path kelo_sign_in_pending() const { return root_ / "kelo_sign_in.pending"; }

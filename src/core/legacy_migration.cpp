@@ -69,8 +69,13 @@ bool migrate_config_file(const fs::path& candidate, const fs::path& data, std::s
     const fs::path target = data / name;
     if (!is_file(source)) return true;
     const bool store = name == "profiles.json" || name == "profiles.key";
-    // Under the profile store's lock, as another start may be reading or saving the store.
-    const FileLock held = store ? FileLock::hold(DataLayout(data).profiles_lock()) : FileLock{};
+    // Under the profile store's lock, as another start may be reading or saving the store; a
+    // lock not had in time leaves the copy to the next start.
+    const auto held = store ? FileLock::hold(DataLayout(data).profiles_lock()) : Result<FileLock>{FileLock{}};
+    if (!held) {
+        std::fprintf(stderr, "[MIGRATION] Failed to copy %s: %s\n", source.c_str(), held.error().c_str());
+        return false;
+    }
     if (path_exists(target)) {
         // A profile store or key is replaced only while the data folder's is empty.
         if (!store || size_or_zero(source) == 0 || size_or_zero(target) != 0) return true;

@@ -109,7 +109,7 @@ TEST(AccountCommands, SignInRefreshAndRemoveAMicrosoftProfile) {
     Json listed = h.ok("get_profiles");
     ASSERT_EQ(listed.size(), 1u);  // replaced the offline "Alex" in place
     EXPECT_EQ(listed[0], profile);
-    EXPECT_EQ(h.accounts->profiles().load()[0].sessionToken, "session-token");
+    EXPECT_EQ(h.accounts->profiles().load().value()[0].sessionToken, "session-token");
 
     const std::string id = profile["id"];
     EXPECT_EQ(h.ok("refresh_profile_token", R"({"profileId":")" + id + R"("})"), Json(nullptr));

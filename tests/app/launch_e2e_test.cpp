@@ -220,7 +220,7 @@ TEST(LaunchE2e, AStaleMicrosoftSessionIsRefreshedBeforeTheGameStarts) {
                                   "--userType", "msa", "--version", b.id, "--gameDir", b.instance.string(),
                                   "--assetIndex", "fake-game", "--width", "854", "--height", "480"}));
 
-    const auto stored = accounts.profiles().load();
+    const auto stored = accounts.profiles().load().value();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id, fresh.id);
     EXPECT_EQ(stored[0].username, fresh.name);

@@ -70,14 +70,14 @@ TEST(LaunchIdentity, UsesAFreshSessionAndRefreshesAStaleOne) {
         if (c.fails) {
             ASSERT_FALSE(auth);
             EXPECT_EQ(auth.error(), c.expected_token);
-            EXPECT_EQ(accounts.profiles().load(), std::vector<Profile>{stored});
+            EXPECT_EQ(accounts.profiles().load().value(), std::vector<Profile>{stored});
             continue;
         }
         ASSERT_TRUE(auth) << auth.error();
         EXPECT_EQ(auth->access_token, c.expected_token);
         EXPECT_EQ(auth->user_type, "msa");
         EXPECT_EQ(auth->user_properties, "{}");
-        const auto after = accounts.profiles().load();
+        const auto after = accounts.profiles().load().value();
         ASSERT_EQ(after.size(), 1u);
         if (!c.refresh_reply) {
             EXPECT_EQ(*auth, (install::GameAuth{"old-token", "old-id", "Old", "msa", "{}"}));

@@ -170,12 +170,12 @@ TEST(LegacyMigration, LeavesTheProfileStoreAloneWhileAnotherStartHoldsItsLock) {
     fs::create_directories(m.data);
     write_file(*m.bases.home / ".vorn" / "profiles.json", "old");
     auto other = FileLock::hold(m.data / "profiles.lock");
-    ASSERT_TRUE(other.held());
+    ASSERT_TRUE(other && other->held());
     std::jthread start([&] { migrate_legacy_data(m.data, m.bases, migrate_legacy_roots(m.bases)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(m.data / "profiles.json"));
     write_file(m.data / "profiles.json", "mine");
-    other = FileLock{};
+    *other = FileLock{};
     start.join();
     EXPECT_EQ(read_file(m.data / "profiles.json"), "mine");
 }

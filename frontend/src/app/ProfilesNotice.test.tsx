@@ -58,7 +58,8 @@ describe("ProfilesNotice", () => {
   });
 
   it("tells of a store that cannot be opened in the page's language, with the reason and nothing to discard", async () => {
-    const reason = "No se pudo leer el archivo de perfiles: not a regular file";
+    const reason =
+      "No se pudo leer el archivo de perfiles: profiles.json es una tubería con nombre (FIFO), no un archivo";
     await setLocale("de");
     await act(() => useLauncherStore.setState({ unreadableProfiles: null, unopenableProfiles: reason }));
     const shown = $("[data-profiles-notice=unopenable]");

@@ -108,7 +108,7 @@ const cases: ActionCase[] = [
     calls: [["remove_profile", { id: "p1" }]],
     after: { profiles: [p2], state: { ...stored, selectedProfileId: null } },
     callsOnFailure: [["remove_profile", { id: "p1" }]],
-    afterFailure: { profiles: [p1, p2], state: stored },
+    afterFailure: { profiles: [p1, p2], state: stored, lastError: "boom" },
   },
   {
     action: "removeProfile of another profile",
@@ -118,7 +118,7 @@ const cases: ActionCase[] = [
     calls: [["remove_profile", { id: "p2" }]],
     after: { profiles: [p1], state: stored },
     callsOnFailure: [["remove_profile", { id: "p2" }]],
-    afterFailure: { profiles: [p1, p2], state: stored },
+    afterFailure: { profiles: [p1, p2], state: stored, lastError: "boom" },
   },
   {
     action: "fetchVersions",
@@ -225,7 +225,7 @@ describe("useLauncherStore", () => {
   });
 
   it("shows the notice of a store that cannot be opened, and dismisses it", async () => {
-    const reason = "No se pudo leer el archivo de perfiles: Permission denied (os error 13)";
+    const reason = "No se pudo leer el archivo de perfiles: no se puede leer profiles.json (permiso denegado)";
     const fake = new FakeTransport().on("get_profiles", () => {
       fake.emit("profiles-unopenable", reason);
       return [];

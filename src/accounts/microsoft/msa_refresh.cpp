@@ -55,7 +55,7 @@ void apply_session_refresh(Profile& profile, ApiAuthResult result, std::int64_t 
 }
 
 Result<void> refresh_profile_token(Accounts& accounts, std::string_view profile_id) {
-    auto profiles = accounts.profiles().load();
+    KELO_TRY_ASSIGN(auto profiles, accounts.profiles().load());
     const Profile* stored = find_profile(profiles, profile_id);
     if (!stored) return fail(std::string(kProfileNotFound));
     if (!stored->microsoft || is_fresh(*stored, accounts.unix_now())) return success();

@@ -9,7 +9,7 @@
 
 namespace kelo::accounts {
 
-ProfileRead get_profiles(Accounts& accounts) { return accounts.profiles().read(); }
+Result<ProfileRead> get_profiles(Accounts& accounts) { return accounts.profiles().read(); }
 
 Result<std::vector<Profile>> add_offline_profile(Accounts& accounts, std::string_view username) {
     std::vector<Profile> result;

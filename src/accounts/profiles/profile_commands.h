@@ -15,8 +15,9 @@ namespace kelo::accounts {
 
 // The store as read now; a store that cannot be opened reads as the empty list, with the
 // read's failure text as its `notice`. What the read found to tell the player is also noted
-// for the store's take_notice, which the command gives the page, once per start.
-ProfileRead get_profiles(Accounts& accounts);
+// for the store's take_notice, which the command gives the page, once per start. Fails only
+// when another process keeps the store's lock (kProfilesBusy).
+Result<ProfileRead> get_profiles(Accounts& accounts);
 
 // Replaces the first profile with the new id or the same name, else appends; the whole list.
 Result<std::vector<Profile>> add_offline_profile(Accounts& accounts, std::string_view username);

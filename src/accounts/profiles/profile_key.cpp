@@ -153,16 +153,53 @@ void remove_key_file_once_stored(const std::filesystem::path& store_path, std::s
     std::filesystem::remove(path, ignored);
 }
 
-void move_key_file_to_credentials(const std::filesystem::path& store_path, std::string_view key,
-                                  platform::CredentialStore& credentials) {
+KeyringAnswers KeyringAnswers::ask(platform::CredentialStore& credentials) {
+    KeyringAnswers answers;
+    answers.current_ = credentials.get(kKeyService, kKeyAccount);
+    if (answers.current_.status != CredentialStatus::not_found) return answers;
+    answers.legacy_ = credentials.get(kLegacyKeyService, kKeyAccount);
+    if (answers.legacy_.status == CredentialStatus::ok) {
+        (void)credentials.set(kKeyService, kKeyAccount, answers.legacy_.secret);
+        answers.current_ = answers.legacy_;
+    }
+    return answers;
+}
+
+platform::CredentialResult KeyringAnswers::get(std::string_view service, std::string_view account) {
+    if (account == kKeyAccount && service == kKeyService) return current_;
+    if (account == kKeyAccount && service == kLegacyKeyService) return legacy_;
+    return {CredentialStatus::unavailable, {}, "not asked before the profile lock"};
+}
+
+platform::CredentialResult KeyringAnswers::set(std::string_view, std::string_view, std::string_view) {
+    return {CredentialStatus::unavailable, {}, "no entry is made under the profile lock"};
+}
+
+platform::CredentialResult KeyringAnswers::remove(std::string_view, std::string_view) {
+    return {CredentialStatus::unavailable, {}, "no entry is removed under the profile lock"};
+}
+
+void settle_key_file(const std::filesystem::path& store_path, std::string_view key,
+                     platform::CredentialStore& credentials,
+                     const std::function<void(const std::function<void()>&)>& locked) {
     const auto path = key_file_path(store_path);
     if (!something_at(path)) return;
     auto file_key = read_key_file(path);
     if (!file_key || *file_key != key) return;
-    if (credentials.get(kKeyService, kKeyAccount).status != CredentialStatus::not_found) return;
-    if (credentials.set(kKeyService, kKeyAccount, key).status != CredentialStatus::ok) return;
-    // The file goes only once the credential store gives the text back.
-    remove_key_file_once_stored(store_path, key, credentials);
+    auto kept = credentials.get(kKeyService, kKeyAccount);
+    if (kept.status == CredentialStatus::not_found) {
+        if (credentials.set(kKeyService, kKeyAccount, key).status != CredentialStatus::ok) return;
+        kept = credentials.get(kKeyService, kKeyAccount);
+    }
+    // The file goes only once the credential store gives the text back, and only while it
+    // still holds that text.
+    if (kept.status != CredentialStatus::ok || kept.secret != key) return;
+    locked([&] {
+        auto still = read_key_file(path);
+        if (!still || *still != key) return;
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    });
 }
 
 }  // namespace kelo::accounts

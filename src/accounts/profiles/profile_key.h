@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +55,41 @@ KeysAtHand profile_keys_at_hand(const std::filesystem::path& store_path, platfor
 void remove_key_file_once_stored(const std::filesystem::path& store_path, std::string_view stored,
                                  platform::CredentialStore& credentials);
 
-// Called once `key` has read the store: a key file holding that text moves into the current
-// entry when the credential store has no key text yet, and the file is removed once the entry
-// gives the text back. Any failure leaves the file as it is.
-void move_key_file_to_credentials(const std::filesystem::path& store_path, std::string_view key,
-                                  platform::CredentialStore& credentials);
+// The credential store's answers about the profile key, had before the profile store's lock
+// is taken: asking may wait on the desktop's unlock prompt (or on a credential store that
+// does not answer), and no other process is to wait on that. The steps under the lock ask
+// these answers in place of the credential store, which they never call: an entry is not
+// made there (set and remove answer `unavailable`, so a new key goes to the key file, which
+// settle_key_file moves into the credential store once the lock is let go).
+class KeyringAnswers final : public platform::CredentialStore {
+public:
+    // The current entry, else the legacy entry (copied into the current one).
+    static KeyringAnswers ask(platform::CredentialStore& credentials);
+
+    platform::CredentialResult get(std::string_view service, std::string_view account) override;
+    platform::CredentialResult set(std::string_view service, std::string_view account,
+                                   std::string_view secret) override;
+    platform::CredentialResult remove(std::string_view service, std::string_view account) override;
+
+    // The credential store answered and holds no key: a key file's key is to move there.
+    bool holds_no_key() const { return current_.status == platform::CredentialStatus::not_found; }
+    // The credential store gave this key text.
+    bool holds(std::string_view key) const {
+        return current_.status == platform::CredentialStatus::ok && current_.secret == key;
+    }
+
+private:
+    platform::CredentialResult current_;
+    platform::CredentialResult legacy_{platform::CredentialStatus::not_found, {}, {}};
+};
+
+// Called, outside the store's lock, once `key` has read or written the store while the
+// credential store held no key: a key file holding that text moves into the current entry
+// when the credential store still has no key text, and the file is removed (through `locked`,
+// which runs its work under the store's lock) once the entry gives the text back. Any failure
+// leaves the file as it is.
+void settle_key_file(const std::filesystem::path& store_path, std::string_view key,
+                     platform::CredentialStore& credentials,
+                     const std::function<void(const std::function<void()>&)>& locked);
 
 }  // namespace kelo::accounts

@@ -1,8 +1,10 @@
 #include "accounts/profiles/profile_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <set>
 
@@ -14,6 +16,7 @@
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "base/unreadable_file.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
@@ -123,6 +126,23 @@ Result<std::string> write_store(const std::filesystem::path& path, const std::ve
     return key;
 }
 
+// What is wrong with a store file that cannot be read, for the player: the file's name and
+// the fault in plain words. `raw` is the system's text, for a fault without words of its own.
+std::string why_unreadable(const std::filesystem::path& path, const std::string& raw) {
+    const std::string name = path.filename().string();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return name + " es una carpeta, no un archivo";
+        if (S_ISLNK(info.st_mode)) return name + " es un enlace, y los enlaces no se siguen";
+        if (S_ISFIFO(info.st_mode)) return name + " es una tubería con nombre (FIFO), no un archivo";
+        if (S_ISSOCK(info.st_mode)) return name + " es un socket, no un archivo";
+        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return name + " es un dispositivo, no un archivo";
+        const UniqueFd probe{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
+        if (!probe && (errno == EACCES || errno == EPERM)) return "no se puede leer " + name + " (permiso denegado)";
+    }
+    return "no se puede leer " + name + " (" + raw + ")";
+}
+
 // The store file's text; none for a file too large to be a store.
 Result<std::optional<std::string>> store_text(const std::filesystem::path& path) {
     auto fd = open_regular_file(path);
@@ -163,7 +183,7 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
     std::optional<std::string> store_key;
     if (store_exists) {
         auto text = store_text(path);
-        if (!text) return fail("No se pudo leer el archivo de perfiles: " + text.error());
+        if (!text) return fail("No se pudo leer el archivo de perfiles: " + why_unreadable(path, text.error()));
         auto decoded = *text ? decode_with(texts, **text) : std::nullopt;
         if (decoded) {
             read.profiles = std::move(decoded->profiles);
@@ -245,11 +265,12 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
             }
             if (file_key_read && keys.stored && *saved == *keys.stored)
                 remove_key_file_once_stored(path, *keys.stored, credentials);
+            else if (!keys.stored) read.unsettled_key = *saved;
         } else {
             read.merged_unsaved = std::move(recovered_files);
         }
-    } else if (store_key && !keys.stored) {
-        move_key_file_to_credentials(path, *store_key, credentials);
+    } else if (store_key && (!keys.stored || keys.file == store_key)) {
+        read.unsettled_key = *store_key;
     }
     if (read.store_waits || unread) read.notice = unreadable_profiles_text(cause);
     return read;
@@ -260,32 +281,54 @@ ProfileStore::ProfileStore(std::filesystem::path path, platform::CredentialStore
     : path_(std::move(path)),
       credentials_(credentials),
       clock_(std::move(clock)),
-      store_([this] { return read_and_note(); },
-             [this](const ProfileRead& read) -> Result<void> {
-                 KELO_TRY(write_store(path_, read.profiles, credentials_, read.store_waits, clock_(),
-                                      removed_ids(read.ids_read, read.profiles)));
-                 return success();
-             },
-             core::DataLayout(path_.parent_path()).profiles_lock()) {}
+      lock_(core::DataLayout(path_.parent_path()).profiles_lock(), std::string(kProfilesBusy)) {}
 
-std::vector<Profile> ProfileStore::load() { return read().profiles; }
+Result<std::vector<Profile>> ProfileStore::load() {
+    KELO_TRY_ASSIGN(auto read, this->read());
+    return std::move(read.profiles);
+}
 
-ProfileRead ProfileStore::read() {
-    auto loaded = store_.load();
+Result<ProfileRead> ProfileStore::read() {
+    auto answers = KeyringAnswers::ask(credentials_);
+    auto loaded = lock_.exclusive([&] { return read_and_note(answers); });
+    if (!loaded && lock_.is_busy(loaded.error())) return fail(loaded.error());
     if (!loaded) return ProfileRead{{}, false, loaded.error()};
-    return std::move(*loaded);
+    settle(answers, loaded->unsettled_key);
+    return loaded;
 }
 
 Result<void> ProfileStore::update(const ProfileChange& change) {
-    return store_.update([&](ProfileRead& read) -> Result<bool> {
-        read.ids_read = ids_of(read.profiles);
+    auto answers = KeyringAnswers::ask(credentials_);
+    std::optional<std::string> unsettled;
+    auto saved = lock_.exclusive([&]() -> Result<void> {
+        KELO_TRY_ASSIGN(auto read, read_and_note(answers));
+        unsettled = read.unsettled_key;
+        const auto ids_read = ids_of(read.profiles);
         KELO_TRY(change(read.profiles));
-        return true;
+        KELO_TRY_ASSIGN(auto key, write_store(path_, read.profiles, answers, read.store_waits, clock_(),
+                                              removed_ids(ids_read, read.profiles)));
+        unsettled = std::move(key);
+        return success();
+    });
+    settle(answers, unsettled);
+    return saved;
+}
+
+void ProfileStore::settle(const KeyringAnswers& answers, const std::optional<std::string>& key) {
+    if (!key || !(answers.holds_no_key() || answers.holds(*key))) return;
+    // Not waited for: a key file left while another holds the lock goes with a later step.
+    settle_key_file(path_, *key, credentials_, [this](const std::function<void()>& work) {
+        (void)lock_.exclusive(
+            [&]() -> Result<void> {
+                work();
+                return success();
+            },
+            std::chrono::milliseconds{0});
     });
 }
 
-Result<ProfileRead> ProfileStore::read_and_note() {
-    auto read = read_profile_store(path_, credentials_, clock_(), seen_);
+Result<ProfileRead> ProfileStore::read_and_note(KeyringAnswers& answers) {
+    auto read = read_profile_store(path_, answers, clock_(), seen_);
     if (!read) note({ProfileNotice::Kind::unopenable, read.error()});
     else if (read->notice) note({ProfileNotice::Kind::unreadable, *read->notice});
     return read;
@@ -304,8 +347,9 @@ std::optional<ProfileNotice> ProfileStore::take_notice() {
 }
 
 Result<std::vector<Profile>> ProfileStore::discard_unreadable() {
-    return store_.exclusive([&]() -> Result<std::vector<Profile>> {
-        KELO_TRY_ASSIGN(auto read, read_and_note());
+    auto answers = KeyringAnswers::ask(credentials_);
+    return lock_.exclusive([&]() -> Result<std::vector<Profile>> {
+        KELO_TRY_ASSIGN(auto read, read_and_note(answers));
         std::error_code ec;
         if (read.store_waits && !std::filesystem::remove(path_, ec) && ec)
             return fail("No se pudo descartar el archivo de perfiles: " + os_error_text(ec));

@@ -17,10 +17,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounts/profiles/kept_copies.h"
 #include "accounts/profiles/profile.h"
+#include "accounts/profiles/profile_key.h"
 #include "accounts/profiles/removed_profiles.h"
 #include "base/locked_store.h"
 #include "base/result.h"
@@ -45,12 +47,12 @@ struct ProfileRead {
     bool store_waits = false;
     // For the player, when some profiles cannot be read now.
     std::optional<std::string> notice;
-    // The ids the list had when it was read, for the save after a change: those the change
-    // removed are recorded against the copies kept aside.
-    std::vector<std::string> ids_read = {};
     // Copies kept aside whose profiles are in the list but were not yet saved with it (the
     // save after the merge failed): they are the only place those profiles are stored.
     std::vector<std::filesystem::path> merged_unsaved = {};
+    // The key file's key that read or wrote the store while the credential store held none (or
+    // held that same key): it moves there, and the file goes, once the lock is let go.
+    std::optional<std::string> unsettled_key = {};
 };
 
 // What the player is told of the store, once per start.
@@ -74,8 +76,15 @@ Result<ProfileRead> read_profile_store(const std::filesystem::path& path, platfo
 
 using ProfileChange = std::function<Result<void>(std::vector<Profile>&)>;
 
-// The store of one file with the lock that serialises every load-change-save of it. Network
-// requests belong before `update`, never inside the change.
+// A step that cannot have the store's lock in time fails with this.
+inline constexpr std::string_view kProfilesBusy =
+    "Otro Kelo Launcher que usa esta misma carpeta de datos tiene ocupados los perfiles; inténtalo de nuevo en "
+    "unos segundos";
+
+// The store of one file with the lock that serialises every load-change-save of it. The
+// credential store is asked for the key before the lock is taken, never under it; network
+// requests belong before `update`, never inside the change. Every step fails with
+// kProfilesBusy when the lock is not had within kFileLockWait, and touches nothing then.
 class ProfileStore {
 public:
     ProfileStore(std::filesystem::path path, platform::CredentialStore& credentials, runtime::UnixClock clock);
@@ -84,9 +93,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    std::vector<Profile> load();
-    // The list with the notice of profiles that cannot be read now.
-    ProfileRead read();
+    // The list (empty when the store cannot be read); fails only when the lock is not had.
+    Result<std::vector<Profile>> load();
+    // The list with the notice of profiles that cannot be read now (or of a store that cannot
+    // be read at all); fails only when the lock is not had.
+    Result<ProfileRead> read();
     // Reads the list, applies `change` and saves the list when the change succeeds. A store
     // that cannot be read and could not be moved aside fails, so it is never overwritten; a
     // store that waits for its key is moved aside by the save. The profiles the change
@@ -104,15 +115,17 @@ public:
     Result<std::vector<Profile>> discard_unreadable();
 
 private:
-    // One read of the store, its notice noted.
-    Result<ProfileRead> read_and_note();
+    // One read of the store under the lock, its notice noted.
+    Result<ProfileRead> read_and_note(KeyringAnswers& answers);
     void note(ProfileNotice notice);
+    // Moves the key file's key that a step used into the credential store, after the lock.
+    void settle(const KeyringAnswers& answers, const std::optional<std::string>& key);
 
     std::filesystem::path path_;
     platform::CredentialStore& credentials_;
     runtime::UnixClock clock_;
     KeptCopies seen_;  // under the store's lock
-    LockedStore<ProfileRead> store_;
+    StoreLock lock_;
     std::mutex notice_mutex_;
     std::optional<ProfileNotice> pending_notice_;
     bool notice_given_ = false;

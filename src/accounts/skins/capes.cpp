@@ -14,10 +14,11 @@ namespace {
 constexpr std::string_view kNoSession =
     "La cuenta no tiene sesion de Microsoft. Vuelve a iniciar sesion con Microsoft.";
 
-std::optional<Profile> stored_profile(Accounts& accounts, std::string_view id) {
-    for (auto& profile : accounts.profiles().load())
+Result<Profile> stored_profile(Accounts& accounts, std::string_view id) {
+    KELO_TRY_ASSIGN(auto profiles, accounts.profiles().load());
+    for (auto& profile : profiles)
         if (profile.id == id) return std::move(profile);
-    return std::nullopt;
+    return fail(std::string(kProfileNotFound));
 }
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
@@ -26,7 +27,7 @@ bool is_success(int status) { return status >= 200 && status <= 299; }
 
 Result<std::vector<MinecraftCape>> get_account_capes(Accounts& accounts, std::string_view profile_id) {
     auto profile = stored_profile(accounts, profile_id);
-    if (!profile) return fail(std::string(kProfileNotFound));
+    if (!profile) return fail(profile.error());
     if (!profile->microsoft) return std::vector<MinecraftCape>{};
     if (!profile->sessionToken) return fail(std::string(kNoSession));
     auto client = accounts.http_client();
@@ -50,7 +51,7 @@ Result<std::vector<MinecraftCape>> get_account_capes(Accounts& accounts, std::st
 Result<void> set_active_cape(Accounts& accounts, std::string_view profile_id,
                              const std::optional<std::string>& cape_id) {
     auto profile = stored_profile(accounts, profile_id);
-    if (!profile) return fail(std::string(kProfileNotFound));
+    if (!profile) return fail(profile.error());
     if (!profile->microsoft) return fail("Capes are only supported on Microsoft accounts");
     if (!profile->sessionToken) return fail(std::string(kNoSession));
     auto client = accounts.http_client();

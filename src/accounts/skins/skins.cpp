@@ -51,7 +51,7 @@ std::string_view without_data_address_prefix(std::string_view text) {
 }  // namespace
 
 Result<void> refresh_profile_skin(Accounts& accounts, std::string_view profile_id) {
-    auto profiles = accounts.profiles().load();
+    KELO_TRY_ASSIGN(auto profiles, accounts.profiles().load());
     const Profile* profile = find_profile(profiles, profile_id);
     if (!profile) return fail(std::string(kProfileNotFound));
     auto client = image_client();
@@ -78,10 +78,10 @@ Result<void> refresh_profile_skin(Accounts& accounts, std::string_view profile_i
 }
 
 Result<void> apply_skin(Accounts& accounts, std::string_view profile_id, std::string_view skin_id) {
-    auto profiles = accounts.profiles().load();
+    KELO_TRY_ASSIGN(auto profiles, accounts.profiles().load());
     const Profile* profile = find_profile(profiles, profile_id);
     if (!profile) return fail(std::string(kProfileNotFound));
-    auto wardrobe = accounts.wardrobe().load();
+    KELO_TRY_ASSIGN(auto wardrobe, accounts.wardrobe().load());
     auto skin =
         std::find_if(wardrobe.begin(), wardrobe.end(), [&](const WardrobeSkin& s) { return s.id == skin_id; });
     if (skin == wardrobe.end()) return fail("Skin not found");

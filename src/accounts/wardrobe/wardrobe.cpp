@@ -6,6 +6,7 @@
 #include "base/json_writer.h"
 #include "base/unreadable_file.h"
 #include "base/whole_file.h"
+#include "core/data_layout.h"
 
 namespace kelo::accounts {
 
@@ -55,9 +56,10 @@ WardrobeStore::WardrobeStore(std::filesystem::path path, runtime::UnixClock cloc
     : path_(std::move(path)),
       clock_(std::move(clock)),
       store_([this] { return Result<std::vector<WardrobeSkin>>(load_wardrobe(path_, clock_())); },
-             [this](const std::vector<WardrobeSkin>& skins) { return save_wardrobe(path_, skins); }) {}
+             [this](const std::vector<WardrobeSkin>& skins) { return save_wardrobe(path_, skins); },
+             core::DataLayout(path_.parent_path()).wardrobe_lock(), std::string(kWardrobeBusy)) {}
 
-std::vector<WardrobeSkin> WardrobeStore::load() { return std::move(*store_.load()); }
+Result<std::vector<WardrobeSkin>> WardrobeStore::load() { return store_.load(); }
 
 Result<void> WardrobeStore::update(const WardrobeChange& change) { return store_.update(change); }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json_fwd.h"
@@ -51,14 +52,21 @@ Result<void> save_wardrobe(const std::filesystem::path& path, const std::vector<
 // A change answers whether the list is to be saved.
 using WardrobeChange = std::function<Result<bool>(std::vector<WardrobeSkin>&)>;
 
-// The wardrobe file with the lock that serialises every load-change-save of it.
+// A step that cannot have the wardrobe's lock in time fails with this.
+inline constexpr std::string_view kWardrobeBusy =
+    "Otro Kelo Launcher que usa esta misma carpeta de datos tiene ocupado el guardarropa; inténtalo de nuevo en "
+    "unos segundos";
+
+// The wardrobe file with the lock that serialises every load-change-save of it, in this
+// process and, through `wardrobe.lock` beside it, in any other over the same folder.
 class WardrobeStore {
 public:
     WardrobeStore(std::filesystem::path path, runtime::UnixClock clock);
     WardrobeStore(const WardrobeStore&) = delete;
     WardrobeStore& operator=(const WardrobeStore&) = delete;
 
-    std::vector<WardrobeSkin> load();
+    // Fails only when the lock is not had in time.
+    Result<std::vector<WardrobeSkin>> load();
     Result<void> update(const WardrobeChange& change);
 
 private:

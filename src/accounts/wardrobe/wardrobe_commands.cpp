@@ -8,7 +8,7 @@
 
 namespace kelo::accounts {
 
-std::vector<WardrobeSkin> get_wardrobe(Accounts& accounts) { return accounts.wardrobe().load(); }
+Result<std::vector<WardrobeSkin>> get_wardrobe(Accounts& accounts) { return accounts.wardrobe().load(); }
 
 Result<WardrobeSkin> add_skin_to_wardrobe(Accounts& accounts, const std::vector<std::uint8_t>& file_bytes,
                                           std::string_view name, bool slim, std::string_view profile_id) {

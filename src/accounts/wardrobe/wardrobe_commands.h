@@ -11,7 +11,7 @@
 
 namespace kelo::accounts {
 
-std::vector<WardrobeSkin> get_wardrobe(Accounts& accounts);
+Result<std::vector<WardrobeSkin>> get_wardrobe(Accounts& accounts);
 
 // The new skin: a random id, the bytes as a PNG data address. Bytes that are no skin the game
 // takes (`check_skin_png`) are refused with its text, and the wardrobe is left as it was.

@@ -62,7 +62,9 @@ Result<RepairReport> verify_content_manifests(const fs::path& data_dir) {
         if (error) break;
         const fs::path instance_dir = listing->path();
         const fs::path manifest = content_manifest_path(instance_dir);
-        const auto manifest_lock = lock_content_manifests();
+        std::error_code looked;
+        if (fs::symlink_status(manifest, looked).type() == fs::file_type::not_found) continue;
+        KELO_TRY_ASSIGN(const auto manifest_lock, lock_content_manifest(instance_dir));
         auto text = read_whole_file(manifest, {.size_limit = kContentManifestLimit});
         if (!text || !is_valid_utf8(*text)) continue;
         auto document = parse_json(*text);

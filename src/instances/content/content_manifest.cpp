@@ -73,9 +73,19 @@ std::string content_manifest_text(const ContentManifest& manifest) {
     return write_json_pretty(document);
 }
 
-std::unique_lock<std::mutex> lock_content_manifests() {
-    static std::mutex manifests;
-    return std::unique_lock(manifests);
+Result<ContentManifestLock> lock_content_manifest(const fs::path& instance_dir) {
+    using Clock = std::chrono::steady_clock;
+    static std::timed_mutex manifests;
+    const auto deadline = Clock::now() + kFileLockWait;
+    std::unique_lock process(manifests, deadline);
+    if (!process) return fail(std::string(kContentManifestBusy));
+    const fs::path folder = content_manifest_path(instance_dir).parent_path();
+    std::error_code ignored;
+    fs::create_directory(folder, ignored);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto file = FileLock::hold(folder / "content.lock", std::max(left, std::chrono::milliseconds{0}));
+    if (!file) return fail(std::string(kContentManifestBusy));
+    return ContentManifestLock{std::move(process), std::move(*file)};
 }
 
 Result<void> save_content_manifest(const fs::path& instance_dir, const ContentManifest& manifest) {

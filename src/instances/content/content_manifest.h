@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_lock.h"
 #include "base/json.h"
 #include "base/result.h"
 
@@ -37,9 +38,19 @@ ContentManifest load_content_manifest(const std::filesystem::path& instance_dir)
 // The manifest's text: pretty JSON, {"entries": {...}} with every object's keys sorted.
 std::string content_manifest_text(const ContentManifest& manifest);
 
-// Held from a manifest's load to its save, so changes made to one instance at once all stay.
-// One lock for every manifest of the process: a change holds it only for a read and a write.
-[[nodiscard]] std::unique_lock<std::mutex> lock_content_manifests();
+// Held from a manifest's load to its save, so changes made to one instance at once all stay:
+// one lock for every manifest of the process, and the file lock `.kelo/content.lock` of the
+// instance (made with its folder), which another launcher on the same data folder respects.
+// A change holds them only for a read and a write; they are had within kFileLockWait or the
+// change fails with kContentManifestBusy.
+struct ContentManifestLock {
+    std::unique_lock<std::timed_mutex> process;
+    FileLock file;
+};
+inline constexpr std::string_view kContentManifestBusy =
+    "Otro Kelo Launcher que usa esta misma carpeta de datos está cambiando el contenido de esta instancia; "
+    "inténtalo de nuevo en unos segundos";
+[[nodiscard]] Result<ContentManifestLock> lock_content_manifest(const std::filesystem::path& instance_dir);
 
 // Creates `.kelo`, then writes through a temporary sibling of its own and a rename. A damaged manifest is
 // first moved to `content.json.bad` so that a bad read never silently forgets its entries.

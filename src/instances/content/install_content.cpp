@@ -112,7 +112,7 @@ Result<Json> install_content(const fs::path& data_dir, const net::Endpoints& end
     const fs::path target = target_dir / file_name;
     KELO_TRY(write_file_atomically(target, *body));
 
-    const auto manifest_lock = lock_content_manifests();
+    KELO_TRY_ASSIGN(const auto manifest_lock, lock_content_manifest(instance_dir));
     ContentManifest manifest = load_content_manifest(instance_dir);
     Json entry = Json::object();
     entry["file_name"] = file_name;
@@ -149,7 +149,7 @@ Result<void> remove_installed_content(const fs::path& data_dir, const std::strin
         fs::remove(file, error);
         if (error) return fail(os_error_text(error));
     }
-    const auto manifest_lock = lock_content_manifests();
+    KELO_TRY_ASSIGN(const auto manifest_lock, lock_content_manifest(instance_dir));
     ContentManifest manifest = load_content_manifest(instance_dir);
     manifest.entries.erase(content_entry_key(kind, file_name));
     return save_content_manifest(instance_dir, manifest);

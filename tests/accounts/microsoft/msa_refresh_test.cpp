@@ -108,7 +108,7 @@ TEST(RefreshProfileToken, KeepsTheStoredProfileWhenTheServiceFails) {
         ASSERT_FALSE(refreshed) << c.name;
         EXPECT_TRUE(refreshed.error().starts_with(c.error)) << c.name << ": " << refreshed.error();
         EXPECT_EQ(h.service.request_count(kRefresh), 1u) << c.name;
-        EXPECT_EQ(h.accounts->profiles().load(), std::vector<Profile>{stored_microsoft()}) << c.name;
+        EXPECT_EQ(h.accounts->profiles().load().value(), std::vector<Profile>{stored_microsoft()}) << c.name;
     }
 }
 
@@ -129,7 +129,7 @@ TEST(RefreshProfileToken, StoresTheRenewedSessionWithTheBearerToken) {
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer old-session");
 
-    auto profiles = h.accounts->profiles().load();
+    auto profiles = h.accounts->profiles().load().value();
     ASSERT_EQ(profiles.size(), 2u);
     EXPECT_EQ(profiles[0].id, "new-id");
     EXPECT_EQ(profiles[0].username, "Renamed");
@@ -151,7 +151,7 @@ TEST(RefreshProfileToken, TakesTheAnswersCapesWhenItHasSome) {
     account.capes = {{"c1", "ACTIVE", "One", "AAAA"}, {"c2", "INACTIVE", std::nullopt, std::nullopt}};
     h.service.script(std::string(kRefresh), {Reply::json(test::auth_result_body(account))});
     ASSERT_TRUE(refresh_profile_token(*h.accounts, "m"));
-    auto profiles = h.accounts->profiles().load();
+    auto profiles = h.accounts->profiles().load().value();
     ASSERT_EQ(profiles[0].capes.size(), 2u);
     EXPECT_EQ(profiles[0].capes[0].id, "c1");
     EXPECT_EQ(profiles[0].capePng, "old-cape");
@@ -184,7 +184,7 @@ TEST(RefreshProfileToken, AProfileRemovedDuringTheRequestStaysRemoved) {
     h.service.release_stalls();
     refresher.join();
     EXPECT_EQ(removed_ok, "Profile not found");
-    EXPECT_TRUE(h.accounts->profiles().load().empty());
+    EXPECT_TRUE(h.accounts->profiles().load().value().empty());
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST(PollMsaAuth, BuildsTheProfileFromTheAnswer) {
     EXPECT_EQ(profile->sessionToken, "session-token");
     EXPECT_EQ(profile->sessionExpiresAt, 1900000000);
     EXPECT_EQ(profile->tokenRefreshedAt, 1700000000);
-    EXPECT_EQ(h.accounts->profiles().load(), std::vector<Profile>{*profile});
+    EXPECT_EQ(h.accounts->profiles().load().value(), std::vector<Profile>{*profile});
 }
 
 TEST(PollMsaAuth, NoWornSkinOrCapeGivesClassicAndNoCapeImage) {

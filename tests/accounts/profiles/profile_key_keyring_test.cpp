@@ -70,7 +70,7 @@ TEST(ProfileKeyKeyringInner, LoadsWithTheKeyring) {
     ASSERT_EQ(credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::not_found);
     const auto path = data_folder() / "profiles.json";
     ProfileStore store{path, *credentials, [] { return kKeyringNow; }};
-    EXPECT_EQ(store.load(), std::vector<Profile>{steve_profile()});
+    EXPECT_EQ(store.load().value(), std::vector<Profile>{steve_profile()});
     // The file's key went into the keyring, and the file is gone.
     auto entry = credentials->get(kKeyService, kKeyAccount);
     ASSERT_EQ(entry.status, CredentialStatus::ok) << entry.error;
@@ -83,7 +83,7 @@ TEST(ProfileKeyKeyringInner, LoadsWithTheKeyringAgain) {
     auto credentials = platform::make_secret_service_store();
     ASSERT_EQ(credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::ok);
     ProfileStore store{data_folder() / "profiles.json", *credentials, [] { return kKeyringNow; }};
-    EXPECT_EQ(store.load(), std::vector<Profile>{steve_profile()});
+    EXPECT_EQ(store.load().value(), std::vector<Profile>{steve_profile()});
 }
 
 // Starts of the launcher on desktops whose keyring goes away for one start and comes back;
@@ -181,7 +181,7 @@ TEST(ProfileKeyKeyringStart, ListsWhatItCanReadAndKeepsTheRest) {
     const bool had_key_file = fs::exists(data_folder() / "profiles.key");
     const auto copies = kept_copies();
     Start start;
-    auto read = start.store.read();
+    auto read = start.store.read().value();
     ASSERT_TRUE(read.notice);
     EXPECT_TRUE(read.notice->starts_with("Algunos perfiles no se pueden leer ahora")) << *read.notice;
     // Only what a key at hand reads is listed; the store and the copies stay as they were.
@@ -196,9 +196,9 @@ TEST(ProfileKeyKeyringStart, ListsNothingAndAddsAlex) {
     const std::string before = test::read_file(data_folder() / "profiles.json");
     Start start;
     ASSERT_NE(start.credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::ok);
-    EXPECT_TRUE(start.store.read().profiles.empty());
+    EXPECT_TRUE(start.store.read().value().profiles.empty());
     ASSERT_TRUE(start.add(kAlex));
-    auto read = start.store.read();
+    auto read = start.store.read().value();
     EXPECT_EQ(read.profiles, std::vector<Profile>{kAlex});
     EXPECT_TRUE(read.notice);
     // Steve's store waits aside, byte for byte, for its key.
@@ -213,7 +213,7 @@ TEST(ProfileKeyKeyringStart, ListsNothingAndRefusesAChange) {
     const std::string before = test::read_file(store);
     Start start;
     ASSERT_EQ(start.credentials->get(kKeyService, kKeyAccount).status, CredentialStatus::locked);
-    auto read = start.store.read();
+    auto read = start.store.read().value();
     EXPECT_TRUE(read.profiles.empty());
     EXPECT_TRUE(read.notice);
     auto added = start.add(kAlex);
@@ -227,7 +227,7 @@ TEST(ProfileKeyKeyringStart, ListsNothingAndRefusesAChange) {
 TEST(ProfileKeyKeyringStart, ListsSteve) {
     if (!test::inside_session("profiles-start")) GTEST_SKIP() << "one start of a scenario above";
     Start start;
-    auto read = start.store.read();
+    auto read = start.store.read().value();
     EXPECT_EQ(read.profiles, std::vector<Profile>{kSteve});
     EXPECT_FALSE(read.notice) << *read.notice;
     EXPECT_TRUE(kept_copies().empty());
@@ -237,13 +237,13 @@ TEST(ProfileKeyKeyringStart, ListsSteve) {
 TEST(ProfileKeyKeyringStart, ListsSteveAndAlex) {
     if (!test::inside_session("profiles-start")) GTEST_SKIP() << "one start of a scenario above";
     Start start;
-    auto read = start.store.read();
+    auto read = start.store.read().value();
     EXPECT_EQ(read.profiles, (std::vector<Profile>{kSteve, kAlex}));
     EXPECT_FALSE(read.notice) << *read.notice;
     // Both are under the keyring's key now: nothing kept aside and no key file stay behind.
     EXPECT_TRUE(kept_copies().empty());
     EXPECT_FALSE(fs::exists(data_folder() / "profiles.key"));
-    EXPECT_EQ(start.store.read().profiles, read.profiles);
+    EXPECT_EQ(start.store.read().value().profiles, read.profiles);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr std::int64_t kLoadedAt = 1700000000;
 // The list as one start of the launcher reads it.
 std::vector<Profile> load_list(const fs::path& path, platform::CredentialStore& credentials) {
     ProfileStore store(path, credentials, [] { return kLoadedAt; });
-    return store.load();
+    return store.load().value();
 }
 
 // The whole list saved by one start, as a change that replaces it.
@@ -208,7 +208,7 @@ TEST(ProfileStore, AnUnreachableKeyLeavesTheStoreAloneAndFailsTheChange) {
 
     credentials.fail_gets(CredentialStatus::failed);
     ProfileStore store(path, credentials, [] { return kLoadedAt; });
-    EXPECT_TRUE(store.load().empty());
+    EXPECT_TRUE(store.load().value().empty());
     auto changed = store.update([](std::vector<Profile>& profiles) -> Result<void> {
         profiles.clear();
         return success();
@@ -218,7 +218,7 @@ TEST(ProfileStore, AnUnreachableKeyLeavesTheStoreAloneAndFailsTheChange) {
     EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty());
 
     credentials.heal();
-    EXPECT_EQ(store.load(), std::vector<Profile>{stored_microsoft_profile()});
+    EXPECT_EQ(store.load().value(), std::vector<Profile>{stored_microsoft_profile()});
 }
 
 Profile offline_named(std::string id, std::string username) {
@@ -267,7 +267,7 @@ TEST(ProfileStore, AStoreWhoseKeyCannotBeHadNowWaitsWhereItIs) {
         if (c.key_file) test::write_file(dir / "profiles.key", *c.key_file);
         ProfileStore store(path, credentials, [] { return kLoadedAt; });
 
-        auto read = store.read();
+        auto read = store.read().value();
         EXPECT_TRUE(read.profiles.empty()) << c.name;
         ASSERT_TRUE(read.notice) << c.name;
         // One sentence in Spanish, with no platform text in it.
@@ -279,7 +279,7 @@ TEST(ProfileStore, AStoreWhoseKeyCannotBeHadNowWaitsWhereItIs) {
         EXPECT_EQ(fs::exists(dir / "profiles.key"), c.key_file.has_value()) << c.name;
 
         credentials.heal();
-        read = store.read();
+        read = store.read().value();
         EXPECT_EQ(read.profiles, std::vector<Profile>{stored_microsoft_profile()}) << c.name;
         EXPECT_FALSE(read.notice) << c.name;
     }
@@ -297,9 +297,9 @@ TEST(ProfileStore, AProfileAddedWhileTheStoreWaitsKeepsItAndBothComeBack) {
 
     credentials.fail_gets(CredentialStatus::unavailable);
     credentials.fail_sets(CredentialStatus::unavailable);
-    EXPECT_TRUE(store.read().profiles.empty());
+    EXPECT_TRUE(store.read().value().profiles.empty());
     ASSERT_TRUE(add_to_store(store, alex));
-    auto read = store.read();
+    auto read = store.read().value();
     EXPECT_EQ(read.profiles, std::vector<Profile>{alex});
     EXPECT_TRUE(read.notice);
     const auto aside = aside_files(dir.path(), "profiles.json");
@@ -308,14 +308,14 @@ TEST(ProfileStore, AProfileAddedWhileTheStoreWaitsKeepsItAndBothComeBack) {
     EXPECT_TRUE(fs::exists(dir / "profiles.key"));
 
     credentials.heal();
-    read = store.read();
+    read = store.read().value();
     EXPECT_EQ(read.profiles, (std::vector<Profile>{steve, alex}));
     EXPECT_FALSE(read.notice);
     EXPECT_TRUE(aside_files(dir.path(), "profiles.json").empty());
     EXPECT_FALSE(fs::exists(dir / "profiles.key"));
     EXPECT_EQ(credentials.entry(kKeyService, kKeyAccount), key);
     EXPECT_EQ(decrypt_store_text(*key, test::read_file(path)).value(), profiles_plain_text({steve, alex}));
-    EXPECT_EQ(store.read().profiles, read.profiles);
+    EXPECT_EQ(store.read().value().profiles, read.profiles);
 }
 
 TEST(ProfileStore, CopiesKeptAsideComeBackOnceAKeyAtHandReadsThem) {
@@ -340,17 +340,17 @@ TEST(ProfileStore, CopiesKeptAsideComeBackOnceAKeyAtHandReadsThem) {
     ProfileStore store(path, credentials, [] { return kLoadedAt; });
 
     // Later copies replace earlier ones' profiles of the same id, and the store's own win.
-    auto read = store.read();
+    auto read = store.read().value();
     EXPECT_EQ(read.profiles, (std::vector<Profile>{a2, b3, d}));
     EXPECT_TRUE(read.notice);  // C's copy still waits
     EXPECT_EQ(decrypt_store_text("stored-key", test::read_file(path)).value(), profiles_plain_text(read.profiles));
     EXPECT_EQ(aside_files(dir.path(), "profiles.json"), (std::vector<fs::path>{copy("300"), copy("400")}));
     EXPECT_FALSE(fs::exists(dir / "profiles.key"));
-    EXPECT_EQ(store.read().profiles, read.profiles);
+    EXPECT_EQ(store.read().value().profiles, read.profiles);
 
     // The copy's key turns up later: its profile comes back; a damaged copy is no news.
     test::write_file(dir / "profiles.key", "gone-key");
-    read = store.read();
+    read = store.read().value();
     EXPECT_EQ(read.profiles, (std::vector<Profile>{c, a2, b3, d}));
     EXPECT_FALSE(read.notice);
     EXPECT_EQ(aside_files(dir.path(), "profiles.json"), std::vector<fs::path>{copy("400")});
@@ -650,13 +650,13 @@ TEST(ProfileStore, AProfileRemovedAfterACopyWasKeptNeverComesBackFromIt) {
         starts.keyring_away();
         {
             auto away = starts.start();
-            EXPECT_TRUE(away.read().profiles.empty()) << c.name;
+            EXPECT_TRUE(away.read().value().profiles.empty()) << c.name;
             ASSERT_TRUE(sign_in(away, signed_in("T2"))) << c.name;
             for (const auto& step : c.away) ASSERT_TRUE(step(away)) << c.name;
         }
         starts.credentials.heal();
         auto back = starts.start();
-        auto read = back.read();
+        auto read = back.read().value();
         EXPECT_EQ(read.profiles, c.expected) << c.name;
         EXPECT_FALSE(read.notice) << c.name;
         // The copy with T1 went, and nothing on disk holds T1 or T2 any more.
@@ -667,7 +667,7 @@ TEST(ProfileStore, AProfileRemovedAfterACopyWasKeptNeverComesBackFromIt) {
         const std::string plain = decrypt_store_text(*key, test::read_file(starts.path())).value();
         EXPECT_EQ(plain.find("T1"), std::string::npos) << c.name;
         EXPECT_EQ(plain.find("T2"), std::string::npos) << c.name;
-        EXPECT_EQ(back.read().profiles, c.expected) << c.name;
+        EXPECT_EQ(back.read().value().profiles, c.expected) << c.name;
     }
 }
 
@@ -688,7 +688,7 @@ TEST(ProfileStore, RemovalsAtOnceAreAllRecorded) {
     }
     starts.credentials.heal();
     auto back = starts.start();
-    EXPECT_TRUE(back.read().profiles.empty());
+    EXPECT_TRUE(back.read().value().profiles.empty());
     EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty());
 }
 
@@ -714,7 +714,7 @@ TEST(ProfileStore, AnUnreadableRemovalRecordBringsNothingBackAndRefusesARemovalO
         c.make(starts.dir / "profiles.removed.json");
         auto store = starts.start();
         ASSERT_TRUE(add_to_store(store, alex)) << c.name;
-        auto read = store.read();
+        auto read = store.read().value();
         EXPECT_EQ(read.profiles, std::vector<Profile>{alex}) << c.name;
         ASSERT_TRUE(read.notice) << c.name;
         EXPECT_EQ(*read.notice,
@@ -730,7 +730,7 @@ TEST(ProfileStore, AnUnreadableRemovalRecordBringsNothingBackAndRefusesARemovalO
         EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty()) << c.name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(starts.dir / "profiles.removed.json"))) << c.name;
         ASSERT_TRUE(remove_id(store, "alex-id")) << c.name;
-        EXPECT_FALSE(store.read().notice) << c.name;
+        EXPECT_FALSE(store.read().value().notice) << c.name;
     }
 }
 
@@ -743,15 +743,15 @@ TEST(ProfileStore, AStoreTooLargeToBeOneIsSetAsideOnceAndNeverReadAgain) {
         grown.put('A');
     }
     auto store = starts.start();
-    auto read = store.read();
+    auto read = store.read().value();
     EXPECT_TRUE(read.profiles.empty());
     EXPECT_FALSE(read.notice);  // it holds no profile of anyone's
     EXPECT_FALSE(fs::exists(starts.path()));
     ASSERT_EQ(aside_files(starts.dir.path(), "profiles.json").size(), 1u);
     const Profile steve = offline_named("steve-id", "Steve");
     ASSERT_TRUE(add_to_store(store, steve));
-    EXPECT_EQ(store.read().profiles, std::vector<Profile>{steve});
-    EXPECT_EQ(starts.start().read().profiles, std::vector<Profile>{steve});
+    EXPECT_EQ(store.read().value().profiles, std::vector<Profile>{steve});
+    EXPECT_EQ(starts.start().read().value().profiles, std::vector<Profile>{steve});
 }
 
 TEST(ProfileStore, TheNoticeIsGivenOncePerStart) {
@@ -767,7 +767,7 @@ TEST(ProfileStore, TheNoticeIsGivenOncePerStart) {
         // The first read that sets the waiting store aside gives it too.
         ASSERT_TRUE(add_to_store(store, offline_named("alex-id", "Alex")));
         EXPECT_TRUE(store.take_notice()) << start;
-        EXPECT_TRUE(store.read().notice);
+        EXPECT_TRUE(store.read().value().notice);
         EXPECT_FALSE(store.take_notice()) << start;
     }
 }
@@ -811,7 +811,7 @@ TEST(ProfileStore, TheReadThatSetsAWaitingStoreAsideTellsOfIt) {
     auto store = starts.start();
     // Alex's copy reads under the key file's key and is saved; Steve's store, which waited
     // for its key, went aside to make room.
-    auto read = store.read();
+    auto read = store.read().value();
     EXPECT_EQ(read.profiles, std::vector<Profile>{alex});
     ASSERT_TRUE(read.notice);
     EXPECT_EQ(*read.notice,
@@ -824,7 +824,7 @@ TEST(ProfileStore, TheReadThatSetsAWaitingStoreAsideTellsOfIt) {
 
     starts.credentials.heal();
     starts.credentials.put(std::string(kKeyService), std::string(kKeyAccount), "K1");
-    read = store.read();
+    read = store.read().value();
     EXPECT_EQ(read.profiles, (std::vector<Profile>{steve, alex}));
     EXPECT_FALSE(read.notice);
 }
@@ -846,11 +846,11 @@ TEST(ProfileStore, ADiscardAfterAMergeThatCouldNotBeSavedKeepsTheCopiesItMerged)
     EXPECT_EQ(aside_files(starts.dir.path(), "profiles.json"), std::vector<fs::path>{copy(10)});
 
     starts.credentials.heal();
-    auto read = store.read();
+    auto read = store.read().value();
     EXPECT_EQ(read.profiles, std::vector<Profile>{steve});
     EXPECT_FALSE(read.notice);
     EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty());
-    EXPECT_EQ(starts.start().read().profiles, std::vector<Profile>{steve});
+    EXPECT_EQ(starts.start().read().value().profiles, std::vector<Profile>{steve});
 }
 
 // What this process has read so far, in bytes; none where the kernel does not say.
@@ -876,11 +876,11 @@ TEST(ProfileStore, AStoreAtTheSizeLimitThatNoKeyReadsIsReadWholeOncePerStart) {
     ASSERT_EQ(fs::file_size(starts.path()), kStoreSizeLimit);
     auto store = starts.start();
     const auto before = *bytes_read_so_far();
-    EXPECT_TRUE(store.read().profiles.empty());
+    EXPECT_TRUE(store.read().value().profiles.empty());
     const auto first = *bytes_read_so_far() - before;
     ASSERT_EQ(aside_files(starts.dir.path(), "profiles.json").size(), 1u);
     EXPECT_GE(first, kStoreSizeLimit);
-    EXPECT_TRUE(store.read().profiles.empty());
+    EXPECT_TRUE(store.read().value().profiles.empty());
     EXPECT_LT(*bytes_read_so_far() - before - first, std::uint64_t{1} << 20);
 }
 
@@ -901,10 +901,10 @@ TEST(ProfileStore, AWaitingStoreThatAMergeSetAsideIsNotReadAgainThatStart) {
                      store_text("K2", {offline_named("alex-id", "Alex")}));
     test::write_file(starts.dir / "profiles.key", "K2");
     auto store = starts.start();
-    EXPECT_TRUE(store.read().notice);
+    EXPECT_TRUE(store.read().value().notice);
     ASSERT_EQ(aside_files(starts.dir.path(), "profiles.json").size(), 1u);
     const auto before = *bytes_read_so_far();
-    EXPECT_TRUE(store.read().notice);
+    EXPECT_TRUE(store.read().value().notice);
     EXPECT_LT(*bytes_read_so_far() - before, std::uint64_t{1} << 20);
 }
 
@@ -937,7 +937,7 @@ TEST(ProfileStore, ASaveLargerThanTheStoreReadTakesIsRefusedAndTheListBeforeStay
     EXPECT_THAT(grown, FailsWith("Los perfiles ocuparían más de 64 MiB"));
     EXPECT_EQ(test::read_file(starts.path()), saved);
     auto later = starts.start();
-    const auto listed = later.load();
+    const auto listed = later.load().value();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].username, "Steve");
     EXPECT_TRUE(aside_files(starts.dir.path(), "profiles.json").empty());

@@ -32,7 +32,7 @@ struct CapeWorld : AccountsHarness {
         });
         if (!saved) throw std::runtime_error(saved.error());
     }
-    Profile stored() { return accounts->profiles().load().at(0); }
+    Profile stored() { return accounts->profiles().load().value().at(0); }
     std::string store_bytes() { return test::read_file(profiles_path()); }
 };
 

@@ -51,7 +51,8 @@ struct SkinWorld : AccountsHarness {
         if (!saved) throw std::runtime_error(saved.error());
     }
     Profile stored(std::string_view id) {
-        for (auto& p : accounts->profiles().load())
+        const auto profiles = accounts->profiles().load().value();
+        for (const auto& p : profiles)
             if (p.id == id) return p;
         throw std::runtime_error("no profile " + std::string(id));
     }

@@ -40,8 +40,8 @@ TEST(Wardrobe, KeepsTheThreeNewestSkins) {
         ASSERT_THAT(s, IsOk());
         added.push_back(s->id);
     }
-    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{added[1], added[2], added[3]}));
-    auto last = get_wardrobe(*h.accounts).back();
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts).value()), (std::vector<std::string>{added[1], added[2], added[3]}));
+    auto last = get_wardrobe(*h.accounts).value().back();
     EXPECT_EQ(last.name, "s3");
     EXPECT_TRUE(last.slim);
     EXPECT_EQ(last.profileId, "p");
@@ -53,11 +53,11 @@ TEST(Wardrobe, ALongerFileIsCutToItsLastThreeAndWrittenBack) {
     AccountsHarness h;
     ASSERT_TRUE(save_wardrobe(h.wardrobe_path(), {wardrobe_skin("1"), wardrobe_skin("2"), wardrobe_skin("3"),
                                                   wardrobe_skin("4"), wardrobe_skin("5")}));
-    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"3", "4", "5"}));
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts).value()), (std::vector<std::string>{"3", "4", "5"}));
     EXPECT_EQ(skin_ids(load_wardrobe(h.wardrobe_path(), 0)), (std::vector<std::string>{"3", "4", "5"}));
     auto added = add_skin_to_wardrobe(*h.accounts, bytes_of(kSkin), "new", false, "p");
     ASSERT_TRUE(added);
-    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"4", "5", added->id}));
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts).value()), (std::vector<std::string>{"4", "5", added->id}));
 }
 
 std::string with_chunk_after_header(const test::PngLayout& layout, const std::string& chunks) {
@@ -143,7 +143,7 @@ TEST(Wardrobe, RemovesTheFirstSkinWithTheIdAndWritesNothingForAnUnknownOne) {
     AccountsHarness h;
     ASSERT_TRUE(save_wardrobe(h.wardrobe_path(), {wardrobe_skin("a"), wardrobe_skin("b"), wardrobe_skin("a")}));
     ASSERT_TRUE(remove_skin_from_wardrobe(*h.accounts, "a"));
-    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts).value()), (std::vector<std::string>{"b", "a"}));
 
     const std::string before = test::read_file(h.wardrobe_path());
     test::write_file(h.wardrobe_path(), before + " ");  // any rewrite would drop the space
@@ -154,7 +154,7 @@ TEST(Wardrobe, RemovesTheFirstSkinWithTheIdAndWritesNothingForAnUnknownOne) {
 TEST(Wardrobe, WritesPrettyJsonWithANullProfileId) {
     AccountsHarness h;
     test::write_file(h.wardrobe_path(), R"([{"id":"a","name":"n","base64Data":"d","slim":true,"extra":1}])");
-    ASSERT_EQ(get_wardrobe(*h.accounts).size(), 1u);
+    ASSERT_EQ(get_wardrobe(*h.accounts).value().size(), 1u);
     ASSERT_TRUE(h.accounts->wardrobe().update([](auto&) -> Result<bool> { return true; }));
     EXPECT_EQ(test::read_file(h.wardrobe_path()),
               "[\n  {\n    \"id\": \"a\",\n    \"name\": \"n\",\n    \"base64Data\": \"d\",\n    \"slim\": true,\n"
@@ -173,7 +173,7 @@ TEST(Wardrobe, AFileThatDoesNotReadIsEmptyAndKeptAside) {
     for (const auto& [name, text] : cases) {
         AccountsHarness h;
         test::write_file(h.wardrobe_path(), text);
-        EXPECT_TRUE(get_wardrobe(*h.accounts).empty()) << name;
+        EXPECT_TRUE(get_wardrobe(*h.accounts).value().empty()) << name;
         EXPECT_FALSE(fs::exists(h.wardrobe_path())) << name;
         EXPECT_EQ(test::read_file(h.dir / "wardrobe.json.unreadable-1700000000"), text) << name;
     }
@@ -197,7 +197,7 @@ TEST(Wardrobe, ASaveLargerThanTheReaderTakesIsRefusedAndChangesNothing) {
     ASSERT_FALSE(grown);
     EXPECT_EQ(grown.error(), "El guardarropa ocuparía más de 16 MiB");
     EXPECT_EQ(test::read_file(h.wardrobe_path()), before);
-    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts)), std::vector<std::string>{"a"});
+    EXPECT_EQ(skin_ids(get_wardrobe(*h.accounts).value()), std::vector<std::string>{"a"});
 }
 
 }  // namespace

@@ -85,9 +85,16 @@ export const profilesSlice: Slice<ProfilesSlice> = (set, get) => {
 
     selectProfile: (id) => change("select_profile", { id }, (s) => ({ ...s, selectedProfileId: id })),
 
+    // A refused removal (another launcher on the same data folder holding the list, say)
+    // leaves the list as it is and shows why.
     async removeProfile(id) {
-      const profiles = await invokeOrDefault("remove_profile", { id });
-      if (!profiles) return;
+      let profiles: Profile[];
+      try {
+        profiles = await invoke("remove_profile", { id });
+      } catch (error) {
+        fail("remove_profile", error);
+        return;
+      }
       set({ profiles });
       if (get().state?.selectedProfileId === id) patchState({ selectedProfileId: null });
     },

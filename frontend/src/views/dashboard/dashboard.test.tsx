@@ -286,7 +286,7 @@ describe("ProfileSelector", () => {
   });
 
   it("keeps the dialog open with the back end's reason when the add is refused, in the page's language", async () => {
-    const refusal = "No se pudo leer el archivo de perfiles: Is a directory (os error 21)";
+    const refusal = "No se pudo leer el archivo de perfiles: profiles.json es una carpeta, no un archivo";
     fake.fail("add_offline_profile", refusal);
     vi.spyOn(console, "error").mockImplementation(() => {});
     await mount(<ProfileSelector />);
