@@ -18,10 +18,10 @@
 namespace kelo::net {
 
 struct FileAnswer {
-    HttpResult result;         // the answer (its body empty), or how it failed
-    std::string write_error;   // the system's text when the file could not be written
-    std::string sha1_hex;      // lower-case SHA-1 of what was written
-    std::uint64_t size = 0;    // bytes written
+    HttpResult result;        // the answer (its body empty), or how it failed
+    std::string write_error;  // the system's text when the file could not be written
+    std::string sha1_hex;     // lower-case SHA-1 of what was written
+    std::uint64_t size = 0;   // bytes written
 };
 
 FileAnswer send_to_file(const HttpClient& client, const HttpRequest& request, TemporarySibling& file);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/json_reader.h"
+#include "base/made_folder.h"
 #include "base/os_error.h"
 #include "base/temporary_sibling.h"
 #include "base/utf8.h"
@@ -79,28 +80,6 @@ Result<Downloaded> download_into(const std::string& url, TemporarySibling& file,
     if (!answer) return fail("Descarga interrumpida: " + answer.error());
     return Downloaded{sent.sha1_hex, sent.size};
 }
-
-// Removes the folder when this call made it and it is still empty.
-class MadeFolder {
-public:
-    static Result<MadeFolder> create(const fs::path& folder) {
-        std::error_code error;
-        const bool made = fs::create_directories(folder, error);
-        if (error) return fail(os_error_text(error));
-        return MadeFolder(made ? folder : fs::path());
-    }
-    MadeFolder(MadeFolder&& other) noexcept : folder_(std::exchange(other.folder_, {})) {}
-    MadeFolder& operator=(MadeFolder&&) = delete;
-    ~MadeFolder() {
-        std::error_code ignored;
-        if (!folder_.empty()) fs::remove(folder_, ignored);  // fails, as wanted, unless empty
-    }
-    void keep() { folder_.clear(); }
-
-private:
-    explicit MadeFolder(fs::path folder) : folder_(std::move(folder)) {}
-    fs::path folder_;
-};
 
 }  // namespace
 

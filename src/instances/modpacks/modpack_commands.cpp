@@ -1,8 +1,6 @@
 #include "instances/modpacks/modpack_commands.h"
 
-#include <system_error>
-
-#include "base/os_error.h"
+#include "base/made_folder.h"
 #include "base/temporary_sibling.h"
 #include "core/data_layout.h"
 #include "core/launcher_state.h"
@@ -55,16 +53,13 @@ struct DownloadedArchive {
 };
 
 // Streamed into a staging file beside the uploads' (swept at start when a killed run leaves
-// one), never held whole; the file goes with the result.
+// one), never held whole; the file goes with the result. The instances folder must exist.
 Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir, const std::string& url,
                                            std::uint64_t limit) {
     auto client = net::HttpClient::create(pack_request_settings());
     if (!client) return fail("No se pudo descargar el modpack: " + client.error());
-    const core::DataLayout layout(data_dir);
-    std::error_code error;
-    std::filesystem::create_directories(layout.instances(), error);
-    if (error) return fail(os_error_text(error));
-    KELO_TRY_ASSIGN(TemporarySibling file, TemporarySibling::create(layout.modpack_upload(), 0600));
+    KELO_TRY_ASSIGN(TemporarySibling file,
+                    TemporarySibling::create(core::DataLayout(data_dir).modpack_upload(), 0600));
     net::HttpRequest request;
     request.url = url;
     request.body_limit = {limit, "El archivo del modpack", net::LimitLanguage::spanish};
@@ -152,6 +147,9 @@ Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& 
     if (!answer) return fail(answer.error());
     auto chosen = choose_archive(*answer, version_id);
     if (!chosen) return fail(chosen.error());
+    // A download that fails leaves no instances folder that was made for its staging file.
+    auto instances = MadeFolder::create(core::DataLayout(target.data_dir).instances());
+    if (!instances) return fail(instances.error());
     auto archive = download_archive(target.data_dir, chosen->url, archive_limit);
     if (!archive) return fail(archive.error());
     // The catalogue's hash is checked as for any content file.
@@ -159,6 +157,7 @@ Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& 
         return fail("SHA-1 no coincide (esperado " + chosen->sha1 + ", obtenido " + archive->sha1_hex + ")");
     auto id = install_modpack_file(target, chosen->file_name, archive->file.path());
     if (!id) return fail(id.error());
+    instances->keep();
     return select_new_instance(state, target, std::move(*id));
 }
 
