@@ -1,6 +1,6 @@
-// A folder made (with its parents) for one step that may fail: dropped before `keep`, it is
-// removed again if this made it and it is still empty, so a failed step leaves no empty folder
-// behind. Its parents made with it stay.
+// A folder made (with its parents) for one step that may fail: dropped before `keep`, what
+// this made of it is removed again while still empty, from the folder up to the first parent
+// made, so a failed step leaves no empty folder behind.
 #pragma once
 
 #include <filesystem>
@@ -22,8 +22,10 @@ public:
     void keep() { made_.clear(); }
 
 private:
-    explicit MadeFolder(std::filesystem::path made) : made_(std::move(made)) {}
+    MadeFolder(std::filesystem::path made, std::filesystem::path top)
+        : made_(std::move(made)), top_(std::move(top)) {}
     std::filesystem::path made_;  // empty: nothing to remove
+    std::filesystem::path top_;   // the highest folder made
 };
 
 }  // namespace kelo

@@ -49,18 +49,17 @@ struct KindCase {
 
 // A versions answer whose first version is downloaded from `path`.
 Reply versions_answer(const test::FixtureServer& services, const std::string& path) {
-    const Json versions = {{"versions",
-                            Json::array({{{"id", "v1"},
-                                          {"name", "Big"},
-                                          {"version_number", "1"},
-                                          {"download_url", services.url(path)},
-                                          {"file_name", "big.jar"}}})}};
+    const Json versions = {{"versions", Json::array({{{"id", "v1"},
+                                                      {"name", "Big"},
+                                                      {"version_number", "1"},
+                                                      {"download_url", services.url(path)},
+                                                      {"file_name", "big.jar"}}})}};
     return Reply::json(versions.dump());
 }
 
 TEST(BodyLimits, AnAnswerWithoutEndFailsWithItsLimitsTextAndMemoryStaysLow) {
-    const Json search = {{"provider", "modrinth"}, {"kind", "mod"}, {"query", "q"}, {"gameVersion", ""},
-                         {"loader", ""}};
+    const Json search = {
+        {"provider", "modrinth"}, {"kind", "mod"}, {"query", "q"}, {"gameVersion", ""}, {"loader", ""}};
     const Json project = {{"provider", "modrinth"}, {"projectId", "P"}};
     const Json versions = {{"provider", "modrinth"}, {"projectId", "P"}, {"gameVersion", ""}, {"loader", ""}};
     const Json content = {{"instanceId", "box"}, {"provider", "modrinth"}, {"projectId", "P"}, {"kind", "mod"}};
@@ -72,8 +71,12 @@ TEST(BodyLimits, AnAnswerWithoutEndFailsWithItsLimitsTextAndMemoryStaysLow) {
          "La respuesta del proyecto ocupa más de 8 MiB", false},
         {"content versions", "content_versions", versions, "/launcher/content/versions",
          "La respuesta de las versiones ocupa más de 32 MiB", false},
-        {"loader list", "get_loader_mc_versions", {{"loader", "fabric"}}, "/v2/versions/game",
-         "La lista de versiones del loader ocupa más de 16 MiB", false},
+        {"loader list",
+         "get_loader_mc_versions",
+         {{"loader", "fabric"}},
+         "/v2/versions/game",
+         "La lista de versiones del loader ocupa más de 16 MiB",
+         false},
         {"Microsoft sign-in", "start_msa_auth", Json::object(), "/auth/microsoft/device/start",
          "La respuesta del login de Microsoft ocupa más de 1 MiB", false},
         {"launcher configuration", "get_launcher_config", Json::object(), "/launcher/config",

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/digest.h"
+#include "base/made_folder.h"
 #include "base/os_error.h"
 #include "base/temporary_sibling.h"
 #include "core/data_layout.h"
@@ -66,8 +67,8 @@ Result<std::string> download_instance_file(const fs::path& data_dir, const net::
         return subpath;
     }
 
-    fs::create_directories(object.parent_path(), error);
-    if (error) return fail(os_error_text(error));
+    // A failed download leaves no cache folder made for it.
+    KELO_TRY_ASSIGN(auto shard, MadeFolder::create(object.parent_path()));
     // Streamed into a temporary sibling of the object, never held whole; renamed over it only
     // for a 2xx answer (other instances may hold links to the old object).
     KELO_TRY_ASSIGN(auto staged, TemporarySibling::create(object));
@@ -87,6 +88,7 @@ Result<std::string> download_instance_file(const fs::path& data_dir, const net::
     if (answer->status < 200 || answer->status > 299)
         return fail("Failed to download file: " + net::status_error_text(answer->status, url));
     KELO_TRY(staged.commit());
+    shard.keep();
     KELO_TRY(link_or_copy_file(object, target));
     return subpath;
 }
