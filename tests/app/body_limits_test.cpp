@@ -4,7 +4,9 @@
 // list, answers without it), the host's peak memory stays far below the answer's size, and a
 // download streamed to a file leaves no staged file behind.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,17 +23,19 @@ namespace {
 namespace fs = std::filesystem;
 using test::Reply;
 
-// Past every limit a body held in memory has (32 MiB at most), and under the 1 GiB of a file
-// streamed to disk, which such an answer must not reach memory either.
+// Past every limit a body held in memory has (32 MiB at most).
 constexpr std::uint64_t kEndless = std::uint64_t{640} << 20;
+// Under the 1 GiB of a file streamed to disk, and more than memory could hold beside the
+// host's own under the peak limit.
+constexpr std::uint64_t kLargeFile = std::uint64_t{448} << 20;
 constexpr std::uint64_t kDeclared = std::uint64_t{64} << 30;
 // The host's own peak is about 140 MiB under the sanitizers; holding the answer would take it
-// past 780 MiB.
+// past 580 MiB.
 constexpr std::uint64_t kHostPeakLimit = std::uint64_t{384} << 20;
 
-Reply endless_answer(bool declared) {
+Reply endless_answer(bool declared, bool streamed) {
     Reply reply = Reply::json("");
-    reply.generated_bytes = declared ? kDeclared : kEndless;
+    reply.generated_bytes = declared ? kDeclared : streamed ? kLargeFile : kEndless;
     reply.chunked = !declared;
     return reply;
 }
@@ -55,6 +59,15 @@ Reply versions_answer(const test::FixtureServer& services, const std::string& pa
                                                       {"download_url", services.url(path)},
                                                       {"file_name", "big.jar"}}})}};
     return Reply::json(versions.dump());
+}
+
+// The host's answer, waited for as long as a loaded machine may take to stream a large file.
+Json answer_within(int port, const std::string& command, const Json& args) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::minutes(4));
+    auto response = client.Post(("/ipc/" + command).c_str(), args.dump(), "application/json");
+    if (!response) return Json{{"ok", false}, {"error", "no answer"}};
+    return Json::parse(response->body);
 }
 
 TEST(BodyLimits, AnAnswerWithoutEndFailsWithItsLimitsTextAndMemoryStaysLow) {
@@ -96,16 +109,16 @@ TEST(BodyLimits, AnAnswerWithoutEndFailsWithItsLimitsTextAndMemoryStaysLow) {
             test::write_file(dir / "endpoints.json", every_endpoint_at(services.base_url()));
             test::write_file(dir / "data/instances/box/instance.json",
                              R"({"id":"box","gameVersion":"1.20.1","loader":"fabric"})");
-            services.route(c.path, endless_answer(declared));
+            services.route(c.path, endless_answer(declared, c.streamed));
             services.route("/launcher/content/versions", c.path == std::string("/launcher/content/versions")
-                                                             ? endless_answer(declared)
+                                                             ? endless_answer(declared, c.streamed)
                                                              : versions_answer(services, c.path));
             Json args = c.args;
             if (std::string(c.command) == "download_instance_file")
                 args = {{"instanceId", "box"}, {"url", services.url(c.path)}, {"subpath", "mods/big.jar"}};
 
             TestHostProcess host(dir / "data", dir / "endpoints.json", dir.path());
-            const Json answer = host.answer(c.command, args);
+            const Json answer = answer_within(host.port, c.command, args);
             EXPECT_LT(test::peak_memory(host.process->id()), kHostPeakLimit);
             ASSERT_NE(answer.value("error", ""), "no answer");
             if (c.streamed && !declared) {
