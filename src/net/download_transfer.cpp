@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "net/body_limit.h"
 #include "net/curl_options.h"
 
 namespace kelo::net {
@@ -10,6 +11,8 @@ namespace {
 
 // Fewer, larger writes than libcurl's default of 16 KiB.
 constexpr long kReceiveBuffer = 64 * 1024;
+// A library, an asset or a client jar is some tens of MiB at most.
+constexpr BodyLimit kJobFileBody{std::uint64_t{256} << 20, {}};
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
@@ -38,6 +41,8 @@ DownloadTransfer::DownloadTransfer(const DownloadJob& job, const ClientSettings&
     set(CURLOPT_ERRORBUFFER, error_buffer_);
     set(CURLOPT_WRITEFUNCTION, &DownloadTransfer::on_body);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    // A declared length past the limit is refused before the body (CURLE_FILESIZE_EXCEEDED).
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kJobFileBody.bytes));
     auto ready = set.result();
     if (!ready) throw std::runtime_error(ready.error());
 }
@@ -55,6 +60,11 @@ std::size_t DownloadTransfer::take_body(std::string_view data) {
         }
         status_checked_ = true;
     }
+    if (data.size() > kJobFileBody.bytes - received_) {
+        failure_ = body_limit_text(kJobFileBody, url_);
+        return CURL_WRITEFUNC_ERROR;
+    }
+    received_ += data.size();
     auto written = writer_.write(data);
     if (!written) {
         failure_ = written.error();
@@ -79,6 +89,10 @@ Result<DownloadTransfer::Outcome> DownloadTransfer::finish(CURLcode code) {
     if (failure_) {
         writer_.discard();
         return fail(*failure_);
+    }
+    if (code == CURLE_FILESIZE_EXCEEDED) {
+        writer_.discard();
+        return fail(body_limit_text(kJobFileBody, url_));
     }
     if (code != CURLE_OK) {
         writer_.discard();

@@ -1,9 +1,11 @@
 // One attempt at one download job on a libcurl easy handle: the answer's status is checked
-// before any byte is kept, and the body goes through a DownloadFileWriter.
+// before any byte is kept, and the body, at most 256 MiB ("The response of {url} is larger
+// than 256 MiB"), goes through a DownloadFileWriter.
 #pragma once
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -40,6 +42,7 @@ private:
     DownloadFileWriter writer_;
     CurlEasy handle_;
     bool status_checked_ = false;
+    std::uint64_t received_ = 0;
     std::optional<std::string> failure_;
     char error_buffer_[CURL_ERROR_SIZE] = {};
 };

@@ -15,13 +15,17 @@ namespace kelo::net {
 // "HTTP status {status} for {url}".
 std::string status_failure_text(int status, std::string_view url);
 
-// The body of a 2xx answer; when `sha1` has 40 characters the body must hash to it.
-Result<std::string> fetch_text(const HttpClient& http, const std::string& url, std::string_view sha1 = {});
+// The body of a 2xx answer, at most `limit`; when `sha1` has 40 characters the body must hash
+// to it.
+Result<std::string> fetch_text(const HttpClient& http, const std::string& url, const BodyLimit& limit,
+                               std::string_view sha1 = {});
 
-Result<Json> fetch_document(const HttpClient& http, const std::string& url, std::string_view sha1 = {});
+Result<Json> fetch_document(const HttpClient& http, const std::string& url, const BodyLimit& limit,
+                            std::string_view sha1 = {});
 
-// Streams the body into `path` through a sibling temporary file; the file is kept only for a
-// 2xx answer. The answer's status, or the failure of the request, body or write.
-Result<int> fetch_to_file(const HttpClient& http, const std::string& url, const std::filesystem::path& path);
+// Streams the body, at most `limit`, into `path` through a sibling temporary file; the file is
+// kept only for a 2xx answer. The answer's status, or the failure of the request, body or write.
+Result<int> fetch_to_file(const HttpClient& http, const std::string& url, const std::filesystem::path& path,
+                          const BodyLimit& limit);
 
 }  // namespace kelo::net

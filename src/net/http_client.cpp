@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "net/curl_global.h"
@@ -119,6 +120,16 @@ struct Transfer {
     std::string body;
     const BodySink* sink = nullptr;
     const HeadSink* head = nullptr;
+    const HttpRequest* request = nullptr;
+    std::uint64_t received = 0;
+    std::optional<std::string> refusal;  // the body limit's text, once it refused the body
+
+    // Refuses the body when `length` more bytes would take it past the request's limit.
+    bool refuse_over(std::uint64_t length) {
+        if (length <= request->body_limit.bytes - received) return false;
+        refusal = body_limit_text(request->body_limit, request->url);
+        return true;
+    }
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -134,8 +145,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
         bool followed = transfer.follow_redirects && code >= 300 && code < 400 && transfer.saw_location;
         transfer.final_headers = code >= 200 && !followed;
-        if (transfer.final_headers && transfer.head && !(*transfer.head)(static_cast<int>(code), transfer.headers))
+        if (!transfer.final_headers) return length;
+        // Refused before a byte of the body is read; a HEAD answer's length is the GET's.
+        if (auto declared = declared_length(transfer.headers);
+            declared && transfer.request->method != "HEAD" && transfer.refuse_over(*declared))
             return 0;
+        if (transfer.head && !(*transfer.head)(static_cast<int>(code), transfer.headers)) return 0;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view name = trim(line.substr(0, colon));
         if (equal_ignoring_case(name, "location")) transfer.saw_location = true;
@@ -148,6 +163,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     auto& transfer = *static_cast<Transfer*>(user);
     std::size_t length = size * count;
     if (!transfer.final_headers) return length;
+    if (transfer.refuse_over(length)) return 0;
+    transfer.received += length;
     if (!transfer.sink) {
         transfer.body.append(data, length);
         return length;
@@ -235,9 +252,10 @@ Result<HttpClient> HttpClient::create(ClientSettings settings) {
 
 const ClientSettings& HttpClient::settings() const { return state_->settings; }
 
-HttpResult HttpClient::get(std::string url) const {
+HttpResult HttpClient::get(std::string url, BodyLimit limit) const {
     HttpRequest request;
     request.url = std::move(url);
+    request.body_limit = limit;
     return send(request);
 }
 
@@ -255,6 +273,7 @@ HttpResult HttpClient::send(const HttpRequest& request, const BodySink& sink, co
     Transfer transfer;
     transfer.easy = easy.get();
     transfer.follow_redirects = state_->settings.follow_redirects;
+    transfer.request = &request;
     if (sink) transfer.sink = &sink;
     if (head) transfer.head = &head;
     RequestParts parts;
@@ -282,9 +301,11 @@ HttpResult HttpClient::send(const HttpRequest& request, const BodySink& sink, co
 
     if (code != CURLE_OK) {
         std::string text = message[0] ? std::string(message.data()) : curl_easy_strerror(code);
+        const bool over_limit = transfer.refusal.has_value();
+        if (over_limit) text = std::move(*transfer.refusal);
         if (!transfer.final_headers) return HttpError{HttpErrorKind::request, std::move(text)};
         return HttpError{
-            HttpErrorKind::body, std::move(text),
+            HttpErrorKind::body, std::move(text), over_limit,
             HttpResponse{static_cast<int>(status), std::move(transfer.headers), std::move(transfer.body), true}};
     }
     return HttpResponse{static_cast<int>(status), std::move(transfer.headers), std::move(transfer.body)};

@@ -28,7 +28,7 @@ public:
     // The answer's body goes to `sink` instead of into the response.
     HttpResult send(const HttpRequest& request, const BodySink& sink) const;
     HttpResult send(const HttpRequest& request, const BodySink& sink, const HeadSink& head) const;
-    HttpResult get(std::string url) const;
+    HttpResult get(std::string url, BodyLimit limit = {}) const;
 
     const ClientSettings& settings() const;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "net/body_limit.h"
 
 namespace kelo::net {
 
@@ -35,6 +36,8 @@ struct HttpRequest {
     std::vector<FormPart> form{};  // when not empty, sent as multipart/form-data instead of body
     // Replaces the client's whole-request time-out for this request.
     std::optional<std::chrono::milliseconds> timeout{};
+    // Of the final answer's body, whether it is kept in the response or goes to a sink.
+    BodyLimit body_limit{};
 };
 
 struct HttpResponse {
@@ -55,7 +58,8 @@ enum class HttpErrorKind {
 
 struct HttpError {
     HttpErrorKind kind{};
-    std::string text{};  // libcurl's own message
+    std::string text{};       // libcurl's own message, or the body limit's refusal
+    bool over_limit = false;  // the body was refused by the request's body limit
     // A body error's answer as far as it arrived: status, headers and the body so far
     // (`incomplete`). None for a request error.
     std::optional<HttpResponse> partial{};

@@ -9,6 +9,7 @@ net::HttpRequest service_request(const net::Endpoints& endpoints, const ServiceR
     net::HttpRequest out;
     out.method = std::string(request.method);
     out.url = endpoints.url(net::Endpoint::api, std::string(request.path) + net::encode_path_segment(segment));
+    out.body_limit = request.answer;
     if (bearer) out.headers.push_back({"Authorization", "Bearer " + std::string(*bearer)});
     return out;
 }

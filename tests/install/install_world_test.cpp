@@ -5,6 +5,7 @@
 #include "install/document_file.h"
 #include "install_world.h"
 #include "support/result_matchers.h"
+#include "support/temp_dir.h"
 
 namespace kelo::install {
 namespace {
@@ -206,6 +207,45 @@ TEST(InstallWorld, FailsForAVersionTheManifestDoesNotList) {
     auto installed = world.install("9.9.9");
     ASSERT_THAT(installed, FailsWith("Version 9.9.9 is not in the version manifest"));
     EXPECT_TRUE(world_files_below(world.root / "versions/9.9.9").empty());
+}
+
+// Every document the install fetches is held to its limit, without a length or declared; the
+// installer jar goes to a file, held to its own.
+TEST(InstallWorld, AnAnswerPastItsLimitFailsNamingWhatWasTooLarge) {
+    struct LimitCase {
+        const char* path;
+        const char* loader;
+        std::uint64_t endless;
+        const char* text;
+    };
+    const LimitCase cases[] = {
+        {"/manifest/mc/game/version_manifest_v2.json", "vanilla", std::uint64_t{64} << 20,
+         "The version manifest is larger than 32 MiB"},
+        {"/manifest/v1/packages/1.20.1.json", "vanilla", std::uint64_t{64} << 20,
+         "The version document is larger than 32 MiB"},
+        {"/fabric-meta/v2/versions/loader/1.20.1/0.16.10/profile/json", "fabric", std::uint64_t{64} << 20,
+         "The loader profile is larger than 32 MiB"},
+        {"/forge/net/minecraftforge/forge/1.20.1-47.3.0/forge-1.20.1-47.3.0-installer.jar", "forge",
+         std::uint64_t{300} << 20, "The loader installer is larger than 256 MiB"},
+    };
+    for (const auto& c : cases) {
+        for (const bool chunked : {true, false}) {
+            SCOPED_TRACE(std::string(c.path) + (chunked ? ", no length" : ", a huge declared length"));
+            InstallWorld world;
+            test::Reply endless = test::Reply::text("");
+            endless.generated_bytes = chunked ? c.endless : std::uint64_t{64} << 30;
+            endless.chunked = chunked;
+            world.mirror.server().route(c.path, endless);
+            const std::string_view loader = c.loader;
+            auto l = world.launcher("1.20.1", loader,
+                                    loader == "fabric"  ? "0.16.10"
+                                    : loader == "forge" ? "47.3.0"
+                                                        : "");
+            ASSERT_TRUE(l);
+            EXPECT_THAT(world.install(*l), FailsWith(c.text));
+            EXPECT_TRUE(test::temporary_files_below(world.root).empty());
+        }
+    }
 }
 
 TEST(InstallWorld, PostsTheStagesInOrder) {

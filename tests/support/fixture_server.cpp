@@ -201,6 +201,28 @@ struct FixtureServer::Impl {
 
     void answer(const httplib::Request& req, httplib::Response& res) { answer(req, res, recorded(req)); }
 
+    static void generate(const Reply& reply, httplib::Response& res, const std::string& content_type) {
+        const std::uint64_t total = *reply.generated_bytes;
+        const std::string unit = reply.body.empty() ? std::string(1, ' ') : reply.body;
+        constexpr std::size_t kGeneratedSlice = 256 * 1024;
+        auto slice = std::make_shared<std::string>();
+        while (slice->size() < kGeneratedSlice) *slice += unit;
+        const auto feed = [total, slice](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= total) {
+                sink.done();
+                return true;
+            }
+            const std::size_t length =
+                static_cast<std::size_t>(std::min<std::uint64_t>(slice->size(), total - offset));
+            return sink.write(slice->data(), length);
+        };
+        if (reply.chunked) res.set_chunked_content_provider(content_type, feed);
+        else
+            res.set_content_provider(
+                static_cast<std::size_t>(total), content_type,
+                [feed](std::size_t offset, std::size_t, httplib::DataSink& sink) { return feed(offset, sink); });
+    }
+
     void answer(const httplib::Request& req, httplib::Response& res, RecordedRequest request) {
         Handler handler = find(request.path);
         {
@@ -221,6 +243,10 @@ struct FixtureServer::Impl {
         for (const auto& field : reply->headers) {
             if (equal_ignoring_case(field.name, "Content-Type")) content_type = field.value;
             else res.set_header(field.name, field.value);
+        }
+        if (reply->generated_bytes) {
+            generate(*reply, res, content_type);
+            return;
         }
         bool plain =
             !reply->chunked && !reply->stall_after_bytes && !reply->drop_after_bytes && !reply->trickle_bytes;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -66,6 +67,9 @@ struct Reply {
     // A slow server: the body goes in slices of this many bytes, each after `trickle_pause`.
     std::optional<std::size_t> trickle_bytes{};
     std::chrono::milliseconds trickle_pause{0};
+    // A body of this many bytes (`body` repeated, or spaces), made as it is sent and never held
+    // whole: chunked, or with this length announced. Only `status` and the headers apply beside it.
+    std::optional<std::uint64_t> generated_bytes{};
 
     static Reply text(std::string body, int status = 200);
     static Reply json(std::string body, int status = 200);

@@ -68,6 +68,7 @@ Result<std::string> sign_in_address(const KeloAccount& account, std::string_view
         return std::move(*location);
     }
     if (arrived->status >= 200 && arrived->status <= 299) {
+        if (!answer && answer.failure().over_limit) return fail(answer.error());
         if (arrived->incomplete) return fail(std::string(kNoAddress));
         auto login = read_json<LoginResponse>(arrived->body);
         if (!login) return fail(std::string(kNoAddress));

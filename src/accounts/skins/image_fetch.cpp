@@ -26,19 +26,10 @@ std::optional<std::string> fetch_image(const net::HttpClient& client, std::strin
     if (!is_web_address(url)) return std::nullopt;
     net::HttpRequest request;
     request.url = std::string(url);
-    std::string body;
-    bool too_large = false;
-    auto answer = client.send(request, [&](std::string_view chunk) {
-        if (body.size() + chunk.size() > kMaxImageBytes) {
-            too_large = true;
-            return false;
-        }
-        body.append(chunk);
-        return true;
-    });
-    if (!answer || too_large) return std::nullopt;
-    if (answer->status < 200 || answer->status > 299) return std::nullopt;
-    return body;
+    request.body_limit = kImageBody;
+    auto answer = client.send(request);
+    if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+    return std::move(answer->body);
 }
 
 std::string png_data_address(std::string_view bytes) { return "data:image/png;base64," + base64_encode(bytes); }

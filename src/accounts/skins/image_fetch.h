@@ -15,6 +15,9 @@
 namespace kelo::accounts::skins {
 
 inline constexpr std::size_t kMaxImageBytes = std::size_t{1} << 20;
+inline constexpr net::BodyLimit kImageBody{kMaxImageBytes, "The skin or cape image"};
+// The session server's profile: a few hundred bytes of JSON.
+inline constexpr net::BodyLimit kSessionProfileBody{std::size_t{1} << 20, "The session server's profile"};
 inline constexpr std::chrono::seconds kImageTimeout{20};
 
 // No user agent, no token, the 20-second time-out.

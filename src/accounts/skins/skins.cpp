@@ -30,8 +30,10 @@ struct SkinImage {
 
 std::optional<SkinImage> microsoft_skin(const Accounts& accounts, const net::HttpClient& client,
                                         const Profile& profile) {
-    auto answer = client.get(accounts.endpoints().url(
-        net::Endpoint::session_server, "/session/minecraft/profile/" + net::encode_path_segment(profile.id)));
+    auto answer =
+        client.get(accounts.endpoints().url(net::Endpoint::session_server,
+                                            "/session/minecraft/profile/" + net::encode_path_segment(profile.id)),
+                   kSessionProfileBody);
     if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
     auto textures = read_textures(answer->body);
     if (!textures || !textures->skin_url) return std::nullopt;

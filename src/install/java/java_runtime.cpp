@@ -10,7 +10,7 @@
 #include "core/data_layout.h"
 #include "install/document_file.h"
 #include "install/java/java_requirement.h"
-#include "net/http_client.h"
+#include "net/file_answer.h"
 #include "net/status_text.h"
 
 namespace kelo::install {
@@ -97,8 +97,15 @@ Result<std::string> download_java_runtime(std::uint32_t major, const std::filesy
 
     auto client = net::HttpClient::create(download.client);
     if (!client) return report("Java download failed: ", client.error());
-    const auto url = adoptium_runtime_url(download, major);
-    auto answer = client->get(url);
+    // Streamed to a file of this download's own beside the runtime's folder, never held whole.
+    auto file = TemporarySibling::create(home, 0600);
+    if (!file) return fail(file.error());
+    net::HttpRequest request;
+    request.url = adoptium_runtime_url(download, major);
+    request.body_limit = {download.archive_limit, "The Java runtime archive"};
+    const net::FileAnswer sent = net::send_to_file(*client, request, *file);
+    if (!sent.write_error.empty()) return fail(sent.write_error);
+    const auto& answer = sent.result;
     if (!answer) {
         if (answer.error_kind() == net::HttpErrorKind::body) return report("Failed to read bytes: ", answer.error());
         return report("Java download failed: ", answer.error());
@@ -107,7 +114,7 @@ Result<std::string> download_java_runtime(std::uint32_t major, const std::filesy
         return report("", "HTTP Error: " + net::status_line_text(answer->status));
 
     tell(progress, "extracting_java", 0.5);
-    auto archive = archive::ArchiveReader::open_memory(std::move(answer->body));
+    auto archive = archive::ArchiveReader::open_file(file->path(), "the Java runtime archive");
     if (!archive) return report("Failed to open Java archive: ", archive.error());
     // Filled under a name of this download's own, so downloads of one runtime at once never
     // share a folder.

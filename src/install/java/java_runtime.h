@@ -19,11 +19,15 @@ namespace kelo::install {
 // Told "downloading_java" (0.1) and "extracting_java" (0.5) during a download.
 using JavaProgress = std::function<void(std::string_view status, double progress)>;
 
+// A runtime archive is some tens of MiB (a JDK some hundreds).
+inline constexpr std::uint64_t kJavaArchiveLimit = std::uint64_t{512} << 20;
+
 struct JavaDownload {
     std::string adoptium_base;  // the service's base URL
     std::string os = "linux";
     std::string architecture;  // "x64" on x86-64
     net::ClientSettings client{};
+    std::uint64_t archive_limit = kJavaArchiveLimit;
 };
 
 // The Adoptium name of the machine's architecture.
@@ -37,7 +41,9 @@ JavaDownload adoptium_download(std::string adoptium_base);
 
 std::string adoptium_runtime_url(const JavaDownload& download, std::uint32_t major);
 
-// Downloads the runtime archive (tar.gz or zip), unpacks it securely into a temporary folder
+// Streams the runtime archive (tar.gz or zip, at most `archive_limit`: "The Java runtime
+// archive is larger than {size}") into a temporary file beside jre/<major>, removed when the
+// call ends, unpacks it securely into a temporary folder
 // beside jre/<major> (this download's own, `TemporaryFolder`) and renames that to jre/<major>
 // only when it holds a java program, so a half-unpacked runtime is never used. The result is
 // that program's path.

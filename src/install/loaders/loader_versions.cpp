@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::string_view kPromotionsPath = "/net/minecraftforge/forge/promotions_slim.json";
 constexpr std::string_view kNeoforgeMetadataPath = "net/neoforged/neoforge/maven-metadata.xml";
+// Every list and metadata file of the loader services is some hundreds of KiB at most.
+constexpr net::BodyLimit kLoaderListBody{std::uint64_t{16} << 20, "La lista de versiones del loader",
+                                         net::LimitLanguage::spanish};
 
 struct MetaService {
     net::Endpoint endpoint;
@@ -30,7 +33,7 @@ const MetaService* meta_service(std::string_view loader) {
 }
 
 Result<std::string> get_text(const LoaderServices& services, const std::string& url) {
-    auto answer = services.client.get(url);
+    auto answer = services.client.get(url, kLoaderListBody);
     if (!answer) return fail(answer.error());
     if (answer->status >= 400 && answer->status <= 599) return fail(net::status_error_text(answer->status, url));
     return std::move(answer->body);

@@ -10,10 +10,17 @@
 #include "install/document_file.h"
 #include "install/download_file.h"
 #include "install/launcher_error.h"
+#include "install/versions/version_manifest.h"
 #include "net/fetch.h"
 
 namespace kelo::install {
 namespace {
+
+// Documents are held to the limit of their read from the disk; an installer jar (some MiB) goes
+// to a file.
+constexpr net::BodyLimit kVersionDocumentBody{kDocumentLimit, "The version document"};
+constexpr net::BodyLimit kLoaderProfileBody{kDocumentLimit, "The loader profile"};
+constexpr net::BodyLimit kLoaderInstallerBody{std::uint64_t{256} << 20, "The loader installer"};
 
 std::string text_or_empty(const Json* value) {
     return value && value->is_string() ? value->get<std::string>() : std::string();
@@ -40,14 +47,15 @@ Result<void> install_version_document(Launcher& l, const InstallServices& s, con
         return success();
     }
     auto manifest =
-        fetch_document(s.client.http, s.endpoints.url(net::Endpoint::manifest, "/mc/game/version_manifest_v2.json"));
+        fetch_document(s.client.http, s.endpoints.url(net::Endpoint::manifest, "/mc/game/version_manifest_v2.json"),
+                       kVersionManifestBody);
     if (!manifest) return fail(manifest.error());
     auto entry = manifest_entry(*manifest, l.mc_version);
     if (!entry) return fail(entry.error());
     const Json* url = json_member(*entry, "url");
     if (!url || !url->is_string()) return fail("The version manifest gives no address for " + l.mc_version);
-    auto document =
-        fetch_document(s.client.http, url->get<std::string>(), text_or_empty(json_member(*entry, "sha1")));
+    auto document = fetch_document(s.client.http, url->get<std::string>(), kVersionDocumentBody,
+                                   text_or_empty(json_member(*entry, "sha1")));
     if (!document) return fail(document.error());
     KELO_TRY(write_document(file, *document));
     l.version_document = std::move(*document);
@@ -119,7 +127,7 @@ Result<void> install_forge_like(Launcher& l, const InstallServices& s, const Loa
                                       l.loader_version + "/" + t.id + "-installer.jar";
     KELO_TRY(create_folders(t.dir));
     const std::filesystem::path installer = t.dir / (t.id + "-installer.jar");
-    auto status = fetch_to_file(s.client.http, url, installer);
+    auto status = fetch_to_file(s.client.http, url, installer, kLoaderInstallerBody);
     if (!status) return fail(status.error());
     if (*status < 200 || *status > 299) {
         KELO_TRY(remove_folder(core::DataLayout(l.root_dir).version_dir(l.mc_version)));
@@ -137,7 +145,8 @@ Result<void> install_profile(Launcher& l, const InstallServices& s, const Loader
     const std::string path = (fabric ? "/v2/versions/loader/" : "/v3/versions/loader/") + l.mc_version + "/" +
                              l.loader_version + "/profile/json";
     auto profile = fetch_document(
-        s.client.http, s.endpoints.url(fabric ? net::Endpoint::fabric_meta : net::Endpoint::quilt_meta, path));
+        s.client.http, s.endpoints.url(fabric ? net::Endpoint::fabric_meta : net::Endpoint::quilt_meta, path),
+        kLoaderProfileBody);
     if (!profile) return fail(profile.error());
     KELO_TRY(create_folders(t.dir));
     KELO_TRY(write_document(t.dir / (t.id + ".json"), *profile));

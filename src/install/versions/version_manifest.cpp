@@ -33,12 +33,14 @@ std::optional<MojangManifest> fetch_version_manifest(const net::HttpClient& clie
     net::HttpRequest request;
     request.url = url;
     request.timeout = timeout;
+    request.body_limit = kVersionManifestBody;
     auto answer = client.send(request);
     if (!answer) return std::nullopt;
     auto manifest = parse_version_manifest(answer->body);
     if (!manifest) return std::nullopt;
-    // Replaced whole, so a reader never meets a half-written cache.
-    if (answer->body.size() <= kManifestCacheLimit) (void)write_file_atomically(cache_path, answer->body);
+    // Replaced whole, so a reader never meets a half-written cache; the body is within the
+    // cache's limit.
+    (void)write_file_atomically(cache_path, answer->body);
     return std::move(*manifest);
 }
 

@@ -38,6 +38,8 @@ Result<MojangManifest> parse_version_manifest(std::string_view text);
 // The game's manifest is some hundreds of KiB; a larger cache is not read, and none is
 // written.
 inline constexpr std::uint64_t kManifestCacheLimit = std::uint64_t{32} << 20;
+// The manifest's answer is held to the cache's limit.
+inline constexpr net::BodyLimit kVersionManifestBody{kManifestCacheLimit, "The version manifest"};
 
 // The cache's manifest; none when the file is missing, larger than kManifestCacheLimit, not
 // UTF-8 or not a manifest.

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <system_error>
 
-#include "base/atomic_file.h"
 #include "base/digest.h"
+#include "base/made_folder.h"
 #include "base/os_error.h"
 #include "base/temporary_sibling.h"
 #include "core/data_layout.h"
@@ -13,6 +13,7 @@
 #include "core/identifier.h"
 #include "core/import_marker.h"
 #include "instances/files/windows_path.h"
+#include "net/file_answer.h"
 #include "net/status_text.h"
 
 namespace kelo::instances {
@@ -50,7 +51,7 @@ net::HttpRequest& with_launcher_user_agent(net::HttpRequest& request) {
 
 Result<std::string> download_instance_file(const fs::path& data_dir, const net::HttpClient& client,
                                            const std::string& instance_id, const std::string& url,
-                                           const std::string& subpath) {
+                                           const std::string& subpath, std::uint64_t limit) {
     KELO_TRY(core::validate_identifier(instance_id));
     if (!is_accepted_subpath(subpath)) return fail("Invalid subpath (directory traversal forbidden)");
     const core::InstanceLayout instance = core::DataLayout(data_dir).instance(instance_id);
@@ -66,22 +67,28 @@ Result<std::string> download_instance_file(const fs::path& data_dir, const net::
         return subpath;
     }
 
+    // A failed download leaves no cache folder made for it.
+    KELO_TRY_ASSIGN(auto shard, MadeFolder::create(object.parent_path()));
+    // Streamed into a temporary sibling of the object, never held whole; renamed over it only
+    // for a 2xx answer (other instances may hold links to the old object).
+    KELO_TRY_ASSIGN(auto staged, TemporarySibling::create(object));
     net::HttpRequest request;
     request.url = url;
+    request.body_limit = {limit, "The instance file"};
     with_launcher_user_agent(request);
-    auto answer = client.send(request);
+    const net::FileAnswer sent = net::send_to_file(client, request, staged);
+    const auto& answer = sent.result;
+    if (!sent.write_error.empty()) return fail(sent.write_error);
     if (!answer) {
         if (answer.error_kind() == net::HttpErrorKind::request)
             return fail("Failed to download file: " + answer.error());
+        if (answer.failure().over_limit) return fail(answer.error());
         return fail("Failed to read bytes: " + answer.error());
     }
     if (answer->status < 200 || answer->status > 299)
         return fail("Failed to download file: " + net::status_error_text(answer->status, url));
-
-    fs::create_directories(object.parent_path(), error);
-    if (error) return fail(os_error_text(error));
-    // Through a temporary sibling: other instances may hold links to the old object.
-    KELO_TRY(write_file_atomically(object, answer->body));
+    KELO_TRY(staged.commit());
+    shard.keep();
     KELO_TRY(link_or_copy_file(object, target));
     return subpath;
 }

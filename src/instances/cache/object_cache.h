@@ -3,6 +3,7 @@
 // as a hard link (a copy where linking fails, such as across file systems).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,11 +31,14 @@ Result<void> link_or_copy_file(const std::filesystem::path& object, const std::f
 // Adds "User-Agent: KeloLauncher/<version>".
 net::HttpRequest& with_launcher_user_agent(net::HttpRequest& request);
 
+// An instance file is a content file, at most some hundreds of MiB.
+inline constexpr std::uint64_t kInstanceFileLimit = std::uint64_t{1} << 30;
+
 // Places the file at `url` at `instances/<id>/<subpath>`, from the cache when it holds the
-// address (no request, a "[DEDUP]" line on standard output), else downloaded and stored first.
-// Answers the subpath.
+// address (no request, a "[DEDUP]" line on standard output), else streamed into the cache first
+// (at most `limit`: "The instance file is larger than {size}"). Answers the subpath.
 Result<std::string> download_instance_file(const std::filesystem::path& data_dir, const net::HttpClient& client,
                                            const std::string& instance_id, const std::string& url,
-                                           const std::string& subpath);
+                                           const std::string& subpath, std::uint64_t limit = kInstanceFileLimit);
 
 }  // namespace kelo::instances

@@ -2,11 +2,12 @@
 
 #include <cctype>
 #include <system_error>
+#include <utility>
 
-#include "base/atomic_file.h"
-#include "base/digest.h"
 #include "base/json_reader.h"
+#include "base/made_folder.h"
 #include "base/os_error.h"
+#include "base/temporary_sibling.h"
 #include "base/utf8.h"
 #include "core/data_layout.h"
 #include "core/http_client_factory.h"
@@ -14,6 +15,7 @@
 #include "core/instance_record_file.h"
 #include "instances/content/content_manifest.h"
 #include "instances/content/content_service.h"
+#include "net/file_answer.h"
 
 namespace kelo::instances {
 namespace {
@@ -55,18 +57,28 @@ const Json& choose_version(const Json& versions, const std::optional<std::string
     return versions.front();
 }
 
-Result<std::string> download_body(const std::string& url) {
+struct Downloaded {
+    std::string sha1_hex;
+    std::uint64_t size = 0;
+};
+
+// Streamed into `file`, never held whole.
+Result<Downloaded> download_into(const std::string& url, TemporarySibling& file, std::uint64_t limit) {
     auto client = core::build_http_client();
     if (!client) return fail(client.error());
-    auto answer = client->get(url);
-    if (!answer) {
-        if (answer.error_kind() == net::HttpErrorKind::request)
-            return fail("No se pudo descargar el archivo: " + answer.error());
-        return fail("Descarga interrumpida: " + answer.error());
-    }
-    if (answer->status < 200 || answer->status > 299)
-        return fail("La descarga respondio " + std::to_string(answer->status));
-    return std::move(answer->body);
+    net::HttpRequest request;
+    request.url = url;
+    request.body_limit = {limit, "El archivo descargado", net::LimitLanguage::spanish};
+    const net::FileAnswer sent = net::send_to_file(*client, request, file);
+    const auto& answer = sent.result;
+    if (!answer && answer.error_kind() == net::HttpErrorKind::request)
+        return fail("No se pudo descargar el archivo: " + answer.error());
+    if (const auto* arrived = answer.arrived(); arrived && (arrived->status < 200 || arrived->status > 299))
+        return fail("La descarga respondio " + std::to_string(arrived->status));
+    if (!sent.write_error.empty()) return fail(sent.write_error);
+    if (!answer && answer.failure().over_limit) return fail(answer.error());
+    if (!answer) return fail("Descarga interrumpida: " + answer.error());
+    return Downloaded{sent.sha1_hex, sent.size};
 }
 
 }  // namespace
@@ -100,17 +112,21 @@ Result<Json> install_content(const fs::path& data_dir, const net::Endpoints& end
     KELO_TRY(validate_file_name(file_name));
     const std::string expected_sha1 = text_field(fields, "sha1");
 
-    auto body = download_body(download_url);
+    // The file is staged beside its target; a failed download leaves neither the file nor a
+    // folder that was made for it.
+    const fs::path target_dir = instance_dir / *folder;
+    const fs::path target = target_dir / file_name;
+    auto made = MadeFolder::create(target_dir);
+    if (!made) return fail(made.error());
+    auto staged = TemporarySibling::create(target);
+    if (!staged) return fail(staged.error());
+    auto body = download_into(download_url, *staged, request.file_limit);
     if (!body) return fail(body.error());
-    const std::string actual_sha1 = hex_lower(sha1(*body));
+    const std::string& actual_sha1 = body->sha1_hex;
     if (!expected_sha1.empty() && !same_hex_ignoring_case(expected_sha1, actual_sha1))
         return fail("SHA-1 no coincide (esperado " + expected_sha1 + ", obtenido " + actual_sha1 + ")");
-
-    const fs::path target_dir = instance_dir / *folder;
-    fs::create_directories(target_dir, error);
-    if (error) return fail(os_error_text(error));
-    const fs::path target = target_dir / file_name;
-    KELO_TRY(write_file_atomically(target, *body));
+    KELO_TRY(staged->commit());
+    made->keep();
 
     KELO_TRY_ASSIGN(const auto manifest_lock, lock_content_manifest(instance_dir));
     ContentManifest manifest = load_content_manifest(instance_dir);
@@ -122,7 +138,7 @@ Result<Json> install_content(const fs::path& data_dir, const net::Endpoints& end
     entry["project_id"] = request.project_id;
     entry["provider"] = request.provider;
     entry["sha1"] = actual_sha1;
-    entry["size"] = static_cast<std::uint64_t>(body->size());
+    entry["size"] = body->size;
     entry["version_id"] = text_field(fields, "id");
     entry["version_number"] = text_field(fields, "version_number");
     manifest.entries[content_entry_key(request.kind, file_name)] = entry;

@@ -2,6 +2,7 @@
 // and its entry in the content manifest.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,16 +13,22 @@
 
 namespace kelo::instances {
 
+// A content file (a mod, a resource, shader or data pack) is at most some hundreds of MiB.
+inline constexpr std::uint64_t kContentFileLimit = std::uint64_t{1} << 30;
+
 struct InstallRequest {
     std::string instance_id;
     std::string provider;
     std::string project_id;
     std::optional<std::string> version_id;  // absent or empty: the first listed version
     std::string kind;
+    std::uint64_t file_limit = kContentFileLimit;  // "El archivo descargado ocupa más de {size}"
 };
 
-// Answers {entry, file_name, ok, path}. Nothing is written before the download is checked;
-// the file and the manifest are each replaced through a temporary sibling and a rename.
+// Answers {entry, file_name, ok, path}. The download streams into a temporary sibling of its
+// target, which replaces the file only once its hash is checked (a failure removes it, and the
+// kind's folder when this call made it); the manifest is replaced through a temporary sibling
+// and a rename.
 Result<Json> install_content(const std::filesystem::path& data_dir, const net::Endpoints& endpoints,
                              const InstallRequest& request);
 

@@ -87,7 +87,8 @@ Result<ResolvedFile> resolve_file(const net::Endpoints& endpoints, std::uint64_t
     constexpr std::string_view kSendFailure = "No se pudo resolver el archivo de CurseForge: ";
     auto client = net::HttpClient::create(pack_request_settings());
     if (!client) return fail(std::string(kSendFailure) + client.error());
-    auto answer = client->get(curseforge_resolve_url(endpoints, project_id, file_id));
+    auto answer =
+        client->get(curseforge_resolve_url(endpoints, project_id, file_id), service::kCurseForgeFile.answer);
     if (!answer && answer.error_kind() == net::HttpErrorKind::request)
         return fail(std::string(kSendFailure) + answer.error());
     if (!answer) return fail(answer.error());

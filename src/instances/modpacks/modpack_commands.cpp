@@ -1,10 +1,13 @@
 #include "instances/modpacks/modpack_commands.h"
 
-#include "base/digest.h"
+#include "base/made_folder.h"
+#include "base/temporary_sibling.h"
+#include "core/data_layout.h"
 #include "core/launcher_state.h"
 #include "instances/content/content_service.h"
 #include "instances/modpacks/modpack_upload.h"
 #include "instances/modpacks/verified_download.h"
+#include "net/file_answer.h"
 #include "net/http_client.h"
 #include "net/status_text.h"
 
@@ -44,15 +47,31 @@ Result<ChosenArchive> choose_archive(const Json& answer, const std::optional<std
     return ChosenArchive{*url, text("file_name").value_or("modpack.mrpack"), text("sha1").value_or("")};
 }
 
-Result<std::string> download_archive(const std::string& url) {
+struct DownloadedArchive {
+    TemporarySibling file;
+    std::string sha1_hex;
+};
+
+// Streamed into a staging file beside the uploads' (swept at start when a killed run leaves
+// one), never held whole; the file goes with the result. The instances folder must exist.
+Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir, const std::string& url,
+                                           std::uint64_t limit) {
     auto client = net::HttpClient::create(pack_request_settings());
     if (!client) return fail("No se pudo descargar el modpack: " + client.error());
-    auto answer = client->get(url);
+    KELO_TRY_ASSIGN(TemporarySibling file,
+                    TemporarySibling::create(core::DataLayout(data_dir).modpack_upload(), 0600));
+    net::HttpRequest request;
+    request.url = url;
+    request.body_limit = {limit, "El archivo del modpack", net::LimitLanguage::spanish};
+    const net::FileAnswer sent = net::send_to_file(*client, request, file);
+    const auto& answer = sent.result;
     if (!answer && answer.error_kind() == net::HttpErrorKind::request)
         return fail("No se pudo descargar el modpack: " + answer.error());
+    if (const auto* arrived = answer.arrived(); arrived && arrived->status >= 400 && arrived->status <= 599)
+        return fail(net::status_error_text(arrived->status, url));
+    if (!sent.write_error.empty()) return fail(sent.write_error);
     if (!answer) return fail(answer.error());
-    if (answer->status >= 400 && answer->status <= 599) return fail(net::status_error_text(answer->status, url));
-    return std::move(answer->body);
+    return DownloadedArchive{std::move(file), sent.sha1_hex};
 }
 
 Result<std::string> select_new_instance(core::AppState& state, const ModpackTarget& target, std::string id) {
@@ -122,21 +141,23 @@ void add_upload_commands(core::CommandTable& table, std::shared_ptr<ModpackUploa
 
 Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target,
                                     const CatalogueVersions& versions, std::string_view provider,
-                                    std::string_view project_id, const std::optional<std::string>& version_id) {
+                                    std::string_view project_id, const std::optional<std::string>& version_id,
+                                    std::uint64_t archive_limit) {
     auto answer = versions(provider, project_id);
     if (!answer) return fail(answer.error());
     auto chosen = choose_archive(*answer, version_id);
     if (!chosen) return fail(chosen.error());
-    auto archive = download_archive(chosen->url);
+    // A download that fails leaves no instances folder that was made for its staging file.
+    auto instances = MadeFolder::create(core::DataLayout(target.data_dir).instances());
+    if (!instances) return fail(instances.error());
+    auto archive = download_archive(target.data_dir, chosen->url, archive_limit);
     if (!archive) return fail(archive.error());
     // The catalogue's hash is checked as for any content file.
-    if (!chosen->sha1.empty()) {
-        const std::string actual = sha1_hex(*archive);
-        if (!sha1_matches(chosen->sha1, actual))
-            return fail("SHA-1 no coincide (esperado " + chosen->sha1 + ", obtenido " + actual + ")");
-    }
-    auto id = install_modpack_archive(target, chosen->file_name, std::move(*archive));
+    if (!chosen->sha1.empty() && !sha1_matches(chosen->sha1, archive->sha1_hex))
+        return fail("SHA-1 no coincide (esperado " + chosen->sha1 + ", obtenido " + archive->sha1_hex + ")");
+    auto id = install_modpack_file(target, chosen->file_name, archive->file.path());
     if (!id) return fail(id.error());
+    instances->keep();
     return select_new_instance(state, target, std::move(*id));
 }
 

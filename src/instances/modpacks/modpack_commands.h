@@ -5,6 +5,7 @@
 // or, once it has begun, its import.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,11 +24,16 @@ namespace kelo::instances::modpacks {
 // The catalogue's answer for a project's versions, unfiltered.
 using CatalogueVersions = std::function<Result<Json>(std::string_view provider, std::string_view project_id)>;
 
-// Picks the version (`version_id` when one matches, else the first), downloads its archive and
-// installs it; then selects and saves.
+// A catalogue pack's archive is held to the limit of one the player sends.
+inline constexpr std::uint64_t kModpackArchiveLimit = kMaxUploadSize;
+
+// Picks the version (`version_id` when one matches, else the first), streams its archive (at
+// most `archive_limit`: "El archivo del modpack ocupa más de {size}") into a staging file
+// removed when the call ends, and installs it from there; then selects and saves.
 Result<std::string> install_modpack(core::AppState& state, const ModpackTarget& target,
                                     const CatalogueVersions& versions, std::string_view provider,
-                                    std::string_view project_id, const std::optional<std::string>& version_id);
+                                    std::string_view project_id, const std::optional<std::string>& version_id,
+                                    std::uint64_t archive_limit = kModpackArchiveLimit);
 
 Result<std::string> import_modpack(core::AppState& state, const ModpackTarget& target, std::string_view file_name,
                                    std::string archive);

@@ -60,6 +60,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
 
     net::HttpRequest request;
     request.url = std::string(url);
+    request.body_limit = kPackFileBody;
     // Whatever the status, the body goes to the temporary file, which only a success keeps.
     auto sent = client.send(request, [&](std::string_view chunk) {
         if (auto going_on = check_cancel(cancel); !going_on) {

@@ -29,6 +29,10 @@ bool sha1_matches(std::string_view expected, std::string_view actual);
 // "404 Not Found"; "<unknown status code>" in place of a missing reason phrase.
 std::string status_with_reason(int status);
 
+// A pack's file is a content file; a file without a smaller bound is held to this.
+inline constexpr net::BodyLimit kPackFileBody{std::uint64_t{1} << 30, "Un archivo del modpack",
+                                              net::LimitLanguage::spanish};
+
 // The most a downloaded file may hold, and the text that refuses more.
 struct SizeBound {
     std::uint64_t bytes = 0;
@@ -39,7 +43,8 @@ struct SizeBound {
 // de {url} respondió {status}" outside 200-299, the client's text for a broken body, and
 // "Hash inválido para {url}" when a given SHA-1 (compared without ASCII case) differs. A
 // `cancel` taken (not null) ends it between two reads of the body, with its text; a body past
-// `bound` (not null), with the bound's text, as soon as more has come.
+// `bound` (not null), with the bound's text, as soon as more has come, and one past
+// kPackFileBody with that limit's text.
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url,
                                     const std::filesystem::path& target, std::string_view sha1,
                                     const ImportCancel* cancel = nullptr, const SizeBound* bound = nullptr);

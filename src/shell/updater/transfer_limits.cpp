@@ -18,15 +18,6 @@ std::optional<std::uint64_t> announced_length(const std::vector<net::HttpHeader>
     return std::nullopt;
 }
 
-std::string byte_size_text(std::uint64_t bytes) {
-    static constexpr const char* units[] = {"GiB", "MiB", "KiB"};
-    for (int i = 0; i < 3; ++i) {
-        const std::uint64_t unit = std::uint64_t{1} << (10 * (3 - i));
-        if (bytes >= unit && bytes % unit == 0) return std::to_string(bytes / unit) + " " + units[i];
-    }
-    return std::to_string(bytes) + " bytes";
-}
-
 std::string transfer_failure_text(const std::string& text, const net::ClientSettings& settings) {
     // libcurl's own words when its low-speed limit ends a transfer.
     if (!settings.low_speed || !text.starts_with("Operation too slow")) return text;

@@ -52,20 +52,15 @@ Result<void> download_package(const net::HttpClient& client, const std::string& 
     std::optional<std::uint64_t> announced;
     std::uint64_t received = 0;
     int write_error = 0;
-    bool too_large = false;
     const auto head = [&](int code, const std::vector<net::HttpHeader>& headers) {
         status = code;
         if (code < 200 || code > 299) return false;
         announced = announced_length(headers);
-        too_large = announced && *announced > max_bytes;
-        if (too_large) return false;
         events({DownloadEvent::Kind::started, announced, 0});
         return !cancel.load();
     };
     const auto body = [&](std::string_view chunk) {
         if (cancel.load()) return false;
-        too_large = chunk.size() > max_bytes - received;
-        if (too_large) return false;
         if (!write_all(file.fd(), chunk)) {
             write_error = errno != 0 ? errno : EIO;
             return false;
@@ -74,13 +69,16 @@ Result<void> download_package(const net::HttpClient& client, const std::string& 
         events({DownloadEvent::Kind::progress, std::nullopt, chunk.size()});
         return true;
     };
+    // A package past the limit is refused by the client: before Started when its length says
+    // so, else as soon as its body passes the limit.
     net::HttpRequest request;
     request.url = url;
+    request.body_limit = {max_bytes, "The update package"};
     auto result = client.send(request, body, head);
     if (cancel.load()) return fail("The update was cancelled");
     if (status != 0 && (status < 200 || status > 299))
         return fail("Downloading the update failed: " + net::status_error_text(status, url));
-    if (too_large) return fail("The update package is larger than " + byte_size_text(max_bytes));
+    if (!result && result.failure().over_limit) return fail(result.error());
     if (write_error != 0) return fail("Writing the update failed: " + os_error_text(write_error));
     if (!result)
         return fail("Downloading the update failed: " + transfer_failure_text(result.error(), client.settings()));

@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include "base/json_access.h"
+#include "service/service_requests.h"
 
 namespace kelo::shell::updater {
 
@@ -28,27 +29,15 @@ struct EndpointAnswer {
 };
 
 Result<EndpointAnswer> ask_endpoint(const net::HttpClient& client, const std::string& url) {
-    EndpointAnswer answer;
-    bool too_large = false;
-    const auto head = [&](int status, const std::vector<net::HttpHeader>& headers) {
-        answer.status = status;
-        const auto length = announced_length(headers);
-        too_large = length && *length > max_answer_bytes;
-        return !too_large;
-    };
-    const auto body = [&](std::string_view chunk) {
-        too_large = chunk.size() > max_answer_bytes - answer.body.size();
-        if (!too_large) answer.body.append(chunk);
-        return !too_large;
-    };
     net::HttpRequest request;
     request.url = url;
-    auto result = client.send(request, body, head);
-    if (too_large) return fail("The update endpoint's answer is larger than " + byte_size_text(max_answer_bytes));
+    request.body_limit = service::kLauncherUpdate.answer;
+    auto result = client.send(request);
+    if (!result && result.failure().over_limit) return fail(result.error());
     if (!result)
         return fail("Could not reach the update endpoint: " +
                     transfer_failure_text(result.error(), client.settings()));
-    return answer;
+    return EndpointAnswer{result->status, std::move(result->body)};
 }
 
 }  // namespace

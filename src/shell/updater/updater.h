@@ -48,7 +48,7 @@ public:
     const UpdaterSettings& settings() const { return settings_; }
 
     // The first endpoint that answers decides; none answers: the last failure. An answer
-    // above `max_answer_bytes` is a failure.
+    // above the update answer's limit (kLauncherUpdate) is a failure.
     Result<std::optional<UpdateOffer>> check() const;
     Result<void> download_and_install(const UpdateOffer& offer, const DownloadEvents& events,
                                       const std::atomic<bool>& cancel) const;

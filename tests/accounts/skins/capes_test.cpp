@@ -115,6 +115,14 @@ TEST(SetActiveCape, StoresTheNewListAndTheWornCapesImage) {
     }
 }
 
+// Far past the capes' 4 MiB: without a length, or declared.
+Reply cape_answer_without_end(bool chunked) {
+    Reply reply = Reply::json("");
+    reply.generated_bytes = chunked ? std::uint64_t{256} << 20 : std::uint64_t{64} << 30;
+    reply.chunked = chunked;
+    return reply;
+}
+
 TEST(CapeCommands, FailuresAnswerTheirTextsAndLeaveTheStore) {
     Profile no_session = cape_owner();
     no_session.sessionToken.reset();
@@ -137,6 +145,10 @@ TEST(CapeCommands, FailuresAnswerTheirTextsAndLeaveTheStore) {
          "No se pudieron cargar las capas: ", "No se pudo cambiar la capa: "},
         {"not the record", cape_owner(), "ms-1", Reply::json(R"({"capes":null})"), "invalid type",
          "error decoding response body"},
+        {"an answer without end", cape_owner(), "ms-1", cape_answer_without_end(true),
+         "La respuesta de las capas ocupa más de 4 MiB", "La respuesta de las capas ocupa más de 4 MiB"},
+        {"a huge declared length", cape_owner(), "ms-1", cape_answer_without_end(false),
+         "La respuesta de las capas ocupa más de 4 MiB", "La respuesta de las capas ocupa más de 4 MiB"},
     };
     for (const auto& c : cases) {
         CapeWorld w(c.profile);

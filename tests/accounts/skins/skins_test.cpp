@@ -147,6 +147,14 @@ TEST(RefreshProfileSkin, ASkinWithoutAWearableCapeClearsTheStoredCape) {
     }
 }
 
+// Far past the 1 MiB of an image or a session profile: without a length, or declared.
+Reply endless_reply(bool chunked) {
+    Reply reply = Reply::text("");
+    reply.generated_bytes = chunked ? std::uint64_t{256} << 20 : std::uint64_t{64} << 30;
+    reply.chunked = chunked;
+    return reply;
+}
+
 TEST(RefreshProfileSkin, AnyFailureOnTheWayLeavesTheStoreUntouched) {
     struct Case {
         std::string_view name;
@@ -162,6 +170,9 @@ TEST(RefreshProfileSkin, AnyFailureOnTheWayLeavesTheStoreUntouched) {
         {"skin 404", Reply::json(description), Reply::text("gone", 404)},
         {"skin cut short", Reply::json(description), FakeAccountService::cut_body(test::fake_png(4000))},
         {"skin over 1 MiB", Reply::json(description), Reply::text(std::string(kMaxImageBytes + 1, 'x'))},
+        {"skin without end", Reply::json(description), endless_reply(true)},
+        {"skin of a huge declared length", Reply::json(description), endless_reply(false)},
+        {"session profile without end", endless_reply(true), Reply::text(test::fake_png(64))},
         {"skin not a web address", Reply::json(description), Reply::text(test::fake_png(64)), true},
         {"no answer", FakeAccountService::no_answer(), Reply::text(test::fake_png(64))},
     };

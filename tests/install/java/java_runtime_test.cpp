@@ -179,6 +179,24 @@ TEST(EnsureJavaRuntime, ReportsFailedDownloadsAndLeavesNoRuntime) {
     }
 }
 
+// The archive streams into a file beside the runtime's folder, held to its limit, and the file
+// goes with the call.
+TEST(EnsureJavaRuntime, AnArchivePastItsLimitIsRefusedWithItsTextAndLeavesNothing) {
+    for (const bool chunked : {true, false}) {
+        SCOPED_TRACE(chunked ? "no length" : "a huge declared length");
+        Fixture f;
+        f.download.archive_limit = std::uint64_t{1} << 20;
+        Reply endless = Reply::text("");
+        endless.generated_bytes = chunked ? std::uint64_t{64} << 20 : std::uint64_t{64} << 30;
+        endless.chunked = chunked;
+        f.server.route(kRuntimePath, endless);
+        auto java = f.ensure("1.20.1");
+        ASSERT_FALSE(java);
+        EXPECT_EQ(java.error(), "The Java runtime archive is larger than 1 MiB");
+        EXPECT_EQ(folder_names(f.search.data_dir / "jre"), std::vector<std::string>{});
+    }
+}
+
 TEST(EnsureJavaRuntime, RefusesAZipThatReadsTwoWaysAndLeavesNoRuntime) {
     const auto zips =
         test::two_way_zips({{"jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\""}},

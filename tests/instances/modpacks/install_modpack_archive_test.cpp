@@ -410,6 +410,22 @@ TEST(InstallModpackArchive, CurseForgeResolveFailuresEndTheInstallationAndRemove
          },
          "Path traversal detected in archive entry: '..'"},
         {"not JSON", [](test::PackServer&) { return test::Reply::text("<html>"); }, "error decoding response body"},
+        {"an answer without end",
+         [](test::PackServer&) {
+             test::Reply endless = test::Reply::json("");
+             endless.generated_bytes = std::uint64_t{256} << 20;
+             endless.chunked = true;
+             return endless;
+         },
+         "La respuesta del archivo de CurseForge ocupa más de 1 MiB"},
+        {"a pack file without end",
+         [](test::PackServer& s) {
+             test::Reply endless = test::Reply::text("");
+             endless.generated_bytes = std::uint64_t{64} << 30;
+             s.server().route("/files/endless.jar", endless);
+             return test::Reply::json(resolve_answer(s.base_url() + "/files/endless.jar", "x.jar", "").dump());
+         },
+         "Un archivo del modpack ocupa más de 1 GiB"},
         {"address of another scheme",
          [](test::PackServer&) {
              return test::Reply::json(resolve_answer("ftp://127.0.0.1/x.jar", "x.jar", "").dump());

@@ -7,6 +7,7 @@
 
 #include "base/digest.h"
 #include "base/json.h"
+#include "instances/content/content_service.h"
 #include "instances/modpacks/modpack_commands.h"
 #include "support/headless_backend.h"
 #include "support/modpack_fixtures.h"
@@ -281,6 +282,59 @@ TEST(ImportModpack, AnImportWhoseMarkerWentSaysSoInSpanish) {
     ASSERT_FALSE(reply->ok);
     EXPECT_EQ(reply->text, "La instancia plain se eliminó mientras se instalaba");
     EXPECT_EQ(b.saved_selection(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kelo::instances::modpacks
+
+namespace kelo::instances::modpacks {
+namespace {
+
+// The archive streams into a staging file held to its limit; the file is gone once the
+// command ends, whether the archive was past its limit, no pack, or installed.
+TEST(InstallModpack, TheArchiveIsHeldToItsLimitAndItsStagingFileGoesWhenTheCommandEnds) {
+    constexpr std::uint64_t limit = std::uint64_t{1} << 20;
+    struct Case {
+        const char* label;
+        std::function<test::Reply()> archive;
+        const char* message;  // empty: installed
+    };
+    const auto generated = [](std::uint64_t bytes, bool chunked) {
+        test::Reply reply = test::Reply::text("");
+        reply.generated_bytes = bytes;
+        reply.chunked = chunked;
+        return reply;
+    };
+    const Case cases[] = {
+        {"endless, no length", [&] { return generated(std::uint64_t{64} << 20, true); },
+         "El archivo del modpack ocupa más de 1 MiB"},
+        {"a huge declared length", [&] { return generated(std::uint64_t{64} << 30, false); },
+         "El archivo del modpack ocupa más de 1 MiB"},
+        {"no pack, within the limit", [&] { return generated(limit, true); }, "ZIP inválido: "},
+        {"a pack", [] { return test::Reply::text(test::mrpack(plain_index())); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ModpackBackend b;
+        b.service.server().route("/files/archive.mrpack", c.archive());
+        b.service.put_versions(
+            "modrinth", "pack1",
+            {{"versions", {{{"id", "v1"}, {"download_url", b.service.base_url() + "/files/archive.mrpack"}}}}});
+        const ModpackTarget target{b.data, b.app.endpoints};
+        const auto versions = [&](std::string_view provider, std::string_view project_id) {
+            return fetch_content_versions(target.endpoints, provider, project_id, "", "");
+        };
+        auto id = install_modpack(b.state, target, versions, "modrinth", "pack1", std::nullopt, limit);
+        EXPECT_TRUE(test::temporary_files_below(b.data).empty());
+        if (std::string_view(c.message).empty()) {
+            ASSERT_TRUE(id) << id.error();
+            EXPECT_TRUE(fs::is_regular_file(b.data / "instances" / *id / "instance.json"));
+        } else {
+            ASSERT_FALSE(id);
+            EXPECT_THAT(id.error(), HasSubstr(c.message));
+            EXPECT_FALSE(fs::exists(b.data / "instances"));
+        }
+    }
 }
 
 }  // namespace
