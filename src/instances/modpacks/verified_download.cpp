@@ -49,7 +49,8 @@ net::ClientSettings pack_download_settings() {
 }
 
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url, const fs::path& target,
-                                    std::string_view sha1, const ImportCancel* cancel, const SizeBound* bound) {
+                                    std::string_view sha1, const ImportCancel* cancel, const SizeBound* bound,
+                                    StaleSiblings* stale) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));
@@ -98,7 +99,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     }
     if (!sha1.empty() && !sha1_matches(sha1, hasher.finish_hex()))
         return fail("Hash inválido para " + std::string(url));
-    KELO_TRY(file->commit());
+    KELO_TRY(file->commit(stale));
     return success();
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/temporary_sibling.h"
 #include "instances/modpacks/import_cancel.h"
 #include "net/client_settings.h"
 #include "net/http_client.h"
@@ -39,9 +40,11 @@ struct SizeBound {
 // de {url} respondió {status}" outside 200-299, the client's text for a broken body, and
 // "Hash inválido para {url}" when a given SHA-1 (compared without ASCII case) differs. A
 // `cancel` taken (not null) ends it between two reads of the body, with its text; a body past
-// `bound` (not null), with the bound's text, as soon as more has come.
+// `bound` (not null), with the bound's text, as soon as more has come. The files of one
+// installation share `stale` (not null), so that each folder is read once for leftovers.
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url,
                                     const std::filesystem::path& target, std::string_view sha1,
-                                    const ImportCancel* cancel = nullptr, const SizeBound* bound = nullptr);
+                                    const ImportCancel* cancel = nullptr, const SizeBound* bound = nullptr,
+                                    StaleSiblings* stale = nullptr);
 
 }  // namespace kelo::instances::modpacks
