@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "base/digest.h"
 #include "base/json.h"
 #include "core/app_state.h"
 #include "instances/modpacks/modpack_commands.h"
@@ -190,6 +191,24 @@ Measure measure(const Pack& pack, Baseline baseline, int rounds) {
     return {median(imports), median(baselines), median(ratios), static_cast<double>(peak_growth_kib) / 1024.0};
 }
 
+// What the check every listed file takes costs alone: the SHA-1 of `count` bodies of `size`
+// bytes, fed in pieces of 16 KiB as they come off a connection (medians of `rounds`).
+double sha1_alone_ms(std::size_t count, std::size_t size, int rounds) {
+    std::mt19937 generator(20261217);
+    const std::string body = random_body(generator, size);
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round)
+        times.push_back(elapsed_ms([&] {
+            for (std::size_t i = 0; i < count; ++i) {
+                kelo::Sha1Hasher hasher;
+                for (std::size_t at = 0; at < body.size(); at += 16 * 1024)
+                    hasher.update(std::string_view(body).substr(at, 16 * 1024));
+                if (hasher.finish_hex().empty()) throw std::runtime_error("no digest");
+            }
+        }));
+    return median(times);
+}
+
 // The two sizes of one kind of file and what one more file costs between them.
 void report_pair(FILE* out, const char* kind, const char* baseline, std::size_t small_count, const Measure& small,
                  std::size_t large_count, const Measure& large, double ratio_target, bool per_file_target) {
@@ -266,6 +285,9 @@ int main(int argc, char** argv) {
     for (const auto& [label, m] : {std::pair{"200 x 16 KiB", small}, std::pair{"200 x 512 KiB", large}})
         std::fprintf(out, "%s: import %.1f ms, sequential curl %.1f ms, ratio %.2f, peak memory growth %.1f MiB\n",
                      label, m.import_ms, m.baseline_ms, m.ratio, m.peak_growth_mib);
+    const double hashing = sha1_alone_ms(kLargeFiles, 512 * 1024, sizes.rounds);
+    std::fprintf(out, "200 x 512 KiB: their SHA-1 alone %.1f ms, %.2fx of the sequential curl's run\n", hashing,
+                 hashing / large.baseline_ms);
     std::fprintf(
         out,
         "modpack import: %zu listed %.2f (target <= 1.2), one more file %.2fx curl's (target <= 1.0); "

@@ -10,11 +10,20 @@
 #include "base/temporary_sibling.h"
 #include "core/http_client_factory.h"
 #include "install/shared_http_client.h"
+#include "instances/modpacks/background_write.h"
 #include "net/status_text.h"
 
 namespace kelo::instances::modpacks {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A file's first bytes are hashed and written as they come; past them, on a thread of the
+// file's own while the rest arrives (a small file never starts one).
+constexpr std::uint64_t kInlineBytes = 64 * 1024;
+
+}  // namespace
 
 bool sha1_matches(std::string_view expected, std::string_view actual) {
     if (expected.size() != actual.size()) return false;
@@ -58,6 +67,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     std::string write_error;
     Sha1Hasher hasher;
     std::uint64_t received = 0;
+    std::optional<BackgroundWrite> background;  // declared after what it uses, so it stops first
 
     net::HttpRequest request;
     request.url = std::string(url);
@@ -80,11 +90,19 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
             }
             file.emplace(std::move(*created));
         }
-        hasher.update(chunk);
-        auto written = file->write(chunk);
+        if (received > kInlineBytes && !background) background.emplace(hasher, *file);
+        auto written = [&]() -> Result<void> {
+            if (background) return background->push(chunk);
+            hasher.update(chunk);
+            return file->write(chunk);
+        }();
         if (!written) write_error = written.error();
         return written.ok();
     });
+    if (background) {
+        auto drained = background->finish();
+        if (!drained && write_error.empty()) write_error = drained.error();
+    }
     if (!write_error.empty()) return fail(write_error);
     if (!sent && sent.error_kind() == net::HttpErrorKind::request)
         return fail("No se pudo descargar " + std::string(url) + ": " + sent.error());

@@ -286,6 +286,42 @@ TEST(InstallModpackArchive, ModrinthFilesAreFetchedInOrderSkippingClientUnsuppor
     EXPECT_EQ(in.service.server().request_count("/files/server.jar"), 0u);
 }
 
+// Bytes that no piece of another file repeats.
+std::string numbered_bytes(std::size_t size, std::uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
+    return bytes;
+}
+
+TEST(InstallModpackArchive, FilesOfEverySizeArriveWholeAndAWrongLargeOneIsNeverKept) {
+    Installer in;
+    Json files = Json::array();
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::uint32_t seed = 1;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{64 * 1024}, std::size_t{64 * 1024 + 1},
+                                   std::size_t{300 * 1024}, std::size_t{5 << 20}}) {
+        std::string body = numbered_bytes(size, seed++);
+        const std::string path = "mods/m-" + std::to_string(size) + ".jar";
+        files.push_back(modrinth_file(path, in.service.put_file(path, body), body));
+        expected.emplace_back(path, std::move(body));
+    }
+    auto id = in.install("p.mrpack", mrpack(modrinth_index({{"minecraft", "1.20.1"}}, files)));
+    ASSERT_TRUE(id) << id.error();
+    for (const auto& [path, body] : expected) {
+        const std::string stored = test::read_file(in.instance(*id) / path);
+        EXPECT_EQ(stored.size(), body.size()) << path;
+        EXPECT_TRUE(stored == body) << path;
+    }
+
+    const std::string large = numbered_bytes(3 << 20, 99);
+    Json wrong = Json::array({modrinth_file("mods/big.jar", in.service.put_file("big.jar", large), large + "x")});
+    auto refused = in.install("q.mrpack", mrpack(modrinth_index({{"minecraft", "1.20.1"}}, wrong)));
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), HasSubstr("Hash inválido para http://"));
+    EXPECT_FALSE(fs::exists(in.data / "instances/q"));
+    EXPECT_TRUE(test::temporary_files_below(in.data).empty());
+}
+
 TEST(InstallModpackArchive, AFailedDownloadOrHostilePathRemovesTheWholeInstance) {
     struct Case {
         const char* label;
