@@ -119,7 +119,7 @@ Result<void> fetch_files(const Json& manifest, const PackFiles& pack) {
         if (!target) return fail(target.error());
         KELO_TRY(check_cancel(pack.cancel));
         KELO_TRY(download_verified_file(pack.downloads, resolved->download_url, *target, resolved->sha1, pack.cancel,
-                                        nullptr, pack.stale));
+                                        nullptr, pack.writes));
     }
     return success();
 }

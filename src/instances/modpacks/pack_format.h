@@ -11,9 +11,9 @@
 #include "archive/archive_reader.h"
 #include "base/json.h"
 #include "base/result.h"
-#include "base/temporary_sibling.h"
 #include "instances/modpacks/import_cancel.h"
 #include "instances/modpacks/pack_version.h"
+#include "instances/modpacks/verified_download.h"
 #include "net/endpoints.h"
 #include "net/http_client.h"
 
@@ -25,7 +25,7 @@ struct PackFiles {
     const net::HttpClient& downloads;  // built once per installation, reused for every file
     const net::Endpoints& endpoints;
     const ImportCancel* cancel = nullptr;  // seen before each file and at each piece of its download
-    StaleSiblings* stale = nullptr;        // one for every file of the installation
+    PackWrites* writes = nullptr;          // one for every file of the installation
 };
 
 struct PackFormat {

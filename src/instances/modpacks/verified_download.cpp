@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/digest.h"
 #include "base/os_error.h"
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file's first bytes are hashed and written as they come; past them, on a thread of the
-// file's own while the rest arrives (a small file never starts one).
+// A file's first bytes are hashed and written as they come; past them, on the installation's
+// writer thread while the rest arrives (a small file never hands it any).
 constexpr std::uint64_t kInlineBytes = 64 * 1024;
 
 }  // namespace
@@ -59,7 +60,7 @@ net::ClientSettings pack_download_settings() {
 
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url, const fs::path& target,
                                     std::string_view sha1, const ImportCancel* cancel, const SizeBound* bound,
-                                    StaleSiblings* stale) {
+                                    PackWrites* shared) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));
@@ -67,7 +68,15 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     std::string write_error;
     Sha1Hasher hasher;
     std::uint64_t received = 0;
-    std::optional<BackgroundWrite> background;  // declared after what it uses, so it stops first
+    BackgroundWrite* background = nullptr;  // once handed the file
+    bool inline_only = false;               // no writer thread to be had
+    // The writer lets go of the file and the hasher before they go, whatever the way out.
+    struct Release {
+        BackgroundWrite*& writer;
+        ~Release() {
+            if (writer) (void)writer->finish();
+        }
+    } release{background};
 
     net::HttpRequest request;
     request.url = std::string(url);
@@ -90,7 +99,10 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
             }
             file.emplace(std::move(*created));
         }
-        if (received > kInlineBytes && !background) background.emplace(hasher, *file);
+        if (received > kInlineBytes && !background && !inline_only) {
+            if (shared && shared->background.begin(hasher, *file)) background = &shared->background;
+            else inline_only = true;
+        }
         auto written = [&]() -> Result<void> {
             if (background) return background->push(chunk);
             hasher.update(chunk);
@@ -100,7 +112,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
         return written.ok();
     });
     if (background) {
-        auto drained = background->finish();
+        auto drained = std::exchange(background, nullptr)->finish();
         if (!drained && write_error.empty()) write_error = drained.error();
     }
     if (!write_error.empty()) return fail(write_error);
@@ -117,7 +129,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     }
     if (!sha1.empty() && !sha1_matches(sha1, hasher.finish_hex()))
         return fail("Hash inválido para " + std::string(url));
-    KELO_TRY(file->commit(stale));
+    KELO_TRY(file->commit(shared ? &shared->stale : nullptr));
     return success();
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "base/temporary_sibling.h"
+#include "instances/modpacks/background_write.h"
 #include "instances/modpacks/import_cancel.h"
 #include "net/client_settings.h"
 #include "net/http_client.h"
@@ -30,6 +31,13 @@ bool sha1_matches(std::string_view expected, std::string_view actual);
 // "404 Not Found"; "<unknown status code>" in place of a missing reason phrase.
 std::string status_with_reason(int status);
 
+// What the files of one installation share: the folders read once for leftovers of killed
+// writes, and the thread that hashes and writes the bytes of large files.
+struct PackWrites {
+    StaleSiblings stale;
+    BackgroundWrite background;
+};
+
 // The most a downloaded file may hold, and the text that refuses more.
 struct SizeBound {
     std::uint64_t bytes = 0;
@@ -41,10 +49,10 @@ struct SizeBound {
 // "Hash inválido para {url}" when a given SHA-1 (compared without ASCII case) differs. A
 // `cancel` taken (not null) ends it between two reads of the body, with its text; a body past
 // `bound` (not null), with the bound's text, as soon as more has come. The files of one
-// installation share `stale` (not null), so that each folder is read once for leftovers.
+// installation share `shared` (not null); without it, everything runs on the caller's thread.
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url,
                                     const std::filesystem::path& target, std::string_view sha1,
                                     const ImportCancel* cancel = nullptr, const SizeBound* bound = nullptr,
-                                    StaleSiblings* stale = nullptr);
+                                    PackWrites* shared = nullptr);
 
 }  // namespace kelo::instances::modpacks
