@@ -1,10 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include "base/digest.h"
 #include "base/json.h"
+#include "base/os_error.h"
 #include "instances/modpacks/custom_version.h"
 #include "instances/modpacks/install_modpack_archive.h"
+#include "support/forked_child.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -320,6 +326,23 @@ TEST(InstallModpackArchive, FilesOfEverySizeArriveWholeAndAWrongLargeOneIsNeverK
     EXPECT_THAT(refused.error(), HasSubstr("Hash inválido para http://"));
     EXPECT_FALSE(fs::exists(in.data / "instances/q"));
     EXPECT_TRUE(test::temporary_files_below(in.data).empty());
+}
+
+TEST(InstallModpackArchive, AWriteThatFailsPastALargeFilesFirstBytesEndsTheInstallationWithItsText) {
+    Installer in;
+    const std::string large = numbered_bytes(3 << 20, 7);
+    Json files = Json::array({modrinth_file("mods/big.jar", in.service.put_file("big.jar", large), large)});
+    const std::string archive = mrpack(modrinth_index({{"minecraft", "1.20.1"}}, files));
+    // Files past 1 MiB cannot be written in the child: its writes past that fail with EFBIG.
+    const std::string answer = test::run_in_forked_child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1 << 20, 1 << 20};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+        auto id = in.install("big.mrpack", archive);
+        return id ? "installed " + *id : id.error();
+    });
+    EXPECT_EQ(answer, os_error_text(EFBIG));
+    EXPECT_TRUE(in.nothing_written());
 }
 
 TEST(InstallModpackArchive, AFailedDownloadOrHostilePathRemovesTheWholeInstance) {
