@@ -1,10 +1,13 @@
-// Installs a synthetic version (4,000 asset objects of 1 to 256 KiB and 100 libraries) from a
-// fixture server on 127.0.0.1 into an empty data folder, in a child process, and compares the
-// wall time (medians of alternating rounds) with `curl --parallel --parallel-max 50` fetching
-// the same URLs; then installs again with everything present, and reports the install's
-// phases and peak resident memory. The server runs in a process of its own, on the cores of
-// `--server-cpus LIST` when given, so that neither fetch pays for the serving.
-// Usage: bench_install [--server-cpus LIST]
+// Installs a synthetic version (asset objects of 1 to 256 KiB, 4,000 and then 40,000 of them,
+// and 100 libraries) from a fixture server on 127.0.0.1 into an empty data folder, in a child
+// process, and compares the wall time (medians of alternating rounds) with `curl --parallel
+// --parallel-max 50` fetching the same URLs; then installs again with everything present, and
+// again with the assets' marker removed (the index read and every object looked for, nothing
+// fetched); reports the install's phases and peak resident memory, and from the smaller count
+// to the larger what one more object costs the install against curl. The server runs in a
+// process of its own, on the cores of `--server-cpus LIST` when given, so that neither fetch
+// pays for the serving.
+// Usage: bench_install [--server-cpus LIST] [--objects N[,M]] [--rounds R]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -36,14 +40,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kelo::Json;
 
-constexpr std::size_t kObjects = 4000;
 constexpr std::size_t kLibraries = 100;
 constexpr const char* kVersion = "1.20.1";
 
 struct World : kelo::bench::ServedWorld {
     std::string overrides;
 
-    World() {
+    explicit World(std::size_t objects_count) {
         std::mt19937_64 generator(20261215);
         const auto random_body = [&](std::size_t size) {
             std::string body(size, '\0');
@@ -55,7 +58,7 @@ struct World : kelo::bench::ServedWorld {
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         const auto size_exponent = [&] { return 10.0 + 8.0 * std::pow(unit(generator), 1.35); };
         Json objects = Json::object();
-        for (std::size_t i = 0; i < kObjects; ++i) {
+        for (std::size_t i = 0; i < objects_count; ++i) {
             std::string body = random_body(static_cast<std::size_t>(std::exp2(size_exponent())));
             const std::string hash = kelo::sha1_hex(body);
             objects["objects/" + std::to_string(i)] = {{"hash", hash}, {"size", body.size()}};
@@ -175,19 +178,22 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-}  // namespace
+struct SizeRun {
+    std::size_t objects = 0;
+    double curl_ms = 0;
+    double install_ms = 0;
+    double ratio = 0;  // the median of the rounds' ratios
+    double version_ms = 0, assets_ms = 0, libraries_ms = 0;
+    double present_ms = 0;
+    double checked_ms = 0;  // everything present but the marker: the index read, each object looked for
+    long peak_kib = 0;
+};
 
-int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--install-child") == 0) return install_child(argv[2], argv[3], argv[4]);
-
-    const auto server_cpus = kelo::bench::take_server_cpus(argc, argv);
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: bench_install [--server-cpus LIST]\n");
-        return 2;
-    }
+SizeRun run_size(std::size_t objects, const std::optional<cpu_set_t>& server_cpus, int rounds,
+                 const char* executable) {
     // Forked while this process has no thread of its own.
-    const kelo::bench::ServerProcess server(server_cpus, [](const kelo::bench::ServerProcess::Ready& ready) {
-        const World world;
+    const kelo::bench::ServerProcess server(server_cpus, [objects](const kelo::bench::ServerProcess::Ready& ready) {
+        const World world(objects);
         ready(world.description());
     });
     const Json served = Json::parse(server.message());
@@ -195,15 +201,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> urls;
     for (const auto& url : served.at("urls")) urls.push_back(url.get<std::string>());
     kelo::test::TempDir dir;
-    const std::string self = "/proc/self/exe";
-    char executable[4096] = {};
-    if (readlink(self.c_str(), executable, sizeof executable - 1) < 0) return 1;
 
     // Rounds alternate the two fetches; the medians are compared.
-    constexpr int kRounds = 5;
-    std::vector<double> curl_ms, install_ms, present_ms, version_ms, assets_ms, libraries_ms;
-    long peak_kib = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> curl_ms, install_ms, ratios, present_ms, checked_ms, version_ms, assets_ms, libraries_ms;
+    SizeRun run;
+    run.objects = objects;
+    for (int round = 0; round < rounds; ++round) {
         const auto folder = dir / ("round" + std::to_string(round));
         const auto config = folder / "curl.txt";
         std::filesystem::create_directories(folder / "curl");
@@ -217,39 +220,101 @@ int main(int argc, char** argv) {
         curl_ms.push_back(run_child({"curl", "--silent", "--show-error", "--no-progress-meter", "--fail",
                                      "--parallel", "--parallel-max", "50", "--config", config.string()})
                               .wall_ms);
+        std::filesystem::remove_all(folder / "curl");
         const auto root = folder / "data";
         const auto report = folder / "install.txt";
         install_ms.push_back(
             run_child({executable, "--install-child", root.string(), overrides, report.string()}).wall_ms);
+        ratios.push_back(install_ms.back() / curl_ms.back());
         const Report empty = read_report(report);
-        peak_kib = std::max(peak_kib, empty.peak_kib);
+        run.peak_kib = std::max(run.peak_kib, empty.peak_kib);
         version_ms.push_back(empty.version_ms);
         assets_ms.push_back(empty.assets_ms);
         libraries_ms.push_back(empty.libraries_ms);
         run_child({executable, "--install-child", root.string(), overrides, report.string()});
         const Report present = read_report(report);
         present_ms.push_back(present.ms);
-        peak_kib = std::max(peak_kib, present.peak_kib);
+        run.peak_kib = std::max(run.peak_kib, present.peak_kib);
+        std::filesystem::remove(root / "assets" / "indexes" / "bench.installed");
+        run_child({executable, "--install-child", root.string(), overrides, report.string()});
+        checked_ms.push_back(read_report(report).assets_ms);
         std::filesystem::remove_all(folder);
     }
-    const double curl = median(curl_ms);
-    const double first = median(install_ms);
+    run.curl_ms = median(curl_ms);
+    run.install_ms = median(install_ms);
+    run.ratio = median(ratios);
+    run.version_ms = median(version_ms);
+    run.assets_ms = median(assets_ms);
+    run.libraries_ms = median(libraries_ms);
+    run.present_ms = median(present_ms);
+    run.checked_ms = median(checked_ms);
 
-    std::printf("files: %zu (%.1f MB): %zu asset objects, %zu libraries, index, client, documents\n", urls.size(),
-                served.at("bytes").get<double>() / 1e6, kObjects, kLibraries);
-    std::printf("cores: install and curl %s, server %s\n", kelo::bench::own_cpu_list().c_str(),
-                server.cores().c_str());
+    std::printf("%zu objects: files %zu (%.1f MB); cores: install and curl %s, server %s\n", objects, urls.size(),
+                served.at("bytes").get<double>() / 1e6, kelo::bench::own_cpu_list().c_str(), server.cores().c_str());
     std::printf(
-        "empty data folder (medians of %d): install %.1f ms, curl --parallel-max 50 %.1f ms, "
+        "%zu objects, empty data folder (medians of %d): install %.1f ms, curl --parallel-max 50 %.1f ms, "
         "install/curl ratio %.2f (target <= 1.25)\n",
-        kRounds, first, curl, first / curl);
-    const double assets = median(assets_ms);
+        objects, rounds, run.install_ms, run.curl_ms, run.ratio);
     std::printf(
-        "its phases (medians, inside the install's process): version and client %.1f ms, assets %.1f ms "
+        "%zu objects, its phases (medians, inside the install's process): version and client %.1f ms, assets %.1f ms "
         "(%.2fx curl's whole run), libraries %.1f ms\n",
-        median(version_ms), assets, assets / curl, median(libraries_ms));
-    std::printf("everything present: install %.1f ms (target < 100 ms)\n", median(present_ms));
-    std::printf("peak resident memory of the install: %.1f MiB (target < 64 MB)\n",
-                static_cast<double>(peak_kib) / 1024.0);
+        objects, run.version_ms, run.assets_ms, run.assets_ms / run.curl_ms, run.libraries_ms);
+    std::printf("%zu objects, everything present: install %.1f ms (target < 100 ms)\n", objects, run.present_ms);
+    std::printf("%zu objects, every object present, no marker: assets %.1f ms, %.2f ms per 1,000 objects\n", objects,
+                run.checked_ms, run.checked_ms * 1000.0 / static_cast<double>(objects));
+    std::printf("%zu objects, peak resident memory of the install: %.1f MiB (target < 64 MB)\n", objects,
+                static_cast<double>(run.peak_kib) / 1024.0);
+    std::fflush(stdout);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--install-child") == 0) return install_child(argv[2], argv[3], argv[4]);
+
+    const auto server_cpus = kelo::bench::take_server_cpus(argc, argv);
+    std::vector<std::size_t> counts{4000, 40000};
+    int rounds = 5;
+    bool usage = false;
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc) {
+            usage = true;
+        } else if (std::strcmp(argv[i], "--objects") == 0) {
+            counts.clear();
+            std::size_t a = 0, b = 0;
+            const int read = std::sscanf(argv[i + 1], "%zu,%zu", &a, &b);
+            if (read >= 1 && a > 0) counts.push_back(a);
+            if (read == 2 && b > a) counts.push_back(b);
+            usage = usage || counts.empty() || (read == 2 && counts.size() != 2);
+        } else if (std::strcmp(argv[i], "--rounds") == 0) {
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: bench_install [--server-cpus LIST] [--objects N[,M]] [--rounds R]\n");
+        return 2;
+    }
+    char executable[4096] = {};
+    if (readlink("/proc/self/exe", executable, sizeof executable - 1) < 0) return 1;
+
+    std::vector<SizeRun> runs;
+    for (const std::size_t count : counts) runs.push_back(run_size(count, server_cpus, rounds, executable));
+    if (runs.size() == 2) {
+        const SizeRun& a = runs[0];
+        const SizeRun& b = runs[1];
+        const double more = static_cast<double>(b.objects - a.objects);
+        const double install_per = (b.install_ms - a.install_ms) / more;
+        const double curl_per = (b.curl_ms - a.curl_ms) / more;
+        const double assets_per = (b.assets_ms - a.assets_ms) / more;
+        std::printf(
+            "from %zu to %zu objects: one more object costs the install %.4f ms (its assets phase %.4f ms), curl "
+            "%.4f ms: %.2fx curl's (target <= 1.05); the look without marker %.2f then %.2f ms per 1,000\n",
+            a.objects, b.objects, install_per, assets_per, curl_per, install_per / curl_per,
+            a.checked_ms * 1000.0 / static_cast<double>(a.objects),
+            b.checked_ms * 1000.0 / static_cast<double>(b.objects));
+    }
     return 0;
 }

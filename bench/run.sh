@@ -4,6 +4,8 @@
 #        bench/run.sh launch                the warm launch and the relay throughput
 #        bench/run.sh warm_launch|relay|install|version_list|object_cache|screenshots|modpack|zip_open
 #        bench/run.sh install|modpack --server-cpus LIST   their fixture server on those cores
+#        bench/run.sh install [--objects N[,M]] [--rounds R]   by object count (default 4000,40000)
+#        bench/run.sh modpack [--files N,M] [--overrides N,M] [--rounds R]   by listed and override files
 #        bench/run.sh content_search        typing a query to its hits (Chromium, test host)
 #        bench/run.sh skins_screen          the skins screen's 3D player (real window, Xvfb)
 #        bench/run.sh seasonal [--out DIR]   the seasonal layers' frame rate, Chromium and the real window

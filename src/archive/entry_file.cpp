@@ -20,7 +20,8 @@ Result<void> create_entry_folders(const std::filesystem::path& path) {
     return success();
 }
 
-Result<std::string> copy_entry_to_file(EntryStream& stream, const std::filesystem::path& target) {
+Result<std::string> copy_entry_to_file(EntryStream& stream, const std::filesystem::path& target,
+                                       StaleSiblings* stale) {
     std::error_code ignored;
     if (target.has_parent_path() && !std::filesystem::exists(target.parent_path(), ignored))
         KELO_TRY(create_entry_folders(target.parent_path()));
@@ -36,7 +37,7 @@ Result<std::string> copy_entry_to_file(EntryStream& stream, const std::filesyste
         if (auto written = temporary->write({buffer, *got}); !written)
             return fail(target.string() + ": " + written.error());
     }
-    if (auto placed = temporary->commit(); !placed) return fail(target.string() + ": " + placed.error());
+    if (auto placed = temporary->commit(stale); !placed) return fail(target.string() + ": " + placed.error());
     return hasher.finish_hex();
 }
 

@@ -44,15 +44,6 @@ std::string_view target_name_of(std::string_view entry) {
     return entry.substr(0, dot);
 }
 
-void remove_stale_siblings_of(const fs::path& target, const fs::path& own) {
-    const std::string name = target.filename().string();
-    std::error_code error;
-    for (fs::directory_iterator it(target.parent_path(), error), end; !error && it != end; it.increment(error)) {
-        if (it->path() == own || target_name_of(it->path().filename().string()) != name) continue;
-        remove_if_unheld(it->path());
-    }
-}
-
 // Opens what was just made at `path`; `undo` removes it when that fails for another reason
 // than its being gone already.
 int open_made(const fs::path& path, int flags, UniqueFd& fd, int (*undo)(const char*)) {
@@ -65,6 +56,23 @@ int open_made(const fs::path& path, int flags, UniqueFd& fd, int (*undo)(const c
 }
 
 }  // namespace
+
+void StaleSiblings::remove_for(const fs::path& target, const fs::path& own) {
+    auto [folder, unread] = folders_.try_emplace(target.parent_path().string());
+    if (unread) {
+        std::error_code error;
+        for (fs::directory_iterator it(target.parent_path(), error), end; !error && it != end; it.increment(error)) {
+            const std::string entry = it->path().filename().string();
+            const std::string_view name = target_name_of(entry);
+            if (!name.empty()) folder->second[std::string(name)].push_back(it->path());
+        }
+    }
+    const auto found = folder->second.find(target.filename().string());
+    if (found == folder->second.end()) return;
+    for (const fs::path& path : found->second)
+        if (path != own) remove_if_unheld(path);
+    folder->second.erase(found);
+}
 
 Result<TemporarySibling> TemporarySibling::create(const fs::path& target, mode_t mode) {
     KELO_TRY_ASSIGN(auto made, make_sibling(target, [mode](const fs::path& path, UniqueFd& fd) {
@@ -103,7 +111,7 @@ Result<void> TemporarySibling::sync() {
     return success();
 }
 
-Result<void> TemporarySibling::commit() {
+Result<void> TemporarySibling::commit(StaleSiblings* stale) {
     // The lock lives on in the copy, so the file stays ours up to the rename while a failed
     // close still fails the write.
     UniqueFd lock{::dup(fd_.get())};
@@ -113,7 +121,7 @@ Result<void> TemporarySibling::commit() {
         discard();
         return fail(os_error_text(error));
     }
-    remove_stale_siblings_of(target_, path_);
+    remove_stale_siblings(stale);
     if (::rename(path_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         discard();
@@ -125,7 +133,7 @@ Result<void> TemporarySibling::commit() {
     return success();
 }
 
-Result<bool> TemporarySibling::commit_new() {
+Result<bool> TemporarySibling::commit_new(StaleSiblings* stale) {
     UniqueFd lock{::dup(fd_.get())};
     if (!lock) return fail(os_error_text(errno));
     if (::close(fd_.release()) != 0) {
@@ -133,7 +141,7 @@ Result<bool> TemporarySibling::commit_new() {
         discard();
         return fail(os_error_text(error));
     }
-    remove_stale_siblings_of(target_, path_);
+    remove_stale_siblings(stale);
     int error = ::link(path_.c_str(), target_.c_str()) == 0 ? 0 : errno;
     if (error != 0 && error != EEXIST) {
         // Without hard links (some file systems).
@@ -149,6 +157,12 @@ Result<bool> TemporarySibling::commit_new() {
     return true;
 }
 
+void TemporarySibling::remove_stale_siblings(StaleSiblings* stale) const {
+    if (stale) return stale->remove_for(target_, path_);
+    StaleSiblings once;
+    once.remove_for(target_, path_);
+}
+
 void TemporarySibling::discard() {
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
@@ -156,7 +170,7 @@ void TemporarySibling::discard() {
 }
 
 Result<TemporaryFolder> TemporaryFolder::create(const fs::path& target) {
-    remove_stale_siblings_of(target, {});
+    StaleSiblings().remove_for(target, {});
     KELO_TRY_ASSIGN(auto made, make_sibling(target, [](const fs::path& path, UniqueFd& fd) {
                         if (::mkdir(path.c_str(), 0755) != 0) return errno == EEXIST ? kNameTaken : errno;
                         return open_made(path, O_RDONLY | O_DIRECTORY, fd, ::rmdir);
@@ -179,12 +193,13 @@ Result<void> TemporaryFolder::commit() {
     return success();
 }
 
-Result<void> copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void> copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to,
+                                  StaleSiblings* stale) {
     KELO_TRY_ASSIGN(auto temporary, TemporarySibling::create(to));
     std::error_code error;
     std::filesystem::copy_file(from, temporary.path(), std::filesystem::copy_options::overwrite_existing, error);
     if (error) return fail(os_error_text(error));
-    return temporary.commit();
+    return temporary.commit(stale);
 }
 
 bool is_temporary_sibling_name(std::string_view entry) { return !target_name_of(entry).empty(); }

@@ -2,7 +2,8 @@
 // `<name>.<16 hex digits>.tmp`, created exclusively (a link there is never followed) and
 // locked while its owner holds it, so writers of one target never touch each other's files.
 // `commit` renames it over the target, first removing the unlocked temporary files of the same
-// name that killed runs left; dropped uncommitted, it is removed.
+// name that killed runs left; dropped uncommitted, it is removed. An operation that writes many
+// files keeps one `StaleSiblings` for all its commits, so each folder is read once.
 //
 //   KELO_TRY_ASSIGN(auto temporary, TemporarySibling::create(target));
 //   KELO_TRY(temporary.write(bytes));
@@ -12,13 +13,30 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "base/unique_fd.h"
 
 namespace kelo {
+
+// What killed writes left beside the files of one operation, read once per folder: the first
+// commit into a folder lists the temporary files there by the name they stand in for, and each
+// commit removes the unheld ones of its own name, as a commit without it would. A leftover
+// made after its folder was read waits for the next operation. One thread at a time.
+class StaleSiblings {
+public:
+    // Removes the unheld temporary files of `target`'s name, but not `own`.
+    void remove_for(const std::filesystem::path& target, const std::filesystem::path& own);
+
+private:
+    using ByName = std::unordered_map<std::string, std::vector<std::filesystem::path>>;
+    std::unordered_map<std::string, ByName> folders_;
+};
 
 class TemporarySibling {
 public:
@@ -36,17 +54,19 @@ public:
     Result<void> write(std::string_view bytes);
     // Flushes what was written to the disk.
     Result<void> sync();
-    // Renames the file over the target. On failure the file is removed.
-    Result<void> commit();
+    // Renames the file over the target. On failure the file is removed. Without `stale`, the
+    // target's folder is read for leftovers of its name.
+    Result<void> commit(StaleSiblings* stale = nullptr);
     // Gives the file the target's name only while nothing has it (a hard link, else a rename
     // that never replaces): false when the name was taken. Either way the temporary name goes.
-    Result<bool> commit_new();
+    Result<bool> commit_new(StaleSiblings* stale = nullptr);
     // Removes the file now, if it is still there.
     void discard();
 
 private:
     TemporarySibling(std::filesystem::path target, std::filesystem::path path, UniqueFd fd)
         : target_(std::move(target)), path_(std::move(path)), fd_(std::move(fd)) {}
+    void remove_stale_siblings(StaleSiblings* stale) const;
 
     std::filesystem::path target_;
     std::filesystem::path path_;  // empty once committed or discarded
@@ -78,7 +98,8 @@ private:
 
 // A copy of `from` (with its mode) replacing `to` through a temporary sibling; not flushed to
 // disk. Failures are the system's texts.
-Result<void> copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to);
+Result<void> copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to,
+                                  StaleSiblings* stale = nullptr);
 
 // True for `<name>.<16 lower-case hex digits>.tmp` with `name` not empty.
 bool is_temporary_sibling_name(std::string_view entry);

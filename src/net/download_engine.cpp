@@ -197,6 +197,7 @@ DownloadEngine::~DownloadEngine() {
 DownloadPhase DownloadEngine::start(std::vector<DownloadJob> jobs, JobDone on_done) const {
     auto state = std::make_shared<detail::PhaseState>();
     state->results.resize(jobs.size());
+    state->open = jobs.size();
     state->jobs = std::move(jobs);
     state->on_done = std::move(on_done);
     state->wake_engine = [weak = std::weak_ptr<detail::EngineCore>(core_)] {

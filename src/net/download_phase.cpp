@@ -1,6 +1,5 @@
 #include "net/download_phase.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "net/download_phase_state.h"
@@ -18,11 +17,16 @@ void PhaseState::settle(std::size_t index, Result<void> result) {
     }
     ++ended;
     if (complete()) on_done = nullptr;  // lets go of what the callback captured
+    // Waiters wake only when what they wait for may have come: the last result, or a failure.
+    bool wake = false;
     {
         std::lock_guard lock(mutex);
+        if (!result && index < first_failed) first_failed = index;
+        wake = !result || open == 1;
         results[index] = std::move(result);
+        --open;
     }
-    changed.notify_all();
+    if (wake) changed.notify_all();
 }
 
 }  // namespace detail
@@ -30,27 +34,20 @@ void PhaseState::settle(std::size_t index, Result<void> result) {
 DownloadPhase::DownloadPhase(std::shared_ptr<detail::PhaseState> state) : state_(std::move(state)) {}
 
 Result<void> DownloadPhase::wait() const {
-    std::unique_lock lock(state_->mutex);
-    const auto& results = state_->results;
-    const auto failed = [&] {
-        return std::find_if(results.begin(), results.end(), [](const auto& r) { return r && !*r; });
-    };
-    state_->changed.wait(lock, [&] {
-        return failed() != results.end() ||
-               std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
-    });
-    if (auto first = failed(); first != results.end()) return **first;
+    detail::PhaseState& state = *state_;
+    std::unique_lock lock(state.mutex);
+    state.changed.wait(lock, [&] { return state.first_failed != state.kNoFailure || state.open == 0; });
+    if (state.first_failed != state.kNoFailure) return *state.results[state.first_failed];
     return success();
 }
 
 std::vector<Result<void>> DownloadPhase::wait_all() const {
-    std::unique_lock lock(state_->mutex);
+    detail::PhaseState& state = *state_;
+    std::unique_lock lock(state.mutex);
+    state.changed.wait(lock, [&] { return state.open == 0; });
     std::vector<Result<void>> out;
-    out.reserve(state_->results.size());
-    for (const auto& result : state_->results) {
-        state_->changed.wait(lock, [&] { return result.has_value(); });
-        out.push_back(*result);
-    }
+    out.reserve(state.results.size());
+    for (const auto& result : state.results) out.push_back(*result);
     return out;
 }
 

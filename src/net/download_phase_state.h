@@ -1,5 +1,6 @@
 // What a phase's caller and the engine's thread share. Only the engine's thread touches the
-// jobs, the callback and the counters; the results are guarded by the mutex.
+// jobs, the callback and the counters; the results, the count of those still open and the
+// first failure are guarded by the mutex.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,9 @@ struct PhaseState {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::optional<Result<void>>> results;
+    std::size_t open = 0;                   // results not yet in
+    std::size_t first_failed = kNoFailure;  // of the failures in, the first in job order
+    static constexpr std::size_t kNoFailure = static_cast<std::size_t>(-1);
 
     std::size_t next_job = 0;
     std::size_t in_flight = 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -79,6 +82,63 @@ TEST(TemporarySibling, AWriteRemovesWhatKilledWritersOfItsNameLeftAndNothingElse
     // Only the other name's file stays.
     EXPECT_EQ(test::temporary_files_below(dir.path()),
               std::vector<std::filesystem::path>{dir / "other.jar.0123456789abcdef.tmp"});
+}
+
+// A writer killed while it held its temporary file: the file stays, no longer held.
+std::filesystem::path killed_writer_file(const std::filesystem::path& target) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        auto temporary = TemporarySibling::create(target);
+        const std::string path = temporary ? temporary->path().string() : std::string();
+        if (temporary) (void)temporary->write("half");
+        (void)!::write(pipe_fds[1], path.data(), path.size());
+        ::close(pipe_fds[1]);
+        for (;;) ::pause();
+    }
+    ::close(pipe_fds[1]);
+    std::string path;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        path.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return path;
+}
+
+TEST(StaleSiblings, TheWritesOfOneOperationRemoveWhatKilledWritersOfTheirNamesLeft) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "mods");
+    const std::filesystem::path killed = killed_writer_file(dir / "mods/a.jar");
+    ASSERT_FALSE(killed.empty());
+    ASSERT_TRUE(std::filesystem::exists(killed));
+    test::write_file(dir / "mods/b.jar.0123456789abcdef.tmp", "killed");
+    test::write_file(dir / "config/c.txt.0123456789abcdef.tmp", "killed");
+    test::write_file(dir / "mods/other.jar.0123456789abcdef.tmp", "not written here");
+    auto live = TemporarySibling::create(dir / "mods/d.jar");
+    ASSERT_THAT(live, IsOk());
+
+    StaleSiblings stale;
+    for (const char* name : {"mods/a.jar", "mods/b.jar", "config/c.txt", "mods/d.jar"}) {
+        auto temporary = TemporarySibling::create(dir / name);
+        ASSERT_THAT(temporary, IsOk());
+        ASSERT_THAT(temporary->write(name), IsOk());
+        ASSERT_THAT(temporary->commit(&stale), IsOk()) << name;
+        EXPECT_EQ(test::read_file(dir / name), name);
+    }
+    EXPECT_THAT(test::temporary_files_below(dir.path()),
+                testing::UnorderedElementsAre(dir / "mods/other.jar.0123456789abcdef.tmp", live->path()));
+    ASSERT_THAT(live->commit(&stale), IsOk());
+
+    // Each folder was read once, at its first commit: what comes later waits for the next operation.
+    test::write_file(dir / "mods/e.jar.0123456789abcdef.tmp", "killed later");
+    ASSERT_THAT(copy_file_atomically(dir / "mods/a.jar", dir / "mods/e.jar", &stale), IsOk());
+    EXPECT_TRUE(std::filesystem::exists(dir / "mods/e.jar.0123456789abcdef.tmp"));
+    ASSERT_THAT(copy_file_atomically(dir / "mods/a.jar", dir / "mods/e.jar"), IsOk());
+    EXPECT_FALSE(std::filesystem::exists(dir / "mods/e.jar.0123456789abcdef.tmp"));
 }
 
 TEST(TemporarySibling, IsRemovedWhenDroppedAndTheSweepSparesOnlyLiveOnes) {

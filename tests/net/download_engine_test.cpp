@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +124,37 @@ TEST(DownloadEngine, WaitAnswersAFailureWithoutWaitingForTheJobsStillRunning) {
     // Answered while the first job was still held by the server.
     EXPECT_FALSE(std::filesystem::exists(dir / "stalled"));
     server.release_stalls();
+}
+
+TEST(DownloadEngine, WaitAnswersTheFirstInJobOrderOfTheFailuresIn) {
+    FixtureServer server;
+    TempDir dir;
+    Reply stalled = Reply::text("gone", 404);
+    stalled.stall_before_headers = test::stall_for(std::chrono::seconds(8));
+    server.route("/stalled-missing", stalled);
+    server.route("/ok", Reply::text("fine"));
+    server.route("/missing-a", Reply::text("no", 404));
+    server.route("/missing-b", Reply::text("no", 404));
+    std::vector<DownloadJob> jobs = {
+        {server.url("/stalled-missing"), dir / "0", "", 0},
+        {server.url("/ok"), dir / "1", "", 0},
+        {server.url("/missing-a"), dir / "2", "", 0},
+        {server.url("/missing-b"), dir / "3", "", 0},
+    };
+
+    DownloadEngine engine;
+    const DownloadPhase phase = engine.start(jobs);
+    // The first job is still held: the failures in are the later ones; once it has failed too,
+    // it comes first.
+    auto early = phase.wait();
+    ASSERT_FALSE(early.ok());
+    EXPECT_THAT(early.error(), testing::AnyOf("HTTP status 404 for " + server.url("/missing-a"),
+                                              "HTTP status 404 for " + server.url("/missing-b")));
+    server.release_stalls();
+    const auto all = phase.wait_all();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_FALSE(all[0].ok());
+    EXPECT_EQ(phase.wait().error(), "HTTP status 404 for " + server.url("/stalled-missing"));
 }
 
 TEST(DownloadEngine, CallsBackOncePerStoredFileAndTakesItsFailure) {

@@ -43,9 +43,11 @@ std::uint64_t size_of(const Json& entry) {
 }
 
 // Copies through a temporary sibling, so a copy cut short never stands under the name.
-Result<void> copy_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void> copy_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                            StaleSiblings& stale) {
     KELO_TRY(create_folders(to.parent_path()));
-    if (auto copied = copy_file_atomically(from, to); !copied) return fail(to.string() + ": " + copied.error());
+    if (auto copied = copy_file_atomically(from, to, &stale); !copied)
+        return fail(to.string() + ": " + copied.error());
     return success();
 }
 
@@ -155,13 +157,16 @@ Result<void> install_assets(Launcher& l, const InstallServices& s) {
     auto listed = index_objects(*index, objects_dir, resources_dir);
     if (!listed) return fail(listed.error());
 
+    // The resource copies of the step read each folder once for leftovers of killed copies:
+    // first here, then on the engine's thread.
+    auto stale = std::make_shared<StaleSiblings>();
     std::vector<AssetObject> queued;
     std::uint64_t total = 0;
     for (auto& object : *listed) {
         if (path_exists(object.object)) {
             // A copy lost to an interrupted run is made again.
             if (object.resource && !path_exists(*object.resource))
-                KELO_TRY(copy_replacing(object.object, *object.resource));
+                KELO_TRY(copy_replacing(object.object, *object.resource, *stale));
             continue;
         }
         total += object.size;
@@ -181,12 +186,12 @@ Result<void> install_assets(Launcher& l, const InstallServices& s) {
         auto downloaded = std::make_shared<std::atomic<std::uint64_t>>(0);
         // As for the libraries: progress only while this step waits.
         auto progress = std::make_shared<runtime::BroadcastSender<StageProgress>>(l.progress_sender);
-        auto on_done = [shared, downloaded, total,
+        auto on_done = [shared, downloaded, total, stale,
                         weak = std::weak_ptr(progress)](std::size_t index) -> Result<void> {
             const AssetObject& object = (*shared)[index];
             const std::uint64_t current = *downloaded += object.size;
             if (auto live = weak.lock()) live->send(StageProgress{"downloading_assets", object.name, total, current});
-            if (object.resource) return copy_replacing(object.object, *object.resource);
+            if (object.resource) return copy_replacing(object.object, *object.resource, *stale);
             return success();
         };
         KELO_TRY(s.client.downloads.start(std::move(jobs), std::move(on_done)).wait());

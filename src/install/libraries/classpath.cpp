@@ -1,7 +1,7 @@
 #include "install/libraries/classpath.h"
 
-#include <algorithm>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/json.h"
 #include "core/data_layout.h"
@@ -12,6 +12,7 @@ namespace kelo::install {
 
 Result<std::vector<std::string>> build_classpath(const std::filesystem::path& root, const Json& entries) {
     std::vector<std::string> paths;
+    std::unordered_set<std::string> taken;
     if (!entries.is_array()) return paths;
     for (const Json& entry : entries) {
         std::string coordinate;
@@ -29,8 +30,9 @@ Result<std::vector<std::string>> build_classpath(const std::filesystem::path& ro
         std::string path = (core::DataLayout(root).libraries() / *relative).string();
         std::error_code error;
         if (!std::filesystem::exists(path, error)) continue;
-        if (std::find(paths.begin(), paths.end(), path) != paths.end()) continue;
+        if (taken.contains(path)) continue;
         if (!library_rules_allow(entry)) continue;
+        taken.insert(path);
         paths.push_back(std::move(path));
     }
     return paths;

@@ -1,7 +1,9 @@
 #include "install/libraries/library_artifacts.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/json.h"
 #include "base/json_access.h"
@@ -58,8 +60,17 @@ Result<std::vector<LibraryDownload>> library_artifact_entry(const Json& entries,
 }
 
 void append_new_jobs(std::vector<LibraryDownload>& jobs, std::vector<LibraryDownload> more) {
+    // Every field after its length, so that two jobs meet only when equal.
+    const auto key = [](const LibraryDownload& job) {
+        std::string text;
+        for (const std::string* field : {&job.name, &job.url, &job.hash, &job.path.native()})
+            text.append(std::to_string(field->size())).append(":").append(*field);
+        return text;
+    };
+    std::unordered_set<std::string> seen;
+    for (const auto& job : jobs) seen.insert(key(job));
     for (auto& job : more)
-        if (std::find(jobs.begin(), jobs.end(), job) == jobs.end()) jobs.push_back(std::move(job));
+        if (seen.insert(key(job)).second) jobs.push_back(std::move(job));
 }
 
 const Json& libraries_of(const Json& document) {

@@ -1,5 +1,6 @@
 #include "install/libraries/native_libraries.h"
 
+#include <optional>
 #include <system_error>
 
 #include "archive/archive_reader.h"
@@ -9,6 +10,7 @@
 #include "base/json.h"
 #include "base/json_access.h"
 #include "base/safe_path.h"
+#include "base/temporary_sibling.h"
 #include "install/document_file.h"
 #include "install/libraries/maven_path.h"
 #include "install/os_name.h"
@@ -71,7 +73,11 @@ Result<std::vector<LibraryDownload>> native_library_entries(const Json& entries,
     std::vector<LibraryDownload> jobs;
     if (!entries.is_array()) return jobs;
     const std::string classifier = native_classifier();
+    // Read once for every library: nothing here writes it.
     const std::filesystem::path record_file = natives_dir / kNativesRecord;
+    std::optional<Json> record;
+    if (path_exists(record_file))
+        if (auto read = read_document(record_file); read && read->is_object()) record = std::move(*read);
     for (const Json& entry : entries) {
         const std::string* name = json_text_member(entry, "name");
         const Json* downloads = json_member(entry, "downloads");
@@ -84,12 +90,9 @@ Result<std::vector<LibraryDownload>> native_library_entries(const Json& entries,
         auto file_name = native_jar_file_name(*name);
         if (!file_name) return fail(file_name.error());
 
-        if (path_exists(record_file)) {
-            auto record = read_document(record_file);
-            if (record && record->is_object()) {
-                const auto found = record->find(*name);
-                if (found != record->end() && natives_recorded(*found)) continue;
-            }
+        if (record) {
+            const auto found = record->find(*name);
+            if (found != record->end() && natives_recorded(*found)) continue;
         }
         jobs.push_back({*name, *url, *sha1, natives_dir / *file_name});
     }
@@ -101,6 +104,7 @@ Result<std::vector<NativeFile>> extract_native_jar(const std::filesystem::path& 
     auto reader = archive::ArchiveReader::open_file(jar);
     if (!reader) return fail(reader.error());
     std::vector<NativeFile> files;
+    StaleSiblings stale;
     auto visited =
         reader->visit([&](const archive::EntryInfo& info, archive::EntryStream& stream) -> Result<archive::Visit> {
             const bool folder = info.kind == archive::EntryKind::directory || info.name.ends_with('/');
@@ -119,7 +123,7 @@ Result<std::vector<NativeFile>> extract_native_jar(const std::filesystem::path& 
                 return archive::Visit::next;
             }
             if (info.kind != archive::EntryKind::file) return archive::Visit::next;
-            auto hash = copy_entry_to_file(stream, *out);
+            auto hash = copy_entry_to_file(stream, *out, &stale);
             if (!hash) return fail(hash.error());
             files.push_back({std::move(*hash), out->string()});
             return archive::Visit::next;

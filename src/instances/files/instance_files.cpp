@@ -12,6 +12,7 @@
 #include "base/json_writer.h"
 #include "base/os_error.h"
 #include "base/safe_path.h"
+#include "base/temporary_sibling.h"
 #include "base/utf8.h"
 #include "base/whole_file.h"
 #include "core/data_layout.h"
@@ -82,6 +83,7 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
             return fail("Invalid file path: path traversal detected");
     }
 
+    StaleSiblings stale;
     std::string failures;
     auto note_failure = [&](const std::string& entry, const std::string& text) {
         failures += (failures.empty() ? "" : "; ") + escape_control_characters(entry) + ": " + text;
@@ -99,7 +101,7 @@ Result<void> extract_instance_zip_folder(const fs::path& data_dir, const std::st
                 return archive::Visit::next;
             }
             // Streamed through a temporary sibling, so memory stays fixed whatever the entry's size.
-            if (auto copied = archive::copy_entry_to_file(stream, *target); !copied)
+            if (auto copied = archive::copy_entry_to_file(stream, *target, &stale); !copied)
                 note_failure(info.name, copied.error());
             return archive::Visit::next;
         });

@@ -119,8 +119,8 @@ Result<void> fetch_files(const Json& manifest, const PackFiles& pack) {
         auto target = safe_join_file_entry(core::InstanceLayout(pack.instance_dir).mods(), name);
         if (!target) return fail(target.error());
         KELO_TRY(check_cancel(pack.cancel));
-        KELO_TRY(
-            download_verified_file(pack.downloads, resolved->download_url, *target, resolved->sha1, pack.cancel));
+        KELO_TRY(download_verified_file(pack.downloads, resolved->download_url, *target, resolved->sha1, pack.cancel,
+                                        nullptr, pack.writes));
     }
     return success();
 }

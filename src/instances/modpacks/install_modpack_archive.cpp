@@ -85,7 +85,9 @@ Result<std::string> install_opened(const ModpackTarget& target, const std::strin
     }
     auto downloads = net::HttpClient::create(pack_download_settings());
     if (!downloads) return fail(downloads.error());
-    KELO_TRY(detected.format->fetch_files(detected.index, {*instance_dir, *downloads, target.endpoints, cancel}));
+    PackWrites writes;
+    KELO_TRY(
+        detected.format->fetch_files(detected.index, {*instance_dir, *downloads, target.endpoints, cancel, &writes}));
     KELO_TRY(check_cancel(cancel));
     KELO_TRY(apply_launcher_files(*instance_dir));
     // Under the cancel's lock: a cancel either comes first, or after the instance is kept.

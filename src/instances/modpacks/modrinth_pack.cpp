@@ -77,7 +77,7 @@ Result<void> fetch_files(const Json& index, const PackFiles& pack) {
         if (const auto limit = read_back_limit(pack.instance_dir, *target))
             bound = SizeBound{*limit, read_back_refusal(path->get<std::string>(), *limit)};
         KELO_TRY(download_verified_file(pack.downloads, downloads->front().get<std::string>(), *target, sha1,
-                                        pack.cancel, bound ? &*bound : nullptr));
+                                        pack.cancel, bound ? &*bound : nullptr, pack.writes));
     }
     return success();
 }

@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "instances/modpacks/import_cancel.h"
 #include "instances/modpacks/pack_version.h"
+#include "instances/modpacks/verified_download.h"
 #include "net/endpoints.h"
 #include "net/http_client.h"
 
@@ -24,6 +25,7 @@ struct PackFiles {
     const net::HttpClient& downloads;  // built once per installation, reused for every file
     const net::Endpoints& endpoints;
     const ImportCancel* cancel = nullptr;  // seen before each file and at each piece of its download
+    PackWrites* writes = nullptr;          // one for every file of the installation
 };
 
 struct PackFormat {

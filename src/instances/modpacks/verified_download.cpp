@@ -4,17 +4,27 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/digest.h"
 #include "base/os_error.h"
 #include "base/temporary_sibling.h"
 #include "core/http_client_factory.h"
 #include "install/shared_http_client.h"
+#include "instances/modpacks/background_write.h"
 #include "net/status_text.h"
 
 namespace kelo::instances::modpacks {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A file's first bytes are hashed and written as they come; past them, on the installation's
+// writer thread while the rest arrives (a small file never hands it any).
+constexpr std::uint64_t kInlineBytes = 64 * 1024;
+
+}  // namespace
 
 bool sha1_matches(std::string_view expected, std::string_view actual) {
     if (expected.size() != actual.size()) return false;
@@ -49,7 +59,8 @@ net::ClientSettings pack_download_settings() {
 }
 
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url, const fs::path& target,
-                                    std::string_view sha1, const ImportCancel* cancel, const SizeBound* bound) {
+                                    std::string_view sha1, const ImportCancel* cancel, const SizeBound* bound,
+                                    PackWrites* shared) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error) return fail(os_error_text(error));
@@ -57,6 +68,15 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     std::string write_error;
     Sha1Hasher hasher;
     std::uint64_t received = 0;
+    BackgroundWrite* background = nullptr;  // once handed the file
+    bool inline_only = false;               // no writer thread to be had
+    // The writer lets go of the file and the hasher before they go, whatever the way out.
+    struct Release {
+        BackgroundWrite*& writer;
+        ~Release() {
+            if (writer) (void)writer->finish();
+        }
+    } release{background};
 
     net::HttpRequest request;
     request.url = std::string(url);
@@ -80,11 +100,22 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
             }
             file.emplace(std::move(*created));
         }
-        hasher.update(chunk);
-        auto written = file->write(chunk);
+        if (received > kInlineBytes && !background && !inline_only) {
+            if (shared && shared->background.begin(hasher, *file)) background = &shared->background;
+            else inline_only = true;
+        }
+        auto written = [&]() -> Result<void> {
+            if (background) return background->push(chunk);
+            hasher.update(chunk);
+            return file->write(chunk);
+        }();
         if (!written) write_error = written.error();
         return written.ok();
     });
+    if (background) {
+        auto drained = std::exchange(background, nullptr)->finish();
+        if (!drained && write_error.empty()) write_error = drained.error();
+    }
     if (!write_error.empty()) return fail(write_error);
     if (!sent && sent.error_kind() == net::HttpErrorKind::request)
         return fail("No se pudo descargar " + std::string(url) + ": " + sent.error());
@@ -99,7 +130,7 @@ Result<void> download_verified_file(const net::HttpClient& client, std::string_v
     }
     if (!sha1.empty() && !sha1_matches(sha1, hasher.finish_hex()))
         return fail("Hash inválido para " + std::string(url));
-    KELO_TRY(file->commit());
+    KELO_TRY(file->commit(shared ? &shared->stale : nullptr));
     return success();
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/temporary_sibling.h"
+#include "instances/modpacks/background_write.h"
 #include "instances/modpacks/import_cancel.h"
 #include "net/client_settings.h"
 #include "net/http_client.h"
@@ -33,6 +35,13 @@ std::string status_with_reason(int status);
 inline constexpr net::BodyLimit kPackFileBody{std::uint64_t{1} << 30, "Un archivo del modpack",
                                               net::LimitLanguage::spanish};
 
+// What the files of one installation share: the folders read once for leftovers of killed
+// writes, and the thread that hashes and writes the bytes of large files.
+struct PackWrites {
+    StaleSiblings stale;
+    BackgroundWrite background;
+};
+
 // The most a downloaded file may hold, and the text that refuses more.
 struct SizeBound {
     std::uint64_t bytes = 0;
@@ -44,9 +53,11 @@ struct SizeBound {
 // "Hash inválido para {url}" when a given SHA-1 (compared without ASCII case) differs. A
 // `cancel` taken (not null) ends it between two reads of the body, with its text; a body past
 // `bound` (not null), with the bound's text, as soon as more has come, and one past
-// kPackFileBody with that limit's text.
+// kPackFileBody with that limit's text. The files of one installation share `shared` (not
+// null); without it, everything runs on the caller's thread.
 Result<void> download_verified_file(const net::HttpClient& client, std::string_view url,
                                     const std::filesystem::path& target, std::string_view sha1,
-                                    const ImportCancel* cancel = nullptr, const SizeBound* bound = nullptr);
+                                    const ImportCancel* cancel = nullptr, const SizeBound* bound = nullptr,
+                                    PackWrites* shared = nullptr);
 
 }  // namespace kelo::instances::modpacks

@@ -2,6 +2,7 @@
 
 #include "instances/files/file_commands.h"
 #include "support/headless_backend.h"
+#include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
 namespace kelo::instances {
@@ -92,6 +93,20 @@ TEST(ExtractInstanceZipFolder, TakesOneFolderBelowTheDestination) {
     ASSERT_EQ(b.extract("pack.zip", "", "").text, "null");
     EXPECT_EQ(read_file(b.instance() / "overridesX/c.txt"), "C");
     EXPECT_EQ(read_file(b.instance() / "overrides/cfg/b.txt"), "B");
+}
+
+TEST(ExtractInstanceZipFolder, RemovesWhatKilledWritesOfItsFilesLeft) {
+    FilesBackend b;
+    ZipBuilder().file("overrides/a.txt", "A").file("overrides/cfg/b.txt", "B").write(b.instance() / "pack.zip");
+    for (const char* left : {"out/a.txt.0123456789abcdef.tmp", "out/a.txt.fedcba9876543210.tmp",
+                             "out/cfg/b.txt.0123456789abcdef.tmp", "out/cfg/z.txt.0123456789abcdef.tmp"})
+        write_file(b.instance() / left, "killed");
+    ASSERT_EQ(b.extract("pack.zip", "overrides", "out").text, "null");
+    EXPECT_EQ(read_file(b.instance() / "out/a.txt"), "A");
+    EXPECT_EQ(read_file(b.instance() / "out/cfg/b.txt"), "B");
+    // Only the file of a name not extracted stays.
+    EXPECT_EQ(test::temporary_files_below(b.instance()),
+              std::vector<fs::path>{b.instance() / "out/cfg/z.txt.0123456789abcdef.tmp"});
 }
 
 TEST(ExtractInstanceZipFolder, RefusesPathsInTheirOrder) {

@@ -1,10 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include "base/digest.h"
 #include "base/json.h"
+#include "base/os_error.h"
 #include "instances/modpacks/custom_version.h"
 #include "instances/modpacks/install_modpack_archive.h"
+#include "support/forked_child.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -284,6 +290,59 @@ TEST(InstallModpackArchive, ModrinthFilesAreFetchedInOrderSkippingClientUnsuppor
     EXPECT_FALSE(fs::exists(instance / "mods/nothing.jar"));
     EXPECT_EQ(in.record(*id)["type"], "custom");
     EXPECT_EQ(in.service.server().request_count("/files/server.jar"), 0u);
+}
+
+// Bytes that no piece of another file repeats.
+std::string numbered_bytes(std::size_t size, std::uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
+    return bytes;
+}
+
+TEST(InstallModpackArchive, FilesOfEverySizeArriveWholeAndAWrongLargeOneIsNeverKept) {
+    Installer in;
+    Json files = Json::array();
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::uint32_t seed = 1;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{64 * 1024}, std::size_t{64 * 1024 + 1},
+                                   std::size_t{300 * 1024}, std::size_t{5 << 20}}) {
+        std::string body = numbered_bytes(size, seed++);
+        const std::string path = "mods/m-" + std::to_string(size) + ".jar";
+        files.push_back(modrinth_file(path, in.service.put_file(path, body), body));
+        expected.emplace_back(path, std::move(body));
+    }
+    auto id = in.install("p.mrpack", mrpack(modrinth_index({{"minecraft", "1.20.1"}}, files)));
+    ASSERT_TRUE(id) << id.error();
+    for (const auto& [path, body] : expected) {
+        const std::string stored = test::read_file(in.instance(*id) / path);
+        EXPECT_EQ(stored.size(), body.size()) << path;
+        EXPECT_TRUE(stored == body) << path;
+    }
+
+    const std::string large = numbered_bytes(3 << 20, 99);
+    Json wrong = Json::array({modrinth_file("mods/big.jar", in.service.put_file("big.jar", large), large + "x")});
+    auto refused = in.install("q.mrpack", mrpack(modrinth_index({{"minecraft", "1.20.1"}}, wrong)));
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), HasSubstr("Hash inválido para http://"));
+    EXPECT_FALSE(fs::exists(in.data / "instances/q"));
+    EXPECT_TRUE(test::temporary_files_below(in.data).empty());
+}
+
+TEST(InstallModpackArchive, AWriteThatFailsPastALargeFilesFirstBytesEndsTheInstallationWithItsText) {
+    Installer in;
+    const std::string large = numbered_bytes(3 << 20, 7);
+    Json files = Json::array({modrinth_file("mods/big.jar", in.service.put_file("big.jar", large), large)});
+    const std::string archive = mrpack(modrinth_index({{"minecraft", "1.20.1"}}, files));
+    // Files past 1 MiB cannot be written in the child: its writes past that fail with EFBIG.
+    const std::string answer = test::run_in_forked_child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1 << 20, 1 << 20};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+        auto id = in.install("big.mrpack", archive);
+        return id ? "installed " + *id : id.error();
+    });
+    EXPECT_EQ(answer, os_error_text(EFBIG));
+    EXPECT_TRUE(in.nothing_written());
 }
 
 TEST(InstallModpackArchive, AFailedDownloadOrHostilePathRemovesTheWholeInstance) {
