@@ -269,8 +269,13 @@ struct JsonWrite<std::vector<T>> {
 template <class T>
 struct JsonWrite<std::map<std::string, T>> {
     static Json write(const std::map<std::string, T>& values) {
+        // The keys are unique already: appended, not looked up (a lookup in the ordered
+        // object is a walk of it, which would make the whole write grow with the square).
         Json out = Json::object();
-        for (const auto& [key, value] : values) out[key] = JsonWrite<T>::write(value);
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(values.size());
+        for (const auto& [key, value] : values)
+            members.Json::object_t::Container::emplace_back(key, JsonWrite<T>::write(value));
         return out;
     }
 };

@@ -64,6 +64,8 @@ public:
     std::filesystem::path kelo_token() const { return root_ / "kelo.token"; }
     std::filesystem::path kelo_sign_in_pending() const { return root_ / "kelo_sign_in.pending"; }
     std::filesystem::path playtime() const { return root_ / "playtime.json"; }
+    // Held by the process that adds a session to the play-time record.
+    std::filesystem::path playtime_lock() const { return root_ / "playtime.lock"; }
     std::filesystem::path version_manifest() const { return root_ / "version_manifest.json"; }
     std::filesystem::path migration_marker() const { return root_ / ".migration_completed"; }
 

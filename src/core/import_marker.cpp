@@ -8,6 +8,7 @@
 
 #include "base/held_file.h"
 #include "base/random_tag.h"
+#include "base/temporary_sibling.h"
 
 namespace kelo::core {
 namespace {
@@ -18,6 +19,14 @@ constexpr std::size_t kTagDigits = 16;
 constexpr off_t kMarkerLimit = 512;
 
 }  // namespace
+
+bool is_staged_instance(const std::filesystem::path& folder) {
+    if (!is_temporary_sibling_name(folder.filename().string())) return false;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename() != ".kelo-importing") return false;
+    return !error;
+}
 
 std::string import_marker_text(std::string_view id) {
     std::string text = std::string(kHead) + std::string(id) + " " + random_tag(kTagDigits);

@@ -27,6 +27,11 @@ inline std::filesystem::path import_marker(const InstanceLayout& instance) {
     return instance.root() / ".kelo-importing";
 }
 
+// A reservation's instance made whole before it is renamed into place: a folder among the
+// instances named as a temporary sibling (`<name>.<16 hex digits>.tmp`) that holds nothing but
+// its marker, if that. Never an instance.
+bool is_staged_instance(const std::filesystem::path& folder);
+
 // The line a reservation of `id` writes into the marker: a new random tag, then this
 // process when it can be named.
 std::string import_marker_text(std::string_view id);

@@ -116,14 +116,22 @@ void normalize_launcher_state(LauncherState& state, const TotalMemory& total_mem
     state.maxConcurrentWrites = clamp(state.maxConcurrentWrites, 1, 50);
 }
 
+Result<void> check_launcher_state_fits(const LauncherState& state) {
+    if (launcher_state_file_text(state).size() > kLauncherStateLimit)
+        return fail(std::string(kLauncherStateTooLarge));
+    return success();
+}
+
 Result<void> save_launcher_state(const LauncherState& state, const fs::path& data_dir) {
     const fs::path path = launcher_state_path(data_dir);
+    const std::string text = launcher_state_file_text(state);
+    if (text.size() > kLauncherStateLimit) return fail(std::string(kLauncherStateTooLarge));
     if (path.has_parent_path()) {
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
         if (error) return fail(os_error_text(error));
     }
-    return write_file_atomically(path, launcher_state_file_text(state));
+    return write_file_atomically(path, text);
 }
 
 LauncherState clone_launcher_state(const LauncherState& state) { return state; }

@@ -129,7 +129,15 @@ std::int32_t automatic_memory_amount(std::optional<std::uint64_t> total_memory_b
 // (asking `total_memory` only then).
 void normalize_launcher_state(LauncherState& state, const TotalMemory& total_memory);
 
-// Writes the settings file through a sibling temporary file; errors are the system's texts.
+inline constexpr std::string_view kLauncherStateTooLarge = "Los ajustes ocuparían más de 4 MiB: no se guardaron";
+
+// Fails with kLauncherStateTooLarge when the record's file would pass kLauncherStateLimit, so
+// that it would no longer read; a command checks it before it changes the record.
+Result<void> check_launcher_state_fits(const LauncherState& state);
+
+// Writes the settings file through a sibling temporary file; errors are the system's texts,
+// and kLauncherStateTooLarge for a record whose file would pass its limit (the file is then
+// left as it is).
 Result<void> save_launcher_state(const LauncherState& state, const std::filesystem::path& data_dir);
 
 LauncherState clone_launcher_state(const LauncherState& state);

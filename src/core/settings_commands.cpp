@@ -14,8 +14,9 @@ Result<Json> get_launcher_state(CommandCall& call) {
 
 Result<Json> update_launcher_state(CommandCall& call, LauncherState next) {
     auto saved = call.state.launcher_state.with([&](LauncherState& state) -> Result<void> {
+        normalize_launcher_state(next, call.app.total_memory);
+        KELO_TRY(check_launcher_state_fits(next));  // refused whole: the settings stay as they were
         state = std::move(next);
-        normalize_launcher_state(state, call.app.total_memory);
         return save_launcher_state(state, call.app.data_dir);
     });
     if (!saved) return fail(saved.error());
@@ -25,7 +26,10 @@ Result<Json> update_launcher_state(CommandCall& call, LauncherState next) {
 template <std::optional<std::string> LauncherState::*Selection>
 Result<Json> select(CommandCall& call, const std::string& id) {
     auto saved = call.state.launcher_state.with([&](LauncherState& state) -> Result<void> {
-        state.*Selection = id;
+        LauncherState next = state;
+        next.*Selection = id;
+        KELO_TRY(check_launcher_state_fits(next));
+        state = std::move(next);
         return save_launcher_state(state, call.app.data_dir);
     });
     if (!saved) return fail(saved.error());

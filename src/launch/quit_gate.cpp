@@ -15,9 +15,7 @@ void PlayRecord::record(std::chrono::seconds played) {
     if (played <= recorded_) return;
     const auto seconds = static_cast<std::uint64_t>((played - recorded_).count());
     recorded_ = played;
-    PlaytimeStore playtime = load_playtime(data_dir_);
-    record_session(playtime, version_id_, seconds, unix_now_seconds());
-    save_playtime(data_dir_, playtime);
+    add_playtime_session(data_dir_, version_id_, seconds, unix_now_seconds());
 }
 
 std::unique_lock<std::mutex> QuitGate::admit() {

@@ -19,6 +19,7 @@
 #include "net/url_encoding.h"
 #include "platform/line_reader.h"
 #include "platform/process.h"
+#include "support/fixture_server.h"
 #include "support/modpack_fixtures.h"
 #include "support/temp_dir.h"
 #include "test_host_process.h"
@@ -249,6 +250,75 @@ TEST(ImportKill, AnImportKilledWhileItsCancelRemovesItIsGoneAfterTheNextStart) {
         EXPECT_FALSE(fs::exists(data / "instances" / "held")) << label;
         EXPECT_FALSE(fs::exists(data / "versions" / "held")) << label;
         next.kill();
+    }
+}
+
+// The import killed with SIGKILL right after each of its steps up to the instance's marker and
+// right after that marker goes: never an instance without its record or with an unfinished
+// import listed, after the next start nothing of an unfinished one, and the same pack imported
+// again takes its own id.
+TEST(ImportKill, AnImportKilledAtAnyStepOfItsReservationLeavesNoInstance) {
+    struct Step {
+        const char* name;
+        const char* call;
+        const char* path;
+        bool finished;  // the instance was whole when killed
+    };
+    const Step steps[] = {
+        {"the instance's staged folder made", "mkdir", "/instances/killed.", false},
+        {"the marker made", "open", "/.kelo-importing", false},
+        {"the marker's line written", "pwrite", "/.kelo-importing", false},
+        {"the instance renamed into place", "renameat2", "/instances/killed", false},
+        {"the version folder made", "mkdir", "/versions/killed", false},
+        {"the marker removed", "unlink", "/instances/killed/.kelo-importing", true},
+    };
+    const std::string pack = test::mrpack({{"dependencies", {{"minecraft", "1.20.1"}}}, {"name", "Killed"}});
+    Json numbers = Json::array();
+    for (unsigned char byte : pack) numbers.push_back(byte);
+    const auto import_pack = [&](const KilledImportHost& host) {
+        return host.ipc("import_modpack", {{"fileName", "Killed.mrpack"}, {"fileBytes", numbers}});
+    };
+    for (const LockStandin& standin : {kLocalLocks, kNfsLocks}) {
+        for (const Step& step : steps) {
+            const std::string label = std::string(standin.name) + ", killed after " + step.name;
+            test::TempDir dir;
+            const fs::path data = dir / "data";
+            test::FixtureServer service;
+            test::write_file(dir / "endpoints.json", every_endpoint_at(service.base_url()));
+            auto env = standin.env();
+            const std::string killer = KELO_KILL_STANDIN_PATH;
+            if (env.empty()) {
+                const std::string first = KELO_SANITIZER_RUNTIME;
+                env.emplace_back("LD_PRELOAD", first.empty() ? killer : first + ":" + killer);
+            } else {
+                env[0].second += ":" + killer;
+            }
+            env.emplace_back("KELO_KILL_CALL", step.call);
+            env.emplace_back("KELO_KILL_PATH", step.path);
+            {
+                KilledImportHost run(data, dir / "endpoints.json", dir.path(), env);
+                const auto imported = import_pack(run);
+                if (imported) {
+                    ADD_FAILURE() << label << ": never killed, imported as " << imported->dump();
+                    run.kill();
+                } else {
+                    ASSERT_TRUE(run.process->wait()) << label;
+                }
+            }
+            KilledImportHost next(data, dir / "endpoints.json", dir.path());
+            const std::vector<std::string> finished =
+                step.finished ? std::vector<std::string>{"killed"} : std::vector<std::string>{};
+            EXPECT_EQ(next.listed_instances(), finished) << label;
+            if (!step.finished) {
+                std::error_code error;
+                EXPECT_TRUE(fs::is_empty(data / "instances", error)) << label;
+                EXPECT_TRUE(fs::is_empty(data / "versions", error)) << label;
+            }
+            const auto again = import_pack(next);
+            ASSERT_TRUE(again) << label;
+            EXPECT_EQ(*again, step.finished ? "killed-2" : "killed") << label;
+            next.kill();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -146,9 +147,15 @@ TEST(OversizedPack, AZipInsideAnInstanceIsExtractedWithoutHoldingAnEntryWhole) {
     test::write_file(dir / "data/instances/box/world.zip",
                      test::zip_with_run({}, {"world/region.bin", size, 'a', std::nullopt}));
     TestHostProcess host(dir / "data", dir / "endpoints.json", dir.path());
-    const Json answer = host.answer(
-        "extract_instance_zip_folder",
-        {{"instanceId", "box"}, {"zipSubpath", "world.zip"}, {"folderPrefix", "world"}, {"destSubpath", "saves"}});
+    // Half a gigabyte written under the sanitizers on a busy machine: far longer than a
+    // client's usual read time-out.
+    httplib::Client client("127.0.0.1", host.port);
+    client.set_read_timeout(std::chrono::minutes(10));
+    const Json arguments = {
+        {"instanceId", "box"}, {"zipSubpath", "world.zip"}, {"folderPrefix", "world"}, {"destSubpath", "saves"}};
+    const auto response = client.Post("/ipc/extract_instance_zip_folder", arguments.dump(), "application/json");
+    ASSERT_TRUE(response) << "no answer";
+    const Json answer = Json::parse(response->body);
     EXPECT_EQ(answer, Json({{"ok", true}, {"value", nullptr}}));
     EXPECT_EQ(fs::file_size(dir / "data/instances/box/saves/region.bin"), size);
     EXPECT_LT(test::peak_memory(host.process->id()), kPackPeakLimit);

@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 Json call_ipc(int port, const std::string& command, const std::string& body,
               const std::string& type = "application/json", const httplib::Headers& headers = {}) {
     httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(60));  // room for a busy machine under the sanitizers
     auto response = client.Post(("/ipc/" + command).c_str(), headers, body, type.c_str());
     EXPECT_TRUE(response) << command;
     if (!response) return Json();
@@ -286,13 +287,16 @@ TEST(TestHostBody, SlowConnectionsNeitherHoldUpOtherCallsNorStayOpen) {
             std::this_thread::sleep_for(500ms);
         }
     });
-    const auto asked = std::chrono::steady_clock::now();
+    // The answer is waited for past the slow ones' time; that they were all still open when it
+    // came says it did not wait for them. Where the host itself cannot run for that long (a
+    // loaded machine under the sanitizers), their closing comes first and the test fails.
     httplib::Client client("127.0.0.1", h.port());
-    client.set_read_timeout(kHeadTime / 2);
+    client.set_read_timeout(4 * kHeadTime);
     const auto answer = client.Post("/ipc/get_launcher_state", "{}", "application/json");
     ASSERT_TRUE(answer) << "no answer while slow connections were open";
     EXPECT_EQ(Json::parse(answer->body)["ok"], true);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, kHeadTime) << "answered only once they were closed";
+    for (std::size_t i = 0; i < slow.size(); ++i)
+        EXPECT_FALSE(slow[i].client->answer_waiting(0ms)) << "answered only once they were closed, connection " << i;
     for (std::size_t i = 0; i < slow.size(); ++i) {
         RawClient& connection = *slow[i].client;
         if (i % 2 == 0) {

@@ -206,6 +206,8 @@ TEST(TestHostProgram, PrintsItsPortFirstAndServesUntilTerminated) {
     EXPECT_TRUE(Json::parse(response->body)["ok"]);
     EXPECT_EQ(read_file(dir / "data" / "playtime.json"), "[]");
     EXPECT_TRUE(ignores_sigpipe(process->id()));
+    // The process keeps its own name: ps, top and pkill show it as the program it is.
+    EXPECT_EQ(read_file(fs::path("/proc") / std::to_string(process->id()) / "comm"), "kelo-testhost\n");
 
     ::kill(process->id(), SIGTERM);
     auto code = process->wait();

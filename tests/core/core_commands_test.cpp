@@ -57,6 +57,31 @@ TEST(UpdateLauncherState, ReplacesTheWholeRecordNormalisedAndSavesIt) {
     EXPECT_EQ(state_answer(b)["memoryAmount"], 512);
 }
 
+// A record whose file would pass the settings' read limit is refused whole: the settings in
+// memory and on disk stay as they were, and the next start reads them.
+TEST(UpdateLauncherState, RefusesARecordWhoseFileWouldPassItsLimit) {
+    Backend b;
+    ASSERT_TRUE(b.call("update_launcher_state", R"({"newState":{"theme":"DARK"}})").ok);
+    const Json before = state_answer(b);
+    const std::string file = read_file(b.data / "launcher_state.json");
+    const std::string huge(kLauncherStateLimit, 'j');
+    const std::pair<const char*, Json> calls[] = {
+        {"update_launcher_state", {{"newState", {{"theme", "DARK"}, {"javaPath", huge}}}}},
+        {"select_profile", {{"id", huge}}},
+    };
+    for (const auto& [command, args] : calls) {
+        const auto reply = b.call(command, write_json_compact(args));
+        EXPECT_FALSE(reply.ok) << command;
+        EXPECT_EQ(reply.text, kLauncherStateTooLarge) << command;
+        EXPECT_EQ(state_answer(b), before) << command;
+        EXPECT_EQ(read_file(b.data / "launcher_state.json"), file) << command;
+    }
+    const auto fits = std::string(kLauncherStateLimit - file.size() - 64, 'j');
+    ASSERT_TRUE(b.call("update_launcher_state", write_json_compact(Json{{"newState", {{"javaPath", fits}}}})).ok);
+    EXPECT_LE(fs::file_size(b.data / "launcher_state.json"), kLauncherStateLimit);
+    EXPECT_EQ(load_launcher_state(b.data, [] { return std::optional<std::uint64_t>(8ull << 30); }).javaPath, fits);
+}
+
 TEST(UpdateLauncherState, RefusesAnUnreadableRecordAndChangesNothing) {
     Backend b;
     ASSERT_TRUE(b.call("select_version", R"({"id":"1.20.1"})").ok);

@@ -26,6 +26,7 @@ TEST(DataLayout, NamesEveryFolderAndFileUnderTheDataFolder) {
         {layout.kelo_account(), "/data/kelo_account.json"},
         {layout.kelo_token(), "/data/kelo.token"},
         {layout.playtime(), "/data/playtime.json"},
+        {layout.playtime_lock(), "/data/playtime.lock"},
         {layout.version_manifest(), "/data/version_manifest.json"},
         {layout.migration_marker(), "/data/.migration_completed"},
         {layout.version_dir("1.20.1"), "/data/versions/1.20.1"},

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "base/json_record.h"
 #include "base/json_writer.h"
 #include "launch/playtime.h"
+#include "launch/quit_gate.h"
+#include "runtime/clock.h"
 #include "support/temp_dir.h"
 
 namespace kelo::launch {
@@ -84,6 +91,98 @@ TEST(SavePlaytime, TwoDamagesInARowKeepBothCopies) {
     test::write_file(dir / "playtime.json", "second damage");
     save_playtime(dir.path(), PlaytimeStore{});
     EXPECT_EQ(test::kept_copies(dir / "playtime.json"), (std::vector<std::string>{"first damage", "second damage"}));
+}
+
+// A record of 46,000 versions, the first played longest ago, written compact as another
+// writer may have left it: within the limit so, past it once pretty-printed.
+PlaytimeStore compact_record_near_the_limit(const fs::path& path) {
+    PlaytimeStore store;
+    for (int i = 0; i < 46000; ++i) {
+        const std::string id = "version-with-a-long-name-" + std::to_string(i);
+        store.totalSeconds += 3600;
+        store.versions[id] = 3600;
+        store.lastPlayed[id] = 1600000000 + static_cast<std::uint64_t>(i);
+    }
+    const std::string compact = write_json_compact(to_json(store));
+    EXPECT_LE(compact.size(), kPlaytimeLimit);
+    EXPECT_GT(write_json_pretty(to_json(store)).size(), kPlaytimeLimit);
+    test::write_file(path, compact);
+    return store;
+}
+
+// A session recorded over a record near its limit: the file stays within the limit, the next
+// start reads it, the total keeps every second, and only the versions played longest ago go.
+TEST(PlayRecord, ASessionOverARecordNearItsLimitKeepsTheFileReadableAndTheTotalWhole) {
+    test::TempDir dir;
+    const PlaytimeStore before = compact_record_near_the_limit(dir / "playtime.json");
+    ASSERT_LE(fs::file_size(dir / "playtime.json"), kPlaytimeLimit);
+    const runtime::SteadyClock clock;
+    PlayRecord(dir.path(), "1.20.1", clock).record(std::chrono::seconds(90));
+
+    EXPECT_LE(fs::file_size(dir / "playtime.json"), kPlaytimeLimit);
+    const PlaytimeStore after = load_playtime(dir.path());
+    EXPECT_EQ(after.totalSeconds, before.totalSeconds + 90);
+    EXPECT_EQ(after.versions.at("1.20.1"), 90u);
+    EXPECT_EQ(after.lastPlayed.count("1.20.1"), 1u);
+    ASSERT_LT(after.versions.size(), before.versions.size() + 1);
+    // Those kept are unchanged, and every one given up was played before every one kept.
+    std::uint64_t latest_given_up = 0, earliest_kept = std::numeric_limits<std::uint64_t>::max();
+    for (const auto& [id, seconds] : before.versions) {
+        if (after.versions.contains(id)) {
+            EXPECT_EQ(after.versions.at(id), seconds) << id;
+            EXPECT_EQ(after.lastPlayed.at(id), before.lastPlayed.at(id)) << id;
+            earliest_kept = std::min(earliest_kept, before.lastPlayed.at(id));
+        } else {
+            EXPECT_FALSE(after.lastPlayed.contains(id)) << id;
+            latest_given_up = std::max(latest_given_up, before.lastPlayed.at(id));
+        }
+    }
+    EXPECT_LT(latest_given_up, earliest_kept);
+    EXPECT_TRUE(test::kept_copies(dir / "playtime.json").empty());
+}
+
+TEST(PlaytimeFileText, GivesUpNothingWithinTheLimitAndNeverTheVersionKept) {
+    const PlaytimeStore small{90, {{"a", 60}, {"b", 30}}, {{"a", 2}, {"b", 1}}};
+    EXPECT_EQ(playtime_file_text(small, "a"), write_json_pretty(to_json(small)));
+    // One version alone past the limit cannot be made to fit.
+    const std::string huge(kPlaytimeLimit, 'x');
+    EXPECT_EQ(playtime_file_text(PlaytimeStore{1, {{huge, 1}}, {{huge, 1}}}, huge), std::nullopt);
+    const auto without = playtime_file_text(PlaytimeStore{2, {{huge, 1}, {"b", 1}}, {{huge, 1}, {"b", 2}}}, "b");
+    ASSERT_TRUE(without);
+    EXPECT_EQ(*without, write_json_pretty(to_json(PlaytimeStore{2, {{"b", 1}}, {{"b", 2}}})));
+}
+
+// Two launchers on one data folder ending sessions at the same moments: every second counts.
+TEST(PlayRecord, TwoProcessesRecordingAtOnceLoseNoSecond) {
+    test::TempDir dir;
+    constexpr int kSessions = 150;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const char* version : {"first", "second"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(start[1]);
+            char go;
+            if (::read(start[0], &go, 1) != 0) ::_exit(2);
+            const runtime::SteadyClock clock;
+            for (int i = 0; i < kSessions; ++i)
+                PlayRecord(dir.path(), version, clock).record(std::chrono::seconds(1));
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // both start now
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const PlaytimeStore store = load_playtime(dir.path());
+    EXPECT_EQ(store.totalSeconds, 2u * kSessions);
+    EXPECT_EQ(store.versions, (std::map<std::string, std::uint64_t>{{"first", kSessions}, {"second", kSessions}}));
 }
 
 TEST(GetPlaytimeSummary, AnswersZerosWithoutAFile) {

@@ -85,7 +85,9 @@ TEST(BodyLimit, ABodyPastItsLimitIsRefusedWithItsTextAndOneWithinIsTaken) {
                                                          })
                                            : client.send(request);
         const std::uint64_t growth = test::own_peak_memory() - before;
-        if (reset) EXPECT_LT(growth, kGrowthLimit);
+        if (reset) {
+            EXPECT_LT(growth, kGrowthLimit);
+        }
         ASSERT_EQ(answer.ok(), c.ok) << (answer ? "" : answer.error());
         const HttpResponse* arrived = answer.arrived();
         ASSERT_NE(arrived, nullptr);

@@ -250,6 +250,12 @@ def run(args, work):
             raise Failure(f"plugin:app|version answered {version}")
         driver.screenshot(os.path.join(out, "window-up.png"))
 
+        # The process keeps its own name: ps, top and pkill show it as the launcher.
+        with open(f"/proc/{open(pid_file).read().strip()}/comm") as comm:
+            name = comm.read().strip()
+        if name != os.path.basename(args.launcher)[:15]:
+            raise Failure(f"the launcher's process is named {name!r}")
+
         # A reader that goes away (a game's pipe, a dropped stream) must not end the launcher.
         with open(f"/proc/{open(pid_file).read().strip()}/status") as status:
             ignored = next(int(line.split()[1], 16) for line in status if line.startswith("SigIgn:"))

@@ -42,7 +42,7 @@ std::string instance_name(const std::filesystem::path& data_dir, const std::stri
 
 // A modpack still being installed there, or one a killed run left (removed at the next start).
 bool is_unfinished_import(const core::DataLayout& layout, const std::string& id) {
-    return core::has_import_marker(layout.instance(id), id);
+    return core::is_staged_instance(layout.instance(id).root()) || core::has_import_marker(layout.instance(id), id);
 }
 
 }  // namespace

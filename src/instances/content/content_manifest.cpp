@@ -90,6 +90,9 @@ Result<ContentManifestLock> lock_content_manifest(const fs::path& instance_dir) 
 
 Result<void> save_content_manifest(const fs::path& instance_dir, const ContentManifest& manifest) {
     const fs::path path = content_manifest_path(instance_dir);
+    const std::string text = content_manifest_text(manifest);
+    // A manifest that would no longer read is not written: the one there stays.
+    if (text.size() > kContentManifestLimit) return fail(std::string(kContentManifestTooLarge));
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error) return fail(os_error_text(error));
@@ -99,7 +102,7 @@ Result<void> save_content_manifest(const fs::path& instance_dir, const ContentMa
         fs::rename(path, aside, error);
         if (error) return fail(os_error_text(error));
     }
-    return write_file_atomically(path, content_manifest_text(manifest));
+    return write_file_atomically(path, text);
 }
 
 Result<std::string> content_kind_folder(std::string_view kind) {

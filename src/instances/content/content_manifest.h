@@ -52,8 +52,11 @@ inline constexpr std::string_view kContentManifestBusy =
     "inténtalo de nuevo en unos segundos";
 [[nodiscard]] Result<ContentManifestLock> lock_content_manifest(const std::filesystem::path& instance_dir);
 
+inline constexpr std::string_view kContentManifestTooLarge = "content.json ocuparía más de 16 MiB";
+
 // Creates `.kelo`, then writes through a temporary sibling of its own and a rename. A damaged manifest is
-// first moved to `content.json.bad` so that a bad read never silently forgets its entries.
+// first moved to `content.json.bad` so that a bad read never silently forgets its entries. A
+// manifest whose text would pass kContentManifestLimit is not written (kContentManifestTooLarge).
 Result<void> save_content_manifest(const std::filesystem::path& instance_dir, const ContentManifest& manifest);
 
 // "mods", "resourcepacks", "shaderpacks", "datapacks"; else "Tipo de contenido no instalable: {}".

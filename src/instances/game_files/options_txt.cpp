@@ -58,7 +58,10 @@ Result<void> write_options_txt(const std::filesystem::path& folder) {
     const auto path = core::InstanceLayout(folder).options_txt();
     auto old_content = read_existing(path);
     if (!old_content) return fail(old_content.error());
-    return write_file_atomically(path, rewrite_options(*old_content));
+    const std::string content = rewrite_options(*old_content);
+    // A file that would no longer read is not written: the player's options stay as they are.
+    if (content.size() > kOptionsTxtLimit) return fail(std::string(kOptionsTxtTooLarge));
+    return write_file_atomically(path, content);
 }
 
 }  // namespace kelo::instances

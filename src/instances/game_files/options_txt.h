@@ -21,8 +21,12 @@ bool keep_option_line(std::string_view line);
 // The new content of options.txt for the given old bytes (line rules of the game's file).
 std::string rewrite_options(std::string_view old_content);
 
+inline constexpr std::string_view kOptionsTxtTooLarge =
+    "options.txt ocuparía más de 4 MiB con las opciones del launcher: se deja como está";
+
 // Rewrites <folder>/options.txt through a temporary sibling. An existing file that cannot be
-// read is left alone and reported.
+// read, or whose rewrite would pass kOptionsTxtLimit (kOptionsTxtTooLarge), is left alone and
+// reported.
 Result<void> write_options_txt(const std::filesystem::path& folder);
 
 }  // namespace kelo::instances

@@ -130,6 +130,11 @@ Result<void> write_servers_dat(const std::filesystem::path& folder) {
 
     auto encoded = encode_server_list(list);
     if (!encoded) return fail(encoded.error());
+    // A list that would no longer read is not written: the player's list stays as it is.
+    if (encoded->size() > kServersDatLimit) {
+        std::fprintf(stderr, "[SERVERS] %s\n", std::string(kServersDatTooLarge).c_str());
+        return success();
+    }
     return write_file_atomically(path, *encoded);
 }
 

@@ -41,8 +41,12 @@ Result<ServerList> decode_server_list(std::span<const std::uint8_t> bytes);
 // Writes the list as uncompressed NBT with all five fields of every entry.
 Result<std::string> encode_server_list(const ServerList& list);
 
+inline constexpr std::string_view kServersDatTooLarge =
+    "servers.dat ocuparía más de 8 MiB con el servidor Principal: se deja como está";
+
 // Renames the entry of PRINCIPAL_SERVER_HOST to "Principal", or inserts it first, and
-// rewrites <folder>/servers.dat. An existing file that does not read is left alone (logged).
+// rewrites <folder>/servers.dat. An existing file that does not read, or whose list would then
+// pass kServersDatLimit, is left alone (logged, the latter as kServersDatTooLarge).
 Result<void> write_servers_dat(const std::filesystem::path& folder);
 
 }  // namespace kelo::instances

@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "base/os_error.h"
 #include "core/data_layout.h"
+#include "core/instance_record_file.h"
 #include "instances/modpacks/file_sink.h"
 
 namespace kelo::instances::modpacks {
@@ -34,6 +35,8 @@ std::string custom_version_text(const std::string& id, const PackVersion& versio
 }
 
 Result<fs::path> write_custom_version(const fs::path& data_dir, const std::string& id, const PackVersion& version) {
+    const std::string text = custom_version_text(id, version);
+    if (text.size() > core::kInstanceRecordLimit) return fail(std::string(core::kInstanceRecordTooLarge));
     const core::DataLayout layout(data_dir);
     const fs::path version_dir = layout.version_dir(id);
     const core::InstanceLayout instance = layout.instance(id);
@@ -43,7 +46,6 @@ Result<fs::path> write_custom_version(const fs::path& data_dir, const std::strin
         fs::create_directories(folder, error);
         if (error) return fail(os_error_text(error));
     }
-    const std::string text = custom_version_text(id, version);
     KELO_TRY(write_whole(layout.version_document(id), text));
     KELO_TRY(write_whole(instance.instance_json(), text));
     return instance_dir;

@@ -24,7 +24,9 @@ std::string modpack_base_id(std::string_view file_name);
 // fails, unless kept. Until it is kept the instance holds its import marker
 // (`core::import_marker`), refreshed at every `core::kImportMarkerBeat`, so it is not listed,
 // and a run killed meanwhile leaves an instance that the next start removes
-// (`remove_unfinished_imports`).
+// (`remove_unfinished_imports`). The instance folder is made, with its marker's whole line,
+// under a staging name (`core::is_staged_instance`) and then renamed into place, so that
+// no instance is ever seen without its marker or with a marker not yet written.
 class ReservedInstance {
 public:
     // The first of base, base-2, base-3, ... for which neither folder exists, each created
@@ -50,7 +52,6 @@ private:
     ReservedInstance(std::filesystem::path data_dir, std::string id)
         : data_dir_(std::move(data_dir)), id_(std::move(id)) {}
     std::filesystem::path marker_path() const;
-    Result<void> mark();
     std::filesystem::path data_dir_;
     std::string id_;
     UniqueFd marker_;
@@ -62,6 +63,8 @@ private:
 // holds, each while it holds the marker; where the file system takes no lock on the marker,
 // those whose marker names a writer that is gone (`core::import_writer_gone`): another
 // machine's import on a shared data folder is left while it still refreshes its marker.
+// Staged instances that no reservation holds go too (where no lock is had, once they are
+// older than `core::kImportMarkerStale`).
 void remove_unfinished_imports(const std::filesystem::path& data_dir);
 
 // Removes the temporary files that killed writes left where the launcher writes beside its own

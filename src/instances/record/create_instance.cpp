@@ -10,6 +10,7 @@
 #include "core/api_http_client.h"
 #include "core/data_layout.h"
 #include "core/identifier.h"
+#include "core/instance_record_file.h"
 #include "core/launcher_state.h"
 #include "install/loaders/loader_versions.h"
 #include "instances/game_files/options_txt.h"
@@ -95,6 +96,7 @@ Result<CreatedInstance> fill_instance_folders(const fs::path& data_dir, const Cr
         info.loaderVersion = **loader_version;
     }
     const std::string text = instance_info_text(info);
+    if (text.size() > core::kInstanceRecordLimit) return fail(std::string(core::kInstanceRecordTooLarge));
 
     const core::DataLayout layout(data_dir);
     KELO_TRY(write_text(layout.version_document(id), text));

@@ -72,6 +72,42 @@ TEST(WriteOptionsTxt, LeavesAFileThatCannotBeReadAlone) {
     EXPECT_TRUE(fs::is_directory(dir / "options.txt"));
 }
 
+// A file at its limit whose rewrite would pass it is left as it is, with a text; one whose
+// forced lines take no more room than the ones they replace is rewritten.
+TEST(WriteOptionsTxt, NeverWritesAFilePastItsLimit) {
+    const auto at_the_limit = [](std::string head) {
+        const std::string line = "key_of_some_mod:value\n";
+        while (head.size() + line.size() <= kOptionsTxtLimit) head += line;
+        head += std::string(kOptionsTxtLimit - head.size() - 1, 'x') + "\n";
+        return head;
+    };
+    const std::string long_language = "lang:" + std::string(100, 'e') + "\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"no forced line", at_the_limit(""), false},
+        {"a longer language line", at_the_limit(long_language), true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(c.content.size(), kOptionsTxtLimit) << c.what;
+        write_file(dir / "options.txt", c.content);
+        const auto written = write_options_txt(dir.path());
+        EXPECT_LE(fs::file_size(dir / "options.txt"), kOptionsTxtLimit) << c.what;
+        if (c.rewritten) {
+            EXPECT_THAT(written, IsOk()) << c.what;
+            EXPECT_EQ(read_file(dir / "options.txt"), rewrite_options(c.content)) << c.what;
+        } else {
+            EXPECT_THAT(written, FailsWith(std::string(kOptionsTxtTooLarge))) << c.what;
+            EXPECT_EQ(read_file(dir / "options.txt"), c.content) << c.what;
+        }
+        EXPECT_TRUE(test::temporary_files_below(dir.path()).empty()) << c.what;
+    }
+}
+
 TEST(WriteOptionsTxt, ReportsAFolderThatCannotBeMade) {
     TempDir dir;
     write_file(dir / "file", "x");

@@ -184,6 +184,48 @@ TEST(WriteServersDat, LeavesAnUnreadableFileAlone) {
     }
 }
 
+// Entries with large icons, `first` at the top, filling exactly kServersDatLimit bytes.
+std::string list_at_the_limit(const ServerEntry& first) {
+    ServerList list{{first}};
+    for (int i = 0; i < 128; ++i)
+        list.servers.push_back(
+            {"Server " + std::to_string(i), "s" + std::to_string(i) + ".example", std::string(65000, 'i'), 1, 0});
+    list.servers.push_back({"Last", "last.example", "", 0, 0});
+    const std::size_t short_by = kServersDatLimit - encode_server_list(list)->size();
+    EXPECT_LT(short_by, 65536u);
+    list.servers.back().icon.assign(short_by, 'j');
+    const std::string bytes = *encode_server_list(list);
+    EXPECT_EQ(bytes.size(), kServersDatLimit);
+    return bytes;
+}
+
+// A list at its limit that the principal entry would take past it is left as it is (the game
+// still reads it, and so does the next start); one that already lists it is rewritten.
+TEST(WriteServersDat, NeverWritesAListPastItsLimit) {
+    struct Case {
+        const char* what;
+        ServerEntry first;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"no principal entry", {"Mine", "mine.example", "", 0, 0}, false},
+        {"the principal entry first", principal(), true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string bytes = list_at_the_limit(c.first);
+        write_file(dir / "servers.dat", bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_THAT(write_servers_dat(dir.path()), IsOk()) << c.what;
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_LE(fs::file_size(dir / "servers.dat"), kServersDatLimit) << c.what;
+        EXPECT_EQ(read_file(dir / "servers.dat"), bytes) << c.what;
+        EXPECT_EQ(logged, c.rewritten ? "" : "[SERVERS] " + std::string(kServersDatTooLarge) + "\n") << c.what;
+        EXPECT_EQ(read_list(dir / "servers.dat").servers.front(), c.first) << c.what;
+        EXPECT_TRUE(test::temporary_files_below(dir.path()).empty()) << c.what;
+    }
+}
+
 TEST(WriteServersDat, ReportsAFolderThatCannotBeMade) {
     TempDir dir;
     write_file(dir / "file", "x");

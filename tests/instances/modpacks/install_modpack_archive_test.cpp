@@ -200,6 +200,9 @@ TEST(InstallModpackArchive, RefusedPacksLeaveTheDataFolderUntouched) {
          "manifest.json ocupa más de 64 MiB"},
         {"overrides larger than the free disk", pack_larger_than_the_disk(fs::temp_directory_path()),
          "No hay espacio en disco para el modpack"},
+        {"a name past the instance record's limit",
+         mrpack({{"name", std::string(std::size_t{1} << 20, 'n')}, {"dependencies", {{"minecraft", "1.20.1"}}}}),
+         "instance.json ocuparía más de 1 MiB"},
     };
     for (const auto& c : cases) {
         Installer in;
