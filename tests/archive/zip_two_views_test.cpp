@@ -252,6 +252,26 @@ TEST(ZipTwoViews, AnEntryHiddenAfterTheFirstOfARealToolsZipIsRefused) {
     EXPECT_GE(tried, 8);
 }
 
+// A zip of kShown's files, changed one way, and what opening it says.
+struct ReadOrRefused {
+    const char* label;
+    std::string bytes;
+    std::string refusal;  // empty: it reads
+};
+
+void expect_read_or_refused(const ReadOrRefused& c) {
+    SCOPED_TRACE(c.label);
+    auto reader = ArchiveReader::open_memory(c.bytes);
+    if (!c.refusal.empty()) {
+        EXPECT_THAT(reader, FailsWith("El zip se lee de dos maneras: " + c.refusal));
+        return;
+    }
+    ASSERT_THAT(reader, IsOk());
+    auto read = reader->read("overrides/config/a.txt");
+    ASSERT_THAT(read, IsOk());
+    EXPECT_EQ(read->value_or("absent"), "a");
+}
+
 // The one rule for bytes after the end record: they may follow, zip64 or not, while every
 // reader still takes that end record.
 TEST(ZipTwoViews, BytesAfterTheEndRecordAreTakenWhileEveryReaderTakesThatEndRecord) {
@@ -262,12 +282,7 @@ TEST(ZipTwoViews, BytesAfterTheEndRecordAreTakenWhileEveryReaderTakesThatEndReco
     std::string commented = zip;
     commented[commented.size() - 2] = 22 + 4;
     commented += std::string("PK\x05\x06", 4) + std::string(18, '\0') + "tail";
-    struct Case {
-        const char* label;
-        std::string bytes;
-        std::string refusal;  // empty: it reads
-    };
-    const Case cases[] = {
+    const ReadOrRefused cases[] = {
         {"zeros to a block", zip + std::string(10240 - zip.size() % 10240, '\0'), ""},
         {"a line", zip + "appended by a download\n", ""},
         {"the signatures of a local header and a directory record", zip + "PK\x03\x04 and PK\x01\x02", ""},
@@ -276,18 +291,7 @@ TEST(ZipTwoViews, BytesAfterTheEndRecordAreTakenWhileEveryReaderTakesThatEndReco
         {"an empty end record inside the comment of the zip's own, which reaches the end", commented,
          "tras el registro final hay bytes que no son su comentario, y Java toma otro registro final anterior"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        auto reader = ArchiveReader::open_memory(c.bytes);
-        if (!c.refusal.empty()) {
-            EXPECT_THAT(reader, FailsWith("El zip se lee de dos maneras: " + c.refusal));
-            continue;
-        }
-        ASSERT_THAT(reader, IsOk());
-        auto read = reader->read("overrides/config/a.txt");
-        ASSERT_THAT(read, IsOk());
-        EXPECT_EQ(read->value_or("absent"), "a");
-    }
+    for (const auto& c : cases) expect_read_or_refused(c);
 }
 
 // Only the bytes outside every entry are searched: a signature inside an entry's data is its
@@ -300,12 +304,7 @@ TEST(ZipTwoViews, OnlyALocalHeaderOutsideEveryEntryIsRefused) {
     const std::string inner = test::ZipBuilder().file(kHidden, "evil", test::ZipMethod::stored).bytes();
     const std::string evil_name("mods/evil\0\x1b[2J.jar", 18);
     const std::string named = test::ZipBuilder().file(evil_name, "evil", test::ZipMethod::stored).bytes();
-    struct Case {
-        const char* label;
-        std::string bytes;
-        std::string refusal;  // empty: it reads
-    };
-    const Case cases[] = {
+    const ReadOrRefused cases[] = {
         {"a stored entry holding a whole zip",
          test::ZipBuilder()
              .file("overrides/config/a.txt", "a")
@@ -320,18 +319,7 @@ TEST(ZipTwoViews, OnlyALocalHeaderOutsideEveryEntryIsRefused) {
          "la cabecera local del byte " + std::to_string(second) +
              ", 'mods/evil\\u0000\\u001b[2J.jar', no es de ninguna entrada del directorio central"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        auto reader = ArchiveReader::open_memory(c.bytes);
-        if (!c.refusal.empty()) {
-            EXPECT_THAT(reader, FailsWith("El zip se lee de dos maneras: " + c.refusal));
-            continue;
-        }
-        ASSERT_THAT(reader, IsOk());
-        auto read = reader->read("overrides/config/a.txt");
-        ASSERT_THAT(read, IsOk());
-        EXPECT_EQ(read->value_or("absent"), "a");
-    }
+    for (const auto& c : cases) expect_read_or_refused(c);
     auto holding = ArchiveReader::open_memory(cases[0].bytes);
     ASSERT_THAT(holding, IsOk());
     auto read = holding->read("overrides/inner.zip");
