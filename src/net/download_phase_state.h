@@ -21,7 +21,7 @@ struct PhaseState {
     std::function<void()> wake_engine;
 
     std::atomic<bool> cancelled{false};
-    LeftoverFiles leftovers;  // the engine's thread's, for the phase's stores
+    LeftoverFiles leftovers;  // the store thread's, for the phase's stores
 
     std::mutex mutex;
     std::condition_variable changed;

@@ -310,6 +310,36 @@ TEST(DownloadEngine, JobsForTheSamePathNeverMixTheirBodies) {
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"same"});
 }
 
+// The hash is taken from the stored bytes in blocks of 64 KiB: sizes at and around a block's
+// end, the right hash kept, a hash one digit off refused after the retry.
+TEST(DownloadEngine, ChecksTheHashOfBodiesAroundTheReadBlocks) {
+    FixtureServer server;
+    TempDir dir;
+    DownloadEngine engine;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                   std::size_t{65537}, std::size_t{3 * 65536 + 7}}) {
+        std::string body(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(i * 7 + i / 65536);
+        const std::string name = std::to_string(size);
+        server.route("/" + name, Reply::text(body));
+        const std::string right = sha1_hex(body);
+        std::string wrong = right;
+        wrong.back() = wrong.back() == '0' ? '1' : '0';
+
+        ASSERT_TRUE(engine.download({server.url("/" + name), dir / name, right, 0}).ok()) << size;
+        EXPECT_EQ(test::read_file(dir / name), body) << size;
+
+        const std::size_t before = server.request_count();
+        auto refused = engine.download({server.url("/" + name), dir / ("wrong" + name), wrong, 1});
+        ASSERT_FALSE(refused.ok()) << size;
+        EXPECT_EQ(refused.error(), "Failed to download file (hash mismatch): " + (dir / ("wrong" + name)).string());
+        EXPECT_EQ(server.request_count() - before, 2u) << size;
+    }
+    std::vector<std::string> expected;
+    for (const char* name : {"0", "1", "196615", "65535", "65536", "65537"}) expected.push_back(name);
+    EXPECT_EQ(files_in(dir.path()), expected);
+}
+
 TEST(DownloadEngine, TrustsOnlyTheClientsCertificates) {
     FixtureServer server(test::FixtureOptions{.tls = true});
     server.route("/secure", Reply::text("secret"));
