@@ -74,7 +74,8 @@ private:
     void start_attempt(const std::shared_ptr<PhaseState>& phase, std::size_t index, unsigned retries);
     void start_waiting_jobs();
     void end_attempt(CURL* handle, CURLcode code);
-    bool take_stored();
+    bool take_stored(bool may_retry);
+    void end_stores();
     void cancel_phase(PhaseState& phase);
     void drop_complete_phases();
 
@@ -142,22 +143,28 @@ void EngineCore::end_attempt(CURL* handle, CURLcode code) {
     stores_->hand(ticket, transfer, cancelled);
 }
 
-bool EngineCore::take_stored() {
+bool EngineCore::take_stored(bool may_retry) {
     auto stored = stores_->take();
-    for (auto& [ticket, outcome] : stored) {
-        auto found = storing_.find(ticket);
+    for (auto& done : stored) {
+        auto found = storing_.find(done.ticket);
         if (found == storing_.end()) continue;
         Attempt attempt = std::move(found->second);
         storing_.erase(found);
         attempt.transfer.reset();
         PhaseState& phase = *attempt.phase;
-        if (phase.cancelled) continue;  // settled as cancelled
-        if (outcome && *outcome == DownloadTransfer::Outcome::hash_mismatch) {
-            if (attempt.retries_left > 0) {
+        const DownloadJob& job = phase.jobs[attempt.index];
+        auto outcome = std::move(done.outcome);
+        if (done.discarded) {
+            outcome = fail("Download cancelled: " + download_url(job.url));
+        } else if (outcome && *outcome == DownloadTransfer::Outcome::hash_mismatch) {
+            if (attempt.retries_left == 0) {
+                outcome = fail("Failed to download file (hash mismatch): " + job.path.string());
+            } else if (may_retry && !phase.cancelled) {
                 start_attempt(attempt.phase, attempt.index, attempt.retries_left - 1);
                 continue;
+            } else {
+                outcome = fail("Download cancelled: " + download_url(job.url));
             }
-            outcome = fail("Failed to download file (hash mismatch): " + phase.jobs[attempt.index].path.string());
         }
         --phase.in_flight;
         phase.settle(attempt.index, outcome ? success() : Result<void>(fail(outcome.error())));
@@ -165,7 +172,23 @@ bool EngineCore::take_stored() {
     return !stored.empty();
 }
 
+// When the engine stops: the stores done are settled as they came out, the others cancelled.
+void EngineCore::end_stores() {
+    stores_->stop();
+    take_stored(false);
+    for (auto& [ticket, attempt] : storing_) {
+        attempt.transfer.reset();
+        PhaseState& phase = *attempt.phase;
+        --phase.in_flight;
+        phase.settle(attempt.index, fail("Download cancelled: " + download_url(phase.jobs[attempt.index].url)));
+    }
+    storing_.clear();
+    stores_.reset();
+}
+
 void EngineCore::cancel_phase(PhaseState& phase) {
+    if (phase.cancel_taken) return;
+    phase.cancel_taken = true;
     for (auto it = attempts_.begin(); it != attempts_.end();) {
         if (it->second.phase.get() == &phase) {
             curl_multi_remove_handle(multi.get(), it->first);
@@ -174,13 +197,21 @@ void EngineCore::cancel_phase(PhaseState& phase) {
             ++it;
         }
     }
+    // A body being stored ends when its store comes back, so that no temporary file outlives
+    // the phase's end.
+    std::vector<bool> storing(phase.jobs.size());
     phase.in_flight = 0;
+    for (const auto& [ticket, attempt] : storing_) {
+        if (attempt.phase.get() != &phase) continue;
+        storing[attempt.index] = true;
+        ++phase.in_flight;
+    }
     phase.next_job = phase.jobs.size();
     std::vector<std::size_t> open;
     {
         std::lock_guard lock(phase.mutex);
         for (std::size_t i = 0; i < phase.results.size(); ++i)
-            if (!phase.results[i]) open.push_back(i);
+            if (!phase.results[i] && !storing[i]) open.push_back(i);
     }
     phase.on_done = nullptr;
     for (std::size_t i : open) phase.settle(i, fail("Download cancelled: " + download_url(phase.jobs[i].url)));
@@ -199,10 +230,10 @@ void EngineCore::run() {
             if (stop_now || phase->cancelled) cancel_phase(*phase);
         drop_complete_phases();
         if (stop_now) {
-            stores_.reset();
+            end_stores();
             return;
         }
-        bool ended = take_stored();
+        bool ended = take_stored(true);
 
         start_waiting_jobs();
         int running = 0;

@@ -7,13 +7,13 @@ namespace kelo::net {
 DownloadStoreThread::DownloadStoreThread(std::function<void()> stored)
     : stored_(std::move(stored)), thread_([this] { run(); }) {}
 
-DownloadStoreThread::~DownloadStoreThread() {
+void DownloadStoreThread::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     handed_.notify_one();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void DownloadStoreThread::hand(std::uint64_t ticket, DownloadTransfer& transfer, const std::atomic<bool>& cancelled) {
@@ -39,12 +39,12 @@ void DownloadStoreThread::run() {
             next = queue_.front();
             queue_.pop_front();
         }
-        Result<DownloadTransfer::Outcome> outcome = fail("Download cancelled");
-        if (next.cancelled->load()) next.transfer->discard();
-        else outcome = next.transfer->store();
+        Stored stored{next.ticket, next.cancelled->load(), DownloadTransfer::Outcome::stored};
+        if (stored.discarded) next.transfer->discard();
+        else stored.outcome = next.transfer->store();
         {
             std::lock_guard lock(mutex_);
-            done_.push_back(Stored{next.ticket, std::move(outcome)});
+            done_.push_back(std::move(stored));
         }
         stored_();
     }

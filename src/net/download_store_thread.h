@@ -21,14 +21,13 @@ class DownloadStoreThread {
 public:
     struct Stored {
         std::uint64_t ticket = 0;
+        bool discarded = false;  // the phase was cancelled before the store began
         Result<DownloadTransfer::Outcome> outcome;
     };
 
     // `stored` is called on the store thread after each store, to wake whoever takes them.
     explicit DownloadStoreThread(std::function<void()> stored);
-    // Waits for the store under way; what was handed over and not yet begun is left to its
-    // owner (a transfer's writer removes its temporary file when it goes).
-    ~DownloadStoreThread();
+    ~DownloadStoreThread() { stop(); }
     DownloadStoreThread(const DownloadStoreThread&) = delete;
     DownloadStoreThread& operator=(const DownloadStoreThread&) = delete;
 
@@ -38,6 +37,10 @@ public:
 
     // The stores done since the last call.
     std::vector<Stored> take();
+
+    // Waits for the store under way and ends the thread; what was handed over and not yet
+    // begun is left to its owner (a transfer's writer removes its temporary file when it goes).
+    void stop();
 
 private:
     struct Handed {
