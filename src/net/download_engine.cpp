@@ -3,12 +3,15 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "net/curl_global.h"
 #include "net/download_phase_state.h"
+#include "net/download_store_thread.h"
 #include "net/download_transfer.h"
 
 namespace kelo::net {
@@ -71,11 +74,17 @@ private:
     void start_attempt(const std::shared_ptr<PhaseState>& phase, std::size_t index, unsigned retries);
     void start_waiting_jobs();
     void end_attempt(CURL* handle, CURLcode code);
+    bool take_stored(bool may_retry);
+    void end_stores();
     void cancel_phase(PhaseState& phase);
     void drop_complete_phases();
 
     std::vector<std::shared_ptr<PhaseState>> active_;
     std::unordered_map<CURL*, Attempt> attempts_;
+    // Bodies in, handed to the store thread; each still counts as in flight.
+    std::unordered_map<std::uint64_t, Attempt> storing_;
+    std::uint64_t next_ticket_ = 0;
+    std::optional<DownloadStoreThread> stores_;  // while run() runs; goes before what it stores
 };
 
 void EngineCore::take_inbox(bool& stop_now) {
@@ -120,21 +129,66 @@ void EngineCore::end_attempt(CURL* handle, CURLcode code) {
     attempts_.erase(found);
     curl_multi_remove_handle(multi.get(), handle);
 
-    PhaseState& phase = *attempt.phase;
-    auto outcome = attempt.transfer->finish(code);
-    attempt.transfer.reset();
-    if (outcome && *outcome == DownloadTransfer::Outcome::hash_mismatch) {
-        if (attempt.retries_left > 0 && !phase.cancelled) {
-            start_attempt(attempt.phase, attempt.index, attempt.retries_left - 1);
-            return;
-        }
-        outcome = fail("Failed to download file (hash mismatch): " + phase.jobs[attempt.index].path.string());
+    if (auto received = attempt.transfer->received(code); !received) {
+        attempt.transfer.reset();
+        --attempt.phase->in_flight;
+        attempt.phase->settle(attempt.index, fail(received.error()));
+        return;
     }
-    --phase.in_flight;
-    phase.settle(attempt.index, outcome ? success() : Result<void>(fail(outcome.error())));
+    // The hash check and the rename go to the store thread.
+    const std::uint64_t ticket = next_ticket_++;
+    DownloadTransfer& transfer = *attempt.transfer;
+    const std::atomic<bool>& cancelled = attempt.phase->cancelled;
+    storing_.emplace(ticket, std::move(attempt));
+    stores_->hand(ticket, transfer, cancelled);
+}
+
+bool EngineCore::take_stored(bool may_retry) {
+    auto stored = stores_->take();
+    for (auto& done : stored) {
+        auto found = storing_.find(done.ticket);
+        if (found == storing_.end()) continue;
+        Attempt attempt = std::move(found->second);
+        storing_.erase(found);
+        attempt.transfer.reset();
+        PhaseState& phase = *attempt.phase;
+        const DownloadJob& job = phase.jobs[attempt.index];
+        auto outcome = std::move(done.outcome);
+        if (done.discarded) {
+            outcome = fail("Download cancelled: " + download_url(job.url));
+        } else if (outcome && *outcome == DownloadTransfer::Outcome::hash_mismatch) {
+            if (attempt.retries_left == 0) {
+                outcome = fail("Failed to download file (hash mismatch): " + job.path.string());
+            } else if (may_retry && !phase.cancelled) {
+                start_attempt(attempt.phase, attempt.index, attempt.retries_left - 1);
+                continue;
+            } else {
+                outcome = fail("Download cancelled: " + download_url(job.url));
+            }
+        }
+        --phase.in_flight;
+        phase.settle(attempt.index, outcome ? success() : Result<void>(fail(outcome.error())));
+    }
+    return !stored.empty();
+}
+
+// When the engine stops: the stores done are settled as they came out, the others cancelled.
+void EngineCore::end_stores() {
+    stores_->stop();
+    take_stored(false);
+    for (auto& [ticket, attempt] : storing_) {
+        attempt.transfer.reset();
+        PhaseState& phase = *attempt.phase;
+        --phase.in_flight;
+        phase.settle(attempt.index, fail("Download cancelled: " + download_url(phase.jobs[attempt.index].url)));
+    }
+    storing_.clear();
+    stores_.reset();
 }
 
 void EngineCore::cancel_phase(PhaseState& phase) {
+    if (phase.cancel_taken) return;
+    phase.cancel_taken = true;
     for (auto it = attempts_.begin(); it != attempts_.end();) {
         if (it->second.phase.get() == &phase) {
             curl_multi_remove_handle(multi.get(), it->first);
@@ -143,13 +197,21 @@ void EngineCore::cancel_phase(PhaseState& phase) {
             ++it;
         }
     }
+    // A body being stored ends when its store comes back, so that no temporary file outlives
+    // the phase's end.
+    std::vector<bool> storing(phase.jobs.size());
     phase.in_flight = 0;
+    for (const auto& [ticket, attempt] : storing_) {
+        if (attempt.phase.get() != &phase) continue;
+        storing[attempt.index] = true;
+        ++phase.in_flight;
+    }
     phase.next_job = phase.jobs.size();
     std::vector<std::size_t> open;
     {
         std::lock_guard lock(phase.mutex);
         for (std::size_t i = 0; i < phase.results.size(); ++i)
-            if (!phase.results[i]) open.push_back(i);
+            if (!phase.results[i] && !storing[i]) open.push_back(i);
     }
     phase.on_done = nullptr;
     for (std::size_t i : open) phase.settle(i, fail("Download cancelled: " + download_url(phase.jobs[i].url)));
@@ -160,18 +222,22 @@ void EngineCore::drop_complete_phases() {
 }
 
 void EngineCore::run() {
+    stores_.emplace([this] { wake(); });
     for (;;) {
         bool stop_now = false;
         take_inbox(stop_now);
         for (const auto& phase : active_)
             if (stop_now || phase->cancelled) cancel_phase(*phase);
         drop_complete_phases();
-        if (stop_now) return;
+        if (stop_now) {
+            end_stores();
+            return;
+        }
+        bool ended = take_stored(true);
 
         start_waiting_jobs();
         int running = 0;
         curl_multi_perform(multi.get(), &running);
-        bool ended = false;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
             if (message->msg != CURLMSG_DONE) continue;

@@ -1,7 +1,8 @@
 // The download phase engine: one thread drives every transfer of its phases over one libcurl
 // multi handle, so connections to a host are kept and reused across jobs and phases. A phase
-// has at most `max_in_flight` transfers at a time; each file goes through a sibling temporary
-// file and is renamed over its target only when its status is 2xx and its hash is right.
+// has at most `max_in_flight` transfers at a time (a body being stored counts); each file goes
+// through a sibling temporary file and is renamed over its target only when its status is 2xx
+// and its hash is right; the hash check and the rename run on a second thread meanwhile.
 #pragma once
 
 #include <memory>

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "base/digest.h"
 #include "base/held_file.h"
 #include "base/random_tag.h"
 
@@ -13,6 +15,7 @@ namespace kelo::net {
 namespace {
 
 constexpr std::string_view kTempSuffix = ".part";
+constexpr std::size_t kReadBlock = 64 * 1024;
 
 std::string error_text(std::string_view what, const std::filesystem::path& path, int error) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
@@ -48,7 +51,6 @@ Result<void> DownloadFileWriter::open() {
 
 Result<void> DownloadFileWriter::write(std::string_view data) {
     if (fd_ < 0) KELO_TRY(open());
-    hasher_.update(data);
     while (!data.empty()) {
         const ssize_t written = ::write(fd_, data.data(), data.size());
         if (written < 0) {
@@ -60,7 +62,23 @@ Result<void> DownloadFileWriter::write(std::string_view data) {
     return success();
 }
 
-std::string DownloadFileWriter::finish_hex() { return hasher_.finish_hex(); }
+Result<std::string> DownloadFileWriter::sha1_hex() const {
+    Sha1Hasher hasher;
+    if (fd_ >= 0) {
+        std::vector<char> block(kReadBlock);
+        for (off_t offset = 0;;) {
+            const ssize_t got = ::pread(fd_, block.data(), block.size(), offset);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return fail(error_text("Cannot write", target_, errno));
+            }
+            if (got == 0) break;
+            hasher.update({block.data(), static_cast<std::size_t>(got)});
+            offset += got;
+        }
+    }
+    return hasher.finish_hex();
+}
 
 Result<void> DownloadFileWriter::commit() {
     if (fd_ < 0) KELO_TRY(open());

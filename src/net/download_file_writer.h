@@ -1,5 +1,5 @@
-// Writes a download into a sibling temporary file of its target (".<name>.<tag>.part"),
-// hashing it on the way, and moves it over the target only when asked to; otherwise the
+// Writes a download into a sibling temporary file of its target (".<name>.<tag>.part"), hashes
+// it when asked to, and moves it over the target only when asked to; otherwise the
 // temporary file is removed. The temporary file is locked while it is written; a commit also
 // removes the unlocked ones (left by killed runs) of the same target.
 #pragma once
@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/digest.h"
 #include "base/result.h"
 #include "net/leftover_files.h"
 
@@ -26,8 +25,9 @@ public:
     // so a missing folder shows up once the answer is there.
     Result<void> write(std::string_view data);
 
-    // Lower-case hex SHA-1 of everything written so far; call once.
-    std::string finish_hex();
+    // Lower-case hex SHA-1 of everything written so far, read back from the temporary file (so
+    // it can run on another thread than the writes, once they are done).
+    Result<std::string> sha1_hex() const;
 
     // Closes the temporary file and renames it over the target.
     Result<void> commit();
@@ -45,7 +45,6 @@ private:
     std::filesystem::path temp_;
     LeftoverFiles* leftovers_;
     int fd_ = -1;
-    Sha1Hasher hasher_;
 };
 
 // The hash is checked only when it has exactly 40 characters; case is not folded.

@@ -21,7 +21,7 @@ struct PhaseState {
     std::function<void()> wake_engine;
 
     std::atomic<bool> cancelled{false};
-    LeftoverFiles leftovers;  // the engine's thread's, for the phase's stores
+    LeftoverFiles leftovers;  // the store thread's, for the phase's stores
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -33,6 +33,7 @@ struct PhaseState {
     std::size_t next_job = 0;
     std::size_t in_flight = 0;
     std::size_t ended = 0;
+    bool cancel_taken = false;  // its open jobs were ended
 
     // Called on the engine's thread: records one job's final result.
     void settle(std::size_t index, Result<void> result);

@@ -85,7 +85,7 @@ std::string DownloadTransfer::curl_error_text(CURLcode code) const {
     return "Reading the answer of " + url_ + " failed: " + detail;
 }
 
-Result<DownloadTransfer::Outcome> DownloadTransfer::finish(CURLcode code) {
+Result<void> DownloadTransfer::received(CURLcode code) {
     if (failure_) {
         writer_.discard();
         return fail(*failure_);
@@ -103,9 +103,20 @@ Result<DownloadTransfer::Outcome> DownloadTransfer::finish(CURLcode code) {
         writer_.discard();
         return fail(status_text(status, url_));
     }
-    if (sha1_is_checked(sha1_) && writer_.finish_hex() != sha1_) {
-        writer_.discard();
-        return Outcome::hash_mismatch;
+    return success();
+}
+
+Result<DownloadTransfer::Outcome> DownloadTransfer::store() {
+    if (sha1_is_checked(sha1_)) {
+        auto hex = writer_.sha1_hex();
+        if (!hex) {
+            writer_.discard();
+            return fail(hex.error());
+        }
+        if (*hex != sha1_) {
+            writer_.discard();
+            return Outcome::hash_mismatch;
+        }
     }
     KELO_TRY(writer_.commit());
     return Outcome::stored;

@@ -28,8 +28,16 @@ public:
 
     CURL* handle() const { return handle_.get(); }
 
-    // Called once libcurl is done with the handle; on success the file is in place.
-    Result<Outcome> finish(CURLcode code);
+    // Called on the handle's thread once libcurl is done with it: the attempt's failure, or
+    // success when the body is in and waits for `store`.
+    Result<void> received(CURLcode code);
+
+    // After a successful `received`, on any one thread: checks the hash and, when it matches
+    // (or none is checked), puts the file in place. Touches no libcurl handle.
+    Result<Outcome> store();
+
+    // Removes what was written, without storing it.
+    void discard() { writer_.discard(); }
 
 private:
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);

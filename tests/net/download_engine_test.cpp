@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "base/digest.h"
@@ -226,6 +227,59 @@ TEST(DownloadEngine, CancelEndsEveryOpenJobAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
+// Cancelled or ended while finished bodies wait to be stored: whenever the phase's results are
+// in, no temporary file is left, every job either stored its whole file or was cancelled, and
+// nothing cancelled was stored afterwards.
+TEST(DownloadEngine, EndsAPhaseWhoseBodiesAreBeingStoredWithoutTemporaryFiles) {
+    for (const bool end_engine : {false, true}) {
+        SCOPED_TRACE(end_engine ? "engine ended" : "phase cancelled");
+        FixtureServer server;
+        TempDir dir;
+        std::vector<std::string> bodies;
+        std::vector<DownloadJob> jobs;
+        for (int i = 0; i < 200; ++i) {
+            bodies.push_back(std::string(256 * 1024, static_cast<char>('a' + i % 26)) + std::to_string(i));
+            Reply reply = Reply::text(bodies.back());
+            if (i >= 100) {  // the later half never ends before the phase does
+                reply.stall_after_bytes = 1000;
+                reply.stall_in_body = test::stall_until_released();
+            }
+            server.route("/f/" + std::to_string(i), reply);
+            jobs.push_back(
+                {server.url("/f/" + std::to_string(i)), dir / std::to_string(i), sha1_hex(bodies.back()), 3});
+        }
+
+        std::optional<DownloadPhase> phase;
+        {
+            DownloadEngine engine;
+            phase = engine.start(jobs);
+            ASSERT_TRUE(server.wait_for_requests(120));
+            if (!end_engine) {
+                phase->cancel();
+                (void)phase->wait_all();
+            }
+        }
+        const auto results = phase->wait_all();
+        const auto names = files_in(dir.path());
+        server.release_stalls();
+
+        std::size_t cancelled = 0;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const bool present = std::find(names.begin(), names.end(), std::to_string(i)) != names.end();
+            if (results[i].ok()) {
+                ASSERT_TRUE(present) << i;
+                EXPECT_EQ(test::read_file(jobs[i].path), bodies[i]) << i;
+            } else {
+                EXPECT_EQ(results[i].error(), "Download cancelled: " + jobs[i].url) << i;
+                EXPECT_FALSE(present) << i;
+                ++cancelled;
+            }
+        }
+        EXPECT_GE(cancelled, 80u);
+        for (const auto& name : names) EXPECT_FALSE(name.ends_with(".part")) << name;
+    }
+}
+
 TEST(DownloadEngine, AStoredFileTakesTheTemporaryFilesOfKilledRunsWithIt) {
     FixtureServer server;
     TempDir dir;
@@ -308,6 +362,36 @@ TEST(DownloadEngine, JobsForTheSamePathNeverMixTheirBodies) {
     const std::string stored = test::read_file(dir / "same");
     EXPECT_TRUE(stored == a || stored == b);
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"same"});
+}
+
+// The hash is taken from the stored bytes in blocks of 64 KiB: sizes at and around a block's
+// end, the right hash kept, a hash one digit off refused after the retry.
+TEST(DownloadEngine, ChecksTheHashOfBodiesAroundTheReadBlocks) {
+    FixtureServer server;
+    TempDir dir;
+    DownloadEngine engine;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                   std::size_t{65537}, std::size_t{3 * 65536 + 7}}) {
+        std::string body(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(i * 7 + i / 65536);
+        const std::string name = std::to_string(size);
+        server.route("/" + name, Reply::text(body));
+        const std::string right = sha1_hex(body);
+        std::string wrong = right;
+        wrong.back() = wrong.back() == '0' ? '1' : '0';
+
+        ASSERT_TRUE(engine.download({server.url("/" + name), dir / name, right, 0}).ok()) << size;
+        EXPECT_EQ(test::read_file(dir / name), body) << size;
+
+        const std::size_t before = server.request_count();
+        auto refused = engine.download({server.url("/" + name), dir / ("wrong" + name), wrong, 1});
+        ASSERT_FALSE(refused.ok()) << size;
+        EXPECT_EQ(refused.error(), "Failed to download file (hash mismatch): " + (dir / ("wrong" + name)).string());
+        EXPECT_EQ(server.request_count() - before, 2u) << size;
+    }
+    std::vector<std::string> expected;
+    for (const char* name : {"0", "1", "196615", "65535", "65536", "65537"}) expected.push_back(name);
+    EXPECT_EQ(files_in(dir.path()), expected);
 }
 
 TEST(DownloadEngine, TrustsOnlyTheClientsCertificates) {
