@@ -23,8 +23,12 @@ constexpr std::chrono::milliseconds kLongestPause{50};
 }  // namespace
 
 Result<FileLock> FileLock::hold(const std::filesystem::path& path, std::chrono::milliseconds wait) {
+    return hold_until(path, std::chrono::steady_clock::now() + wait);
+}
+
+Result<FileLock> FileLock::hold_until(const std::filesystem::path& path,
+                                      std::chrono::steady_clock::time_point deadline) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + wait;
     for (int attempt = 0; attempt < kRenamedTries; ++attempt) {
         // Read and write: NFS backs an exclusive lock only on a descriptor open for writing. A
         // lock file another user made (a start as root) is locked through reading, as a local

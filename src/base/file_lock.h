@@ -28,6 +28,9 @@ public:
     // under its new name. Fails when another holder keeps it for longer than `wait`; a lock
     // that cannot be had at all is no failure (held() is then false).
     static Result<FileLock> hold(const std::filesystem::path& path, std::chrono::milliseconds wait = kFileLockWait);
+    // The same, waited for until `deadline` (one shared with other locks had alongside).
+    static Result<FileLock> hold_until(const std::filesystem::path& path,
+                                       std::chrono::steady_clock::time_point deadline);
 
     bool held() const { return fd_.valid(); }
 

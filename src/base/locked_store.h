@@ -14,7 +14,6 @@
 //   KELO_TRY(store.update([&](std::vector<Skin>& skins) -> Result<bool> { ...; return true; }));
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -52,8 +51,7 @@ public:
         if (!lock) return fail(busy_);
         FileLock held;
         if (!lock_file_.empty()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            auto had = FileLock::hold(lock_file_, std::max(left, std::chrono::milliseconds{0}));
+            auto had = FileLock::hold_until(lock_file_, deadline);
             if (!had) return fail(busy_);
             held = std::move(*had);
         }

@@ -82,8 +82,7 @@ Result<ContentManifestLock> lock_content_manifest(const fs::path& instance_dir) 
     const fs::path folder = content_manifest_path(instance_dir).parent_path();
     std::error_code ignored;
     fs::create_directory(folder, ignored);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    auto file = FileLock::hold(folder / "content.lock", std::max(left, std::chrono::milliseconds{0}));
+    auto file = FileLock::hold_until(folder / "content.lock", deadline);
     if (!file) return fail(std::string(kContentManifestBusy));
     return ContentManifestLock{std::move(process), std::move(*file)};
 }
