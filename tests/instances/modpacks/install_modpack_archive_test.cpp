@@ -332,20 +332,22 @@ TEST(InstallModpackArchive, FilesOfEverySizeArriveWholeAndAWrongLargeOneIsNeverK
 }
 
 TEST(InstallModpackArchive, AWriteThatFailsPastALargeFilesFirstBytesEndsTheInstallationWithItsText) {
-    Installer in;
-    const std::string large = numbered_bytes(3 << 20, 7);
-    Json files = Json::array({modrinth_file("mods/big.jar", in.service.put_file("big.jar", large), large)});
-    const std::string archive = mrpack(modrinth_index({{"minecraft", "1.20.1"}}, files));
     // Files past 1 MiB cannot be written in the child: its writes past that fail with EFBIG.
-    const std::string answer = test::run_in_forked_child([&] {
+    // The fixture server starts in the child too: a fork while its threads run could leave the
+    // child holding a lock one of them had.
+    const std::string answer = test::run_in_forked_child([] {
+        Installer in;
+        const std::string large = numbered_bytes(3 << 20, 7);
+        Json files = Json::array({modrinth_file("mods/big.jar", in.service.put_file("big.jar", large), large)});
+        const std::string archive = mrpack(modrinth_index({{"minecraft", "1.20.1"}}, files));
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1 << 20, 1 << 20};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
         auto id = in.install("big.mrpack", archive);
-        return id ? "installed " + *id : id.error();
+        const std::string text = id ? "installed " + *id : id.error();
+        return in.nothing_written() ? text : text + " (files left behind)";
     });
     EXPECT_EQ(answer, os_error_text(EFBIG));
-    EXPECT_TRUE(in.nothing_written());
 }
 
 TEST(InstallModpackArchive, AFailedDownloadOrHostilePathRemovesTheWholeInstance) {
